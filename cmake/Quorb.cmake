@@ -1,0 +1,49 @@
+# quorb_library(NAME DIRS dir... [EXCLUDE path...])
+# A static library of every .cpp under the given folders, minus the excluded files and folders.
+# An empty layer still gives a (placeholder) library so that others can link to it.
+function(quorb_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE" ${ARGN})
+  set(sources)
+  foreach(dir ${ARG_DIRS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND sources ${found})
+  endforeach()
+  foreach(ex ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${ex}(/|$)")
+  endforeach()
+  if(NOT sources)
+    set(placeholder ${CMAKE_BINARY_DIR}/placeholder_${name}.cpp)
+    file(WRITE ${placeholder} "// ${name} has no sources yet.\n")
+    set(sources ${placeholder})
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${name} PUBLIC
+    QUORB_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    QUORB_ASSET_DIR="${CMAKE_BINARY_DIR}/assets"
+    QUORB_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/test-artifacts")
+endfunction()
+
+# quorb_test_dir(DIR LIBS lib...)
+# One GoogleTest executable, test_<name>, of every .cpp under tests/DIR; each test case is its own
+# CTest test. A tests/DIR/extra.cmake, when present, is included afterwards for what a folder needs
+# beyond that (helper programs, labels, environment).
+function(quorb_test_dir dir)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/helpers/")
+  if(NOT sources)
+    return()
+  endif()
+  string(REPLACE "/" "_" name ${dir})
+  set(target test_${name})
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_compile_definitions(${target} PRIVATE QUORB_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  set(QUORB_TEST_TARGET ${target})
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/extra.cmake)
+    include(${CMAKE_CURRENT_SOURCE_DIR}/${dir}/extra.cmake)
+  endif()
+endfunction()
