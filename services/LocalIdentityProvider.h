@@ -1,0 +1,76 @@
+#pragma once
+
+#include "backend/contract/Credential.h"
+#include "backend/contract/ErrorCode.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorb::services {
+
+// A person's account at one of the local stand-ins for the sign-in providers.
+struct LocalAccount {
+  std::string id;  // the account's name at the provider, e.g. "alice"; unique per provider
+  std::string displayName;
+  std::string email;
+  std::string photoUrl;
+  std::string phoneNumber;
+};
+
+// What a provider's sign-in screen hands back: `token` is the Facebook access token, the Google
+// id token or the Twitter token; `secret` is the Twitter token secret ("" for the others).
+struct IssuedToken {
+  std::string token;
+  std::string secret;
+};
+
+// The local identity provider, standing in for Facebook ("facebook.com"), Twitter
+// ("twitter.com") and Google ("google.com"). Tokens are random, kept only as SHA-256 hashes in
+// dataDir/auth.sqlite, and never logged.
+//
+// How the desktop host uses it when a person signs in:
+//   LocalIdentityProvider idp(dataDir);
+//   auto accounts = idp.accounts("google.com");          // offer these in the chooser
+//   IssuedToken t = idp.issueToken("google.com", {"alice", "Alice", "alice@example.org", ...});
+//   // hand t.token (and t.secret for Twitter) to the app's native sign-in callback
+// The app then signs in with a credential built from those texts; the sign-in service verifies
+// it here. Safe to use from several threads and alongside the app's own instance.
+class LocalIdentityProvider {
+ public:
+  static constexpr std::chrono::seconds kDefaultLifetime = std::chrono::hours(1);
+
+  explicit LocalIdentityProvider(const std::filesystem::path& dataDir);
+  ~LocalIdentityProvider();
+  LocalIdentityProvider(const LocalIdentityProvider&) = delete;
+  LocalIdentityProvider& operator=(const LocalIdentityProvider&) = delete;
+
+  static bool isKnownProvider(const std::string& provider);
+
+  // Creates or updates the account with this profile and issues a new token for it, valid for
+  // `lifetime`. Nothing (empty token) for an unknown provider or an empty account id.
+  IssuedToken issueToken(const std::string& provider, const LocalAccount& account,
+                         std::chrono::seconds lifetime = kDefaultLifetime);
+
+  // The accounts known for a provider, by id.
+  std::vector<LocalAccount> accounts(const std::string& provider) const;
+
+  // Checks a credential. On success gives the account and its stable uid at the sign-in service;
+  // otherwise nothing, with InvalidCredential or ExpiredCredential in `error`.
+  struct Verified {
+    std::string uid;
+    std::string provider;
+    LocalAccount account;
+  };
+  std::optional<Verified> verify(const backend::Credential& credential,
+                                 backend::ErrorCode* error) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quorb::services
