@@ -1,0 +1,81 @@
+#include "engine/platform/UrlOpener.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <thread>
+
+extern char** environ;
+
+namespace engine {
+
+namespace {
+
+const char* const kStandardSchemes[] = {"http", "https", "mailto", "tel", "sms"};
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+UrlOpener& UrlOpener::instance() {
+    static UrlOpener opener;
+    return opener;
+}
+
+std::string UrlOpener::schemeOf(const std::string& url) {
+    const auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return {};
+    if (!std::isalpha(static_cast<unsigned char>(url[0]))) return {};
+    for (std::size_t i = 1; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(url[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return {};
+    }
+    return lower(url.substr(0, colon));
+}
+
+bool UrlOpener::isAllowed(const std::string& url) const {
+    const std::string scheme = schemeOf(url);
+    if (scheme.empty()) return false;
+    for (const char* s : kStandardSchemes) {
+        if (scheme == s) return true;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::any_of(appSchemes_.begin(), appSchemes_.end(),
+                       [&](const std::string& s) { return lower(s) == scheme; });
+}
+
+void UrlOpener::setAppSchemes(std::vector<std::string> schemes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    appSchemes_ = std::move(schemes);
+}
+
+void UrlOpener::setOpenerProgram(std::string program) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    program_ = std::move(program);
+}
+
+bool UrlOpener::openUrl(const std::string& url) {
+    if (!isAllowed(url)) return false;
+    std::string program;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        program = program_;
+    }
+    // The address is one argument of its own: no shell ever sees it.
+    std::vector<char*> argv = {program.data(), const_cast<char*>(url.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+    // Reap the opener when it ends so that it leaves no zombie behind.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+    return true;
+}
+
+}  // namespace engine
