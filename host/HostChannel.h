@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorb {
+
+// The host activity as the app calls it: static methods looked up by name and JNI signature at
+// the moment of each call (for example "showToast", "(Ljava/lang/String;)V"). Texts are UTF-8 on
+// this side. A host that has no method of that name and signature answers "missing" (false or no
+// value) and the caller falls back to its defaults.
+//
+// Two hosts implement it: the JNI one (platform/jni), calling a Java class, and the in-process
+// desktop host (host/desktop). Either answers asynchronous requests later through the entries of
+// host/HostCallbacks.h. Calls are made on the app's main thread.
+class HostChannel {
+public:
+    virtual ~HostChannel() = default;
+
+    // A method returning nothing. False when the host has no such method.
+    virtual bool callVoid(const std::string& method, const std::string& signature,
+                          const std::vector<std::string>& args) = 0;
+
+    // A method returning a boolean. No value when the host has no such method.
+    virtual std::optional<bool> callBoolean(const std::string& method, const std::string& signature,
+                                            const std::vector<std::string>& args) = 0;
+
+    // A method returning a string. No value when the host has no such method or returned null.
+    virtual std::optional<std::string> callString(const std::string& method, const std::string& signature,
+                                                  const std::vector<std::string>& args) = 0;
+};
+
+} // namespace quorb
