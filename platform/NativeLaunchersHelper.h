@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace quorb {
+
+// Turns a link as its owner typed it into the address that the matching native app opens, and
+// fetches a web address with a browser's identity. No state beyond the two web domains below.
+class NativeLaunchersHelper {
+public:
+    using LauncherCallback = std::function<void(const std::string& nativeAddress)>;
+
+    // The native address of `url` for the network of the link's type ("twitter", "whatsapp",
+    // "instagram", "mail", "gmail", "phone"; any other network keeps the url). The callback is
+    // called exactly once, before this returns.
+    static void getNativeLauncher(const std::string& network, const std::string& url, const LauncherCallback& callback);
+
+    // The web domains in which the account name of a Twitter and an Instagram link is looked for.
+    static void setWebDomains(const std::string& twitterDomain, const std::string& instagramDomain);
+    static std::string twitterDomain();
+    static std::string instagramDomain();
+};
+
+} // namespace quorb
