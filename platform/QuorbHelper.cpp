@@ -3,6 +3,8 @@
 #include "host/HostCallbacks.h"
 #include "host/HostChannel.h"
 
+#include "engine/render/Image.h"
+
 #include <mutex>
 
 namespace quorb {
@@ -161,6 +163,17 @@ std::string QuorbHelper::getUserCountry() { return callString("getUserCountry", 
 void nativeAlertDialogCallback(int button) { callSlot(QuorbHelper::returnAlertCallback, button == 1 ? 1 : 0); }
 
 void nativeInternetConnection(int online) { callSlot(QuorbHelper::internetCallback, online == 1); }
+
+void nativeQuorbIconSVGCallback(const HostBytes& picture)
+{
+    if (!picture) {
+        callSlot(QuorbHelper::imageCallback, std::unique_ptr<engine::Image>());
+        return;
+    }
+    // Bytes that do not decode still give a picture object, an empty one.
+    auto image = std::make_unique<engine::Image>(engine::Image::decode(picture->data(), picture->size()));
+    callSlot(QuorbHelper::imageCallback, std::move(image));
+}
 
 void nativeCroppedTagImageCallback(const HostBytes& picture)
 {

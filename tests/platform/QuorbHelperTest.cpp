@@ -2,8 +2,12 @@
 
 #include "host/HostCallbacks.h"
 
+#include "engine/render/Image.h"
+
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 using quorb::QuorbHelper;
@@ -139,4 +143,30 @@ TEST_F(QuorbHelperTest, ACallbackMayMakeANewRequestOfItsKind)
     quorb::nativeAlertDialogCallback(1);
     quorb::nativeAlertDialogCallback(1);
     EXPECT_EQ(answers, (std::vector<int> {11, 11}));
+}
+
+TEST_F(QuorbHelperTest, LogoPictureIsDecodedForTheReceiver)
+{
+    std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+    const std::string path = std::string(QUORB_ARTIFACT_DIR) + "/quorb_helper_logo.png";
+    ASSERT_TRUE(engine::Image(2, 2, rgba).savePng(path));
+    std::ifstream file(path, std::ios::binary);
+    std::vector<unsigned char> png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+
+    std::vector<std::unique_ptr<engine::Image>> pictures;
+    QuorbHelper::getQuorbIconSVG("#111111", "#222222", "#333333", "#444444",
+                                 [&](std::unique_ptr<engine::Image> picture) { pictures.push_back(std::move(picture)); });
+    quorb::nativeQuorbIconSVGCallback(std::span<const unsigned char>(png));
+    const unsigned char garbage[] = {1, 2, 3};
+    quorb::nativeQuorbIconSVGCallback(std::span<const unsigned char>(garbage));
+    quorb::nativeQuorbIconSVGCallback(std::nullopt);
+
+    ASSERT_EQ(pictures.size(), 3u);
+    ASSERT_TRUE(pictures[0]);
+    EXPECT_EQ(pictures[0]->width(), 2);
+    EXPECT_EQ(pictures[0]->pixels(), rgba);
+    // Undecodable bytes still give a picture object, an empty one; null gives none.
+    ASSERT_TRUE(pictures[1]);
+    EXPECT_TRUE(pictures[1]->empty());
+    EXPECT_FALSE(pictures[2]);
 }
