@@ -17,7 +17,9 @@ class PicturesRender : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::path(QUORB_TEST_BINARY_DIR) / "pictures-render";
+        // One folder per test: CTest runs the tests of this fixture at the same time.
+        dir = fs::path(QUORB_TEST_BINARY_DIR) / "pictures-render"
+            / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
