@@ -1,0 +1,36 @@
+#include "engine/actions/Action.h"
+
+#include <algorithm>
+
+namespace engine {
+
+void ActionInstant::startWithTarget(Node* target) {
+    Action::startWithTarget(target);
+    _done = false;
+}
+
+void ActionInstant::step(float) { update(1.0f); }
+
+void ActionInstant::update(float) {
+    if (_done) return;
+    _done = true;
+    execute();
+}
+
+void ActionInterval::startWithTarget(Node* target) {
+    Action::startWithTarget(target);
+    _elapsed = 0.0;
+}
+
+void ActionInterval::step(float dt) { stepExact(dt); }
+
+void ActionInterval::stepExact(double dt) {
+    _elapsed += dt;
+    if (isDone() || _duration <= 0.0) {
+        update(1.0f);
+        return;
+    }
+    update(float(std::clamp(_elapsed / _duration, 0.0, 1.0)));
+}
+
+}  // namespace engine

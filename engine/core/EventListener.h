@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <set>
+
+#include "engine/core/Event.h"
+#include "engine/core/KeyCode.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Touch.h"
+
+namespace engine {
+
+class Node;
+
+// A listener is registered with the EventDispatcher either for a node (scene-graph priority: it
+// hears events only while the node is running and visible, topmost node first, and it is removed
+// when the node is destroyed) or with a fixed priority (negative: before every node listener;
+// positive: after them; lower first).
+class EventListener : public Ref {
+public:
+    void setEnabled(bool enabled) { _enabled = enabled; }
+    bool isEnabled() const { return _enabled; }
+    // The node it is attached to, or nullptr.
+    Node* getAssociatedNode() const { return _node; }
+    bool isRegistered() const { return _registered; }
+
+protected:
+    EventListener() = default;
+
+private:
+    friend class EventDispatcher;
+    bool _enabled = true;
+    bool _registered = false;
+    Node* _node = nullptr;
+    int _fixedPriority = 0;
+    unsigned long long _sequence = 0;
+};
+
+// One-by-one touches. onTouchBegan claims the touch by returning true; the claimer then gets
+// onTouchMoved, onTouchEnded or onTouchCancelled for it. A swallowing listener that claims a touch
+// keeps it from every listener below it.
+class TouchListener : public EventListener {
+public:
+    static TouchListener* create();
+
+    std::function<bool(Touch*, Event*)> onTouchBegan;
+    std::function<void(Touch*, Event*)> onTouchMoved;
+    std::function<void(Touch*, Event*)> onTouchEnded;
+    std::function<void(Touch*, Event*)> onTouchCancelled;
+
+    void setSwallowTouches(bool swallow) { _swallow = swallow; }
+    bool isSwallowTouches() const { return _swallow; }
+    bool hasClaimed(int touchId) const { return _claimed.count(touchId) != 0; }
+
+private:
+    friend class EventDispatcher;
+    TouchListener() = default;
+    bool _swallow = false;
+    std::set<int> _claimed;
+};
+
+// Key presses and releases. Every active key listener hears every key, topmost first, until one
+// calls Event::stopPropagation().
+class KeyListener : public EventListener {
+public:
+    static KeyListener* create();
+
+    std::function<void(KeyCode, Event*)> onKeyPressed;
+    std::function<void(KeyCode, Event*)> onKeyReleased;
+
+private:
+    KeyListener() = default;
+};
+
+}  // namespace engine

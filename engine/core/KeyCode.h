@@ -1,0 +1,23 @@
+#pragma once
+
+namespace engine {
+
+// Keys the engine reports. On the desktop, Escape is the back key.
+enum class KeyCode {
+    Unknown,
+    Back,
+    Menu,
+    Enter,
+    Backspace,
+    Tab,
+    Space,
+    Left,
+    Right,
+    Up,
+    Down,
+    Home,
+    End,
+    Delete,
+};
+
+}  // namespace engine
