@@ -13,10 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "SeedRegex.h"
+#include "platform/Regex.h"
 
 namespace fs = std::filesystem;
-using quorb_test::SeedRegex;
 
 namespace {
 
@@ -106,6 +105,20 @@ Texts loadTexts(const fs::path& path) {
     return texts;
 }
 
+// Every match of `re` in `text`, left to right, as its groups.
+std::vector<std::vector<std::string>> findAll(const quorb::Regex& re, std::string_view text) {
+    std::vector<std::vector<std::string>> out;
+    size_t from = 0;
+    quorb::Regex::Match m;
+    while (from < text.size() && re.search(text.substr(from), m)) {
+        std::vector<std::string> groups;
+        for (size_t i = 0; i < m.size(); ++i) groups.push_back(m.str(i));
+        out.push_back(std::move(groups));
+        from += m.position() + std::max<size_t>(1, m.str().size());
+    }
+    return out;
+}
+
 struct Use {
     std::string key;
     std::string where;  // file:line
@@ -117,8 +130,8 @@ struct Use {
 // and hand them over through variables.
 std::vector<Use> keysUsedInCode(const fs::path& root, const std::vector<std::string>& folders,
                                 const std::set<std::string>& prefixes) {
-    static const SeedRegex call(R"re(getLocalizedString\s*\(\s*"((?:[^"\\\n]|\\.)*)")re");
-    static const SeedRegex literal(R"re("([a-z]+)((?:_[a-z0-9]+)+)")re");
+    static const quorb::Regex call(R"re(getLocalizedString\s*\(\s*"((?:[^"\\\n]|\\.)*)")re");
+    static const quorb::Regex literal(R"re("([a-z]+)((?:_[a-z0-9]+)+)")re");
     std::vector<Use> uses;
     for (const auto& folder : folders) {
         fs::path dir = root / folder;
@@ -135,8 +148,8 @@ std::vector<Use> keysUsedInCode(const fs::path& root, const std::vector<std::str
                 return fs::relative(entry.path(), root).string() + ":" +
                        std::to_string(lineOf(needle));
             };
-            for (const auto& m : call.findAll(code)) uses.push_back({m[1], where(m[0])});
-            for (const auto& m : literal.findAll(code)) {
+            for (const auto& m : findAll(call, code)) uses.push_back({m[1], where(m[0])});
+            for (const auto& m : findAll(literal, code)) {
                 std::string key = m[1] + m[2];
                 if (prefixes.count(m[1]) && !kNotTextKeys.count(key))
                     uses.push_back({key, where(m[0])});
