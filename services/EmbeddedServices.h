@@ -19,6 +19,9 @@ inline constexpr const char* kDefaultBucketHost = "storage.quorb.localhost";
 //   remote-config/       source.json (the configuration source), fetched.json, active.json
 //   analytics.jsonl      one JSON line per event
 struct EmbeddedOptions {
+  EmbeddedOptions() = default;
+  EmbeddedOptions(std::filesystem::path dir) : dataDir(std::move(dir)) {}
+
   std::filesystem::path dataDir;
   // Seed data loaded into an empty database when it is first opened; empty for none.
   std::filesystem::path seedDir;

@@ -68,6 +68,11 @@ class LocalIdentityProvider {
   std::optional<Verified> verify(const backend::Credential& credential,
                                  backend::ErrorCode* error) const;
 
+  // The sign-in service's session, kept in the same file: the signed-in uid survives restarts.
+  void saveSession(const std::string& uid);
+  void clearSession();
+  std::optional<Verified> sessionUser() const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -44,6 +44,13 @@ App* App::create(const AppOptions& options, void* jniEnv, void* activity) {
   return app;
 }
 
+App* App::createWithServices(const AppOptions& options, AppServices services) {
+  App* app = new App(options, std::move(services), nullptr, nullptr);
+  std::lock_guard lock(registry().mutex);
+  registry().apps.push_back(app);
+  return app;
+}
+
 App* App::getInstance() {
   std::lock_guard lock(registry().mutex);
   return registry().apps.empty() ? nullptr : registry().apps.back();

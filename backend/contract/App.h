@@ -43,6 +43,8 @@ class App {
   // it. The JNI environment and activity are kept for an implementation that needs them.
   static App* create(const AppOptions& options = AppOptions(), void* jniEnv = nullptr,
                      void* activity = nullptr);
+  // Creates an instance over services built by the caller (tests, tools), without the factory.
+  static App* createWithServices(const AppOptions& options, AppServices services);
   // The most recently created instance that is still alive, or null.
   static App* getInstance();
 

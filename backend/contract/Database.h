@@ -38,6 +38,7 @@ class Query {
   Query orderByChild(const std::string& key) const;
   // ... equals this value (a text, for the app's queries).
   Query equalTo(const std::string& value) const;
+  Query equalTo(const char* value) const { return equalTo(std::string(value ? value : "")); }
   Query equalTo(const Variant& value) const;
 
   // Reads once. The snapshot's key is the key of the query's path.
