@@ -1,4 +1,4 @@
-// The committed seed database is what tools/seedgen makes of data/seed/source.json and the SVG
+// The committed seed database is what tools/seedgen makes of data/source.json and the SVG
 // icons under data/icons/.
 
 #include <gtest/gtest.h>
@@ -73,7 +73,7 @@ void compareTrees(const nlohmann::json& source, const nlohmann::json& made,
 }
 
 TEST(SeedGenTest, TheCommittedSeedIsWhatTheGeneratorMakes) {
-    nlohmann::json source = loadSeed(seedDir() / "source.json");
+    nlohmann::json source = loadSeed(fs::path(QUORB_SOURCE_DIR) / "data/source.json");
     ASSERT_FALSE(source.is_discarded()) << "source.json is not valid JSON";
     nlohmann::json committed = loadSeed();
     ASSERT_FALSE(committed.is_discarded()) << "database.json is not valid JSON";
@@ -87,7 +87,7 @@ TEST(SeedGenTest, TheCommittedSeedIsWhatTheGeneratorMakes) {
 }
 
 TEST(SeedGenTest, EveryIconSourceIsUsedAndRendersAtTheIconSize) {
-    nlohmann::json source = loadSeed(seedDir() / "source.json");
+    nlohmann::json source = loadSeed(fs::path(QUORB_SOURCE_DIR) / "data/source.json");
     std::set<std::string> named;
     std::function<void(const nlohmann::json&)> collect = [&](const nlohmann::json& j) {
         if (j.is_structured())

@@ -125,6 +125,12 @@ TEST_F(SeedTest, TheTreeHoldsEveryCatalogueNodeAndTheDemoTags) {
     ASSERT_TRUE(db()["discover"].contains("items"));
     for (auto& [key, v] : db().items())
         EXPECT_TRUE(std::set<std::string>({"settings", "groups", "types", "categories", "discover", "tags"}).count(key)) << key;
+    // The services load every JSON file of the seed folder as a node of its own.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(seedDir())) {
+        if (entry.path().extension() == ".json") {
+            EXPECT_EQ(entry.path().filename(), "database.json") << entry.path() << " would become a node";
+        }
+    }
 }
 
 TEST_F(SeedTest, SettingsCarryTheBannedAndPremiumLists) {
