@@ -1,0 +1,232 @@
+#include "engine/platform/SdlView.h"
+
+#include <SDL2/SDL.h>
+
+#include "engine/core/Director.h"
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+bool initSdlVideo(bool headless, std::string* error) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    if (headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // The renderer draws clips with the GL stencil, so it asks for SDL's OpenGL renderer.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error) *error = std::string("cannot start SDL video: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+SdlView::SdlView(const std::string& title, const Size& frameSize, unsigned windowFlags, bool headless) {
+    if (!initSdlVideo(headless, &error_)) return;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    const int w = std::max(1, int(frameSize.width)), h = std::max(1, int(frameSize.height));
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_OPENGL | windowFlags);
+    if (!window_) {
+        error_ = std::string("cannot create the window: ") + SDL_GetError();
+        return;
+    }
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!sdlRenderer_) {
+        error_ = std::string("cannot create the renderer: ") + SDL_GetError();
+        return;
+    }
+    renderer_ = std::make_unique<Renderer>(sdlRenderer_);
+}
+
+SdlView::~SdlView() {
+    renderer_.reset();
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+Size SdlView::getFrameSize() const {
+    if (renderer_) return renderer_->getFrameSize();
+    return Size(0, 0);
+}
+
+void SdlView::drawFrame(Scene& scene) {
+    if (!renderer_) return;
+    Director* director = Director::getInstance();
+    renderer_->beginFrame(director->getDesignToFrameTransform(), director->getResolutionScale(), clearColor_);
+    VisitPass pass(renderer_.get());
+    pass.run(scene);
+    renderer_->endFrame();
+    present();
+}
+
+Image SdlView::readFrame() {
+    if (!renderer_) return {};
+    return renderer_->readPixels();
+}
+
+bool SdlView::saveFrame(const std::string& path) {
+    Image frame = readFrame();
+    return !frame.empty() && frame.savePng(path);
+}
+
+// --- headless ---
+
+std::unique_ptr<HeadlessView> HeadlessView::create(const Size& frameSize) {
+    std::unique_ptr<HeadlessView> view(new HeadlessView(frameSize));
+    if (!view->isValid()) {
+        SDL_Log("headless view: %s", view->getError().c_str());
+        return nullptr;
+    }
+    return view;
+}
+
+HeadlessView::HeadlessView(const Size& frameSize) : SdlView("Quorb", frameSize, SDL_WINDOW_HIDDEN, true) {}
+
+void HeadlessView::pollEvents(Director& director) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) director.end();
+    }
+}
+
+void HeadlessView::present() {
+    // Offscreen frames are not swapped: the last frame stays in the back buffer for readFrame.
+}
+
+// --- window ---
+
+std::unique_ptr<WindowView> WindowView::create(const std::string& title, const Size& frameSize, HighDpi highDpi) {
+    std::unique_ptr<WindowView> view(new WindowView(title, frameSize, highDpi));
+    if (!view->isValid()) {
+        SDL_Log("window view: %s", view->getError().c_str());
+        return nullptr;
+    }
+    return view;
+}
+
+WindowView::WindowView(const std::string& title, const Size& frameSize, HighDpi highDpi)
+    : SdlView(title, frameSize, SDL_WINDOW_SHOWN | (highDpi == HighDpi::On ? SDL_WINDOW_ALLOW_HIGHDPI : 0), false) {
+    if (isValid()) SDL_StopTextInput();
+}
+
+void WindowView::present() { SDL_RenderPresent(sdlRenderer_); }
+
+void WindowView::setSoftKeyboardVisible(bool visible) {
+    if (visible) {
+        SDL_StartTextInput();
+    } else {
+        SDL_StopTextInput();
+    }
+}
+
+Vec2 WindowView::toFramePixels(int x, int y) const {
+    // Mouse positions are in window points; the frame may have more pixels (high DPI).
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const Size frame = getFrameSize();
+    const float sx = ww > 0 ? frame.width / float(ww) : 1.0f;
+    const float sy = wh > 0 ? frame.height / float(wh) : 1.0f;
+    return Vec2(float(x) * sx, float(y) * sy);
+}
+
+void WindowView::pollEvents(Director& director) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handleEvent(director, event);
+}
+
+namespace {
+
+KeyCode keyCodeOf(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: return KeyCode::Back;
+        case SDLK_MENU: return KeyCode::Menu;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return KeyCode::Enter;
+        case SDLK_BACKSPACE: return KeyCode::Backspace;
+        case SDLK_TAB: return KeyCode::Tab;
+        case SDLK_SPACE: return KeyCode::Space;
+        case SDLK_LEFT: return KeyCode::Left;
+        case SDLK_RIGHT: return KeyCode::Right;
+        case SDLK_UP: return KeyCode::Up;
+        case SDLK_DOWN: return KeyCode::Down;
+        case SDLK_HOME: return KeyCode::Home;
+        case SDLK_END: return KeyCode::End;
+        case SDLK_DELETE: return KeyCode::Delete;
+        default: return KeyCode::Unknown;
+    }
+}
+
+}  // namespace
+
+void WindowView::handleEvent(Director& director, const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT: director.end(); break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT && !touching_) {
+                touching_ = true;
+                director.handleTouch(TouchPhase::Began, 0, toFramePixels(event.button.x, event.button.y));
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (touching_) director.handleTouch(TouchPhase::Moved, 0, toFramePixels(event.motion.x, event.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT && touching_) {
+                touching_ = false;
+                director.handleTouch(TouchPhase::Ended, 0, toFramePixels(event.button.x, event.button.y));
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const bool pressed = event.type == SDL_KEYDOWN;
+            KeyCode key = keyCodeOf(event.key.keysym.sym);
+            // Without a text field to edit, Backspace goes back like Escape.
+            if (key == KeyCode::Backspace && !director.getTextInput()) key = KeyCode::Back;
+            if (key != KeyCode::Unknown && !(pressed && event.key.repeat && key == KeyCode::Back)) {
+                director.handleKey(key, pressed);
+            }
+            break;
+        }
+        case SDL_TEXTINPUT: director.insertText(event.text.text); break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_LEAVE:
+                    if (touching_) {
+                        touching_ = false;
+                        int x = 0, y = 0;
+                        SDL_GetMouseState(&x, &y);
+                        director.handleTouch(TouchPhase::Cancelled, 0, toFramePixels(x, y));
+                    }
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    if (!minimized_) {
+                        minimized_ = true;
+                        director.notifyAppEvent(AppEvent::DidEnterBackground);
+                    }
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    if (minimized_) {
+                        minimized_ = false;
+                        director.notifyAppEvent(AppEvent::WillEnterForeground);
+                    }
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: director.setFrameSize(getFrameSize()); break;
+                case SDL_WINDOWEVENT_CLOSE: director.end(); break;
+                default: break;
+            }
+            break;
+        default: break;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Math.h"
+#include "engine/core/View.h"
+#include "engine/render/Image.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace engine {
+
+class Renderer;
+
+// What the window and the headless views share: an SDL window with an OpenGL context (8-bit
+// RGBA, 24-bit depth, 8-bit stencil), SDL's accelerated renderer on it, and the engine's Renderer
+// that draws the running scene into it.
+class SdlView : public View {
+public:
+    ~SdlView() override;
+
+    Size getFrameSize() const override;
+    void drawFrame(Scene& scene) override;
+
+    Renderer* getRenderer() const { return renderer_.get(); }
+    SDL_Window* getWindow() const { return window_; }
+    // False when no window or renderer could be made (the reason is in getError()).
+    bool isValid() const { return renderer_ != nullptr; }
+    const std::string& getError() const { return error_; }
+
+    // The colour the frame is cleared to before the scene is drawn.
+    void setClearColor(const Color4B& color) { clearColor_ = color; }
+
+    // The last drawn frame, read back from the GPU, and saved as a PNG.
+    Image readFrame();
+    bool saveFrame(const std::string& path);
+
+protected:
+    // Title, frame size in pixels, SDL window flags beyond SDL_WINDOW_OPENGL.
+    SdlView(const std::string& title, const Size& frameSize, unsigned windowFlags, bool headless);
+    // Shows the frame (a window presents; offscreen frames stay to be read back).
+    virtual void present() = 0;
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    std::string error_;
+    Color4B clearColor_{0, 0, 0, 255};
+};
+
+// The frame drawn with no window on screen: SDL's offscreen video driver with EGL on Mesa (or the
+// GPU's driver), the same renderer as the window. It has no input; tests drive the Director.
+class HeadlessView : public SdlView {
+public:
+    // Null when the offscreen context cannot be made.
+    static std::unique_ptr<HeadlessView> create(const Size& frameSize);
+
+    void pollEvents(Director& director) override;
+
+protected:
+    explicit HeadlessView(const Size& frameSize);
+    void present() override;
+};
+
+// A desktop window. The mouse is one touch (id 0; leaving the window cancels it); Escape is the
+// back key, and so is Backspace while no text field is attached; typed text goes to the attached
+// text field; minimising and restoring report background and foreground; closing ends the loop.
+class WindowView : public SdlView {
+public:
+    enum class HighDpi { Off, On };
+    // frameSize is the window size in screen points; with HighDpi::On the frame has the
+    // display's pixels. Null when the window cannot be made.
+    static std::unique_ptr<WindowView> create(const std::string& title, const Size& frameSize,
+                                              HighDpi highDpi = HighDpi::On);
+
+    void pollEvents(Director& director) override;
+    void setSoftKeyboardVisible(bool visible) override;
+
+    // Handles one SDL event as pollEvents does.
+    void handleEvent(Director& director, const SDL_Event& event);
+
+protected:
+    WindowView(const std::string& title, const Size& frameSize, HighDpi highDpi);
+    void present() override;
+
+private:
+    Vec2 toFramePixels(int x, int y) const;
+
+    bool touching_ = false;
+    bool minimized_ = false;
+};
+
+// Starts SDL's video subsystem once, offscreen or for real windows. Picked by the first view.
+bool initSdlVideo(bool headless, std::string* error = nullptr);
+
+}  // namespace engine

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/Geometry.h"
+#include "engine/core/Ref.h"
+#include "engine/render/Image.h"
+
+namespace engine {
+
+class Renderer;
+
+// A picture ready to draw: the decoded pixels, uploaded to the GPU by the renderer when first
+// drawn. Its size in points is its pixel size over the content scale factor (the resource pixels
+// per design point of the pictures chosen at launch).
+class Texture : public Ref {
+public:
+    // Null for an empty image.
+    static Texture* create(Image image);
+
+    int getPixelsWide() const { return image_.width(); }
+    int getPixelsHigh() const { return image_.height(); }
+    // The size in points, with the director's content scale factor.
+    Size getContentSize() const;
+    const Image& getImage() const { return image_; }
+
+    // Replaces the pixels (a label's text drawn again); the GPU copy follows at the next draw.
+    void setImage(Image image);
+    // Changes each time the pixels are replaced.
+    std::uint64_t getGeneration() const { return generation_; }
+
+    // Points per pixel of this texture, when it is not the content scale factor (a label's
+    // glyphs drawn at the frame's pixel size). 0 uses the content scale factor.
+    void setPixelsPerPoint(float pixelsPerPoint) { pixelsPerPoint_ = pixelsPerPoint; }
+    float getPixelsPerPoint() const;
+
+protected:
+    explicit Texture(Image image);
+    ~Texture() override;
+
+private:
+    friend class Renderer;
+
+    Image image_;
+    std::uint64_t generation_ = 1;
+    float pixelsPerPoint_ = 0.0f;
+
+    // The GPU copy, owned by the renderer that made it.
+    Renderer* uploadedBy_ = nullptr;
+    void* gpuTexture_ = nullptr;
+    std::uint64_t uploadedGeneration_ = 0;
+};
+
+}  // namespace engine
