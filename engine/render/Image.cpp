@@ -2,7 +2,10 @@
 
 #include <png.h>
 
+#include <unistd.h>
+
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -191,23 +194,54 @@ std::uint32_t Image::pixelAt(int x, int y) const {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
-bool Image::savePng(const std::string& path) const {
+std::vector<std::uint8_t> Image::encodePng() const {
     if (empty()) {
-        error_ = "cannot save an empty picture";
-        return false;
+        error_ = "cannot encode an empty picture";
+        return {};
     }
-    std::error_code ec;
-    const auto parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     png.width = png_uint_32(width_);
     png.height = png_uint_32(height_);
     png.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&png, path.c_str(), 0, pixels_.data(), 0, nullptr)) {
-        error_ = std::string("cannot write ") + path + ": " + png.message;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels_.data(), 0, nullptr)) {
+        error_ = std::string("cannot encode PNG: ") + png.message;
         png_image_free(&png);
+        return {};
+    }
+    std::vector<std::uint8_t> bytes(size);
+    if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, pixels_.data(), 0, nullptr)) {
+        error_ = std::string("cannot encode PNG: ") + png.message;
+        png_image_free(&png);
+        return {};
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+bool Image::savePng(const std::string& path) const {
+    const std::vector<std::uint8_t> bytes = encodePng();
+    if (bytes.empty()) return false;
+    std::error_code ec;
+    const auto parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    // Written aside and renamed, so that a reader never sees half a file.
+    const std::string temp = path + ".tmp" + std::to_string(::getpid()) + "-" +
+                             std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()))) {
+            error_ = "cannot write " + path;
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        error_ = "cannot write " + path + ": " + ec.message();
+        std::filesystem::remove(temp, ec);
         return false;
     }
     return true;

@@ -35,6 +35,8 @@ public:
     // RGBA of one pixel (x from the left, y from the top); zero outside the picture.
     std::uint32_t pixelAt(int x, int y) const;
 
+    // The picture as an 8-bit RGBA PNG file's bytes (empty on failure, error() set).
+    std::vector<std::uint8_t> encodePng() const;
     // Writes the picture as an 8-bit RGBA PNG; false (and error() set) on failure.
     bool savePng(const std::string& path) const;
 

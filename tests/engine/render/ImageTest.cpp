@@ -7,19 +7,16 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 #include "engine/render/Image.h"
 
 namespace {
 
 using engine::Image;
 
-std::vector<std::uint8_t> readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string tempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("quorb-image-" + name)).string();
+    return (std::filesystem::temp_directory_path() / ("quorb-image-" + std::to_string(::getpid()) + "-" + name)).string();
 }
 
 // A w x h picture: red rising to the right, green rising downwards, half-transparent last row.
@@ -38,10 +35,8 @@ Image gradient(int w, int h) {
 }
 
 std::vector<std::uint8_t> pngBytes(const Image& image) {
-    const std::string path = tempPath("fixture.png");
-    EXPECT_TRUE(image.savePng(path)) << image.error();
-    auto bytes = readAll(path);
-    std::filesystem::remove(path);
+    auto bytes = image.encodePng();
+    EXPECT_FALSE(bytes.empty()) << image.error();
     return bytes;
 }
 
@@ -128,6 +123,8 @@ TEST(ImageDecode, JpegDecodesToOpaqueRgba) {
 TEST(ImageDecode, BadInputGivesAnEmptyImageWithAReason) {
     auto png = pngBytes(gradient(64, 64));
     auto jpeg = jpegBytes(64, 64);
+    ASSERT_GT(png.size(), 100u);
+    ASSERT_GT(jpeg.size(), 400u);
 
     auto truncatedPng = png;
     truncatedPng.resize(png.size() / 2);
@@ -170,6 +167,27 @@ TEST(ImageDecode, BadInputGivesAnEmptyImageWithAReason) {
         EXPECT_NE(image.error().find(c.reasonContains), std::string::npos) << c.name << ": " << image.error();
     }
     EXPECT_TRUE(Image::decode(nullptr, 0).empty());
+}
+
+TEST(ImageDecode, DamagedDataNeverCrashes) {
+    // Cut and scribbled-over pictures: each decodes to an empty image or a picture within bounds
+    // (the sanitizer builds check that no read leaves the buffer).
+    const std::vector<std::uint8_t> sources[] = {pngBytes(gradient(48, 32)), jpegBytes(48, 32)};
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (const auto& source : sources) {
+        for (int round = 0; round < 150; ++round) {
+            std::vector<std::uint8_t> data(source.begin(), source.begin() + 9 + next() % (source.size() - 9));
+            for (int flips = next() % 6; flips > 0; --flips) data[8 + next() % (data.size() - 8)] ^= std::uint8_t(next());
+            const Image image = Image::decode(data.data(), data.size());
+            if (image.empty()) {
+                EXPECT_FALSE(image.error().empty());
+            } else {
+                EXPECT_LE(image.width(), Image::kMaxDimension);
+                EXPECT_EQ(image.pixels().size(), std::size_t(image.width()) * image.height() * 4);
+            }
+        }
+    }
 }
 
 TEST(ImageDecode, LargestAllowedSizeDecodes) {
