@@ -1,0 +1,57 @@
+#pragma once
+
+#include "host/HostChannel.h"
+
+#include <jni.h>
+
+#include <string>
+
+namespace quorb::jni {
+
+// The host channel to a Java host activity: every call looks the class and the static method up
+// by name and signature (FindClass, GetStaticMethodID), converts the texts, calls it
+// (CallStatic*Method) and releases the local references it made. A class or method that cannot
+// be found, or a Java exception, leaves the call without a result; the exception is cleared.
+//
+// Any thread may call: a thread the JVM does not know is attached (as a daemon) on first use and
+// detached when it ends.
+class JniChannel : public HostChannel {
+public:
+    // `className` in JNI form, for example "org/quorb/app/QuorbActivity".
+    explicit JniChannel(std::string className);
+
+    bool callVoid(const std::string& method, const std::string& signature,
+                  const std::vector<std::string>& args) override;
+    std::optional<bool> callBoolean(const std::string& method, const std::string& signature,
+                                    const std::vector<std::string>& args) override;
+    std::optional<std::string> callString(const std::string& method, const std::string& signature,
+                                          const std::vector<std::string>& args) override;
+
+private:
+    enum class Kind { Void, Boolean, String };
+    struct Result {
+        bool found = false;
+        bool boolean = false;
+        std::optional<std::string> text;
+    };
+    Result call(const std::string& method, const std::string& signature, const std::vector<std::string>& args,
+                Kind kind);
+
+    std::string className_;
+};
+
+// The JNI environment of the calling thread, attaching the thread when the JVM does not know it;
+// nullptr when no JVM has loaded the library.
+JNIEnv* environment();
+JavaVM* virtualMachine();
+void setVirtualMachine(JavaVM* vm);
+
+// A Java string for a UTF-8 text (nullptr when out of memory), and the UTF-8 text of a Java
+// string (no value for null).
+jstring newString(JNIEnv* env, const std::string& text);
+std::optional<std::string> stringText(JNIEnv* env, jstring string);
+
+// The class the host callbacks belong to and the channel calls, in JNI form.
+constexpr const char* kHostActivityClass = "org/quorb/app/QuorbActivity";
+
+} // namespace quorb::jni

@@ -1,0 +1,121 @@
+package org.quorb.test;
+
+import org.quorb.app.QuorbActivity;
+
+// Loads the app's JNI library into this JVM, makes the app call the host activity through the
+// probe's natives, answers through the activity's native callbacks, and checks what arrived on
+// either side. Prints one line per check and exits with the number of failed checks.
+public class BridgeDriver {
+    // The app's side, reached through the probe library.
+    static native boolean isTablet();
+    static native String localized(String key);
+    static native String country();
+    static native String countryFromNativeThread();
+    static native void alert(String title, String message, String confirm);
+    static native int alertAnswer();
+    static native void vibrate();
+    static native void toast(String text);
+    static native void launch(String link, String nativeLink);
+    static native void saveClipboard(String text);
+    static native void requestInternet();
+    static native void pickImage();
+    static native String pickResult();
+    static native void requestColour(String colour);
+    static native String colourResult();
+    static native void listenForTokens();
+    static native String tokens();
+    static native boolean signInWith(String method);
+
+    static int failures = 0;
+
+    static void check(String name, Object expected, Object actual) {
+        boolean ok = expected == null ? actual == null : expected.equals(actual);
+        if (!ok)
+            failures++;
+        System.out.println((ok ? "PASS " : "FAIL ") + name + (ok ? "" : ": expected <" + expected + "> got <" + actual + ">"));
+    }
+
+    static String lastCall() {
+        return QuorbActivity.calls.isEmpty() ? null : QuorbActivity.calls.get(QuorbActivity.calls.size() - 1);
+    }
+
+    public static void main(String[] args) {
+        System.loadLibrary("quorb_jni");
+        System.loadLibrary("quorb_jni_probe");
+
+        // Missing method, string results, null string result.
+        check("missing isTablet is false", false, isTablet());
+        check("localized text crosses as UTF-16", "Accueil \u00e9\u20ac \ud83d\ude00", localized("home_title"));
+        check("null localized text is empty", "", localized("no_such_key"));
+        check("country", "FR", country());
+        check("country from a thread the JVM did not start", "FR", countryFromNativeThread());
+        check("that thread was attached", true, lastCall() != null && lastCall().startsWith("country|") && !lastCall().equals("country|main"));
+
+        // Arguments reach the host as the app wrote them.
+        toast("Saved \u2713 \ud83d\ude00");
+        check("toast text", "toast|Saved \u2713 \ud83d\ude00", lastCall());
+        toast("bad \u00ff\u00fe bytes");
+        check("malformed UTF-8 is replaced, not passed on", "toast|bad \ufffd\ufffd\ufffd bytes", lastCall());
+        launch("https://example.com/a", "");
+        check("launch arguments", "launch|https://example.com/a|", lastCall());
+
+        // A method under another signature is missing; a throwing method is survived.
+        int before = QuorbActivity.calls.size();
+        saveClipboard("text");
+        check("wrong signature is not called", before, QuorbActivity.calls.size());
+        vibrate();
+        check("call after a host exception still works", "FR", country());
+
+        // Alerts: the answer 2 reaches the callback as 0, 1 as 1.
+        alert("Delete", "Sure?", "Yes");
+        check("alert texts", "alert|Delete|Sure?|Yes", lastCall());
+        QuorbActivity.nativeAlertDialogCallback(2);
+        check("alert answer 2 gives 0", 0, alertAnswer());
+        QuorbActivity.nativeAlertDialogCallback(1);
+        check("alert answer 1 gives 1", 1, alertAnswer());
+
+        // Picture pick: bytes, then null as a cancelled pick.
+        pickImage();
+        check("crop request", "crop", lastCall());
+        QuorbActivity.nativeCroppedTagImageCallback(new byte[] {1, 2, 3, (byte) 0xFF, 0});
+        check("cropped bytes", "cancelled=false size=5 bytes=1,2,3,255,0", pickResult());
+        QuorbActivity.nativeCroppedTagImageCallback(new byte[0]);
+        check("empty array is not a cancel", "cancelled=false size=0 bytes=", pickResult());
+        QuorbActivity.nativeCroppedTagImageCallback(null);
+        check("null picture is a cancel", "cancelled=true size=0 bytes=", pickResult());
+
+        // Colour, and null colours ignored.
+        requestColour("#1FBB7E");
+        check("colour request", "colour|#1FBB7E", lastCall());
+        QuorbActivity.nativeTagImageColorCallback("#102030");
+        QuorbActivity.nativeTagImageColorCallback(null);
+        check("colour answer", "#102030", colourResult());
+
+        // Sign-in answers with their tokens; a null token does nothing.
+        check("sign-in request", true, signInWith("authWithGoogle"));
+        check("sign-in request reached the host", "google", lastCall());
+        check("missing sign-in method", false, signInWith("authWithTwitter"));
+        listenForTokens();
+        QuorbActivity.authFacebookCallback("fb-token");
+        QuorbActivity.authTwitterCallback("tw-token", "tw-secret");
+        QuorbActivity.authGoogleCallback(null);
+        QuorbActivity.authGoogleCallback("failed");
+        check("tokens", "fb-token/;tw-token/tw-secret;failed/;", tokens());
+
+        // Answers that have nowhere to go, or null, are harmless.
+        requestInternet();
+        QuorbActivity.nativeInternetConnection(1);
+        QuorbActivity.nativeGetClipboardCallback(null);
+        QuorbActivity.nativeGetClipboardCallback("clip");
+        QuorbActivity.nativePerformSearch(null);
+        QuorbActivity.nativePerformSearch("");
+        QuorbActivity.nativeQuorbIconSVGCallback(null);
+        QuorbActivity.nativeKeyboardHeight(300);
+
+        System.out.println(failures == 0 ? "ALL PASSED" : failures + " FAILED");
+        // Returning from main lets the launcher join this thread before the process exits, so
+        // the library's static objects are destroyed after a join that ThreadSanitizer sees.
+        if (failures != 0)
+            System.exit(1);
+    }
+}
