@@ -1,0 +1,6 @@
+# The services tests start a second process on the same data folder.
+add_executable(services_db_writer ${CMAKE_CURRENT_SOURCE_DIR}/services/helpers/DbWriter.cpp)
+target_link_libraries(services_db_writer PRIVATE quorb_services)
+add_dependencies(${QUORB_TEST_TARGET} services_db_writer)
+target_compile_definitions(${QUORB_TEST_TARGET} PRIVATE
+  QUORB_DB_WRITER="$<TARGET_FILE:services_db_writer>")
