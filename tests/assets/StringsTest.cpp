@@ -122,16 +122,18 @@ std::vector<std::vector<std::string>> findAll(const quorb::Regex& re, std::strin
 struct Use {
     std::string key;
     std::string where;  // file:line
+    bool stem = false;  // the start of keys made by appending to it ("intro_message_" + n)
 };
 
 // Finds the text keys that code under `root` uses: every literal passed straight to
 // getLocalizedString, and every literal that looks like a key of the text files (its first word
 // is one of `prefixes` and it has at least one more word), since screens also keep keys in tables
-// and hand them over through variables.
+// and hand them over through variables. A literal followed by "+" (or ending in "_") starts keys
+// that the code completes, such as "intro_message_" + n: some key must start with it.
 std::vector<Use> keysUsedInCode(const fs::path& root, const std::vector<std::string>& folders,
                                 const std::set<std::string>& prefixes) {
-    static const quorb::Regex call(R"re(getLocalizedString\s*\(\s*"((?:[^"\\\n]|\\.)*)")re");
-    static const quorb::Regex literal(R"re("([a-z]+)((?:_[a-z0-9]+)+)")re");
+    static const quorb::Regex call(R"re(getLocalizedString\s*\(\s*"((?:[^"\\\n]|\\.)*)"\s*(\+?))re");
+    static const quorb::Regex literal(R"re("([a-z]+)((?:_[a-z0-9]+)*(_?))"\s*(\+?))re");
     std::vector<Use> uses;
     for (const auto& folder : folders) {
         fs::path dir = root / folder;
@@ -148,11 +150,13 @@ std::vector<Use> keysUsedInCode(const fs::path& root, const std::vector<std::str
                 return fs::relative(entry.path(), root).string() + ":" +
                        std::to_string(lineOf(needle));
             };
-            for (const auto& m : findAll(call, code)) uses.push_back({m[1], where(m[0])});
+            for (const auto& m : findAll(call, code))
+                uses.push_back({m[1], where(m[0]), !m[2].empty()});
             for (const auto& m : findAll(literal, code)) {
                 std::string key = m[1] + m[2];
-                if (prefixes.count(m[1]) && !kNotTextKeys.count(key))
-                    uses.push_back({key, where(m[0])});
+                bool stem = !m[3].empty() || !m[4].empty();
+                if (prefixes.count(m[1]) && !kNotTextKeys.count(key) && (stem || !m[2].empty()))
+                    uses.push_back({key, where(m[0]), stem});
             }
         }
     }
@@ -193,8 +197,16 @@ TEST_F(StringsTest, EveryScreenKeyHasATextInBothLanguages) {
 }
 
 TEST_F(StringsTest, EveryKeyTheCodeUsesHasATextInBothLanguages) {
-    auto uses = keysUsedInCode(QUORB_SOURCE_DIR, kCodeFolders, prefixes);
-    for (const auto& use : uses) {
+    auto startsWith = [](const Texts& texts, const std::string& stem) {
+        auto it = texts.lower_bound(stem);
+        return it != texts.end() && it->first.rfind(stem, 0) == 0;
+    };
+    for (const auto& use : keysUsedInCode(QUORB_SOURCE_DIR, kCodeFolders, prefixes)) {
+        if (use.stem) {
+            EXPECT_TRUE(startsWith(en, use.key) && startsWith(fr, use.key))
+                << use.where << ": no text has a key starting with \"" << use.key << "\"";
+            continue;
+        }
         EXPECT_TRUE(en.count(use.key)) << use.where << ": \"" << use.key << "\" has no English text";
         EXPECT_TRUE(fr.count(use.key)) << use.where << ": \"" << use.key << "\" has no French text";
     }
@@ -208,15 +220,19 @@ TEST_F(StringsTest, TheCodeScanFindsDirectAndTabledKeys) {
     std::ofstream(root / "dialogs/deep/Some.cpp")
         << "auto t = QuorbHelper::getLocalizedString( \"home_title\" );\n"
            "auto u = getLocalizedString(\"no such key\");\n"
-           "static const char* kKeys[] = {\"dialog_faved_title\", \"create_enabled\", \"res/x.png\"};\n";
+           "static const char* kKeys[] = {\"dialog_faved_title\", \"create_enabled\", \"res/x.png\"};\n"
+           "auto v = getLocalizedString(\"intro_message_\" + std::to_string(n));\n"
+           "auto w = \"home_bottom_stats_label\" + std::to_string(n + 1);\n";
     std::ofstream(root / "dialogs/Other.h") << "// \"intro_message_9\"\n";
     std::ofstream(root / "dialogs/notes.txt") << "getLocalizedString(\"ignored_text_file\")\n";
     std::ofstream(root / "engine/E.cpp") << "getLocalizedString(\"outside_the_app\")\n";
 
-    std::set<std::string> found;
-    for (const auto& use : keysUsedInCode(root, kCodeFolders, prefixes)) found.insert(use.key);
+    std::set<std::string> found, stems;
+    for (const auto& use : keysUsedInCode(root, kCodeFolders, prefixes))
+        (use.stem ? stems : found).insert(use.key);
     EXPECT_EQ(found, (std::set<std::string>{"home_title", "no such key", "dialog_faved_title",
                                             "intro_message_9"}));
+    EXPECT_EQ(stems, (std::set<std::string>{"intro_message_", "home_bottom_stats_label"}));
     for (const auto& use : keysUsedInCode(root, kCodeFolders, prefixes)) {
         if (use.key == "dialog_faved_title") {
             EXPECT_EQ(use.where, "dialogs/deep/Some.cpp:3");
