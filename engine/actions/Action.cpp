@@ -9,9 +9,9 @@ void ActionInstant::startWithTarget(Node* target) {
     _done = false;
 }
 
-void ActionInstant::step(float) { update(1.0f); }
+void ActionInstant::step(float) { update(1.0); }
 
-void ActionInstant::update(float) {
+void ActionInstant::update(double) {
     if (_done) return;
     _done = true;
     execute();
@@ -27,10 +27,10 @@ void ActionInterval::step(float dt) { stepExact(dt); }
 void ActionInterval::stepExact(double dt) {
     _elapsed += dt;
     if (isDone() || _duration <= 0.0) {
-        update(1.0f);
+        update(1.0);
         return;
     }
-    update(float(std::clamp(_elapsed / _duration, 0.0, 1.0)));
+    update(std::clamp(_elapsed / _duration, 0.0, 1.0));
 }
 
 }  // namespace engine

@@ -27,7 +27,7 @@ public:
     // Advances by dt seconds.
     virtual void step(float dt) = 0;
     // Sets the state at a point of its course: 0 is the start, 1 the end (eases may pass outside).
-    virtual void update(float t) {}
+    virtual void update(double t) {}
     virtual bool isDone() const = 0;
 
     Node* getTarget() const { return _target; }
@@ -61,7 +61,7 @@ public:
     void startWithTarget(Node* target) override;
     void step(float dt) override;
     bool isDone() const override { return _done; }
-    void update(float t) override;
+    void update(double t) override;
 
 protected:
     ActionInstant() : FiniteTimeAction(0) {}
