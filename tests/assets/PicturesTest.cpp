@@ -19,7 +19,9 @@ const std::set<std::string> kTinted {
     "quorb/components/bottom1-small", "quorb/components/bottom2-small", "quorb/components/left-large",
     "quorb/components/top-large", "quorb/components/right-large", "quorb/components/bottom1-large",
     "quorb/components/bottom2-large", "bubblebg", "bubblebg-small", "linkPreviewBg",
-    "linkPreviewConnection", "desc-border", "inputBg",
+    "linkPreviewConnection", "desc-border", "inputBg", "icons/settings/feedback", "icons/settings/sound",
+    "icons/settings/vibrate", "icons/settings/notifications", "icons/settings/rate", "icons/settings/signout",
+    "icons/settings/checked", "icons/settings/unchecked",
 };
 
 // Pictures that are blank on purpose: they only give a button its touch area.
