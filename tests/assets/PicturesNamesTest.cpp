@@ -17,7 +17,9 @@ class PicturesNames : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = fs::path(QUORB_TEST_BINARY_DIR) / "pictures-names";
+        // Each test has a folder of its own: CTest runs them side by side.
+        root = fs::path(QUORB_TEST_BINARY_DIR) / "pictures-names"
+            / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(root);
         for (const char* svg : { "res/a.svg", "res/quorb/left-small.svg", "res/quorb/left-large.svg",
                  "res/intro/icons/0.svg", "res/unused.svg", "res/render/tool.svg" })
