@@ -46,12 +46,18 @@ void Tag::fromFirebase(const backend::DataSnapshot& snapshot)
     readText(snapshot, "tagImageBackgroundColor", tagImageBackgroundColor);
     readBool(snapshot, "discoverEnabled", discoverEnabled);
 
-    if (const auto& value = snapshot.child("country").value(); value.isString())
-        country = StringHelper::split(value.stringValue(), ",");
-    if (const auto& value = snapshot.child("aliases").value(); value.isString())
-        aliases = StringHelper::split(value.stringValue(), ",");
+    std::string text;
+    if (snapshot.child("country").value().isString()) {
+        readText(snapshot, "country", text);
+        country = StringHelper::split(text, ",");
+    }
+    if (snapshot.child("aliases").value().isString()) {
+        readText(snapshot, "aliases", text);
+        aliases = StringHelper::split(text, ",");
+    }
 
-    for (const backend::DataSnapshot& child : snapshot.child("links").children()) {
+    const backend::DataSnapshot linkNodes = snapshot.child("links");
+    for (const backend::DataSnapshot& child : linkNodes.children()) {
         Link link;
         link.fromFirebase(child);
         links.push_back(std::move(link));

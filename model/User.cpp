@@ -2,16 +2,17 @@
 
 #include "model/LocalJson.h"
 #include "model/SnapshotFields.h"
+#include "engine/core/Clock.h"
 
 #include <nlohmann/json.hpp>
 
-#include <ctime>
 
 namespace quorb {
 
 using namespace SnapshotFields;
 
-User::User() : lastSavedTime(static_cast<int>(std::time(nullptr))) {}
+// The app's clock, so that a test's virtual time is the time of a new profile too.
+User::User() : lastSavedTime(static_cast<int>(engine::Clock::nowSeconds())) {}
 
 void User::fromFirebase(const backend::DataSnapshot& snapshot)
 {

@@ -1,0 +1,81 @@
+#include "backend/FirebaseUsers.h"
+
+#include "backend/BackendAccess.h"
+#include "backend/FirebaseAuth.h"
+#include "model/DataManager.h"
+
+#include <memory>
+
+namespace quorb {
+
+FirebaseUsers::StatusCallback FirebaseUsers::callback;
+std::mutex FirebaseUsers::callbackMutex;
+
+namespace {
+
+void answer(bool success)
+{
+    // The slot is read when the answer runs on the main thread: the newest caller gets it.
+    FirebaseUsers::StatusCallback current;
+    {
+        std::lock_guard lock(FirebaseUsers::callbackMutex);
+        current = FirebaseUsers::callback;
+    }
+    if (current) current(success);
+}
+
+}  // namespace
+
+void FirebaseUsers::getUser(const std::string& uid, StatusCallback done)
+{
+    {
+        std::lock_guard lock(callbackMutex);
+        callback = std::move(done);
+    }
+    if (uid.empty()) return;
+    backend::DatabaseReference node = databaseReference("/users/" + uid);
+    if (!node.isValid()) return;
+    node.getValue().onCompletion([](const backend::Future<backend::DataSnapshot>& result) {
+        const backend::DataSnapshot* snapshot = result.result();
+        if (result.error() != 0 || !snapshot) {
+            runOnMainThread([] { answer(false); });
+            return;
+        }
+        auto user = std::make_shared<User>();
+        if (snapshot->hasChild("name")) {
+            user->fromFirebase(*snapshot);
+        } else {
+            // A new person: the profile comes from the sign-in service.
+            FirebaseAuth* auth = FirebaseAuth::getInstance();
+            user->key = snapshot->key();
+            user->name = auth->getUserName();
+            user->email = auth->getUserEmail();
+            user->avatarURL = auth->getUserAvatar();
+            user->network = auth->getNetwork();
+            createUser(*user);
+        }
+        runOnMainThread([user] {
+            DataManager::getInstance()->user = std::make_unique<User>(*user);
+            answer(true);
+        });
+    });
+}
+
+void FirebaseUsers::createUser(const User& user)
+{
+    if (user.key.empty()) return;
+    backend::DatabaseReference node = databaseReference("/users/" + user.key);
+    if (node.isValid()) node.setValue(backend::Variant(user.toMap()));
+}
+
+void FirebaseUsers::updateUser(const std::string& fieldKey, const backend::Variant& value)
+{
+    const User* user = DataManager::getInstance()->user.get();
+    if (!user || user->key.empty() || fieldKey.empty()) return;
+    backend::DatabaseReference field = databaseReference("/users/" + user->key + "/" + fieldKey);
+    if (!field.isValid()) return;
+    field.setValue(value);
+    if (fieldKey != "lastSavedTime") updateUser("lastSavedTime", backend::Variant(currentTimeSeconds()));
+}
+
+}  // namespace quorb

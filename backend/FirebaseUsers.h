@@ -1,0 +1,34 @@
+#pragma once
+
+#include "backend/contract/Variant.h"
+#include "model/User.h"
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace quorb {
+
+// The signed-in person's profile, "/users/" + sign-in identifier.
+class FirebaseUsers {
+public:
+    using StatusCallback = std::function<void(bool success)>;
+
+    FirebaseUsers() = delete;
+
+    // Loads the profile, or creates it from the sign-in service's profile when the node has no
+    // "name"; on the main thread the local store's user becomes it and the callback gets true.
+    // A failed read answers false on the main thread.
+    static void getUser(const std::string& uid, StatusCallback callback);
+    // Writes the whole profile under its key.
+    static void createUser(const User& user);
+    // Writes one field of the local store's user, then "lastSavedTime" (unless that was the
+    // field). Main thread.
+    static void updateUser(const std::string& fieldKey, const backend::Variant& value);
+
+    // The callback of the running getUser; read and written under callbackMutex.
+    static StatusCallback callback;
+    static std::mutex callbackMutex;
+};
+
+}  // namespace quorb
