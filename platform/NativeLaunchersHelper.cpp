@@ -2,6 +2,8 @@
 
 #include "platform/Regex.h"
 
+#include "engine/platform/HttpClient.h"
+
 #include <mutex>
 
 namespace quorb {
@@ -99,6 +101,18 @@ void NativeLaunchersHelper::getNativeLauncher(const std::string& network, const 
         address = url;
     if (callback)
         callback(address);
+}
+
+void NativeLaunchersHelper::performHttpRequest(const std::string& url,
+                                               const engine::HttpRequest::ResponseCallback& callback)
+{
+    // The request is autoreleased; the client keeps it until its handler has run.
+    engine::HttpRequest* request = engine::HttpRequest::create();
+    request->setRequestType(engine::HttpRequest::Type::Get);
+    request->setUrl(url);
+    request->setHeaders({"User-Agent: Mozilla/5.0 (Windows NT 6.1; WOW64; rv:40.0) Gecko/20100101 Firefox/40.1"});
+    request->setResponseCallback(callback);
+    engine::HttpClient::getInstance()->send(request);
 }
 
 } // namespace quorb

@@ -1,6 +1,19 @@
 #include "platform/NativeLaunchersHelper.h"
 
+#include "engine/platform/HttpClient.h"
+#include "engine/testing/TestDriver.h"
+
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 using quorb::NativeLaunchersHelper;
 
@@ -63,4 +76,106 @@ TEST(NativeLaunchersHelper, WebDomainsAreSettings)
     EXPECT_EQ(launcher("twitter", "https://twitter.com/Name"), "twitter://user?screen_name=https://twitter.com/Name");
     NativeLaunchersHelper::setWebDomains("twitter.com", "instagram.com");
     EXPECT_EQ(NativeLaunchersHelper::twitterDomain(), "twitter.com");
+}
+
+namespace {
+
+// A one-shot HTTP server on loopback: accepts one connection, keeps the request's head and
+// answers 200 with a small body.
+class OneShotServer {
+public:
+    OneShotServer()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~OneShotServer()
+    {
+        thread_.join();
+        ::close(listener_);
+    }
+    int port() const { return port_; }
+    // The request head, once the server has answered.
+    std::string request()
+    {
+        std::lock_guard lock(mutex_);
+        return request_;
+    }
+
+private:
+    void serve()
+    {
+        pollfd waiting {listener_, POLLIN, 0};
+        if (::poll(&waiting, 1, 10'000) != 1)
+            return;
+        int client = ::accept(listener_, nullptr, nullptr);
+        std::string head;
+        char buffer[4096];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            pollfd readable {client, POLLIN, 0};
+            if (::poll(&readable, 1, 10'000) != 1)
+                break;
+            ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            head.append(buffer, static_cast<size_t>(n));
+        }
+        {
+            std::lock_guard lock(mutex_);
+            request_ = head;
+        }
+        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
+        ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+        ::close(client);
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::string request_;
+};
+
+} // namespace
+
+TEST(NativeLaunchersHelper, HttpRequestIsAGetWithTheBrowserIdentity)
+{
+    engine::TestDriver driver;
+    OneShotServer server;
+    bool answered = false;
+    std::string body;
+    long code = 0;
+    std::thread::id handlerThread;
+    NativeLaunchersHelper::performHttpRequest(
+        "http://127.0.0.1:" + std::to_string(server.port()) + "/page?x=1",
+        [&](engine::HttpClient*, engine::HttpResponse* response) {
+            answered = true;
+            handlerThread = std::this_thread::get_id();
+            code = response->getResponseCode();
+            body = response->getResponseDataString();
+        });
+    for (int i = 0; i < 2000 && !answered; ++i) {
+        driver.advance();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(handlerThread, std::this_thread::get_id());
+    EXPECT_EQ(code, 200);
+    EXPECT_EQ(body, "hello");
+
+    const std::string head = server.request();
+    EXPECT_EQ(head.rfind("GET /page?x=1 HTTP/1.", 0), 0u) << head;
+    const std::string agent =
+        "\r\nUser-Agent: Mozilla/5.0 (Windows NT 6.1; WOW64; rv:40.0) Gecko/20100101 Firefox/40.1\r\n";
+    EXPECT_NE(head.find(agent), std::string::npos) << head;
+    // One identity line only.
+    EXPECT_EQ(head.find("User-Agent:"), head.rfind("User-Agent:")) << head;
 }
