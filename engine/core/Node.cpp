@@ -186,7 +186,9 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
     addChild(child, localZOrder);
 }
 
-void Node::addChild(Node* child, int localZOrder) {
+void Node::addChild(Node* child, int localZOrder) { addChildWithZOrder(child, localZOrder); }
+
+void Node::addChildWithZOrder(Node* child, int localZOrder) {
     if (!child || child == this) return;
     if (child->_parent) {
         // Moving a node keeps it alive across the hop.

@@ -50,6 +50,11 @@ enum class Cleanup { No, Yes };
 // first); cleanup when removed with Cleanup::Yes. Overrides must call the base. While not running
 // a node's updates, timers and actions are paused; they start or resume on onEnter.
 //
+// Overridable: the setters of single values (setContentSize, setAnchorPoint, setRotation,
+// setVisible, setOpacity, setColor, setLocalZOrder), addChildWithZOrder, removeChild,
+// removeAllChildren, the lifecycle hooks, update, draw and visit. Position and scale setters are
+// plain (they are overloaded, and hot).
+//
 // Main thread only.
 class Node : public Ref {
 public:
@@ -62,7 +67,7 @@ public:
     const std::string& getName() const { return _name; }
 
     // --- geometry ---
-    virtual void setPosition(const Vec2& position);
+    void setPosition(const Vec2& position);
     void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
     const Vec2& getPosition() const { return _position; }
     void setPositionX(float x) { setPosition(Vec2(x, _position.y)); }
@@ -79,10 +84,10 @@ public:
     virtual void setContentSize(const Size& size);
     const Size& getContentSize() const { return _contentSize; }
 
-    virtual void setScale(float scale);
+    void setScale(float scale);
     void setScale(float scaleX, float scaleY);
-    virtual void setScaleX(float scaleX);
-    virtual void setScaleY(float scaleY);
+    void setScaleX(float scaleX);
+    void setScaleY(float scaleY);
     // The uniform scale; with different axes it is scaleX.
     float getScale() const { return _scaleX; }
     float getScaleX() const { return _scaleX; }
@@ -118,10 +123,12 @@ public:
     float getGlobalZOrder() const { return _globalZOrder; }
 
     // --- children ---
-    virtual void addChild(Node* child);
-    virtual void addChild(Node* child, int localZOrder);
-    virtual void addChild(Node* child, int localZOrder, int tag);
-    virtual void addChild(Node* child, int localZOrder, const std::string& name);
+    // Every form ends in addChildWithZOrder (the one to override). A child that has a parent is
+    // moved. Without a z-order the child keeps its own local z-order.
+    void addChild(Node* child);
+    void addChild(Node* child, int localZOrder);
+    void addChild(Node* child, int localZOrder, int tag);
+    void addChild(Node* child, int localZOrder, const std::string& name);
     // In drawing order (z-order, then insertion). Do not keep the reference across changes.
     const std::vector<Node*>& getChildren() const;
     size_t getChildrenCount() const { return _children.size(); }
@@ -218,6 +225,10 @@ protected:
     Node();
     ~Node() override;
     virtual bool init() { return true; }
+
+    // Where every addChild form ends. Override to redirect children (a scroll view into its inner
+    // container); call Node::addChildWithZOrder for the node's own children.
+    virtual void addChildWithZOrder(Node* child, int localZOrder);
 
     // For create() functions: runs init() and autoreleases, or deletes and gives nullptr.
     template <typename T>

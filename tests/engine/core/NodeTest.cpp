@@ -232,3 +232,32 @@ TEST(Node, DrawOrderFollowsLocalThenGlobalZ) {
     EXPECT_LT(raised->getDrawOrder(), raisedChild->getDrawOrder());
     EXPECT_EQ(hidden->getDrawOrder(), 0u);  // never visited
 }
+
+namespace {
+// Sends added children into an inner node, as a scroll view does with its container.
+class Redirecting : public Node {
+public:
+    static Redirecting* create() { return initAndAutorelease(new Redirecting()); }
+    Node* inner = nullptr;
+
+protected:
+    bool init() override {
+        inner = Node::create();
+        Node::addChildWithZOrder(inner, 0);
+        return true;
+    }
+    void addChildWithZOrder(Node* child, int z) override { inner->addChild(child, z); }
+};
+}  // namespace
+
+TEST(Node, EveryAddChildFormGoesThroughTheOverride) {
+    TestDriver driver;
+    Redirecting* box = Redirecting::create();
+    box->addChild(named("plain"));
+    box->addChild(named("z"), 3);
+    box->addChild(Node::create(), 1, 9);
+    box->addChild(Node::create(), 2, "n");
+    EXPECT_EQ(box->getChildrenCount(), 1u);
+    EXPECT_EQ(names(box->inner), (std::vector<std::string>{"plain", "", "n", "z"}));
+    EXPECT_EQ(box->inner->getChildByTag(9)->getLocalZOrder(), 1);
+}
