@@ -170,6 +170,44 @@ void home(Screen& sc)
     }
 }
 
+// Holding a bubble lays a preview card over the logo; holding the info button, the description.
+void homePreviewAndDescription(Screen& sc, bool description)
+{
+    background(sc, false);
+    navigationBar(sc, "Browse");
+    const double ringY = kH - sc.h("icons/linkpath") + 15, r = sc.w("icons/linkpath") / 2;
+    sc.pic("icons/linkpath", kW / 2, ringY);
+    const double cy = kH - sc.h("icons/quorb") - 33;
+    sc.pic("icons/quorb", kW / 2, cy);
+    const Colour colours[] = { kRed, kGreen, kAmber };
+    const char* icons[] = { "icons/link", "icons/discover", "icons/editLink" };
+    for (int i = 0; i < 3; ++i) {
+        const double a = i * 120 * 3.14159265358979 / 180;
+        sc.pic("bubblebg", kW / 2 + r * std::cos(a), ringY + r * std::sin(a), 1, colours[i]);
+        sc.pic(icons[i], kW / 2 + r * std::cos(a), ringY + r * std::sin(a));
+    }
+    const double W = sc.w("linkPreviewBg"), H = sc.h("linkPreviewBg");
+    if (!description) {
+        // The card for the bubble at angle 0: tinted card, icon copy, connector, address bar, title.
+        sc.pic("linkPreviewBg", kW / 2, cy, 1, kRed);
+        sc.pic("icons/link", kW / 2, cy + H / 2 - sc.h("icons/link") * 1.3 / 2 - 10, 1.3);
+        const double x0 = std::trunc(W / 2) + W / 2, y0 = std::trunc(H / 2);
+        sc.pic("linkPreviewConnection", kW / 2 - W / 2 + x0 + 5, cy - H / 2 + y0, 1, kRed, 1, 90);
+        const double barW = W - 10;
+        sc.nine("enterLinkBg", kW / 2 - barW / 2, cy - 10 - 1, barW, 20, 6, 6);
+        sc.text("instagram.com/an..", kW / 2, cy - 1, 7, kRed);
+        sc.text("INSTAGRAM", kW / 2, cy - 1 - 25, 9, kWhite, true, true);
+        sc.text("OPEN", kW / 2 + r, ringY, 8);
+    } else {
+        sc.pic("desc-border", kW / 2, cy, 1.1, kAmber);
+        sc.pic("linkPreviewBg", kW / 2, cy, 0.95, hex("#4A90E2"), 240 / 255.0);
+        sc.pic("desc", kW / 2, cy + (H / 2 - 15) * 0.95);
+        sc.text("Coffee, cakes and", kW / 2, cy + 8, 6);
+        sc.text("good music since 1998.", kW / 2, cy, 6);
+        sc.text("+CAFE", kW / 2, cy - (H / 2 - 10) * 0.95, 6.5);
+    }
+}
+
 void homeTutorial(Screen& sc, bool create)
 {
     background(sc, false);
@@ -496,7 +534,7 @@ TEST(Pictures, ScreensPutTogether)
         sources[s.name] = s;
     ASSERT_FALSE(sources.empty());
     const double k = 1.5, sw = kW * k, sh = kH * k, gap = 40;
-    const int columns = 2, count = 17;
+    const int columns = 2, count = 19;
     const int rows = (count + columns - 1) / columns;
     Sheet sheet(static_cast<int>(columns * (sw + gap) + gap), static_cast<int>(rows * (sh + gap) + gap));
     int index = 0;
@@ -507,6 +545,8 @@ TEST(Pictures, ScreensPutTogether)
     };
     { auto sc = next("Splash"); splash(sc); }
     { auto sc = next("Home: a found tag"); home(sc); }
+    { auto sc = next("Home: holding a bubble"); homePreviewAndDescription(sc, false); }
+    { auto sc = next("Home: holding the info button"); homePreviewAndDescription(sc, true); }
     { auto sc = next("Home: discover tutorial"); homeTutorial(sc, false); }
     { auto sc = next("Home: create tutorial"); homeTutorial(sc, true); }
     { auto sc = next("Navigation drawer"); drawer(sc); }
