@@ -27,6 +27,8 @@ Director::Director()
     updateResolution();
 }
 
+void Director::runOnMainThread(std::function<void()> fn) { _scheduler->runOnMainThread(std::move(fn)); }
+
 // --- scenes ---
 
 void Director::runWithScene(Scene* scene) { replaceScene(scene); }

@@ -52,6 +52,9 @@ public:
     Scheduler* getScheduler() const { return _scheduler.get(); }
     ActionManager* getActionManager() const { return _actionManager.get(); }
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher.get(); }
+    // Any thread: runs fn on the main thread at the start of the next frame (see
+    // Scheduler::runOnMainThread, which also has a form that drops work for a destroyed node).
+    void runOnMainThread(std::function<void()> fn);
 
     // --- scenes ---
     // Both take effect at the start of the next frame. With no running scene the scene simply

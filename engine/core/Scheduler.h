@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace engine {
+#include "engine/core/RefPtr.h"
 
-class Ref;
+namespace engine {
 
 using UpdateFunction = std::function<void(float dt)>;
 
@@ -74,6 +74,18 @@ public:
     //     engine::Director::getInstance()->getScheduler()->runOnMainThread([=] { ... });
     // Work posted while the queue is being drained runs in the frame after.
     void runOnMainThread(std::function<void()> fn);
+    // The same, for work on one object: dropped when the object is gone by the time it would run,
+    // and the object is kept alive while it runs. Make the WeakRef on the main thread (for example
+    // when the request is sent); copying it to another thread is fine.
+    template <typename T>
+    void runOnMainThread(WeakRef<T> target, std::function<void(T*)> fn) {
+        runOnMainThread([target = std::move(target), fn = std::move(fn)] {
+            if (T* object = target.get()) {
+                RefPtr<T> keep(object);
+                fn(object);
+            }
+        });
+    }
     // Runs what was posted so far (the Director calls this at the start of every frame).
     void drainMainThreadQueue();
     size_t pendingMainThreadWork() const;

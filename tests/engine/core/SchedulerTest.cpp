@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/core/Director.h"
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
 #include "engine/testing/TestDriver.h"
 
 using namespace engine;
@@ -121,4 +123,25 @@ TEST(Scheduler, MainThreadQueueFromManyThreads) {
     EXPECT_EQ(order, 1);
     driver.advance(1);
     EXPECT_EQ(order, 2);
+}
+
+TEST(Scheduler, MainThreadWorkForAGoneNodeIsDropped) {
+    TestDriver driver;
+    Scene* scene = driver.runScene(Scene::create());
+    Node* kept = Node::create();
+    Node* gone = Node::create();
+    scene->addChild(kept);
+    scene->addChild(gone);
+    driver.advance(1);  // the pool lets go of the new nodes: only their parent keeps them
+    std::vector<std::string> ran;
+    WeakRef<Node> weakKept(kept), weakGone(gone);
+    std::thread service([&] {
+        driver.director()->getScheduler()->runOnMainThread<Node>(weakKept, [&](Node*) { ran.push_back("kept"); });
+        driver.director()->getScheduler()->runOnMainThread<Node>(weakGone, [&](Node*) { ran.push_back("gone"); });
+        driver.director()->runOnMainThread([&] { ran.push_back("plain"); });
+    });
+    service.join();
+    gone->removeFromParent();  // freed before the frame that would run its work
+    driver.advance(1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"kept", "plain"}));
 }
