@@ -4,3 +4,7 @@ target_link_libraries(services_db_writer PRIVATE quorb_services)
 add_dependencies(${QUORB_TEST_TARGET} services_db_writer)
 target_compile_definitions(${QUORB_TEST_TARGET} PRIVATE
   QUORB_DB_WRITER="$<TARGET_FILE:services_db_writer>")
+
+# ... and drive the quorb-db tool.
+add_dependencies(${QUORB_TEST_TARGET} quorb-db)
+target_compile_definitions(${QUORB_TEST_TARGET} PRIVATE QUORB_DB_TOOL="$<TARGET_FILE:quorb-db>")
