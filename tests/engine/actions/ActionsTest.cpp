@@ -263,3 +263,26 @@ TEST(Actions, InstantActionsTagsAndSpawn) {
     EXPECT_FLOAT_EQ(s.node->getPositionX(), 4);
     EXPECT_FLOAT_EQ(other->getPositionX(), 4);
 }
+
+TEST(Actions, FadeLoopKeepsItsCycleOverManyRuns) {
+    Stage s;
+    // Fade in over 1 s, show 5 s, fade out over 1 s, hide 2.5 s: a 9.5 s cycle, for ever.
+    s.node->setOpacity(0);
+    s.node->runAction(RepeatForever::create(Sequence::create(FadeIn::create(1.0f), DelayTime::create(5.0f),
+                                                             FadeOut::create(1.0f), DelayTime::create(2.5f))));
+    struct Point {
+        int frame;
+        int opacity;
+    };
+    const Point points[] = {
+        {59, 251}, {60, 255}, {360, 255}, {390, 128}, {420, 0}, {570, 0},   // first cycle
+        {600, 128}, {630, 255},                                             // second cycle
+        {5700, 0}, {5759, 251}, {5760, 255}, {6090, 128},  // cycle 11, after 95 s
+    };
+    int frame = 0;
+    for (const Point& p : points) {
+        s.driver.advance(p.frame - frame);
+        frame = p.frame;
+        EXPECT_NEAR(s.node->getOpacity(), p.opacity, 1) << "frame " << p.frame;
+    }
+}
