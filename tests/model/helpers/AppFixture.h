@@ -42,6 +42,7 @@ protected:
         engine::KeyValueStore::getInstance()->setFilePath((dataDir / "settings.json").string());
         services::EmbeddedOptions options;
         options.dataDir = dataDir;
+        options.seedDir = seedDir();
         app = services::createEmbeddedApp(options);
         ASSERT_NE(app, nullptr);
         resetAppState();
@@ -79,6 +80,9 @@ protected:
         FirebaseAuthHelper::authCallback = nullptr;
         QuorbHelper::authTokenCallback = nullptr;
     }
+
+    // The data the database starts with; none unless a test asks for it.
+    virtual std::filesystem::path seedDir() const { return {}; }
 
     backend::Database* database() const { return app->database(); }
     services::FaultInjector& faults() const { return *services::faultInjector(app.get()); }
