@@ -195,8 +195,10 @@ void Director::attachTextInput(TextInputReceiver* receiver) {
 void Director::detachTextInput(TextInputReceiver* receiver) {
     if (!receiver || _textInput != receiver) return;
     _textInput = nullptr;
-    receiver->didDetachTextInput();
+    // The keyboard closes before the receiver hears of it, so that a receiver (or another) that
+    // attaches again from its handler keeps the keyboard open.
     setSoftKeyboardVisible(false);
+    receiver->didDetachTextInput();
 }
 
 TextInputReceiver::~TextInputReceiver() {
