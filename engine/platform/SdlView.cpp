@@ -20,6 +20,12 @@ bool initSdlVideo(bool headless, std::string* error) {
         if (error) *error = std::string("cannot start SDL video: ") + SDL_GetError();
         return false;
     }
+    // Loads the GL library for the life of the process: views come and go (one per test), and
+    // unloading the GL driver with the last window would make every new view load it again.
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
+        if (error) *error = std::string("cannot load OpenGL: ") + SDL_GetError();
+        return false;
+    }
     return true;
 }
 

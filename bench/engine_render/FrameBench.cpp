@@ -1,0 +1,115 @@
+// One full frame of a 1280 x 720 scene, headless: 60 tinted, scaled, turning sprites, 20 labels,
+// two gradient layers and one circular clip. Each iteration runs the Director's frame (update,
+// actions, drawing) and reads one pixel back, so the GPU (or Mesa) really finishes the frame.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Scheduler.h"
+#include "engine/platform/SdlView.h"
+#include "engine/render/ClippingNode.h"
+#include "engine/render/DrawNode.h"
+#include "engine/render/Label.h"
+#include "engine/render/LayerColor.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
+
+namespace {
+
+using namespace engine;
+
+Texture* discTexture(int size) {
+    std::vector<std::uint8_t> px(std::size_t(size) * size * 4);
+    const float r = size * 0.5f;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float d = std::hypot(x + 0.5f - r, y + 0.5f - r);
+            const float a = std::clamp(r - d, 0.0f, 1.0f);
+            std::uint8_t* p = &px[(std::size_t(y) * size + x) * 4];
+            p[0] = p[1] = p[2] = std::uint8_t(200 + 55 * (y % 8 < 4));
+            p[3] = std::uint8_t(a * 255);
+        }
+    }
+    return Texture::create(Image(size, size, std::move(px)));
+}
+
+void BM_FullFrame(benchmark::State& state) {
+    Director* director = Director::getInstance();
+    director->reset();
+    director->setDesignResolutionSize(1280, 720, ResolutionPolicy::NoBorder);
+    auto view = HeadlessView::create(Size(1280, 720));
+    if (!view) {
+        state.SkipWithError("no offscreen OpenGL context");
+        return;
+    }
+    HeadlessView* headless = view.get();
+    director->setView(std::move(view));
+
+    Scene* scene = Scene::create();
+    LayerGradient* back = LayerGradient::create(Color4B(87, 177, 255, 220), Color4B(38, 50, 56, 220), Vec2(0.5f, -0.5f));
+    scene->addChild(back);
+    LayerGradient* overlay = LayerGradient::create(Color4B(255, 255, 255, 60), Color4B(0, 0, 0, 0), Vec2(0, 1));
+    scene->addChild(overlay);
+
+    Texture* disc = discTexture(128);
+    std::vector<Sprite*> sprites;
+    for (int i = 0; i < 60; ++i) {
+        Sprite* s = Sprite::createWithTexture(disc);
+        s->setPosition(Vec2(60.0f + float(i % 12) * 100.0f, 80.0f + float(i / 12) * 120.0f));
+        s->setColor(Color3B(std::uint8_t(40 * i), std::uint8_t(255 - 3 * i), std::uint8_t(90 + 2 * i)));
+        s->setScale(0.6f + 0.01f * float(i));
+        s->setOpacity(std::uint8_t(160 + i));
+        scene->addChild(s);
+        sprites.push_back(s);
+    }
+    for (int i = 0; i < 20; ++i) {
+        Label* l = Label::createWithTTF("Label number " + std::to_string(i) + " of twenty",
+                                        "/usr/share/fonts/truetype/lato/Lato-Regular.ttf", 14);
+        l->setPosition(Vec2(200.0f + float(i % 4) * 280.0f, 40.0f + float(i / 4) * 140.0f));
+        scene->addChild(l);
+    }
+    ClippingNode* clip = ClippingNode::create(DrawNode::create());
+    static_cast<DrawNode*>(clip->getStencil())->drawSolidCircle(Vec2::zero(), 60, 0, 125, Color4F(1, 1, 1, 1));
+    clip->setPosition(Vec2(1180, 620));
+    Sprite* avatar = Sprite::createWithTexture(disc);
+    avatar->setScale(1.2f);
+    clip->addChild(avatar);
+    scene->addChild(clip);
+
+    float angle = 0;
+    director->getScheduler()->scheduleUpdate(scene, 0, [&](float dt) {
+        angle += 90.0f * dt;
+        for (Sprite* s : sprites) s->setRotation(angle);
+    });
+    director->runWithScene(scene);
+    director->mainLoop(0.0f);
+
+    Renderer* renderer = headless->getRenderer();
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        director->mainLoop(1.0f / 60.0f);
+        benchmark::DoNotOptimize(renderer->readPixel(640, 360));
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) {
+        const double median = times[times.size() / 2];
+        state.counters["median_ms"] = median;
+        state.counters["budget_ratio"] = median / 16.7;  // of one 60 Hz frame
+        state.counters["draw_calls"] = renderer->getDrawCalls();
+    }
+    headless->saveFrame(std::string(QUORB_ARTIFACT_DIR) + "/engine-render/bench-frame.png");
+    director->reset();
+}
+BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
