@@ -3,7 +3,6 @@
 #include "backend/contract/App.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Director.h"
-#include "engine/core/Scheduler.h"
 
 namespace quorb {
 
@@ -16,7 +15,7 @@ backend::DatabaseReference databaseReference(const std::string& path)
 
 void runOnMainThread(std::function<void()> fn)
 {
-    engine::Director::getInstance()->getScheduler()->runOnMainThread(std::move(fn));
+    engine::Director::getInstance()->runOnMainThread(std::move(fn));
 }
 
 int64_t currentTimeSeconds()

@@ -236,10 +236,11 @@ protected:
         for (int i = 1; i <= 5; ++i)
             items["g" + std::to_string(i)] = Map{{"name", "global" + std::to_string(i)}, {"country", "GLOBAL"}, {"enabled", true}};
         items["g6"] = Map{{"name", "hidden"}, {"country", "GLOBAL"}, {"enabled", false}};
-        items["f1"] = Map{{"name", "french"}, {"country", "FR"}, {"enabled", true}};
+        items["f1"] = Map{{"name", "french1"}, {"country", "FR"}, {"enabled", true}};
+        items["f2"] = Map{{"name", "french2"}, {"country", "FR"}, {"enabled", true}};
         put("/discover/items", Variant(items));
         put("/discover/countries", Variant(Map{{"1", Map{{"name", "GLOBAL"}, {"enabled", true}, {"count", 5}}},
-                                               {"2", Map{{"name", "FR"}, {"enabled", true}, {"count", 1}}},
+                                               {"2", Map{{"name", "FR"}, {"enabled", true}, {"count", 3}}},
                                                {"3", Map{{"name", "DE"}, {"enabled", true}, {"count", 3}}}}));
         FirebaseData::getInstance()->loadRealTimeData();
         ASSERT_TRUE(pumpUntil([] { return FirebaseData::getInstance()->discoverCountries.size() == 3; }));
@@ -284,6 +285,25 @@ TEST_F(DiscoverTest, FiveGlobalDrawsAreAllDifferentThenAFreshDrawStarts)
     EXPECT_EQ(data->discoverCycle, 0);
 }
 
+TEST_F(DiscoverTest, ACountryIsDrawnFromWhileItHasUnseenItemsAndEveryThirdDrawIsGlobal)
+{
+    // FR claims 3 items but offers 2: once both are seen, a country draw reports nothing and
+    // starts both lists over.
+    DataManager::getInstance()->userCountry = "FR";
+    std::vector<std::string> names;
+    for (int i = 0; i < 5; ++i) names.push_back(discoverOnce());
+    EXPECT_EQ(names[0].rfind("french", 0), 0u) << names[0];
+    EXPECT_EQ(names[1].rfind("french", 0), 0u) << names[1];
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_EQ(names[2].rfind("global", 0), 0u) << names[2];  // the third draw
+    EXPECT_EQ(names[3], "");
+    EXPECT_EQ(names[4].rfind("french", 0), 0u) << names[4];
+    FirebaseData* data = FirebaseData::getInstance();
+    std::lock_guard lock(data->discoverMutex);
+    EXPECT_EQ(data->discoverSeenCountry, std::vector<std::string>{names[4]});
+    EXPECT_TRUE(data->discoverSeenGlobal.empty());
+}
+
 TEST_F(DiscoverTest, FilterByCountryCycleAndSeenLists)
 {
     FirebaseData* data = FirebaseData::getInstance();
@@ -298,7 +318,7 @@ TEST_F(DiscoverTest, FilterByCountryCycleAndSeenLists)
     {
         std::lock_guard lock(data->discoverMutex);
         data->discoverCycle = 0;
-        data->discoverSeenCountry = {"french"};  // FR's one item was seen
+        data->discoverSeenCountry = {"french1", "french2", "french3"};  // FR's items were seen
     }
     EXPECT_EQ(FirebaseTags::discoverFilter("FR"), "GLOBAL");
     {
