@@ -97,7 +97,7 @@ void composites(Sheet& s, double top, double width)
     s.text("Settings", dx + dw / 2 * kPx, dy + 24 * kPx, 14 * kPx, kWhite);
 }
 
-TEST(Pictures, ContactSheet)
+void drawContactSheet()
 {
     const auto sources = allSources(nullptr);
     ASSERT_FALSE(sources.empty());
@@ -134,6 +134,12 @@ TEST(Pictures, ContactSheet)
     EXPECT_TRUE(sheet.missing.empty()) << sheet.missing.front();
     fs::create_directories(QUORB_ARTIFACT_DIR);
     EXPECT_TRUE(sheet.write(fs::path(QUORB_ARTIFACT_DIR) / "assets.png"));
+}
+
+TEST(Pictures, ContactSheet)
+{
+    drawContactSheet();
+    releaseFontCaches();
 }
 
 } // namespace

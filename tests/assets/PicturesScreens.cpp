@@ -527,7 +527,7 @@ void introPages(Screen& sc, int page)
     }
 }
 
-TEST(Pictures, ScreensPutTogether)
+void drawScreens()
 {
     std::map<std::string, Source> sources;
     for (auto& s : allSources(nullptr))
@@ -564,6 +564,12 @@ TEST(Pictures, ScreensPutTogether)
     EXPECT_TRUE(sheet.missing.empty()) << sheet.missing.front();
     fs::create_directories(QUORB_ARTIFACT_DIR);
     EXPECT_TRUE(sheet.write(fs::path(QUORB_ARTIFACT_DIR) / "assets-screens.png"));
+}
+
+TEST(Pictures, ScreensPutTogether)
+{
+    drawScreens();
+    releaseFontCaches();
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "PicturesFiles.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -149,5 +151,13 @@ private:
     cairo_t* m_cr;
     std::map<std::string, Surface> m_cache;
 };
+
+// Frees the fonts cairo's text calls looked up. Call it once every sheet is gone: the leak checker
+// would count those caches as leaks at exit.
+inline void releaseFontCaches()
+{
+    cairo_debug_reset_static_data();
+    FcFini();
+}
 
 } // namespace pictures
