@@ -217,6 +217,8 @@ int Director::addAppEventListener(std::function<void(AppEvent)> listener) {
 void Director::removeAppEventListener(int id) { _appListeners.erase(id); }
 
 void Director::notifyAppEvent(AppEvent event) {
+    // A finger down when the app leaves never lifts as far as the app can tell.
+    if (event == AppEvent::DidEnterBackground) _eventDispatcher->cancelAllTouches();
     auto listeners = _appListeners;
     for (auto& [id, fn] : listeners)
         if (_appListeners.count(id)) fn(event);

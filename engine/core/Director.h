@@ -124,6 +124,8 @@ public:
     TextInputReceiver* getTextInput() const { return _textInput; }
 
     // --- application state ---
+    // The view reports leaving and coming back to the foreground; leaving cancels touches in
+    // progress. Listeners (the app) decide what else happens, such as stopAnimation.
     int addAppEventListener(std::function<void(AppEvent)> listener);
     void removeAppEventListener(int id);
     void notifyAppEvent(AppEvent event);

@@ -189,7 +189,10 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
 void Node::addChild(Node* child, int localZOrder) { addChildWithZOrder(child, localZOrder); }
 
 void Node::addChildWithZOrder(Node* child, int localZOrder) {
-    if (!child || child == this) return;
+    if (!child) return;
+    // A node cannot hold itself or one of its ancestors: that would make the tree a loop.
+    for (const Node* n = this; n; n = n->_parent)
+        if (n == child) return;
     if (child->_parent) {
         // Moving a node keeps it alive across the hop.
         RefPtr<Node> keep(child);

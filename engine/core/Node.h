@@ -124,7 +124,8 @@ public:
 
     // --- children ---
     // Every form ends in addChildWithZOrder (the one to override). A child that has a parent is
-    // moved. Without a z-order the child keeps its own local z-order.
+    // moved. Without a z-order the child keeps its own local z-order. Adding the node itself or
+    // one of its ancestors does nothing.
     void addChild(Node* child);
     void addChild(Node* child, int localZOrder);
     void addChild(Node* child, int localZOrder, int tag);
@@ -251,7 +252,6 @@ private:
     friend class VisitPass;
     void insertChild(Node* child, int localZOrder);
     void detachChild(size_t index, Cleanup cleanup);
-    void setParent(Node* parent) { _parent = parent; }
 
     Vec2 _position;
     Vec2 _anchorPoint;

@@ -134,7 +134,7 @@ TEST(EventDispatcher, ChangesDuringDispatchAreSafe) {
     holder->release();
 }
 
-TEST(EventDispatcher, SceneReplacementCancelsTouchesInProgress) {
+TEST(EventDispatcher, SceneReplacementAndBackgroundCancelTouchesInProgress) {
     Board b;
     b.button("a", 0, true, false);
     b.driver.touchBegin(Vec2(10, 10));
@@ -142,6 +142,14 @@ TEST(EventDispatcher, SceneReplacementCancelsTouchesInProgress) {
     b.driver.advance(1);
     b.driver.touchEnd(Vec2(10, 10));
     EXPECT_EQ(b.log, (std::vector<std::string>{"began a", "cancelled a"}));
+
+    // So does leaving the foreground.
+    b.log.clear();
+    b.scene = b.driver.scene();
+    b.button("b", 0, true, false);
+    b.driver.touchBegin(Vec2(10, 10));
+    b.driver.director()->notifyAppEvent(AppEvent::DidEnterBackground);
+    EXPECT_EQ(b.log, (std::vector<std::string>{"began b", "cancelled b"}));
 }
 
 TEST(EventDispatcher, KeysReachListenersTopmostFirstUntilStopped) {

@@ -76,6 +76,12 @@ TEST(Node, ChildrenOrderByZThenInsertionAndLookup) {
     other->addChild(b);
     EXPECT_EQ(b->getParent(), other);
     EXPECT_EQ(names(root), (std::vector<std::string>{"c", "a"}));
+    // A loop is refused.
+    b->addChild(root);
+    b->addChild(b);
+    EXPECT_EQ(root->getParent(), nullptr);
+    EXPECT_EQ(b->getChildrenCount(), 0u);
+
     root->removeAllChildren();
     EXPECT_EQ(root->getChildrenCount(), 0u);
 }
