@@ -77,10 +77,11 @@ TEST(Node, ChildrenOrderByZThenInsertionAndLookup) {
     EXPECT_EQ(b->getParent(), other);
     EXPECT_EQ(names(root), (std::vector<std::string>{"c", "a"}));
     // A loop is refused.
-    b->addChild(root);
-    b->addChild(b);
+    Node* deep = root->findDescendantByName("deep");
+    deep->addChild(root);
+    deep->addChild(deep);
     EXPECT_EQ(root->getParent(), nullptr);
-    EXPECT_EQ(b->getChildrenCount(), 0u);
+    EXPECT_EQ(deep->getChildrenCount(), 0u);
 
     root->removeAllChildren();
     EXPECT_EQ(root->getChildrenCount(), 0u);
