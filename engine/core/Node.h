@@ -23,6 +23,10 @@ enum class Cleanup { No, Yes };
 
 // The scene-graph element.
 //
+// Creating: create() gives an autoreleased node (see Ref.h): freed at the end of the frame unless a
+// parent or a RefPtr keeps it. A subclass follows the same pattern:
+//     static MyNode* create() { return initAndAutorelease(new MyNode()); }   // runs init()
+//
 // Geometry: a node's position is where its anchor point sits in the parent's space. The anchor
 // point is in units of the content size ((0,0) bottom left, (0.5,0.5) centre). With
 // ignoreAnchorPointForPosition the position names the bottom-left corner instead (scenes and
