@@ -22,6 +22,11 @@ EmbeddedAuth::EmbeddedAuth(const std::filesystem::path& dataDir,
 }
 
 EmbeddedAuth::~EmbeddedAuth() {
+  {
+    // Reports still queued are dropped: listeners need only live as long as the app instance.
+    std::lock_guard call(callMutex_);
+    listeners_.clear();
+  }
   worker_->stop();
   callbacks_->stop();
 }

@@ -35,8 +35,8 @@ bool overlaps(const std::string& written, const std::string& watched) {
 
 std::string validateQuery(const QuerySpec& q) {
   if (auto e = backend::path::validatePath(q.path); !e.empty()) return e;
-  if (!q.orderByChild.empty()) {
-    if (auto e = backend::path::validatePath(q.orderByChild); !e.empty()) return e;
+  if (q.equalTo && !backend::path::isValidKey(q.orderByChild)) {
+    return "orderByChild takes one valid key of the children";
   }
   return {};
 }
@@ -119,6 +119,17 @@ EmbeddedDatabase::~EmbeddedDatabase() {
   }
   wake_.notify_one();
   worker_.join();
+  // The app instance is ending: notifications still queued are dropped, since their listeners
+  // need only live until then.
+  std::vector<std::shared_ptr<Listener>> listeners;
+  {
+    std::lock_guard lock(listenersMutex_);
+    listeners.swap(listeners_);
+  }
+  for (auto& l : listeners) {
+    std::lock_guard call(l->callMutex);
+    l->active = false;
+  }
   callbacks_->stop();
 }
 

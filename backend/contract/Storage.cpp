@@ -86,6 +86,14 @@ Future<size_t> StorageReference::getBytes(void* buffer, size_t bufferSize) const
   return storage_->getBytes(path_, buffer, bufferSize);
 }
 
+Future<size_t> StorageReference::getBytes(std::shared_ptr<std::vector<uint8_t>> buffer) const {
+  if (!storage_ || !buffer) return failed<size_t>();
+  auto f = storage_->getBytes(path_, buffer->data(), buffer->size());
+  // The callback holds the buffer until the bytes are in it and the future has completed.
+  f.onCompletion([buffer](const Future<size_t>&) {});
+  return f;
+}
+
 Future<void> StorageReference::deleteObject() const {
   if (!storage_) return failed<void>();
   return storage_->deleteObject(path_);

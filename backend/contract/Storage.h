@@ -36,6 +36,9 @@ class StorageReference {
   // `bufferSize` fails with BufferTooSmall instead of being cut. NOTE: the buffer must stay alive
   // and untouched until the future completes.
   Future<size_t> getBytes(void* buffer, size_t bufferSize) const;
+  // The same into a shared buffer (its size is the limit), which the download keeps alive until
+  // it completes: safe when the owner may go away before the download ends.
+  Future<size_t> getBytes(std::shared_ptr<std::vector<uint8_t>> buffer) const;
   Future<void> deleteObject() const;
   Future<StorageMetadata> getMetadata() const;
   Future<std::string> getDownloadUrl() const;

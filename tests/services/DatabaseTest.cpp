@@ -349,3 +349,21 @@ TEST_F(DatabaseTest, InjectedFaultsFailOrHoldTheNextOperationOfTheirKind) {
   ASSERT_TRUE(held.wait());
   EXPECT_EQ(held.error(), 0);
 }
+
+TEST_F(DatabaseTest, AListenerMayRemoveItselfWhileItIsTold) {
+  struct SelfRemoving : backend::ValueListener {
+    backend::DatabaseReference ref;
+    std::atomic<int> calls{0};
+    void OnValueChanged(const DataSnapshot&) override {
+      ++calls;
+      ref.removeValueListener(this);
+    }
+    void OnCancelled(int, const std::string&) override {}
+  } listener;
+  listener.ref = ref("/x");
+  listener.ref.addValueListener(&listener);
+  set("/x", 1);
+  set("/x", 2);
+  static_cast<services::EmbeddedDatabase*>(app->database())->waitIdle();
+  EXPECT_EQ(listener.calls.load(), 1);
+}

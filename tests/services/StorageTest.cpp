@@ -99,6 +99,17 @@ TEST(Storage, AHeldDownloadStaysPendingUntilReleased) {
   EXPECT_EQ(f.status(), backend::FutureStatus::Pending);
   faults->release(services::Operation::StorageGet);
   EXPECT_EQ(done(f).error(), 0);
+
+  // A shared buffer outlives its owner until the held download has written into it.
+  faults->holdNext(services::Operation::StorageGet);
+  auto shared = std::make_shared<std::vector<uint8_t>>(16, 0);
+  std::weak_ptr<std::vector<uint8_t>> watch = shared;
+  auto g = ref.getBytes(std::move(shared));
+  EXPECT_FALSE(watch.expired());
+  faults->release(services::Operation::StorageGet);
+  ASSERT_EQ(done(g).error(), 0);
+  EXPECT_EQ(*g.result(), 3u);
+
   faults->failNext(services::Operation::StoragePut);
   EXPECT_EQ(done(ref.putBytes(bytes, 3)).error(), toInt(ErrorCode::Injected));
 }
