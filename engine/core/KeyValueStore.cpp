@@ -175,6 +175,9 @@ void KeyValueStore::clear() {
 }
 
 bool KeyValueStore::flush() {
+    // One flush at a time in the process: two stores on the same file would share the temp file.
+    static std::mutex flushMutex;
+    std::lock_guard<std::mutex> flushing(flushMutex);
     std::lock_guard<std::mutex> lock(_mutex);
     if (_path.empty()) return false;
 

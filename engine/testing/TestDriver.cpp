@@ -1,6 +1,8 @@
 #include "engine/testing/TestDriver.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Node.h"
@@ -38,6 +40,16 @@ void TestDriver::advance(int frames, float dt) {
 
 void TestDriver::advanceSeconds(double seconds, float dt) {
     advance(int(std::lround(seconds / dt)), dt);
+}
+
+bool TestDriver::advanceUntil(const std::function<bool()>& condition, double wallSeconds, float dt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        advance(1, dt);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 }
 
 void TestDriver::touchBegin(const Vec2& p, int id) {

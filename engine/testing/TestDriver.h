@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,11 @@ public:
     void advance(int frames = 1, float dt = kFrame);
     // Runs as many frames of dt as make `seconds` (rounded to the nearest frame).
     void advanceSeconds(double seconds, float dt = kFrame);
+    // Runs frames of dt until the condition holds (checked before each frame) or `wallSeconds` of
+    // real time have passed, yielding briefly between frames so that service threads can hand
+    // their results over. True when the condition held. For results that arrive from other
+    // threads; virtual time moves one dt per frame as usual.
+    bool advanceUntil(const std::function<bool()>& condition, double wallSeconds = 10.0, float dt = kFrame);
 
     // Touches at design coordinates, delivered at once (as the view does before a frame).
     void touchBegin(const Vec2& point, int id = 0);

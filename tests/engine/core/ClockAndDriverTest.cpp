@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/core/Clock.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Node.h"
@@ -68,4 +71,17 @@ TEST(TestDriver, FrameTouchesLandOnDesignPoints) {
     EXPECT_TRUE(driver.director()->getEventDispatcher()->isTouchActive(0));
     driver.director()->handleTouch(TouchPhase::Ended, 0, Vec2(512, 24));
     EXPECT_FALSE(driver.director()->getEventDispatcher()->isTouchActive(0));
+}
+
+TEST(TestDriver, AdvancesUntilAServiceThreadHandsOver) {
+    TestDriver driver;
+    driver.runScene(Scene::create());
+    bool delivered = false;  // main thread only
+    std::thread service([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        driver.director()->runOnMainThread([&] { delivered = true; });
+    });
+    EXPECT_TRUE(driver.advanceUntil([&] { return delivered; }));
+    service.join();
+    EXPECT_FALSE(driver.advanceUntil([] { return false; }, 0.05));
 }
