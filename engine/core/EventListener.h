@@ -12,10 +12,11 @@ namespace engine {
 
 class Node;
 
-// A listener is registered with the EventDispatcher either for a node (scene-graph priority: it
-// hears events only while the node is running and visible, topmost node first, and it is removed
-// when the node is destroyed) or with a fixed priority (negative: before every node listener;
-// positive: after them; lower first).
+// A listener is registered with the EventDispatcher either for a node (scene-graph priority,
+// topmost node first: it hears keys while the node is in the running scene, and touches while the
+// node is also visible with all its ancestors; it stays registered while the node is out of the
+// scene, silent, and is removed when the node is destroyed) or with a fixed priority (negative:
+// before every node listener; positive: after them; lower first).
 class EventListener : public Ref {
 public:
     void setEnabled(bool enabled) { _enabled = enabled; }
