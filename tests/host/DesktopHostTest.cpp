@@ -1,0 +1,409 @@
+#include "host/desktop/DesktopHost.h"
+#include "host/desktop/DesktopOverlay.h"
+#include "host/desktop/LogoPainter.h"
+#include "platform/QuorbHelper.h"
+
+#include "backend/contract/Credential.h"
+#include "engine/core/Director.h"
+#include "engine/core/KeyCode.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Clipboard.h"
+#include "engine/platform/SdlView.h"
+#include "engine/platform/UrlOpener.h"
+#include "engine/render/Image.h"
+#include "engine/render/LayerColor.h"
+#include "engine/testing/TestDriver.h"
+#include "services/LocalIdentityProvider.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using quorb::DesktopHost;
+using quorb::DesktopHostSettings;
+using quorb::QuorbHelper;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A running empty scene, the desktop host installed as the app's host, and a data folder of its own.
+class DesktopHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        driver = std::make_unique<engine::TestDriver>();
+        scene = engine::Scene::create();
+        driver->runScene(scene);
+        dataDir = fs::path(QUORB_TEST_BINARY_DIR) / "desktop-host" /
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dataDir);
+        fs::create_directories(dataDir);
+        settings.dataDir = dataDir;
+        settings.useFilePicker = false;
+        settings.language = "en";
+        settings.country = "GB";
+    }
+    void TearDown() override
+    {
+        QuorbHelper::setHostChannel(nullptr);
+        QuorbHelper::returnAlertCallback = nullptr;
+        QuorbHelper::internetCallback = nullptr;
+        QuorbHelper::imageCallback = nullptr;
+        QuorbHelper::tagImageCallback = nullptr;
+        QuorbHelper::stringCallback = nullptr;
+        QuorbHelper::authTokenCallback = nullptr;
+        host.reset();
+        driver.reset();
+    }
+    DesktopHost& start()
+    {
+        host = std::make_shared<DesktopHost>(settings);
+        QuorbHelper::setHostChannel(host);
+        return *host;
+    }
+    void frames(int n = 2) { driver->advance(n); }
+    void tap(const std::string& button)
+    {
+        engine::Vec2 at = host->overlay().buttonCentre(button);
+        ASSERT_FALSE(at.x == 0 && at.y == 0) << "no button " << button;
+        driver->tap(at);
+        frames();
+    }
+
+    std::unique_ptr<engine::TestDriver> driver;
+    engine::Scene* scene = nullptr;
+    fs::path dataDir;
+    DesktopHostSettings settings;
+    std::shared_ptr<DesktopHost> host;
+};
+
+} // namespace
+
+TEST_F(DesktopHostTest, TextsInTheLanguageWithEnglishBehind)
+{
+    const auto english = nlohmann::json::parse(readText(settings.stringsDir / "en.json"));
+    const auto french = nlohmann::json::parse(readText(settings.stringsDir / "fr.json"));
+    const std::string key = "dialog_share_title";
+    ASSERT_TRUE(english.contains(key) && french.contains(key));
+
+    settings.language = "fr";
+    start();
+    EXPECT_EQ(host->language(), "fr");
+    EXPECT_EQ(QuorbHelper::getLocalizedString(key), french[key].get<std::string>());
+    EXPECT_EQ(QuorbHelper::getLocalizedString("no_such_key"), "");
+
+    // A language without texts answers in English.
+    settings.language = "de_DE.UTF-8";
+    start();
+    EXPECT_EQ(host->language(), "en");
+    EXPECT_EQ(QuorbHelper::getLocalizedString(key), english[key].get<std::string>());
+}
+
+TEST_F(DesktopHostTest, LanguageAndCountryFromTheEnvironment)
+{
+    EXPECT_EQ(quorb::localeLanguage("fr_CA.UTF-8"), "fr");
+    EXPECT_EQ(quorb::localeCountry("fr_CA.UTF-8"), "CA");
+    EXPECT_EQ(quorb::localeCountry("de_de@euro"), "DE");
+    EXPECT_EQ(quorb::localeLanguage("C.UTF-8"), "");
+    EXPECT_EQ(quorb::localeCountry("C"), "");
+
+    const char* saved = std::getenv("LANG");
+    std::string old = saved ? saved : "";
+    ::unsetenv("LANGUAGE");
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+    ::unsetenv("LC_ADDRESS");
+    ::setenv("LANG", "fr_BE.UTF-8", 1);
+    settings.language.clear();
+    settings.country.clear();
+    start();
+    EXPECT_EQ(host->language(), "fr");
+    EXPECT_EQ(QuorbHelper::getUserCountry(), "BE");
+    settings.country = "PT";
+    start();
+    EXPECT_EQ(QuorbHelper::getUserCountry(), "PT");
+    if (saved)
+        ::setenv("LANG", old.c_str(), 1);
+    else
+        ::unsetenv("LANG");
+}
+
+TEST_F(DesktopHostTest, UnknownMethodsAndSignaturesAreMissing)
+{
+    start();
+    EXPECT_FALSE(host->callVoid("showToast", "()V", {}));
+    EXPECT_FALSE(host->callVoid("noSuchMethod", "()V", {}));
+    EXPECT_FALSE(host->callBoolean("isTablet", "()V", {}).has_value());
+    EXPECT_FALSE(host->callString("getUserCountry", "()V", {}).has_value());
+    EXPECT_TRUE(host->callVoid("vibratePhone", "()V", {}));
+    EXPECT_FALSE(QuorbHelper::isTablet());
+    settings.tablet = true;
+    start();
+    EXPECT_TRUE(QuorbHelper::isTablet());
+}
+
+TEST_F(DesktopHostTest, ClipboardAndShare)
+{
+    settings.shareBaseAddress = "https://share.example/";
+    start();
+    QuorbHelper::saveClipboardText("copied text \u00e9");
+    EXPECT_EQ(engine::Clipboard::getText(), "copied text \u00e9");
+
+    QuorbHelper::shareTag("mytag");
+    EXPECT_EQ(engine::Clipboard::getText(), "https://share.example/mytag");
+    ASSERT_NE(host->overlay().find("hostToast"), nullptr);
+    // The toast goes by itself.
+    driver->advanceSeconds(quorb::DesktopOverlay::kToastSeconds + 0.5);
+    EXPECT_EQ(host->overlay().find("hostToast"), nullptr);
+}
+
+TEST_F(DesktopHostTest, ConnectivityAndTheOfflineSwitch)
+{
+    start();
+    std::vector<bool> answers;
+    QuorbHelper::hasInternetConnection([&](bool online) { answers.push_back(online); });
+    // The answer comes in a later frame, not inside the request.
+    EXPECT_TRUE(answers.empty());
+    frames();
+    host->setOffline(true);
+    QuorbHelper::hasInternetConnection([&](bool online) { answers.push_back(online); });
+    frames();
+    EXPECT_EQ(answers, (std::vector<bool> {true, false}));
+
+    EXPECT_TRUE(DesktopHostSettings::fromArguments({"--offline"}).offline);
+    EXPECT_FALSE(DesktopHostSettings::fromArguments({"--other"}).offline);
+}
+
+TEST_F(DesktopHostTest, AlertAnswers)
+{
+    start();
+    std::vector<int> answers;
+    auto record = [&](int v) { answers.push_back(v); };
+
+    QuorbHelper::showNativeAlert("Delete", "Really?", "Delete", record);
+    ASSERT_NE(host->overlay().find("hostAlert"), nullptr);
+    tap("confirm");
+    EXPECT_EQ(host->overlay().find("hostAlert"), nullptr);
+
+    QuorbHelper::showNativeAlert("Delete", "Really?", "Delete", record);
+    tap("cancel");
+
+    QuorbHelper::showNativeAlert("Delete", "Really?", "Delete", record);
+    driver->key(engine::KeyCode::Back);
+    frames();
+
+    // A tap outside the panel cancels; a tap on the panel itself does nothing.
+    QuorbHelper::showNativeAlert("Delete", "Really?", "Delete", record);
+    const engine::Vec2 middle = engine::Director::getInstance()->getVisibleOrigin() +
+                                engine::Vec2(engine::Director::getInstance()->getVisibleSize().width / 2,
+                                             engine::Director::getInstance()->getVisibleSize().height / 2);
+    driver->tap(middle);
+    frames();
+    EXPECT_NE(host->overlay().find("hostAlert"), nullptr);
+    driver->tap(engine::Vec2(2, 2));
+    frames();
+    EXPECT_EQ(answers, (std::vector<int> {1, 0, 0, 0}));
+}
+
+TEST_F(DesktopHostTest, PicturePickCancelledOrCroppedToASquare)
+{
+    struct Pick {
+        bool cancelled;
+        engine::Image picture;
+    };
+    std::vector<Pick> picks;
+    auto record = [&](bool cancelled, const unsigned char* bytes, unsigned long size) {
+        picks.push_back({cancelled, bytes ? engine::Image::decode(bytes, size) : engine::Image()});
+    };
+
+    // No picture given and no chooser allowed: cancelled.
+    start();
+    QuorbHelper::getCroppedTagImage(record);
+    frames();
+    ASSERT_EQ(picks.size(), 1u);
+    EXPECT_TRUE(picks[0].cancelled);
+
+    // A 4 x 2 picture: the middle 2 x 2 square stays.
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            rgba.insert(rgba.end(), {std::uint8_t(x * 60), std::uint8_t(y * 100), 7, 255});
+    const fs::path picture = dataDir / "wide.png";
+    ASSERT_TRUE(engine::Image(4, 2, rgba).savePng(picture.string()));
+    host->setPickedPicture(picture);
+    QuorbHelper::getCroppedTagImage(record);
+    frames();
+    ASSERT_EQ(picks.size(), 2u);
+    EXPECT_FALSE(picks[1].cancelled);
+    ASSERT_EQ(picks[1].picture.width(), 2);
+    ASSERT_EQ(picks[1].picture.height(), 2);
+    EXPECT_EQ(picks[1].picture.pixelAt(0, 0), engine::Image(4, 2, rgba).pixelAt(1, 0));
+    EXPECT_EQ(picks[1].picture.pixelAt(1, 1), engine::Image(4, 2, rgba).pixelAt(2, 1));
+
+    // A file that is no picture is a cancelled pick.
+    std::ofstream(dataDir / "not-a-picture.png") << "text";
+    host->setPickedPicture(dataDir / "not-a-picture.png");
+    QuorbHelper::getCroppedTagImage(record);
+    frames();
+    ASSERT_EQ(picks.size(), 3u);
+    EXPECT_TRUE(picks[2].cancelled);
+}
+
+TEST_F(DesktopHostTest, ColourChooser)
+{
+    start();
+    std::vector<std::string> colours;
+    QuorbHelper::selectColorNative("#102030", [&](const std::string& c) { colours.push_back(c); });
+    ASSERT_NE(host->overlay().find("hostColourChooser"), nullptr);
+    tap("colour0");
+    QuorbHelper::selectColorNative("#102030", [&](const std::string& c) { colours.push_back(c); });
+    tap("colour1");
+    // Cancelled: nothing is reported.
+    QuorbHelper::selectColorNative("#102030", [&](const std::string& c) { colours.push_back(c); });
+    driver->key(engine::KeyCode::Back);
+    frames();
+    EXPECT_EQ(host->overlay().find("hostColourChooser"), nullptr);
+    ASSERT_EQ(colours.size(), 2u);
+    EXPECT_EQ(colours[0], "#102030");
+    EXPECT_EQ(colours[1], quorb::DesktopOverlay::palette("#102030")[1]);
+}
+
+TEST_F(DesktopHostTest, LogoInTheTagsColours)
+{
+    start();
+    std::unique_ptr<engine::Image> logo;
+    int answers = 0;
+    QuorbHelper::getQuorbIconSVG("#0000FF", "#00FF00", "#FF0000", "#FFFFFF", [&](std::unique_ptr<engine::Image> p) {
+        logo = std::move(p);
+        ++answers;
+    });
+    frames();
+    ASSERT_EQ(answers, 1);
+    ASSERT_TRUE(logo && !logo->empty());
+    logo->savePng((fs::path(QUORB_ARTIFACT_DIR) / "desktop-host-logo.png").string());
+    // The left circle (the logo's first colour), outside the white bar: now blue.
+    const int x = static_cast<int>(logo->width() * 0.10), y = static_cast<int>(logo->height() * 0.50);
+    const std::uint32_t pixel = logo->pixelAt(x, y);
+    EXPECT_LT(int(pixel >> 24), 40) << std::hex << pixel;
+    EXPECT_LT(int((pixel >> 16) & 0xFF), 40) << std::hex << pixel;
+    EXPECT_GT(int((pixel >> 8) & 0xFF), 200) << std::hex << pixel;
+
+    // A colour that is not #RRGGBB keeps the logo's own, and no text gets into the picture's source.
+    const std::string svg = "<circle fill=\"#1FBB7E\"/><circle fill=\"#ffb933\"/>";
+    EXPECT_EQ(quorb::LogoPainter::recolour(svg, {"\"/><script/>", "#ABCDEF", "", ""}),
+              "<circle fill=\"#1FBB7E\"/><circle fill=\"#ABCDEF\"/>");
+    // A new colour equal to another of the logo's is not replaced twice.
+    EXPECT_EQ(quorb::LogoPainter::recolour(svg, {"#FFB933", "#000000", "", ""}),
+              "<circle fill=\"#FFB933\"/><circle fill=\"#000000\"/>");
+}
+
+TEST_F(DesktopHostTest, SignInChoosesALocalAccountOrFails)
+{
+    start();
+    std::vector<std::pair<std::string, std::string>> tokens;
+    QuorbHelper::authTokenCallback = [&](const std::string& t, const std::string& s) { tokens.emplace_back(t, s); };
+
+    ASSERT_TRUE(QuorbHelper::callHostVoid("authWithTwitter", "()V"));
+    ASSERT_NE(host->overlay().find("hostChooser"), nullptr);
+    tap("choice0");
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_NE(tokens[0].first, "failed");
+    EXPECT_FALSE(tokens[0].second.empty());
+
+    // The token is one the local identity provider accepts.
+    quorb::services::LocalIdentityProvider identity(dataDir);
+    quorb::backend::ErrorCode error {};
+    auto verified = identity.verify(quorb::backend::Credential("twitter.com", tokens[0].first, tokens[0].second), &error);
+    ASSERT_TRUE(verified.has_value());
+    EXPECT_EQ(identity.accounts("twitter.com").size(), 1u);
+
+    ASSERT_TRUE(QuorbHelper::callHostVoid("authWithGoogle", "()V"));
+    tap("cancel");
+    ASSERT_TRUE(QuorbHelper::callHostVoid("authWithFacebook", "()V"));
+    driver->key(engine::KeyCode::Back);
+    frames();
+    ASSERT_EQ(tokens.size(), 3u);
+    EXPECT_EQ(tokens[1], std::make_pair(std::string("failed"), std::string()));
+    EXPECT_EQ(tokens[2], std::make_pair(std::string("failed"), std::string()));
+
+    // Without a data folder there are no accounts to offer.
+    settings.dataDir.clear();
+    start();
+    QuorbHelper::callHostVoid("authWithGoogle", "()V");
+    frames();
+    ASSERT_EQ(tokens.size(), 4u);
+    EXPECT_EQ(tokens[3].first, "failed");
+}
+
+TEST_F(DesktopHostTest, LinksOpenThroughTheEngine)
+{
+    // An opener that appends each address it gets to a file.
+    const fs::path log = dataDir / "opened.txt";
+    const fs::path script = dataDir / "opener";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << log.string() << "'\n";
+    fs::permissions(script, fs::perms::owner_all);
+    engine::UrlOpener::instance().setOpenerProgram(script.string());
+
+    settings.feedbackAddress = "mailto:feedback@example.com";
+    start();
+    auto waitForLines = [&](size_t n) {
+        for (int i = 0; i < 200; ++i) {
+            std::string text = readText(log);
+            if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= n)
+                return text;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return readText(log);
+    };
+    QuorbHelper::launchNativeURL("https://twitter.com/name", "twitter://user?screen_name=name");
+    EXPECT_EQ(waitForLines(1), "https://twitter.com/name\n");
+    QuorbHelper::launchNativeURL("a@b.com", "mailto:a@b.com");
+    EXPECT_EQ(waitForLines(2), "https://twitter.com/name\nmailto:a@b.com\n");
+    QuorbHelper::launchNativeURL("example.com/page", "example.com/page");
+    EXPECT_EQ(waitForLines(3), "https://twitter.com/name\nmailto:a@b.com\nhttps://example.com/page\n");
+    QuorbHelper::sendFeedback();
+    EXPECT_EQ(waitForLines(4),
+              "https://twitter.com/name\nmailto:a@b.com\nhttps://example.com/page\nmailto:feedback@example.com\n");
+    engine::UrlOpener::instance().setOpenerProgram("xdg-open");
+}
+
+TEST(DesktopHostPicture, AlertDrawnOverTheScene)
+{
+    engine::TestDriver driver;
+    auto view = engine::HeadlessView::create(engine::Size(480, 320));
+    if (!view)
+        GTEST_SKIP() << "no offscreen OpenGL context";
+    engine::HeadlessView* frame = view.get();
+    engine::Director::getInstance()->setView(std::move(view));
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(engine::LayerColor::create(engine::Color4B(255, 255, 255, 255)));
+    driver.runScene(scene);
+    DesktopHostSettings settings;
+    settings.language = "en";
+    auto host = std::make_shared<DesktopHost>(settings);
+    QuorbHelper::setHostChannel(host);
+    QuorbHelper::showNativeAlert("Delete this tag?", "This tag and all its links will be removed.", "Delete",
+                                 [](int) {});
+    QuorbHelper::showToast("Saved");
+    driver.advance(1);
+    engine::Image image = frame->readFrame();
+    image.savePng((fs::path(QUORB_ARTIFACT_DIR) / "desktop-host-alert.png").string());
+    // The white scene dimmed around the white panel (a corner of the panel, clear of its texts).
+    const std::uint32_t corner = image.pixelAt(4, 4), panel = image.pixelAt(66, 96);
+    EXPECT_GT(int(corner >> 24), 90);
+    EXPECT_LT(int(corner >> 24), 140);
+    EXPECT_EQ(int(panel >> 24), 255);
+    QuorbHelper::setHostChannel(nullptr);
+    QuorbHelper::returnAlertCallback = nullptr;
+}
