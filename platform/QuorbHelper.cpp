@@ -4,6 +4,7 @@
 #include "host/HostChannel.h"
 
 #include "engine/render/Image.h"
+#include "model/DataManager.h"
 
 #include <mutex>
 
@@ -153,7 +154,8 @@ void QuorbHelper::performSearch(const std::string& name)
 {
     if (name.empty())
         return;
-    // TODO(local store): DataManager::getInstance()->pendingSearch = name;
+    // The home scene reads it when it is built.
+    DataManager::getInstance()->pendingSearch = name;
 }
 
 std::string QuorbHelper::getUserCountry() { return callString("getUserCountry", kToString); }
@@ -183,11 +185,7 @@ void nativeCroppedTagImageCallback(const HostBytes& picture)
         callSlot(QuorbHelper::tagImageCallback, false, picture->data(), static_cast<unsigned long>(picture->size()));
 }
 
-void nativeKeyboardHeight(int height)
-{
-    // TODO(local store): DataManager::getInstance()->keyboardHeight = static_cast<float>(height);
-    (void)height;
-}
+void nativeKeyboardHeight(int height) { DataManager::getInstance()->keyboardHeight = static_cast<float>(height); }
 
 void nativeGetClipboardCallback(const HostText& text)
 {

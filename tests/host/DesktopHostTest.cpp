@@ -1,6 +1,7 @@
 #include "host/desktop/DesktopHost.h"
 #include "host/desktop/DesktopOverlay.h"
 #include "host/desktop/LogoPainter.h"
+#include "model/DataManager.h"
 #include "platform/QuorbHelper.h"
 
 #include "backend/contract/Credential.h"
@@ -64,6 +65,7 @@ protected:
         QuorbHelper::stringCallback = nullptr;
         QuorbHelper::authTokenCallback = nullptr;
         host.reset();
+        quorb::DataManager::resetInstance();
         driver.reset();
     }
     DesktopHost& start()
@@ -376,6 +378,24 @@ TEST_F(DesktopHostTest, LinksOpenThroughTheEngine)
     EXPECT_EQ(waitForLines(4),
               "https://twitter.com/name\nmailto:a@b.com\nhttps://example.com/page\nmailto:feedback@example.com\n");
     engine::UrlOpener::instance().setOpenerProgram("xdg-open");
+}
+
+TEST_F(DesktopHostTest, KeyboardHeightWhenTheKeyboardOpens)
+{
+    settings.keyboardHeight = 216;
+    start();
+    auto* data = quorb::DataManager::getInstance();
+    EXPECT_EQ(data->keyboardHeight, 0.0f);
+    engine::Director::getInstance()->setSoftKeyboardVisible(true);
+    frames();
+    EXPECT_EQ(data->keyboardHeight, 216.0f);
+    // Closing reports nothing.
+    data->keyboardHeight = 1;
+    engine::Director::getInstance()->setSoftKeyboardVisible(false);
+    frames();
+    EXPECT_EQ(data->keyboardHeight, 1.0f);
+    EXPECT_EQ(DesktopHostSettings::fromArguments({"--keyboard-height=300"}).keyboardHeight, 300);
+    EXPECT_EQ(DesktopHostSettings::fromArguments({"--keyboard-height=-3"}).keyboardHeight, 0);
 }
 
 TEST(DesktopHostPicture, AlertDrawnOverTheScene)

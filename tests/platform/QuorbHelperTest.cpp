@@ -3,6 +3,7 @@
 #include "host/HostCallbacks.h"
 
 #include "engine/render/Image.h"
+#include "model/DataManager.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ protected:
         QuorbHelper::tagImageCallback = nullptr;
         QuorbHelper::stringCallback = nullptr;
         QuorbHelper::authTokenCallback = nullptr;
+        quorb::DataManager::resetInstance();
     }
 };
 
@@ -169,4 +171,20 @@ TEST_F(QuorbHelperTest, LogoPictureIsDecodedForTheReceiver)
     ASSERT_TRUE(pictures[1]);
     EXPECT_TRUE(pictures[1]->empty());
     EXPECT_FALSE(pictures[2]);
+}
+
+TEST_F(QuorbHelperTest, SearchNamesAndKeyboardHeightGoToTheLocalStore)
+{
+    auto* data = quorb::DataManager::getInstance();
+    data->pendingSearch = "earlier";
+    QuorbHelper::performSearch("");
+    quorb::nativePerformSearch(std::nullopt);
+    quorb::nativePerformSearch(std::string());
+    EXPECT_EQ(data->pendingSearch, "earlier");
+    quorb::nativePerformSearch(std::string("caf\u00e9"));
+    EXPECT_EQ(data->pendingSearch, "caf\u00e9");
+
+    EXPECT_EQ(data->keyboardHeight, 0.0f);
+    quorb::nativeKeyboardHeight(216);
+    EXPECT_EQ(data->keyboardHeight, 216.0f);
 }

@@ -2,6 +2,7 @@
 // that make the app's calls to the host and report what the app's callbacks received. It links to
 // libquorb_jni.so and uses the app's code there (not a copy of its own).
 
+#include "model/DataManager.h"
 #include "platform/QuorbHelper.h"
 #include "platform/jni/JniChannel.h"
 
@@ -115,6 +116,16 @@ JNIEXPORT jstring JNICALL Java_org_quorb_test_BridgeDriver_tokens(JNIEnv* env, j
 JNIEXPORT jboolean JNICALL Java_org_quorb_test_BridgeDriver_signInWith(JNIEnv* env, jclass, jstring method)
 {
     return QuorbHelper::callHostVoid(arg(env, method), "()V") ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jstring JNICALL Java_org_quorb_test_BridgeDriver_pendingSearch(JNIEnv* env, jclass)
+{
+    return newString(env, quorb::DataManager::getInstance()->pendingSearch);
+}
+
+JNIEXPORT jfloat JNICALL Java_org_quorb_test_BridgeDriver_keyboardHeight(JNIEnv*, jclass)
+{
+    return quorb::DataManager::getInstance()->keyboardHeight;
 }
 
 } // extern "C"

@@ -25,6 +25,8 @@ public class BridgeDriver {
     static native void listenForTokens();
     static native String tokens();
     static native boolean signInWith(String method);
+    static native String pendingSearch();
+    static native float keyboardHeight();
 
     static int failures = 0;
 
@@ -107,10 +109,15 @@ public class BridgeDriver {
         QuorbActivity.nativeInternetConnection(1);
         QuorbActivity.nativeGetClipboardCallback(null);
         QuorbActivity.nativeGetClipboardCallback("clip");
+        QuorbActivity.nativeQuorbIconSVGCallback(null);
+
+        // A search name and the keyboard height reach the local store.
+        QuorbActivity.nativePerformSearch("caf\u00e9 \ud83d\ude00");
         QuorbActivity.nativePerformSearch(null);
         QuorbActivity.nativePerformSearch("");
-        QuorbActivity.nativeQuorbIconSVGCallback(null);
+        check("search name waits in the local store", "caf\u00e9 \ud83d\ude00", pendingSearch());
         QuorbActivity.nativeKeyboardHeight(300);
+        check("keyboard height", 300.0f, keyboardHeight());
 
         System.out.println(failures == 0 ? "ALL PASSED" : failures + " FAILED");
         // Returning from main lets the launcher join this thread before the process exits, so
