@@ -80,27 +80,15 @@ EmbeddedDatabase::EmbeddedDatabase(const std::filesystem::path& file,
       callbacks_(std::make_shared<SerialExecutor>("quorb-db-cb")) {
   try {
     store_ = std::make_unique<TreeStore>(file);
-    if (store_->isFresh()) {
-      if (!seedDir.empty() && std::filesystem::is_directory(seedDir)) {
-        writeSeed(*store_, readSeedFolder(seedDir));
-      } else {
-        store_->markUsed();
-      }
-    }
   } catch (const std::exception& e) {
-    // NOTE: a seed that cannot be read leaves the database empty (and used), which the app
-    // survives; the message is kept for tools and tests.
     openError_ = e.what();
-    if (store_ && !store_->inTransaction()) {
-      try {
-        store_->markUsed();
-        openError_.clear();
-        std::fprintf(stderr, "quorb services: seed not loaded: %s\n", e.what());
-      } catch (const std::exception&) {
-        store_.reset();
-      }
-    } else {
-      store_.reset();
+  }
+  if (store_) {
+    try {
+      seedIfFresh(*store_, seedDir);
+    } catch (const std::exception& e) {
+      // NOTE: the database stays empty and fresh, so a mended seed is loaded at the next start.
+      std::fprintf(stderr, "quorb services: seed not loaded: %s\n", e.what());
     }
   }
   if (store_) {

@@ -71,4 +71,25 @@ size_t writeSeed(TreeStore& store, const std::vector<SeedEntry>& entries) {
   return entries.size();
 }
 
+bool seedIfFresh(TreeStore& store, const fs::path& seedDir) {
+  if (!store.isFresh()) return false;
+  std::vector<SeedEntry> entries;
+  bool haveSeed = !seedDir.empty() && fs::is_directory(seedDir);
+  if (haveSeed) entries = readSeedFolder(seedDir);
+  store.begin();
+  try {
+    if (!store.isFresh()) {
+      store.rollback();
+      return false;
+    }
+    for (const auto& e : entries) store.write(e.path, e.value);
+    store.markUsed();
+    store.commit();
+  } catch (...) {
+    store.rollback();
+    throw;
+  }
+  return haveSeed;
+}
+
 }  // namespace quorb::services

@@ -27,4 +27,9 @@ std::vector<SeedEntry> readSeedFolder(const std::filesystem::path& dir);
 // Writes the entries in one transaction; gives how many nodes were written.
 size_t writeSeed(TreeStore& store, const std::vector<SeedEntry>& entries);
 
+// Seeds a database that was never used (no data, never seeded), checked under the write lock so
+// that two processes opening a new file seed it once. Without a seed folder it is only marked
+// used. Gives whether it seeded; throws like readSeedFolder, leaving the database untouched.
+bool seedIfFresh(TreeStore& store, const std::filesystem::path& seedDir);
+
 }  // namespace quorb::services

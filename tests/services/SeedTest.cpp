@@ -75,3 +75,17 @@ TEST(Seed, TheProjectSeedLoads) {
   EXPECT_TRUE(db->isOpen()) << db->openError();
   EXPECT_TRUE(read(app.get(), "/types").hasChildren());
 }
+
+TEST(Seed, ABrokenSeedLeavesTheDatabaseToBeSeededOnceMended) {
+  test::TempDir seed, data;
+  writeText(seed / "types.json", "{broken");
+  services::EmbeddedOptions options(data.path());
+  options.seedDir = seed.path();
+  {
+    auto app = services::createEmbeddedApp(options);
+    EXPECT_FALSE(read(app.get(), "/").exists());
+  }
+  writeText(seed / "types.json", R"({"1": {"id": 1}})");
+  auto app = services::createEmbeddedApp(options);
+  EXPECT_EQ(read(app.get(), "/types/1/id").value(), Variant(1));
+}
