@@ -9,7 +9,7 @@ void ActionInstant::startWithTarget(Node* target) {
     _done = false;
 }
 
-void ActionInstant::step(float) { update(1.0); }
+void ActionInstant::step(double) { update(1.0); }
 
 void ActionInstant::update(double) {
     if (_done) return;
@@ -22,7 +22,7 @@ void ActionInterval::startWithTarget(Node* target) {
     _elapsed = 0.0;
 }
 
-void ActionInterval::step(float dt) { stepExact(dt); }
+void ActionInterval::step(double dt) { stepExact(dt); }
 
 void ActionInterval::stepExact(double dt) {
     _elapsed += dt;

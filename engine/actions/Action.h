@@ -25,7 +25,7 @@ public:
     // Called when the action ends or is stopped.
     virtual void stop() { _target = nullptr; }
     // Advances by dt seconds.
-    virtual void step(float dt) = 0;
+    virtual void step(double dt) = 0;
     // Sets the state at a point of its course: 0 is the start, 1 the end (eases may pass outside).
     virtual void update(double t) {}
     virtual bool isDone() const = 0;
@@ -59,7 +59,7 @@ class ActionInstant : public FiniteTimeAction {
 public:
     ActionInstant* clone() const override = 0;
     void startWithTarget(Node* target) override;
-    void step(float dt) override;
+    void step(double dt) override;
     bool isDone() const override { return _done; }
     void update(double t) override;
 
@@ -80,7 +80,7 @@ public:
 
     ActionInterval* clone() const override = 0;
     void startWithTarget(Node* target) override;
-    void step(float dt) override;
+    void step(double dt) override;
     bool isDone() const override { return _elapsed >= _duration - kTimeEpsilon; }
     double getElapsed() const { return _elapsed; }
     // Advances by an exact amount (used by containers that hand over leftover time).

@@ -135,7 +135,7 @@ void ActionManager::resumeTarget(const Node* target) {
     if (Entry* e = find(target)) e->paused = false;
 }
 
-void ActionManager::update(float dt) {
+void ActionManager::update(double dt) {
     _updating = true;
     // Entries added during this pass are appended to _order and wait for the next frame.
     const size_t targets = _order.size();

@@ -39,7 +39,7 @@ public:
     void pauseTarget(const Node* target);
     void resumeTarget(const Node* target);
 
-    void update(float dt);
+    void update(double dt);
 
 private:
     struct Entry {

@@ -202,7 +202,7 @@ void RepeatForever::stop() {
     Action::stop();
 }
 
-void RepeatForever::step(float dt) {
+void RepeatForever::step(double dt) {
     _inner->stepExact(dt);
     // A long frame may finish several runs; a zero-length action restarts once per frame.
     for (int guard = 0; guard < 1000 && _target && _inner->isDone(); ++guard) {

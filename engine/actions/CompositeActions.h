@@ -76,7 +76,7 @@ public:
     RepeatForever* clone() const override;
     void startWithTarget(Node* target) override;
     void stop() override;
-    void step(float dt) override;
+    void step(double dt) override;
     bool isDone() const override { return false; }
     ActionInterval* getInnerAction() const { return _inner.get(); }
 

@@ -57,12 +57,12 @@ void Director::applyNextScene() {
 
 // --- the loop ---
 
-void Director::mainLoop(float dt) {
+void Director::mainLoop(double dt) {
     applyNextScene();
     if (_view) _view->pollEvents(*this);
     _scheduler->drainMainThreadQueue();
     if (_animating) {
-        _deltaTime = dt;
+        _deltaTime = float(dt);
         _scheduler->update(dt);
         _actionManager->update(dt);
         if (_runningScene) {
@@ -84,7 +84,7 @@ void Director::run() {
         double now = clock.monotonicSeconds();
         double dt = std::clamp(now - last, 0.0, 0.25);
         last = now;
-        mainLoop(float(dt));
+        mainLoop(dt);
         double spent = clock.monotonicSeconds() - now;
         double wait = _animationInterval - spent;
         if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));

@@ -67,7 +67,7 @@ public:
 
     // --- the loop ---
     // One frame of dt seconds.
-    void mainLoop(float dt);
+    void mainLoop(double dt);
     // Blocks, running frames at the animation interval until end() (desktop main).
     void run();
     void end() { _ending = true; }

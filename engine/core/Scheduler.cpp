@@ -150,8 +150,8 @@ void Scheduler::resumeTarget(const void* target) { _paused.erase(target); }
 
 bool Scheduler::isTargetPaused(const void* target) const { return _paused.count(target) != 0; }
 
-void Scheduler::update(float frameDt) {
-    const double dt = double(frameDt) * _timeScale;
+void Scheduler::update(double frameDt) {
+    const double dt = frameDt * _timeScale;
     _updating = true;
     const bool anyPaused = !_paused.empty();
 

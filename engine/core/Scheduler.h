@@ -66,7 +66,7 @@ public:
     float getTimeScale() const { return _timeScale; }
 
     // Runs one frame's updates and timers.
-    void update(float dt);
+    void update(double dt);
 
     // --- the main-thread queue ---
     // Callable from any thread: fn runs on the main thread at the start of the next frame, in the

@@ -25,24 +25,24 @@ TestDriver::~TestDriver() {
 
 Scene* TestDriver::runScene(Scene* scene) {
     director()->replaceScene(scene);
-    director()->mainLoop(0.0f);
+    director()->mainLoop(0.0);
     return scene;
 }
 
 Scene* TestDriver::scene() const { return director()->getRunningScene(); }
 
-void TestDriver::advance(int frames, float dt) {
+void TestDriver::advance(int frames, double dt) {
     for (int i = 0; i < frames; ++i) {
         _clock->advance(dt);
         director()->mainLoop(dt);
     }
 }
 
-void TestDriver::advanceSeconds(double seconds, float dt) {
+void TestDriver::advanceSeconds(double seconds, double dt) {
     advance(int(std::lround(seconds / dt)), dt);
 }
 
-bool TestDriver::advanceUntil(const std::function<bool()>& condition, double wallSeconds, float dt) {
+bool TestDriver::advanceUntil(const std::function<bool()>& condition, double wallSeconds, double dt) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
     for (;;) {
         if (condition()) return true;

@@ -22,7 +22,7 @@ class Scene;
 // destructor resets the Director again and restores the system clock. One driver at a time.
 class TestDriver {
 public:
-    static constexpr float kFrame = 1.0f / 60.0f;
+    static constexpr double kFrame = 1.0 / 60.0;
 
     explicit TestDriver(Size frameSize = Size(480, 320), Size designSize = Size(480, 320));
     ~TestDriver();
@@ -37,14 +37,14 @@ public:
     Scene* scene() const;
 
     // Runs `frames` frames of dt seconds each; the virtual clock advances with them.
-    void advance(int frames = 1, float dt = kFrame);
+    void advance(int frames = 1, double dt = kFrame);
     // Runs as many frames of dt as make `seconds` (rounded to the nearest frame).
-    void advanceSeconds(double seconds, float dt = kFrame);
+    void advanceSeconds(double seconds, double dt = kFrame);
     // Runs frames of dt until the condition holds (checked before each frame) or `wallSeconds` of
     // real time have passed, yielding briefly between frames so that service threads can hand
     // their results over. True when the condition held. For results that arrive from other
     // threads; virtual time moves one dt per frame as usual.
-    bool advanceUntil(const std::function<bool()>& condition, double wallSeconds = 10.0, float dt = kFrame);
+    bool advanceUntil(const std::function<bool()>& condition, double wallSeconds = 10.0, double dt = kFrame);
 
     // Touches at design coordinates, delivered at once (as the view does before a frame).
     void touchBegin(const Vec2& point, int id = 0);
