@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -24,8 +25,10 @@ double Clock::monotonicSeconds() const {
 }
 
 int64_t Clock::systemSeconds() const {
-    using namespace std::chrono;
-    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    // time() rather than system_clock: time() reads the coarse clock, which may still show the
+    // previous second for a few milliseconds after the precise one ticks over. Using the same
+    // source as every other reader of whole seconds keeps their counts consistent.
+    return static_cast<int64_t>(std::time(nullptr));
 }
 
 Clock& Clock::current() {
