@@ -106,13 +106,7 @@ protected:
     // Pumps frames until the condition holds (true) or a few seconds pass (false).
     bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(5))
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            driver->advance(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return driver->advanceUntil(condition, std::chrono::duration<double>(limit).count());
     }
 
     // Pumps frames for a while, for checks that something does not happen.
