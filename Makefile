@@ -37,7 +37,8 @@ asan: deps
 	@# Build-time tools (picture renderer, seed generator) run sanitized too; the libraries they
 	@# load (fontconfig, glib) keep memory until exit, which is not ours to report.
 	@ASAN_OPTIONS=detect_leaks=0 cmake --build build-asan -j$(JOBS)
-	@cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	@cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest $(CTEST_FLAGS) -LE no-asan
 
 tsan: deps

@@ -58,6 +58,15 @@ Regex::Regex(std::string_view pattern, Flags flags, Limits limits) : limits_(lim
     if (hasFlag(flags, Flags::Multiline))
         options |= PCRE2_MULTILINE;
 
+    // ECMAScript rejects a pattern that ends in a lone backslash; PCRE2 would take it literally.
+    size_t backslashes = 0;
+    while (backslashes < pattern.size() && pattern[pattern.size() - 1 - backslashes] == '\\')
+        ++backslashes;
+    if (backslashes % 2 == 1) {
+        error_ = "\\ at end of pattern";
+        return;
+    }
+
     pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
     if (!context) {
         error_ = "out of memory";
@@ -68,15 +77,6 @@ Regex::Regex(std::string_view pattern, Flags flags, Limits limits) : limits_(lim
     pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
     // Long patterns nest deeply only when written to; keep the compiler's own recursion modest.
     pcre2_set_parens_nest_limit(context, 250);
-
-    // ECMAScript rejects a pattern that ends in a lone backslash; PCRE2 would take it literally.
-    size_t backslashes = 0;
-    while (backslashes < pattern.size() && pattern[pattern.size() - 1 - backslashes] == '\\')
-        ++backslashes;
-    if (backslashes % 2 == 1) {
-        error_ = "\\ at end of pattern";
-        return;
-    }
 
     // The pattern is checked on its own first: the callout prefix below must not change whether a
     // pattern compiles.
