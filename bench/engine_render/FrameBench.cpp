@@ -108,6 +108,28 @@ void BM_FullFrame(benchmark::State& state) {
     headless->saveFrame(std::string(QUORB_ARTIFACT_DIR) + "/engine-render/bench-frame.png");
     director->reset();
 }
+// The floor under every frame: clearing 1280 x 720 pixels and waiting for one pixel to read.
+void BM_EmptyFrame(benchmark::State& state) {
+    Director* director = Director::getInstance();
+    director->reset();
+    director->setDesignResolutionSize(1280, 720, ResolutionPolicy::NoBorder);
+    auto view = HeadlessView::create(Size(1280, 720));
+    if (!view) {
+        state.SkipWithError("no offscreen OpenGL context");
+        return;
+    }
+    HeadlessView* headless = view.get();
+    director->setView(std::move(view));
+    director->runWithScene(Scene::create());
+    director->mainLoop(0.0f);
+    for (auto _ : state) {
+        director->mainLoop(1.0f / 60.0f);
+        benchmark::DoNotOptimize(headless->getRenderer()->readPixel(640, 360));
+    }
+    director->reset();
+}
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
 BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace

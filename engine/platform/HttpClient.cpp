@@ -67,6 +67,9 @@ HttpClient* HttpClient::getInstance() {
 }
 
 HttpClient::HttpClient() {
+    // The director (and its scheduler) is made first so that it outlives this client at exit:
+    // the worker posts to its queue until the client's destructor has stopped it.
+    Director::getInstance();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
     worker_ = std::thread([this] { run(); });

@@ -2,12 +2,21 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
+
+namespace {
+SurfaceAttributes surfaceAttributes;
+}
+
+void SdlView::setSurfaceAttributes(const SurfaceAttributes& attributes) { surfaceAttributes = attributes; }
+SurfaceAttributes SdlView::getSurfaceAttributes() { return surfaceAttributes; }
 
 bool initSdlVideo(bool headless, std::string* error) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
@@ -31,12 +40,12 @@ bool initSdlVideo(bool headless, std::string* error) {
 
 SdlView::SdlView(const std::string& title, const Size& frameSize, unsigned windowFlags, bool headless) {
     if (!initSdlVideo(headless, &error_)) return;
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, surfaceAttributes.red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, surfaceAttributes.green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, surfaceAttributes.blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, surfaceAttributes.alpha);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, surfaceAttributes.depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, surfaceAttributes.stencil);
     const int w = std::max(1, int(frameSize.width)), h = std::max(1, int(frameSize.height));
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_OPENGL | windowFlags);

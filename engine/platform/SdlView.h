@@ -15,6 +15,12 @@ namespace engine {
 
 class Renderer;
 
+// Bits of the drawing surface's colour, depth and stencil buffers. The renderer needs the
+// stencil for clipping nodes.
+struct SurfaceAttributes {
+    int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8;
+};
+
 // What the window and the headless views share: an SDL window with an OpenGL context (8-bit
 // RGBA, 24-bit depth, 8-bit stencil), SDL's accelerated renderer on it, and the engine's Renderer
 // that draws the running scene into it.
@@ -33,6 +39,10 @@ public:
 
     // The colour the frame is cleared to before the scene is drawn.
     void setClearColor(const Color4B& color) { clearColor_ = color; }
+
+    // The attributes of the surfaces of views made from now on (the app's choice at launch).
+    static void setSurfaceAttributes(const SurfaceAttributes& attributes);
+    static SurfaceAttributes getSurfaceAttributes();
 
     // The last drawn frame, read back from the GPU, and saved as a PNG.
     Image readFrame();

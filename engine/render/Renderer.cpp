@@ -172,7 +172,9 @@ void Renderer::beginFrame(const Transform& designToFrame, float pixelsPerPoint, 
         if (scissor) gl_->Disable(GL_SCISSOR_TEST);
         gl_->StencilMask(0xFF);
         gl_->ClearStencil(0);
-        gl_->Clear(GL_STENCIL_BUFFER_BIT);
+        // Depth goes with the stencil: the two share one buffer, and clearing both at once is a
+        // plain fill where clearing the stencil alone would have to keep every depth value.
+        gl_->Clear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         if (scissor) gl_->Enable(GL_SCISSOR_TEST);
         gl_->Disable(GL_STENCIL_TEST);
         gl_->ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
