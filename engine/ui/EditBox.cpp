@@ -1,8 +1,11 @@
 #include "engine/ui/EditBox.h"
 
+#include <algorithm>
+
 #include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"
 #include "engine/render/NineSliceSprite.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextInputFocus.h"
@@ -136,10 +139,26 @@ void EditBox::updateLabels() {
             label->setPosition(Vec2(s.width * 0.5f, s.height - kPadding));
         } else {
             label->setDimensions(0, 0);
+            if (label->getContentSize().width > inner) {
+                ax = 1.0f;
+                x = kPadding + inner;
+            }
             label->setAnchorPoint(Vec2(ax, 0.5f));
             label->setPosition(Vec2(x, s.height * 0.5f));
         }
     }
+}
+
+void EditBox::visit(VisitPass& pass, const Transform& parentWorldTransform) {
+    Renderer* renderer = pass.renderer();
+    if (!isVisible() || !renderer) {
+        Widget::visit(pass, parentWorldTransform);
+        return;
+    }
+    const Transform world = parentWorldTransform * getNodeToParentTransform();
+    renderer->pushClipRect(Rect(Vec2::zero(), getContentSize()), world);
+    Widget::visit(pass, parentWorldTransform);
+    renderer->popClipRect();
 }
 
 // --- editing ---

@@ -36,7 +36,8 @@ public:
 // the keyboard is down nothing is typed. setText does not tell the delegate.
 //
 // Drawing: the text (or the placeholder in its font and colour while empty) inside the box,
-// aligned left, centred or right with a small padding; multi-line text wraps at the box's width.
+// aligned left, centred or right with a small padding, clipped to the box; a single line longer
+// than the box shows its end (where the typing is); multi-line text wraps at the box's width.
 // Sensitive boxes (no dictionary or prediction) draw as any other on the desktop; password boxes
 // draw bullets.
 class EditBox : public Widget, public TextInputReceiver {
@@ -94,6 +95,7 @@ public:
     void touchDownAction(Ref* sender, TouchEventType type);
 
     void setContentSize(const Size& size) override;
+    void visit(VisitPass& pass, const Transform& parentWorldTransform) override;
     bool onTouchBegan(Touch* touch, Event* event) override;
     void onExit() override;
 

@@ -53,7 +53,11 @@ void Widget::setEnabled(bool enabled) { _enabled = enabled; }
 
 void Widget::setHighlighted(bool highlighted) { _highlighted = highlighted; }
 
-Widget* Widget::getWidgetParent() const { return dynamic_cast<Widget*>(getParent()); }
+Widget* Widget::getWidgetParent() const {
+    for (Node* n = getParent(); n; n = n->getParent())
+        if (auto* w = dynamic_cast<Widget*>(n)) return w;
+    return nullptr;
+}
 
 bool Widget::isAncestorsEnabledAndVisible() const {
     if (!isVisibleInTree()) return false;

@@ -82,7 +82,8 @@ public:
     void cancelTouchByAncestor();
     bool isTouchTakenByAncestor() const { return _touchTaken; }
 
-    // The nearest ancestor that is a widget (stops at the first non-widget parent).
+    // The nearest ancestor that is a widget; plain nodes in between (a row built on a layer) are
+    // passed over, so a drag on a button in such a row still reaches the scroll view around it.
     Widget* getWidgetParent() const;
 
     // --- clipping (Layout and the scroll views turn it on) ---

@@ -220,3 +220,26 @@ TEST(WidgetTouch, AWidgetCanRemoveItselfInItsOwnHandlers) {
     f.driver.touchEnd({101, 100});
     EXPECT_EQ(log.text, "B");
 }
+
+TEST(WidgetTouch, TouchesReachTheScrollViewThroughPlainNodes) {
+    // A row built on a plain node (as list rows built on layers are) inside a scroll view.
+    uitest::UiFixture f;
+    ScrollView* view = ScrollView::create();
+    view->setContentSize(Size(200, 100));
+    view->setInnerContainerSize(Size(200, 300));
+    f.scene->addChild(view);
+    Node* row = Node::create();
+    row->setPosition(Vec2(0, 200));
+    view->addChild(row);
+    Button* b = addButton(row, Vec2(100, 50));  // shows at y = 50
+    EventLog log;
+    log.watch(b);
+    f.driver.touchBegin({100, 50});
+    for (float y = 60; y <= 90; y += 10) {
+        f.driver.advance();
+        f.driver.touchMove({100, y});
+    }
+    f.driver.touchEnd({100, 90});
+    EXPECT_EQ(view->getInnerContainerPosition().y, -200 + 40);
+    EXPECT_EQ(log.text, "B M M M M X");
+}
