@@ -238,7 +238,15 @@ void Label::draw(Renderer& renderer, const Transform& worldTransform) {
                         std::uint8_t((textColor_.b * tint.b + 127) / 255),
                         std::uint8_t((textColor_.a * getDisplayedOpacity() + 127) / 255));
     // The picture's top sits at the box's top (higher when text runs above it).
-    const Rect rect(0, box.height + textureYOffset_ - size.height, size.width, size.height);
+    Rect rect(0, box.height + textureYOffset_ - size.height, size.width, size.height);
+    // Unrotated text lands on whole frame pixels, one texel to a pixel, so it is not blurred by
+    // filtering.
+    const Transform m = renderer.getDesignToFrame() * worldTransform;
+    if (m.b == 0 && m.c == 0 && m.a != 0 && m.d != 0) {
+        const Vec2 corner = m.apply(Vec2(rect.getMinX(), rect.getMaxY()));
+        rect.origin.x += (std::round(corner.x) - corner.x) / m.a;
+        rect.origin.y += (std::round(corner.y) - corner.y) / m.d;
+    }
     renderer.drawQuad(texture_.get(), worldTransform, rect, color);
 }
 
