@@ -231,7 +231,7 @@ bool EditBox::onTouchBegan(Touch* touch, Event* event) {
 }
 
 void EditBox::insertText(const std::string& text) {
-    if (!_editing || !Director::getInstance()->isSoftKeyboardVisible()) return;
+    if (!_editing || !isEnabled() || !Director::getInstance()->isSoftKeyboardVisible()) return;
     if (text == "\n" || text == "\r" || text == "\r\n") {
         endEditing(true);
         return;
@@ -254,7 +254,7 @@ void EditBox::insertText(const std::string& text) {
 }
 
 void EditBox::deleteBackward() {
-    if (!_editing || !Director::getInstance()->isSoftKeyboardVisible()) return;
+    if (!_editing || !isEnabled() || !Director::getInstance()->isSoftKeyboardVisible()) return;
     if (!utf8PopBack(_text)) return;
     textChanged();
 }

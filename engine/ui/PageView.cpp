@@ -42,6 +42,7 @@ void PageView::insertPage(Widget* page, int index) {
     bool hadPages = !_pages.empty();
     getInnerContainer()->addChild(page);
     _pages.insert(_pages.begin() + index, page);
+    _retained.insert(_retained.begin() + index, RefPtr<Widget>(page));
     // The page that was showing keeps showing.
     if (hadPages && index <= _currentPage) ++_currentPage;
     layoutPages();
@@ -52,7 +53,9 @@ void PageView::removePage(Widget* page) {
     auto it = std::find(_pages.begin(), _pages.end(), page);
     if (it == _pages.end()) return;
     int index = int(it - _pages.begin());
+    RefPtr<Widget> keep(page);
     _pages.erase(it);
+    _retained.erase(_retained.begin() + index);
     getInnerContainer()->removeChild(page, Cleanup::Yes);
     if (index < _currentPage || _currentPage >= int(_pages.size())) _currentPage = std::max(0, _currentPage - 1);
     layoutPages();
@@ -64,7 +67,8 @@ void PageView::removePageAtIndex(int index) {
 }
 
 void PageView::removeAllPages() {
-    std::vector<RefPtr<Widget>> pages(_pages.begin(), _pages.end());
+    std::vector<RefPtr<Widget>> pages = std::move(_retained);
+    _retained.clear();
     _pages.clear();
     for (auto& p : pages) getInnerContainer()->removeChild(p.get(), Cleanup::Yes);
     _currentPage = 0;
@@ -86,9 +90,12 @@ void PageView::doLayout() {
 
 void PageView::layoutPages() {
     // Drop pages that were removed behind the view's back (removeFromParent on a page).
-    _pages.erase(std::remove_if(_pages.begin(), _pages.end(),
-                                [this](Widget* p) { return p->getParent() != getInnerContainer(); }),
-                 _pages.end());
+    for (size_t i = _pages.size(); i-- > 0;) {
+        if (_pages[i]->getParent() == getInnerContainer()) continue;
+        _pages.erase(_pages.begin() + long(i));
+        _retained.erase(_retained.begin() + long(i));
+        if (int(i) < _currentPage) --_currentPage;
+    }
     if (_currentPage >= int(_pages.size())) _currentPage = std::max(0, int(_pages.size()) - 1);
     Size view = getContentSize();
     size_t n = std::max<size_t>(1, _pages.size());
@@ -104,6 +111,19 @@ void PageView::layoutPages() {
     }
     if (!isDragging() && !isAutoScrolling())
         setInnerContainerPosition(Vec2(pageOffset(_currentPage), 0.0f));
+}
+
+void PageView::removeChild(Node* child, Cleanup cleanup) {
+    auto* w = dynamic_cast<Widget*>(child);
+    if (w && std::find(_pages.begin(), _pages.end(), w) != _pages.end())
+        removePage(w);
+    else
+        ScrollView::removeChild(child, cleanup);
+}
+
+void PageView::removeAllChildren(Cleanup cleanup) {
+    removeAllPages();
+    ScrollView::removeAllChildren(cleanup);
 }
 
 // --- turning ---

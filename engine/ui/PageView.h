@@ -89,6 +89,9 @@ public:
     PageViewIndicator* getIndicator() const { return _indicator; }
 
     void setContentSize(const Size& size) override;
+    // Removing a page as a child is removing the page.
+    void removeChild(Node* child, Cleanup cleanup = Cleanup::Yes) override;
+    void removeAllChildren(Cleanup cleanup = Cleanup::Yes) override;
 
 protected:
     PageView();
@@ -103,6 +106,9 @@ private:
     void refreshIndicator();
 
     std::vector<Widget*> _pages;  // children of the inner container
+    // Keeps the listed pages alive: a page removed behind the view's back (removeFromParent)
+    // stays valid in getItems() until the view notices at its next layout pass.
+    std::vector<RefPtr<Widget>> _retained;
     int _currentPage = 0;
     float _scrollTime = 0.3f;
     float _threshold = 0.0f;

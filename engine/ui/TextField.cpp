@@ -179,8 +179,9 @@ bool TextField::onTouchBegan(Touch* touch, Event* event) {
 }
 
 void TextField::insertText(const std::string& text) {
-    // The keyboard is down: nothing is typed (the field stays attached for when it opens).
-    if (!Director::getInstance()->isSoftKeyboardVisible()) return;
+    // The keyboard is down: nothing is typed (the field stays attached for when it opens). A
+    // disabled field takes nothing either.
+    if (!Director::getInstance()->isSoftKeyboardVisible() || !isEnabled()) return;
     RefPtr<TextField> keep(this);
     std::string add;
     bool enter = false;
@@ -207,7 +208,7 @@ void TextField::insertText(const std::string& text) {
 }
 
 void TextField::deleteBackward() {
-    if (!Director::getInstance()->isSoftKeyboardVisible()) return;
+    if (!Director::getInstance()->isSoftKeyboardVisible() || !isEnabled()) return;
     if (!utf8PopBack(_text)) return;
     updateRenderer();
     dispatchEvent(EventType::DeleteBackward);

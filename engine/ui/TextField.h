@@ -21,7 +21,8 @@ namespace engine::ui {
 //
 // Text: typed text is appended up to the maximum length in characters (when enabled); what does
 // not fit is dropped, and an insert that adds nothing sends no event. Backspace removes the last
-// character (EventType::DeleteBackward), nothing when empty. setString sends no event.
+// character (EventType::DeleteBackward), nothing when empty. A disabled field takes no touches
+// and no typing. setString sends no event.
 //
 // Drawing: the text, or the placeholder in its colour while the text is empty; while attached and
 // with the cursor on, the cursor character follows the text. The content size follows the label

@@ -62,6 +62,16 @@ TEST(PageView, PagesSitSideBySideAndInsertKeepsTheShownPage) {
     EXPECT_EQ(p.view->getCurrentPageIndex(), 2);
     EXPECT_EQ(p.view->getInnerContainerPosition(), Vec2(-400, 0));
     EXPECT_TRUE(p.turns.empty()) << "jumps and inserts send no event";
+
+    // Pages removed as children, or behind the view's back, leave the list.
+    p.view->removeChild(first);
+    EXPECT_EQ(p.view->getPageCount(), 2u);
+    EXPECT_EQ(p.view->getCurrentPageIndex(), 1);
+    p.view->getItem(0)->removeFromParent();
+    EXPECT_EQ(p.view->getPageCount(), 2u) << "noticed at the next layout pass";
+    f.driver.advance();
+    EXPECT_EQ(p.view->getPageCount(), 1u);
+    EXPECT_EQ(p.view->getInnerContainerPosition(), Vec2(0, 0));
 }
 
 TEST(PageView, SwipeTurnsPastTheThresholdAndSettlesBackBelowIt) {

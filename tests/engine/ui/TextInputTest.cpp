@@ -163,6 +163,13 @@ TEST(TextField, AClosedKeyboardTakesNoTextButKeepsTheField) {
     f.driver.typeText("AB");
     EXPECT_EQ(field->getString(), "AB");
     EXPECT_EQ(log.text, "0 2");
+
+    // Disabled, it stays attached but takes nothing.
+    field->setEnabled(false);
+    f.driver.typeText("C");
+    f.driver.backspace();
+    EXPECT_EQ(field->getString(), "AB");
+    EXPECT_EQ(log.text, "0 2");
 }
 
 TEST(TextField, TwoFieldsThatReattachOnDetachDoNotFight) {
