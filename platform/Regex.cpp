@@ -75,7 +75,7 @@ Regex::Regex(std::string_view pattern, Flags flags, Limits limits) : limits_(lim
     pcre2_set_compile_extra_options(context, kExtraOptions);
     // ECMAScript's `.` stops at both CR and LF, and so do its line anchors.
     pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
-    // Long patterns nest deeply only when written to; keep the compiler's own recursion modest.
+    // Groups nested deeper than this make the pattern fail to compile rather than strain the compiler.
     pcre2_set_parens_nest_limit(context, 250);
 
     // The pattern is checked on its own first: the callout prefix below must not change whether a
