@@ -51,7 +51,9 @@ class LocalIdentityProvider {
   static bool isKnownProvider(const std::string& provider);
 
   // Creates or updates the account with this profile and issues a new token for it, valid for
-  // `lifetime`. Nothing (empty token) for an unknown provider or an empty account id.
+  // `lifetime`. Nothing (empty token) for an unknown provider or an empty account id. Throws
+  // std::runtime_error when the store cannot be written (as the constructor does when it cannot
+  // be opened).
   IssuedToken issueToken(const std::string& provider, const LocalAccount& account,
                          std::chrono::seconds lifetime = kDefaultLifetime);
 
