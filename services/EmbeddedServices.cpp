@@ -13,7 +13,11 @@ namespace quorb::services {
 
 namespace fs = std::filesystem;
 
-fs::path defaultSeedDir() { return fs::path(QUORB_SOURCE_DIR) / "data" / "seed"; }
+fs::path defaultSeedDir() {
+  fs::path built = fs::path(QUORB_ASSET_DIR) / "seed";
+  if (fs::is_directory(built)) return built;
+  return fs::path(QUORB_SOURCE_DIR) / "data" / "seed";
+}
 
 backend::AppServices createEmbeddedServices(const EmbeddedOptions& options) {
   fs::path dir = options.dataDir;

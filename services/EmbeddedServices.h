@@ -31,7 +31,8 @@ struct EmbeddedOptions {
   std::filesystem::path remoteConfigSource;
 };
 
-// The seed folder of the source tree (data/seed), for the desktop main and tests.
+// The seed folder laid out with the built assets (build/assets/seed), or the source tree's
+// data/seed when the assets are not built; for the desktop main and tests.
 std::filesystem::path defaultSeedDir();
 
 // The services of one app instance over the data folder. AppOptions fields that are set
