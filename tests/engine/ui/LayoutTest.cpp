@@ -3,7 +3,10 @@
 #include "UiTestSupport.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/HBox.h"
 #include "engine/ui/LayoutParameter.h"
+#include "engine/ui/RelativeBox.h"
+#include "engine/ui/VBox.h"
 
 using namespace engine;
 using namespace engine::ui;
@@ -21,8 +24,7 @@ Widget* sized(Size s, Vec2 anchor) {
 
 TEST(Layout, VerticalBoxStacksDownwardsWithBottomMargins) {
     // A box without size stacks from its own origin downwards (the drawer's menu).
-    Layout* box = Layout::create();
-    box->setLayoutType(Layout::Type::Vertical);
+    VBox* box = VBox::create();
     std::vector<Widget*> buttons;
     for (int i = 0; i < 3; ++i) {
         Widget* b = sized(Size(138.5f, 25), Vec2(0, 0));
@@ -58,9 +60,7 @@ TEST(Layout, VerticalBoxStacksDownwardsWithBottomMargins) {
 }
 
 TEST(Layout, HorizontalBoxStacksRightwards) {
-    Layout* row = Layout::create();
-    row->setLayoutType(Layout::Type::Horizontal);
-    row->setContentSize(Size(200, 50));
+    HBox* row = HBox::create(Size(200, 50));
     Widget* a = sized(Size(30, 10), Vec2(0, 0));
     Widget* b = sized(Size(30, 10), Vec2(0.5f, 0.5f));
     auto* pb = LinearLayoutParameter::create();
@@ -79,10 +79,8 @@ TEST(Layout, RelativePlacementFollowsParametersAndSizes) {
     // The dialog frame: a panel, its header at the top centre, the close button at the header's
     // top right with margins 7 and 7, the content at the bottom centre.
     uitest::UiFixture f;
-    Layout* panel = Layout::create();
-    panel->setLayoutType(Layout::Type::Relative);
+    RelativeBox* panel = RelativeBox::create(Size(460, 230));
     panel->setAnchorPoint(Vec2(0.5f, 0.5f));
-    panel->setContentSize(Size(460, 230));
     Layout* header = Layout::create();
     header->setLayoutType(Layout::Type::Relative);
     header->setContentSize(Size(460, 35));

@@ -110,3 +110,21 @@ TEST(ScrollView, ScrollToAnEdgeTakesTheGivenTime) {
     v->jumpToTop();
     EXPECT_EQ(v->getInnerContainerPosition().y, -200);
 }
+
+TEST(ScrollView, HorizontalViewsMoveAlongXOnly) {
+    uitest::UiFixture f;
+    ScrollView* v = ScrollView::create();
+    v->setDirection(ScrollView::Direction::Horizontal);
+    v->setContentSize(Size(100, 100));
+    v->setInnerContainerSize(Size(300, 100));
+    v->setInertiaScrollEnabled(false);
+    f.scene->addChild(v);
+    EXPECT_EQ(v->getInnerContainerPosition(), Vec2(0, 0));
+    f.driver.touchBegin({80, 50});
+    for (int i = 1; i <= 4; ++i) {
+        f.driver.advance();
+        f.driver.touchMove({80.0f - 15.0f * float(i), 50.0f + 10.0f * float(i)});
+    }
+    f.driver.touchEnd({20, 90});
+    EXPECT_EQ(v->getInnerContainerPosition(), Vec2(-60, 0));
+}
