@@ -26,7 +26,8 @@ enum class TransactionResult { Commit, Abort };
 
 // Receives the current value and returns Commit (the value it set is written) or Abort (nothing
 // is written). It runs on a service thread and may be called again with a newer value when the
-// node changed meanwhile, so it must not have other effects.
+// node changed meanwhile, so it must not have other effects. NOTE: it must not wait for another
+// operation of the same database, which may be queued behind it.
 using TransactionFunction = std::function<TransactionResult(MutableData& data)>;
 
 }  // namespace quorb::backend
