@@ -155,7 +155,13 @@ void PageView::handleRelease(Touch* touch) {
     Vec2 velocity = wasDragging ? releaseVelocity() : Vec2();
     // The base springs back or starts inertia; page views settle on a page instead.
     ScrollView::handleRelease(touch);
-    if (!wasDragging || _pages.empty()) return;
+    if (_pages.empty()) return;
+    if (!wasDragging) {
+        // A tap that stopped a turn half way lets it finish, without a second event.
+        Vec2 target(pageOffset(_currentPage), 0.0f);
+        if (getInnerContainerPosition() != target) startAutoScroll(target, _scrollTime);
+        return;
+    }
     stopScrolling();
     float moved = getInnerContainerPosition().x - pageOffset(_currentPage);
     int target = _currentPage;

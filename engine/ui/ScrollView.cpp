@@ -339,8 +339,12 @@ void ScrollView::handleRelease(Touch* touch) {
     _pressed = false;
     bool dragged = _dragging;
     _dragging = false;
-    if (!dragged) return;
     Vec2 p = _inner->getPosition();
+    if (!dragged) {
+        // A tap stops inertia where it is, but a spring-back it interrupted goes on.
+        if (isOutOfBounds(p)) startAutoScroll(clampToBounds(p), kBounceBackTime);
+        return;
+    }
     if (isOutOfBounds(p)) {
         startAutoScroll(clampToBounds(p), kBounceBackTime);
         return;

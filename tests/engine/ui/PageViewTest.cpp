@@ -135,6 +135,13 @@ TEST(PageView, ScrollToPageAnimatesOverTheScrollTimeWithTheEvent) {
     EXPECT_EQ(p.view->getInnerContainerPosition(), Vec2(-600, 0));
     p.view->scrollToPage(9);
     EXPECT_EQ(p.view->getCurrentPageIndex(), 4);
+
+    // A tap while the pages slide (a next button pressed twice) does not leave them half way.
+    f.driver.advanceSeconds(0.05);
+    f.driver.tap({140, 70});
+    f.driver.advanceSeconds(0.2);
+    EXPECT_EQ(p.view->getInnerContainerPosition(), Vec2(-800, 0));
+    EXPECT_EQ(p.turns, std::vector<int>({3, 4}));
 }
 
 TEST(PageView, ProtectedChildrenStayWhilePagesSlide) {
