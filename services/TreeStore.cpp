@@ -84,6 +84,9 @@ TreeStore::TreeStore(const std::filesystem::path& file) : db_(file) {
   // Durable at commit: the WAL is synced before a write is acknowledged.
   db_.exec("PRAGMA synchronous=FULL");
   db_.exec("PRAGMA foreign_keys=OFF");
+  // Reads straight from the OS page cache, and a page cache of our own of 32 MiB.
+  db_.exec("PRAGMA mmap_size=1073741824");
+  db_.exec("PRAGMA cache_size=-32768");
   db_.exec(kSchema);
   selectLeaf_ = db_.prepare("SELECT t, v FROM node WHERE path = ?1");
   selectRange_ = db_.prepare("SELECT path, t, v FROM node WHERE path > ?1 AND path < ?2");

@@ -94,6 +94,23 @@ void BM_TagEqualityQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_TagEqualityQuery)->Arg(10000)->Arg(1000000)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
+// The same lookup on the store alone, without the hand-over to the worker and callback threads.
+void BM_TagEqualityStoreOnly(benchmark::State& state) {
+  const int64_t count = state.range(0);
+  services::TreeStore store(tagFolder(count) / "database.sqlite");
+  std::mt19937_64 random(7);
+  std::uniform_int_distribution<int64_t> pick(0, count - 1);
+  for (auto _ : state) {
+    auto found = store.query("/tags", "tag", Variant("tag" + std::to_string(pick(random))));
+    if (found.mapValue().size() != 1) {
+      state.SkipWithError("the query did not find its tag");
+      break;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_TagEqualityStoreOnly)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
 // One caller: every transaction waits for the previous one to be on disk.
 void BM_CounterTransactionSequential(benchmark::State& state) {
   fs::path dir = benchDir() / "counter-seq";
