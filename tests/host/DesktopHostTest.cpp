@@ -262,6 +262,44 @@ TEST_F(DesktopHostTest, PicturePickCancelledOrCroppedToASquare)
     EXPECT_TRUE(picks[2].cancelled);
 }
 
+TEST_F(DesktopHostTest, PicturePickThroughTheFileChooser)
+{
+    // A stand-in for zenity that answers with a picture's path, as the person's choice would.
+    const fs::path bin = dataDir / "bin";
+    fs::create_directories(bin);
+    const fs::path picture = dataDir / "tall.png";
+    std::vector<std::uint8_t> rgba(2 * 6 * 4, 200);
+    ASSERT_TRUE(engine::Image(2, 6, rgba).savePng(picture.string()));
+    std::ofstream(bin / "zenity") << "#!/bin/sh\n"
+                                  << "case \"$1\" in --file-selection) printf '%s\\n' '" << picture.string()
+                                  << "';; *) exit 1;; esac\n";
+    fs::permissions(bin / "zenity", fs::perms::owner_all);
+
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const char* oldDisplay = std::getenv("DISPLAY");
+    const std::string savedDisplay = oldDisplay ? oldDisplay : "";
+    ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    ::setenv("DISPLAY", ":99", 1);
+
+    settings.useFilePicker = true;
+    start();
+    std::vector<std::pair<bool, int>> picks;
+    QuorbHelper::getCroppedTagImage([&](bool cancelled, const unsigned char* bytes, unsigned long size) {
+        picks.emplace_back(cancelled, bytes ? engine::Image::decode(bytes, size).width() : 0);
+    });
+    host->waitForPicker();
+    frames();
+
+    ::setenv("PATH", oldPath.c_str(), 1);
+    if (oldDisplay)
+        ::setenv("DISPLAY", savedDisplay.c_str(), 1);
+    else
+        ::unsetenv("DISPLAY");
+    ASSERT_EQ(picks.size(), 1u);
+    EXPECT_FALSE(picks[0].first);
+    EXPECT_EQ(picks[0].second, 2);
+}
+
 TEST_F(DesktopHostTest, ColourChooser)
 {
     start();
@@ -419,6 +457,21 @@ TEST(DesktopHostPicture, AlertDrawnOverTheScene)
     driver.advance(1);
     engine::Image image = frame->readFrame();
     image.savePng((fs::path(QUORB_ARTIFACT_DIR) / "desktop-host-alert.png").string());
+
+    // The two choosers, saved to look at.
+    auto overlayFrame = [&](const std::string& name) {
+        driver.advance(1);
+        frame->readFrame().savePng((fs::path(QUORB_ARTIFACT_DIR) / ("desktop-host-" + name + ".png")).string());
+        driver.key(engine::KeyCode::Back);
+        driver.advance(2);
+    };
+    driver.key(engine::KeyCode::Back);
+    driver.advance(2);
+    QuorbHelper::selectColorNative("#123456", [](const std::string&) {});
+    overlayFrame("colours");
+    host->overlay().showChooser("Sign in with Google", {{"Alice", "alice@example.org"}, {"bob", "bob@localhost"}},
+                                [](int) {});
+    overlayFrame("chooser");
     // The white scene dimmed around the white panel (a corner of the panel, clear of its texts).
     const std::uint32_t corner = image.pixelAt(4, 4), panel = image.pixelAt(66, 96);
     EXPECT_GT(int(corner >> 24), 90);
