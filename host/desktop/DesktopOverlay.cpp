@@ -14,6 +14,7 @@
 #include "engine/render/LayerColor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace quorb {
@@ -213,8 +214,16 @@ void DesktopOverlay::showAlert(const std::string& title, const std::string& mess
 std::vector<std::string> DesktopOverlay::palette(const std::string& current)
 {
     std::vector<std::string> colours;
-    if (current.size() == 7 && current[0] == '#')
-        colours.push_back(current);
+    // The current colour leads when it is a colour text at all.
+    const bool hex = current.size() == 7 && current[0] == '#' &&
+                     std::all_of(current.begin() + 1, current.end(),
+                                 [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    if (hex) {
+        std::string upper = current;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        colours.push_back(upper);
+    }
     const int hues[][3] = {
         {31, 187, 126}, {255, 185, 51}, {247, 85, 86},  {55, 205, 231}, {18, 38, 66},  {33, 150, 243},
         {156, 39, 176}, {233, 30, 99},  {255, 87, 34},  {121, 85, 72},  {96, 125, 139}, {0, 150, 136},

@@ -314,9 +314,14 @@ TEST_F(DesktopHostTest, ColourChooser)
     driver->key(engine::KeyCode::Back);
     frames();
     EXPECT_EQ(host->overlay().find("hostColourChooser"), nullptr);
-    ASSERT_EQ(colours.size(), 2u);
+    // A current colour that is no colour text is left out of the palette.
+    QuorbHelper::selectColorNative("#ZZ\"<>Z", [&](const std::string& c) { colours.push_back(c); });
+    tap("colour0");
+    ASSERT_EQ(colours.size(), 3u);
     EXPECT_EQ(colours[0], "#102030");
     EXPECT_EQ(colours[1], quorb::DesktopOverlay::palette("#102030")[1]);
+    EXPECT_EQ(colours[2], quorb::DesktopOverlay::palette("")[0]);
+    EXPECT_EQ(quorb::DesktopOverlay::palette("#abcdef")[0], "#ABCDEF");
 }
 
 TEST_F(DesktopHostTest, LogoInTheTagsColours)
