@@ -132,7 +132,12 @@ WindowView::WindowView(const std::string& title, const Size& frameSize, HighDpi 
     if (isValid()) SDL_StopTextInput();
 }
 
-void WindowView::present() { SDL_RenderPresent(sdlRenderer_); }
+void WindowView::present() {
+    if (capture_) lastFrame_ = SdlView::readFrame();
+    SDL_RenderPresent(sdlRenderer_);
+}
+
+Image WindowView::readFrame() { return capture_ ? lastFrame_ : SdlView::readFrame(); }
 
 void WindowView::setSoftKeyboardVisible(bool visible) {
     if (visible) {

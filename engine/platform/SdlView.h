@@ -45,7 +45,7 @@ public:
     static SurfaceAttributes getSurfaceAttributes();
 
     // The last drawn frame, read back from the GPU, and saved as a PNG.
-    Image readFrame();
+    virtual Image readFrame();
     bool saveFrame(const std::string& path);
 
 protected:
@@ -92,6 +92,11 @@ public:
     // Handles one SDL event as pollEvents does.
     void handleEvent(Director& director, const SDL_Event& event);
 
+    // A presented frame is gone from the back buffer: with capturing on, every frame is read
+    // back before it is shown, and readFrame gives the last one.
+    void setCaptureFrames(bool capture) { capture_ = capture; }
+    Image readFrame() override;
+
 protected:
     WindowView(const std::string& title, const Size& frameSize, HighDpi highDpi);
     void present() override;
@@ -101,6 +106,8 @@ private:
 
     bool touching_ = false;
     bool minimized_ = false;
+    bool capture_ = false;
+    Image lastFrame_;
 };
 
 // Starts SDL's video subsystem once, offscreen or for real windows. Picked by the first view.
