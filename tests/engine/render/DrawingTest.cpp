@@ -239,6 +239,20 @@ TEST_F(DrawingTest, DrawNodeShapesAndLines) {
     EXPECT_TRUE(node->isEmpty());
 }
 
+TEST_F(DrawingTest, GlobalZOrderDrawsAboveLaterSiblings) {
+    // The first layer asks to be drawn last; the second is its later sibling with a higher local
+    // z-order, which would otherwise cover it.
+    LayerColor* top = LayerColor::create(Color4B(255, 0, 0, 255), 60, 60);
+    top->setGlobalZOrder(1);
+    scene_->addChild(top, 0);
+    LayerColor* under = LayerColor::create(Color4B(0, 255, 0, 255), 60, 60);
+    under->setPosition(Vec2(30, 30));
+    scene_->addChild(under, 5);
+    const Image image = frame("global-z");
+    EXPECT_TRUE(near(at(image, 45, 45), {255, 0, 0}));
+    EXPECT_TRUE(near(at(image, 75, 75), {0, 255, 0}));
+}
+
 // At twice the design size every point is two frame pixels.
 class ScaledDrawingTest : public RenderFixture {
 protected:

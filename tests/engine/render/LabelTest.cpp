@@ -147,6 +147,22 @@ TEST_F(LabelDrawing, AlignmentInsideDimensions) {
     EXPECT_LE(lit.maxY, 110);
 }
 
+TEST_F(LabelDrawing, WrappedTextStaysInsideItsWidth) {
+    Label* label = Label::createWithTTF("wrapping words inside a narrow box of text", kLato, 12, Size(80, 0),
+                                        TextHAlignment::Center);
+    label->setAnchorPoint(Vec2(0, 1));
+    label->setPosition(Vec2(20, 110));
+    scene_->addChild(label);
+    const Image image = frame("label-wrapped");
+    const Lit lit = litPixels(image);
+    ASSERT_GT(label->getStringNumLines(), 2);
+    EXPECT_GE(lit.minX, 20);
+    EXPECT_LE(lit.maxX, 100);
+    EXPECT_GE(lit.minY, 10);  // frame y of the box's top
+    EXPECT_LE(lit.maxY, 10 + int(label->getContentSize().height) + 1);
+    EXPECT_GT(lit.maxY - lit.minY, int(label->getLineHeight() * 2));
+}
+
 TEST_F(LabelDrawing, UnderlineDrawsALineUnderTheText) {
     Label* plain = Label::createWithTTF("ooooo", kLato, 20);
     plain->setPosition(Vec2(60, 60));
