@@ -117,7 +117,8 @@ void Widget::onTouchEnded(Touch* touch, Event*) {
     _touching = false;
     _touchEndPosition = touch->getLocation();
     if (_propagateTouchEvents) propagateTouchEvent(TouchEventType::Ended, touch);
-    bool inside = _highlighted && !_touchTaken;
+    // Where the finger lifts decides, whether or not a move came before.
+    bool inside = !_touchTaken && hitTest(_touchEndPosition);
     setHighlighted(false);
     if (inside)
         releaseUpEvent();

@@ -34,6 +34,7 @@ TEST(WidgetTouch, ClickOnlyWhenReleasedInside) {
         {"tap inside", {{100, 100}, {100, 100}}, "B E C"},
         {"moved inside", {{100, 100}, {110, 105}, {110, 105}}, "B M E C"},
         {"released outside", {{100, 100}, {150, 100}, {150, 100}}, "B M X"},
+        {"lifted outside without a move", {{100, 100}, {150, 100}}, "B X"},
         {"out and back in", {{100, 100}, {150, 100}, {101, 101}, {101, 101}}, "B M M E C"},
         {"began outside", {{150, 100}, {100, 100}, {100, 100}}, ""},
         {"on the edge", {{120, 110}, {120, 110}}, "B E C"},
