@@ -345,13 +345,16 @@ TEST_F(DataManagerLinksTest, UpdateLinkWritesWhatChangedAndKeepsTheTagEnabledFla
     EXPECT_EQ(get("/tags/T/links/" + link.key + "/url"), Variant(""));
     EXPECT_EQ(get("/tags/T/links/" + link.key + "/enabled"), Variant(false));
 
-    // Deleting the only link of an enabled tag switches the tag off first.
+    // Deleting the only link of an enabled tag switches the tag off first. The first write is
+    // made to fail, which shows which one it was: the tag keeps "enabled" and the link goes.
+    faults().failNext(services::Operation::DatabaseWrite);
     data->deleteLink("T", tag->links[0].key);  // a key that lives in the removed link
     EXPECT_TRUE(tag->links.empty());
     EXPECT_FALSE(tag->enabled);
     settle();
-    EXPECT_EQ(get("/tags/T/enabled"), Variant(false));
+    EXPECT_EQ(get("/tags/T/enabled"), Variant(true));
     EXPECT_TRUE(get("/tags/T/links").isNull());
+    put("/tags/T/enabled", Variant(false));
 
     // checkTagEnabledStatus writes only a change.
     Tag other;
