@@ -64,8 +64,10 @@ TEST_F(AuthTest, SignInReportsThroughTheCallbackAndTheAuthStateListener)
 TEST_F(AuthTest, NoUserYetWritesNoPresence)
 {
     ::testing::internal::CaptureStdout();
-    auth();
-    pumpFor(std::chrono::milliseconds(100));
+    // The report on registration comes before the answer to a later (refused) sign-in.
+    bool answered = false;
+    auth()->authWithGoogle("not-a-token", [&](bool) { answered = true; });
+    ASSERT_TRUE(pumpUntil([&] { return answered; }));
     const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed, "OnAuthStateChanged: signed_out\n");
     auth()->setOnline();
