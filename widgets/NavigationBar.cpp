@@ -1,0 +1,76 @@
+#include "widgets/NavigationBar.h"
+
+#include "platform/Constants.h"
+
+#include "engine/actions/Actions.h"
+#include "engine/core/Director.h"
+#include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Button.h"
+
+namespace quorb {
+
+NavigationBar* NavigationBar::create()
+{
+    return initAndAutorelease(new NavigationBar());
+}
+
+bool NavigationBar::init()
+{
+    if (!Layer::init())
+        return false;
+    engine::Director* director = engine::Director::getInstance();
+    const engine::Vec2 origin = director->getVisibleOrigin();
+    const engine::Size visible = director->getVisibleSize();
+
+    setContentSize(engine::Size(visible.width, 10));
+    setAnchorPoint(engine::Vec2(1, 1));
+    setPosition(origin.x, visible.height);
+    const engine::Size bar = getContentSize();
+
+    titleText = engine::Label::createWithTTF("Browse", FONT_REGULAR, 14);
+    titleText->setTextColor(engine::Color4B(255, 255, 255, 255));
+    const float titleY = bar.height * 0.5f - titleText->getContentSize().height + 1;
+    titleText->setPosition(bar.width * 0.5f, titleY);
+    addChild(titleText);
+
+    drawerButton = engine::ui::Button::create("res/icons/drawer.png");
+    drawerButton->setPosition(drawerButton->getContentSize().width + 2, titleY);
+    addChild(drawerButton);
+
+    plusButton = engine::ui::Button::create("res/icons/plus-button.png");
+    plusButton->setPosition(bar.width - plusButton->getContentSize().width, titleY);
+    addChild(plusButton);
+
+    shuffleButton = engine::ui::Button::create("res/icons/shuffle.png");
+    shuffleButton->setPosition(plusButton->getPositionX() - 22, titleY);
+    addChild(shuffleButton);
+
+    infoButton = engine::ui::Button::create("res/icons/info.png");
+    infoButton->setPosition(drawerButton->getPositionX() + 20, drawerButton->getPositionY());
+    infoButton->setVisible(false);
+    addChild(infoButton);
+
+    spinner = engine::Sprite::create("res/icons/spinner.png");
+    if (!spinner)
+        spinner = engine::Sprite::create();
+    spinner->setScale(0.7f);
+    spinner->setPosition(drawerButton->getPositionX() + 20, plusButton->getPositionY());
+    spinner->setVisible(false);
+    addChild(spinner);
+    return true;
+}
+
+void NavigationBar::showLoading()
+{
+    spinner->setVisible(true);
+    spinner->runAction(engine::RepeatForever::create(engine::RotateBy::create(1.5f, 360)));
+}
+
+void NavigationBar::hideLoading()
+{
+    spinner->stopAllActions();
+    spinner->setVisible(false);
+}
+
+} // namespace quorb
