@@ -22,7 +22,7 @@ bool Button::init() {
     _disabled = NineSliceSprite::create();
     for (NineSliceSprite* s : {_normal, _pressed, _disabled}) {
         s->setSlicingEnabled(false);
-        Node::addChildWithZOrder(s, -2);
+        addRendererChild(s, -2);
     }
     setTouchEnabled(true);
     updateState();
@@ -115,7 +115,7 @@ Label* Button::getTitleRenderer() {
         _title->setAlignment(TextHAlignment::Center, TextVAlignment::Center);
         Size s = getContentSize();
         _title->setPosition(Vec2(s.width * 0.5f, s.height * 0.5f));
-        Node::addChildWithZOrder(_title, -1);
+        addRendererChild(_title, -1);
         updateState();
     }
     return _title;

@@ -30,11 +30,11 @@ bool EditBox::initWithSize(const Size& size, const std::string& backgroundPath, 
     _background->setCapInsets(capInsets);
     if (Texture* t = backgroundPath.empty() ? nullptr : TextureCache::instance().addImage(backgroundPath))
         _background->setTexture(t);
-    Node::addChildWithZOrder(_background, -2);
+    addRendererChild(_background, -2);
     _textLabel = Label::create();
     _placeholderLabel = Label::create();
-    Node::addChildWithZOrder(_textLabel, -1);
-    Node::addChildWithZOrder(_placeholderLabel, -1);
+    addRendererChild(_textLabel, -1);
+    addRendererChild(_placeholderLabel, -1);
     setTouchEnabled(true);
     setContentSize(size);
     updateLabels();

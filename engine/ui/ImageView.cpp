@@ -18,7 +18,7 @@ bool ImageView::init() {
     _sprite = NineSliceSprite::create();
     _sprite->setSlicingEnabled(false);
     _sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
-    Node::addChildWithZOrder(_sprite, -1);
+    addRendererChild(_sprite, -1);
     return true;
 }
 

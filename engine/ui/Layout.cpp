@@ -55,25 +55,17 @@ void Layout::removeChild(Node* child, Cleanup cleanup) { removeChildFromSelf(chi
 
 void Layout::removeChildFromSelf(Node* child, Cleanup cleanup) {
     if (!child || child->getParent() != this) return;
-    if (child == _backGroundImage) _backGroundImage = nullptr;
-    if (child == _colorLayer) _colorLayer = nullptr;
-    if (child == _gradientLayer) _gradientLayer = nullptr;
-    Node::removeChild(child, cleanup);
+    Widget::removeChild(child, cleanup);
     requestDoLayout();
 }
 
 void Layout::removeAllChildren(Cleanup cleanup) {
     // The background stays: only what was added by the owner goes.
-    std::vector<RefPtr<Node>> owned;
-    for (Node* c : getChildren())
-        if (isLayoutChild(c)) owned.emplace_back(c);
-    for (auto& c : owned) Node::removeChild(c.get(), cleanup);
+    Widget::removeAllChildren(cleanup);
     requestDoLayout();
 }
 
-bool Layout::isLayoutChild(const Node* child) const {
-    return child != _backGroundImage && child != _colorLayer && child != _gradientLayer;
-}
+bool Layout::isLayoutChild(const Node* child) const { return !isRendererChild(child); }
 
 void Layout::forceDoLayout() {
     if (!_doLayoutDirty) return;
@@ -220,7 +212,7 @@ void Layout::setBackGroundImage(const std::string& path) {
     if (!_backGroundImage) {
         _backGroundImage = NineSliceSprite::create();
         _backGroundImage->setAnchorPoint(Vec2(0.5f, 0.5f));
-        Node::addChildWithZOrder(_backGroundImage, kBackGroundImageZ);
+        addRendererChild(_backGroundImage, kBackGroundImageZ);
     }
     _backGroundImage->setTexture(texture);
     updateBackGroundImage();
@@ -238,7 +230,7 @@ void Layout::setBackGroundImageCapInsets(const Rect& capInsets) {
 
 void Layout::removeBackGroundImage() {
     if (_backGroundImage) {
-        Node::removeChild(_backGroundImage, Cleanup::Yes);
+        removeRendererChild(_backGroundImage);
         _backGroundImage = nullptr;
     }
 }
@@ -280,24 +272,24 @@ void Layout::setBackGroundColorVector(const Vec2& vector) {
 
 void Layout::updateBackGroundColor() {
     if (_colorType != BackGroundColorType::Solid && _colorLayer) {
-        Node::removeChild(_colorLayer, Cleanup::Yes);
+        removeRendererChild(_colorLayer);
         _colorLayer = nullptr;
     }
     if (_colorType != BackGroundColorType::Gradient && _gradientLayer) {
-        Node::removeChild(_gradientLayer, Cleanup::Yes);
+        removeRendererChild(_gradientLayer);
         _gradientLayer = nullptr;
     }
     if (_colorType == BackGroundColorType::Solid) {
         if (!_colorLayer) {
             _colorLayer = LayerColor::create(Color4B(255, 255, 255, 255), 0, 0);
-            Node::addChildWithZOrder(_colorLayer, kBackGroundColorZ);
+            addRendererChild(_colorLayer, kBackGroundColorZ);
         }
         _colorLayer->setColor(_color);
         _colorLayer->setOpacity(_colorOpacity);
     } else if (_colorType == BackGroundColorType::Gradient) {
         if (!_gradientLayer) {
             _gradientLayer = LayerGradient::create();
-            Node::addChildWithZOrder(_gradientLayer, kBackGroundColorZ);
+            addRendererChild(_gradientLayer, kBackGroundColorZ);
         }
         _gradientLayer->setStartColor(_startColor);
         _gradientLayer->setEndColor(_endColor);

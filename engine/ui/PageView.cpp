@@ -190,12 +190,11 @@ void PageView::addProtectedChild(Node* child, int localZOrder, int tag) {
 
 Node* PageView::getProtectedChildByTag(int tag) const {
     for (Node* c : getChildren())
-        if (c != getInnerContainer() && c->getTag() == tag) return c;
+        if (!isRendererChild(c) && c->getTag() == tag) return c;
     return nullptr;
 }
 
 void PageView::removeProtectedChild(Node* child, Cleanup cleanup) {
-    if (child == static_cast<Node*>(_indicator)) _indicator = nullptr;
     removeChildFromSelf(child, cleanup);
 }
 
@@ -205,10 +204,10 @@ void PageView::setIndicatorEnabled(bool enabled) {
     if (enabled == (_indicator != nullptr)) return;
     if (enabled) {
         _indicator = PageViewIndicator::create();
-        addChildToSelf(static_cast<Node*>(_indicator), 10000);
+        addRendererChild(_indicator, 10000);
         refreshIndicator();
     } else {
-        removeChildFromSelf(static_cast<Node*>(_indicator), Cleanup::Yes);
+        removeRendererChild(_indicator);
         _indicator = nullptr;
     }
 }

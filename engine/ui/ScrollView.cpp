@@ -36,7 +36,7 @@ bool ScrollView::init() {
     setClippingEnabled(true);
     setTouchEnabled(true);
     _inner = Layout::create();
-    addChildToSelf(_inner, 0);
+    addRendererChild(_inner, 0);
     scheduleUpdate();
     return true;
 }
@@ -363,7 +363,7 @@ void ScrollView::handleRelease(Touch* touch) {
 void ScrollView::setScrollBarEnabled(bool enabled) {
     _scrollBarEnabled = enabled;
     if (!enabled && _scrollBar) {
-        removeChildFromSelf(_scrollBar, Cleanup::Yes);
+        removeRendererChild(_scrollBar);
         _scrollBar = nullptr;
     }
     updateScrollBar();
@@ -379,7 +379,7 @@ void ScrollView::updateScrollBar() {
         bar->setBackGroundColorType(BackGroundColorType::Solid);
         bar->setBackGroundColor(Color3B(128, 128, 128));
         bar->setBackGroundColorOpacity(160);
-        addChildToSelf(bar, 1000);
+        addRendererChild(bar, 1000);
         _scrollBar = bar;
     }
     Vec2 p = _inner->getPosition();

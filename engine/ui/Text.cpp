@@ -42,7 +42,7 @@ bool Text::init() {
     if (!Widget::init()) return false;
     _label = Label::create();
     _label->setAnchorPoint(Vec2(0.5f, 0.5f));
-    Node::addChildWithZOrder(_label, -1);
+    addRendererChild(_label, -1);
     // The text widget's colour is the text's tint.
     setCascadeColorEnabled(true);
     updateSize();

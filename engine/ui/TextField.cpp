@@ -22,7 +22,7 @@ TextField* TextField::create(const std::string& placeholder, const std::string& 
 bool TextField::init() {
     if (!Widget::init()) return false;
     _label = Label::create();
-    Node::addChildWithZOrder(_label, -1);
+    addRendererChild(_label, -1);
     // The field's colour tints its text (setColor), apart from the text colour.
     setCascadeColorEnabled(true);
     setTouchEnabled(true);

@@ -1,5 +1,7 @@
 #include "engine/ui/Widget.h"
 
+#include <algorithm>
+
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"
@@ -195,6 +197,36 @@ void Widget::setContentSize(const Size& size) {
     if (size == getContentSize()) return;
     Node::setContentSize(size);
     requestParentLayout();
+}
+
+void Widget::addRendererChild(Node* child, int localZOrder) {
+    if (!child) return;
+    Node::addChildWithZOrder(child, localZOrder);
+    _renderers.push_back(child);
+}
+
+void Widget::removeRendererChild(Node* child) {
+    auto it = std::find(_renderers.begin(), _renderers.end(), child);
+    if (it == _renderers.end()) return;
+    _renderers.erase(it);
+    Node::removeChild(child, Cleanup::Yes);
+}
+
+bool Widget::isRendererChild(const Node* child) const {
+    return std::find(_renderers.begin(), _renderers.end(), child) != _renderers.end();
+}
+
+void Widget::removeChild(Node* child, Cleanup cleanup) {
+    if (!child || isRendererChild(child)) return;
+    Node::removeChild(child, cleanup);
+}
+
+void Widget::removeAllChildren(Cleanup cleanup) {
+    std::vector<RefPtr<Node>> owned;
+    for (Node* c : getChildren())
+        if (!isRendererChild(c)) owned.emplace_back(c);
+    for (auto& c : owned)
+        if (c->getParent() == this) Node::removeChild(c.get(), cleanup);
 }
 
 void Widget::requestParentLayout() {

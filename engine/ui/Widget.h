@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Node.h"
 #include "engine/core/RefPtr.h"
@@ -97,10 +98,20 @@ public:
 
     void setContentSize(const Size& size) override;
 
+    // The owner's children go; the nodes the widget draws with (its pictures and labels) stay, so
+    // a widget never loses its own parts.
+    void removeChild(Node* child, Cleanup cleanup = Cleanup::Yes) override;
+    void removeAllChildren(Cleanup cleanup = Cleanup::Yes) override;
+    bool isRendererChild(const Node* child) const;
+
 protected:
     Widget();
     ~Widget() override;
     bool init() override;
+
+    // Adds or removes one of the widget's own drawing nodes (see removeChild).
+    void addRendererChild(Node* child, int localZOrder);
+    void removeRendererChild(Node* child);
 
     // Hit area in node space (subclasses with a separate touch area override it).
     virtual Rect getHitRect() const;
@@ -134,6 +145,7 @@ private:
     Vec2 _touchMovePosition;
     Vec2 _touchEndPosition;
     RefPtr<LayoutParameter> _layoutParameter;
+    std::vector<Node*> _renderers;  // children
 };
 
 }  // namespace engine::ui

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "engine/render/NineSliceSprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/HBox.h"
@@ -131,7 +132,7 @@ TEST(Layout, RelativePlacementFollowsParametersAndSizes) {
     EXPECT_EQ(free->getPosition(), Vec2(33, 44));
 }
 
-TEST(Layout, RemoveAllChildrenKeepsTheBackground) {
+TEST(Layout, RemovingChildrenKeepsTheWidgetsOwnParts) {
     uitest::registerPicture("test/layout-bg.png", 8, 8);
     Layout* l = Layout::create();
     l->setContentSize(Size(50, 40));
@@ -145,4 +146,17 @@ TEST(Layout, RemoveAllChildrenKeepsTheBackground) {
     ASSERT_NE(l->getBackGroundImageRenderer(), nullptr);
     EXPECT_EQ(l->getBackGroundImageRenderer()->getContentSize(), Size(50, 40));
     EXPECT_EQ(l->getChildrenCount(), 2u);  // the picture and the colour
+
+    // A button keeps its pictures and title; what the owner put on it goes.
+    Button* b = Button::create("test/layout-bg.png");
+    b->setTitleText("OK");
+    b->addChild(Widget::create());
+    Node* title = b->getTitleRenderer();
+    title->removeFromParent();
+    b->removeAllChildren();
+    EXPECT_EQ(b->getTitleRenderer(), title);
+    EXPECT_EQ(title->getParent(), b);
+    EXPECT_EQ(b->getChildrenCount(), 4u);  // three pictures and the title
+    b->setHighlighted(true);  // still has its parts to show
+    EXPECT_TRUE(b->getRendererNormal()->isVisible());
 }
