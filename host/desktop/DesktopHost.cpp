@@ -405,8 +405,17 @@ void DesktopHost::signIn(const std::string& provider)
         fail();
         return;
     }
-    auto identity = std::make_shared<services::LocalIdentityProvider>(settings_.dataDir);
-    std::vector<services::LocalAccount> accounts = identity->accounts(provider);
+    // The identity store throws when its file cannot be opened or written; to the app that is a
+    // sign-in that did not happen.
+    std::shared_ptr<services::LocalIdentityProvider> identity;
+    std::vector<services::LocalAccount> accounts;
+    try {
+        identity = std::make_shared<services::LocalIdentityProvider>(settings_.dataDir);
+        accounts = identity->accounts(provider);
+    } catch (const std::exception&) {
+        fail();
+        return;
+    }
 
     // A new local account for the person at the keyboard, unless it exists already.
     services::LocalAccount mine;
@@ -425,7 +434,12 @@ void DesktopHost::signIn(const std::string& provider)
                                   fail();
                                   return;
                               }
-                              services::IssuedToken token = identity->issueToken(provider, accounts[index]);
+                              services::IssuedToken token;
+                              try {
+                                  token = identity->issueToken(provider, accounts[index]);
+                              } catch (const std::exception&) {
+                                  token = {};
+                              }
                               if (token.token.empty()) {
                                   fail();
                                   return;

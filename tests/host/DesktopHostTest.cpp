@@ -389,6 +389,16 @@ TEST_F(DesktopHostTest, SignInChoosesALocalAccountOrFails)
     frames();
     ASSERT_EQ(tokens.size(), 4u);
     EXPECT_EQ(tokens[3].first, "failed");
+
+    // A data folder that cannot hold the identity store (a plain file stands in its place) fails the
+    // sign-in instead of ending the process.
+    settings.dataDir = dataDir / "not-a-folder";
+    std::ofstream(settings.dataDir) << "file";
+    start();
+    QuorbHelper::callHostVoid("authWithFacebook", "()V");
+    frames();
+    ASSERT_EQ(tokens.size(), 5u);
+    EXPECT_EQ(tokens[4].first, "failed");
 }
 
 TEST_F(DesktopHostTest, LinksOpenThroughTheEngine)
