@@ -14,6 +14,18 @@ namespace quorb {
 // Two hosts implement it: the JNI one (platform/jni), calling a Java class, and the in-process
 // desktop host (host/desktop). Either answers asynchronous requests later through the entries of
 // host/HostCallbacks.h. Calls are made on the app's main thread.
+// The JNI signatures of the host methods, shared by the callers and the hosts that answer them.
+namespace signature {
+inline constexpr const char* kNoArguments = "()V";
+inline constexpr const char* kOneString = "(Ljava/lang/String;)V";
+inline constexpr const char* kTwoStrings = "(Ljava/lang/String;Ljava/lang/String;)V";
+inline constexpr const char* kThreeStrings = "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V";
+inline constexpr const char* kFourStrings =
+    "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V";
+inline constexpr const char* kStringToString = "(Ljava/lang/String;)Ljava/lang/String;";
+inline constexpr const char* kToString = "()Ljava/lang/String;";
+} // namespace signature
+
 class HostChannel {
 public:
     virtual ~HostChannel() = default;

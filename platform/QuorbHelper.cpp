@@ -12,13 +12,7 @@ namespace quorb {
 
 namespace {
 
-constexpr const char* kNoArguments = "()V";
-constexpr const char* kOneString = "(Ljava/lang/String;)V";
-constexpr const char* kTwoStrings = "(Ljava/lang/String;Ljava/lang/String;)V";
-constexpr const char* kThreeStrings = "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V";
-constexpr const char* kFourStrings = "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V";
-constexpr const char* kStringToString = "(Ljava/lang/String;)Ljava/lang/String;";
-constexpr const char* kToString = "()Ljava/lang/String;";
+using namespace signature;
 
 std::mutex& channelMutex()
 {
