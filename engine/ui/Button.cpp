@@ -60,6 +60,10 @@ void Button::loadTextureDisabled(const std::string& path) {
     updateState();
 }
 
+Size Button::getNormalTextureSize() const {
+    return _hasNormal && _normal->getTexture() ? _normal->getTexture()->getContentSize() : Size();
+}
+
 void Button::setScale9Enabled(bool enabled) {
     _scale9 = enabled;
     for (NineSliceSprite* s : {_normal, _pressed, _disabled}) s->setSlicingEnabled(enabled);

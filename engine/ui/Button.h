@@ -38,6 +38,8 @@ public:
     void loadTexturePressed(const std::string& path);
     void loadTextureDisabled(const std::string& path);
     bool hasNormalTexture() const { return _hasNormal; }
+    // The normal picture's own size in points (zero without one).
+    Size getNormalTextureSize() const;
     bool hasPressedTexture() const { return _hasPressed; }
 
     void setScale9Enabled(bool enabled);

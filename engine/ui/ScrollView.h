@@ -11,7 +11,9 @@ namespace engine::ui {
 //
 // Children added to the scroll view go to its inner container (getInnerContainer), in the
 // container's coordinates; the container starts with the view's size and its top edge at the
-// view's top edge, and is never smaller than the view.
+// view's top edge, and is never smaller than the view. removeChild and removeAllChildren reach
+// them there; getChildren and getChildByName see the view's own nodes, so look items up in
+// getInnerContainer().
 //
 // Dragging: a touch that begins on the view or on a widget inside it (widgets hand their touches
 // up) starts dragging once it has moved more than getTouchSlop() points along a scrolling

@@ -149,6 +149,7 @@ TEST(Layout, RemovingChildrenKeepsTheWidgetsOwnParts) {
 
     // A button keeps its pictures and title; what the owner put on it goes.
     Button* b = Button::create("test/layout-bg.png");
+    EXPECT_EQ(b->getNormalTextureSize(), Size(8, 8));
     b->setTitleText("OK");
     b->addChild(Widget::create());
     Node* title = b->getTitleRenderer();
