@@ -135,6 +135,7 @@ WindowView::WindowView(const std::string& title, const Size& frameSize, HighDpi 
 void WindowView::present() {
     if (capture_) lastFrame_ = SdlView::readFrame();
     SDL_RenderPresent(sdlRenderer_);
+    renderer_->framePresented();
 }
 
 Image WindowView::readFrame() { return capture_ ? lastFrame_ : SdlView::readFrame(); }

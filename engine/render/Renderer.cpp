@@ -166,7 +166,10 @@ void Renderer::beginFrame(const Transform& designToFrame, float pixelsPerPoint, 
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
     SDL_RenderClear(renderer_);
-    if (gl_ && stencilBits_ > 0) {
+    // Every stencil is taken away again at the end of its clip, so a frame leaves the stencil
+    // buffer as it found it: it is cleared only when a presented frame has made it undefined.
+    if (gl_ && stencilBits_ > 0 && !stencilClean_) {
+        stencilClean_ = true;
         SDL_RenderFlush(renderer_);
         const bool scissor = gl_->IsEnabled(GL_SCISSOR_TEST);
         if (scissor) gl_->Disable(GL_SCISSOR_TEST);
@@ -181,6 +184,8 @@ void Renderer::beginFrame(const Transform& designToFrame, float pixelsPerPoint, 
         if (hasAlphaTest_) gl_->Disable(GL_ALPHA_TEST);
     }
 }
+
+void Renderer::framePresented() { stencilClean_ = false; }
 
 void Renderer::endFrame() {
     flush();

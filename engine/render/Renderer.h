@@ -51,6 +51,8 @@ public:
     void beginFrame(const Transform& designToFrame, float pixelsPerPoint, const Color4B& clearColor = Color4B(0, 0, 0, 255));
     // Sends what is batched; the frame can then be read back or presented.
     void endFrame();
+    // Told after the frame was shown (swapped), which leaves the buffers undefined.
+    void framePresented();
 
     // Frame pixels per design point (labels draw their glyphs at this size).
     float getPixelsPerPoint() const { return pixelsPerPoint_; }
@@ -124,6 +126,7 @@ private:
     GlFunctions* gl_ = nullptr;
     int stencilBits_ = 0;
     bool hasAlphaTest_ = false;
+    bool stencilClean_ = false;
     int blendMode_ = 0;
 
     Transform designToFrame_;

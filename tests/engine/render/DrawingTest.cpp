@@ -203,6 +203,23 @@ TEST_F(DrawingTest, NestedClipsIntersect) {
     EXPECT_TRUE(near(at(image, 90, 60), {0, 0, 0}));        // in the circle, right of the rectangle
     EXPECT_TRUE(near(at(image, 25, 60), {0, 0, 0}));        // in the rectangle, left of the circle
     EXPECT_TRUE(near(at(image, 79, 60), {255, 255, 255}));
+
+    // Frames after the clips leave no trace of them: the stencil is not cleared between headless
+    // frames, so each clip has to take its marks away again, or a later clip over the same pixels
+    // would not open there.
+    driver_->advance(3);
+    scene_->removeAllChildren();
+    ClippingNode* later = ClippingNode::create(DrawNode::create());
+    // Inverted: everywhere but a small square in a corner, which only unmarked pixels pass.
+    static_cast<DrawNode*>(later->getStencil())->drawSolidRect(Vec2(190, 110), Vec2(200, 120), Color4F(1, 1, 1, 1));
+    later->setInverted(true);
+    later->addChild(LayerColor::create(Color4B(0, 0, 255, 255)));
+    scene_->addChild(later);
+    const Image after = frame("nested-clips-after");
+    EXPECT_TRUE(near(at(after, 195, 115), {0, 0, 0}));
+    for (const Vec2& p : {Vec2(70, 60), Vec2(90, 60), Vec2(25, 60), Vec2(1, 1), Vec2(185, 115)}) {
+        EXPECT_TRUE(near(at(after, p.x, p.y), {0, 0, 255})) << p.x << ", " << p.y;
+    }
 }
 
 TEST_F(DrawingTest, PictureStencilWithAlphaThreshold) {
