@@ -290,3 +290,37 @@ TEST_F(ScaledDrawingTest, DesignPointsMapToFramePixels) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace engine;
+
+// A surface without a stencil buffer: stencil clips fall back to the stencil's bounds.
+class NoStencilDrawingTest : public enginetest::RenderFixture {
+protected:
+    void SetUp() override {
+        SurfaceAttributes attributes;
+        attributes.depth = 0;
+        attributes.stencil = 0;
+        SdlView::setSurfaceAttributes(attributes);
+        RenderFixture::SetUp();
+        SdlView::setSurfaceAttributes(SurfaceAttributes());
+    }
+};
+
+TEST_F(NoStencilDrawingTest, StencilClipsFallBackToTheirBounds) {
+    if (view_->getRenderer()->hasStencil()) GTEST_SKIP() << "the driver gave a stencil buffer anyway";
+    ClippingNode* clipper = ClippingNode::create(DrawNode::create());
+    static_cast<DrawNode*>(clipper->getStencil())->drawSolidCircle(Vec2::zero(), 30.0f, 0.0f, 64, Color4F(1, 1, 1, 1));
+    clipper->setPosition(Vec2(50, 60));
+    LayerColor* fill = LayerColor::create(Color4B(255, 255, 0, 255), 100, 100);
+    fill->setPosition(Vec2(-50, -50));
+    clipper->addChild(fill);
+    scene_->addChild(clipper);
+    const Image image = frame("no-stencil-clip");
+    EXPECT_TRUE(near(at(image, 50, 60), {255, 255, 0}));
+    EXPECT_TRUE(near(at(image, 50 + 28, 60 + 28), {255, 255, 0}));  // in the bounds, outside the circle
+    EXPECT_TRUE(near(at(image, 50 + 35, 60), {0, 0, 0}));
+}
+
+}  // namespace
