@@ -49,7 +49,7 @@ public:
     // Scales the pieces, the sign and the sign's text (so the text is drawn at x * x); the badge
     // keeps its own scale and size, the plus mark is not scaled.
     using engine::ui::Layout::setScale;
-    void setScale(float scale);
+    void setScale(float scale) override;
     // Sets the opacity of the pieces, the sign and the plus mark; the badge keeps its own value,
     // so a fade that starts from the badge's opacity starts from 255.
     void setOpacity(uint8_t opacity) override;

@@ -56,8 +56,8 @@ enum class Cleanup { No, Yes };
 //
 // Overridable: the setters of single values (setContentSize, setAnchorPoint, setRotation,
 // setVisible, setOpacity, setColor, setLocalZOrder), addChildWithZOrder, removeChild,
-// removeAllChildren, the lifecycle hooks, update, draw and visit. Position and scale setters are
-// plain (they are overloaded, and hot).
+// removeAllChildren, the lifecycle hooks, update, draw and visit, and the uniform setScale.
+// Position and per-axis scale setters are plain (they are overloaded, and hot).
 //
 // Main thread only.
 class Node : public Ref {
@@ -88,7 +88,9 @@ public:
     virtual void setContentSize(const Size& size);
     const Size& getContentSize() const { return _contentSize; }
 
-    void setScale(float scale);
+    // Uniform scale is virtual so that a composite node can route it to its parts (a badge scales
+    // its pieces, not itself); the per-axis setters, which actions use, stay plain.
+    virtual void setScale(float scale);
     void setScale(float scaleX, float scaleY);
     void setScaleX(float scaleX);
     void setScaleY(float scaleY);

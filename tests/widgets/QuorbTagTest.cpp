@@ -160,7 +160,8 @@ TEST_F(QuorbTagTest, ColoursAndStylesDoNotUndoEachOther)
 TEST_F(QuorbTagTest, ScaleAndOpacityGoToTheChildren)
 {
     QuorbTag* tag = badge(E_TAG_STYLE_SMALL, "luna");
-    tag->setScale(0.8f);
+    // Owners that hold the badge as a plain node reach the override too.
+    static_cast<engine::Node*>(tag)->setScale(0.8f);
     EXPECT_FLOAT_EQ(tag->getScale(), 1.0f);
     EXPECT_EQ(tag->getContentSize(), engine::Size(45, 45));
     for (const char* name : kPieces)
