@@ -13,6 +13,15 @@ namespace {
 std::mutex instanceMutex;
 std::unique_ptr<FirebaseAuth> instance;
 
+// On the main thread, the newest sign-in's callable answers, whichever sign-in this was for.
+void answerSignIn(bool success)
+{
+    runOnMainThread([success] {
+        FirebaseAuth::SignInCallback current = FirebaseAuth::getInstance()->signInCallback;
+        if (current) current(success);
+    });
+}
+
 }  // namespace
 
 FirebaseAuth* FirebaseAuth::getInstance()
@@ -60,15 +69,13 @@ void FirebaseAuth::authWithGoogle(const std::string& idToken, SignInCallback don
 void FirebaseAuth::signIn(const backend::Credential& credential, SignInCallback done)
 {
     signInCallback = std::move(done);
-    if (!auth) return;
-    auth->signInWithCredential(credential).onCompletion([](const backend::Future<backend::User>& result) {
-        const bool success = result.error() == 0;
-        runOnMainThread([success] {
-            // The newest sign-in's callable answers, whichever sign-in this completion was for.
-            SignInCallback current = FirebaseAuth::getInstance()->signInCallback;
-            if (current) current(success);
-        });
-    });
+    if (!auth) {
+        // No sign-in service: answered as a refusal.
+        answerSignIn(false);
+        return;
+    }
+    auth->signInWithCredential(credential).onCompletion(
+        [](const backend::Future<backend::User>& result) { answerSignIn(result.error() == 0); });
 }
 
 void FirebaseAuth::signOut()

@@ -33,8 +33,8 @@ void FirebaseUsers::getUser(const std::string& uid, StatusCallback done)
         callback = std::move(done);
     }
     if (uid.empty()) return;
+    // Without a database the read fails, and the failure is answered like any other.
     backend::DatabaseReference node = databaseReference("/users/" + uid);
-    if (!node.isValid()) return;
     node.getValue().onCompletion([](const backend::Future<backend::DataSnapshot>& result) {
         const backend::DataSnapshot* snapshot = result.result();
         if (result.error() != 0 || !snapshot) {

@@ -104,6 +104,17 @@ TEST_F(AuthTest, RefusedTokensAndTwoSignInsInARow)
     EXPECT_EQ(answers[0], "refused");
 }
 
+TEST_F(AuthTest, WithoutASignInServiceASignInIsRefused)
+{
+    FirebaseAuth::resetInstance();
+    app.reset();
+    std::vector<bool> answers;
+    auth()->authWithFacebook("token", [&](bool ok) { answers.push_back(ok); });
+    ASSERT_TRUE(pumpUntil([&] { return !answers.empty(); }, std::chrono::milliseconds(500)));
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    EXPECT_FALSE(auth()->isUserLoggedIn());
+}
+
 TEST_F(AuthTest, AvatarAndNetwork)
 {
     struct Case {

@@ -66,6 +66,12 @@ TEST_F(UserServicesTest, GetUserReadsAnExistingPersonAndReportsFailures)
     EXPECT_EQ(DataManager::getInstance()->user->name, "Bo");
 }
 
+TEST_F(UserServicesTest, GetUserWithoutADatabaseAnswersFalse)
+{
+    app.reset();
+    EXPECT_EQ(getUser("u1"), std::vector<bool>{false});
+}
+
 TEST_F(UserServicesTest, UpdateUserWritesTheFieldThenTheTime)
 {
     DataManager::getInstance()->user->key = "u1";
