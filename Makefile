@@ -44,7 +44,8 @@ asan: deps
 tsan: deps
 	@cmake -S . -B build-tsan -DQUORB_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-tsan -j$(JOBS)
-	@cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest $(CTEST_FLAGS) -LE no-tsan
+	@cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizer/tsan.supp \
+	  ctest $(CTEST_FLAGS) -LE no-tsan
 
 run: build
 	@if [ ! -x $(BUILD)/quorb ]; then echo "make run: the app is not built yet (no app/main.cpp)"; exit 1; fi
