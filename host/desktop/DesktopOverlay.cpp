@@ -141,9 +141,14 @@ engine::Node* DesktopOverlay::addModal(const std::string& name, const Size& pane
         if (modal->answered)
             return;
         modal->answered = true;
+        // Looked for among the running scene's children by address: another modal of the same
+        // name may be showing too, and a node of a scene that has gone must not be touched.
         engine::Scene* running = director()->getRunningScene();
-        if (running && running->getChildByName(modal->name) == modal->node)
-            modal->node->removeFromParent();
+        if (running) {
+            const auto& children = running->getChildren();
+            if (std::find(children.begin(), children.end(), modal->node) != children.end())
+                modal->node->removeFromParent();
+        }
         // NOTE: the node may be gone now; nothing below touches it.
         if (answer)
             answer();

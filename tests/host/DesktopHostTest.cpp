@@ -218,6 +218,30 @@ TEST_F(DesktopHostTest, AlertAnswers)
     EXPECT_EQ(answers, (std::vector<int> {1, 0, 0, 0}));
 }
 
+TEST_F(DesktopHostTest, TwoAlertsInARowAreEachTakenAwayWhenAnswered)
+{
+    start();
+    std::vector<int> first, second;
+    QuorbHelper::showNativeAlert("First", "Really?", "Delete", [&](int v) { first.push_back(v); });
+    QuorbHelper::showNativeAlert("Second", "Really?", "Delete", [&](int v) { second.push_back(v); });
+    auto alertsShowing = [&] {
+        int n = 0;
+        for (engine::Node* child : scene->getChildren())
+            n += child->getName() == "hostAlert";
+        return n;
+    };
+    ASSERT_EQ(alertsShowing(), 2);
+
+    tap("confirm");
+    EXPECT_EQ(alertsShowing(), 1);
+    driver->key(engine::KeyCode::Back);
+    frames();
+    EXPECT_EQ(alertsShowing(), 0);
+    // Both answers go to the latest request's callable.
+    EXPECT_TRUE(first.empty());
+    EXPECT_EQ(second, (std::vector<int> {1, 0}));
+}
+
 TEST_F(DesktopHostTest, PicturePickCancelledOrCroppedToASquare)
 {
     struct Pick {
