@@ -124,8 +124,8 @@ void FirebaseTags::performSearch(const std::string& value, const std::string& ke
 {
     store(searchInternalCallback, std::move(callback));
     if (key.empty()) return;
+    // Without a database the read fails, and the failure is answered like any other.
     backend::DatabaseReference tags = databaseReference("/tags");
-    if (!tags.isValid()) return;
     tags.orderByChild(key).equalTo(value).getValue().onCompletion(
         [](const backend::Future<backend::DataSnapshot>& result) {
             std::shared_ptr<Tag> tag;
@@ -144,7 +144,6 @@ void FirebaseTags::discover(TextCallback callback)
     store(discoverCallback, std::move(callback));
     const std::string filter = discoverFilter(DataManager::getInstance()->userCountry);
     backend::DatabaseReference items = databaseReference("/discover/items");
-    if (!items.isValid()) return;
     items.orderByChild("country").equalTo(filter).getValue().onCompletion(
         [filter](const backend::Future<backend::DataSnapshot>& result) {
             std::vector<Discover> offered;
@@ -305,7 +304,6 @@ void FirebaseTags::getUserData(const std::string& ownerKey, StatusCallback callb
         if (current) current(success);
     };
     backend::DatabaseReference tags = databaseReference("/tags");
-    if (!tags.isValid()) return;
     tags.orderByChild("ownerKey").equalTo(ownerKey).getValue().onCompletion(
         [answer](const backend::Future<backend::DataSnapshot>& result) {
             const backend::DataSnapshot* snapshot = result.result();

@@ -227,6 +227,25 @@ TEST_F(FirebaseTagsTest, GetUserDataReplacesThePersonsTagsOnTheMainThread)
     EXPECT_TRUE(data->userTags.empty());
 }
 
+TEST_F(FirebaseTagsTest, WithoutADatabaseEveryReadIsAnsweredAsFailed)
+{
+    app.reset();
+    std::vector<SearchAnswer> search = searchFor("bob");
+    ASSERT_EQ(search.size(), 1u);
+    EXPECT_FALSE(search[0].found);
+    EXPECT_EQ(search[0].tag, nullptr);
+
+    std::vector<bool> owned;
+    FirebaseTags::getUserData("owner1", [&](bool ok) { owned.push_back(ok); });
+    ASSERT_TRUE(pumpUntil([&] { return !owned.empty(); }));
+    EXPECT_EQ(owned, std::vector<bool>{false});
+
+    std::vector<std::string> drawn;
+    FirebaseTags::discover([&](const std::string& name) { drawn.push_back(name); });
+    ASSERT_TRUE(pumpUntil([&] { return !drawn.empty(); }));
+    EXPECT_EQ(drawn, std::vector<std::string>{""});
+}
+
 class DiscoverTest : public testing::AppFixture {
 protected:
     void SetUp() override
