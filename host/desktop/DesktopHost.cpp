@@ -380,8 +380,10 @@ void DesktopHost::pickPicture()
                 path.pop_back();
             png = croppedSquare(path);
         }
-        answerPicture(std::move(png));
+        // Done before the answer is queued: a request the app makes once it has the answer opens
+        // a chooser of its own instead of waiting on this one, which has already answered.
         picking_ = false;
+        answerPicture(std::move(png));
     });
 }
 
