@@ -241,7 +241,10 @@ TEST_F(FirebaseTagsTest, WithoutADatabaseEveryReadIsAnsweredAsFailed)
     EXPECT_EQ(owned, std::vector<bool>{false});
 
     std::vector<std::string> drawn;
-    FirebaseTags::discover([&](const std::string& name) { drawn.push_back(name); });
+    FirebaseTags::discover([&](const std::string& name) {
+        // Answered on the service thread: hand over as the callers do.
+        runOnMainThread([&, name] { drawn.push_back(name); });
+    });
     ASSERT_TRUE(pumpUntil([&] { return !drawn.empty(); }));
     EXPECT_EQ(drawn, std::vector<std::string>{""});
 }
