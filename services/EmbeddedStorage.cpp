@@ -150,21 +150,31 @@ StorageMetadata EmbeddedStorage::metadataOf(const std::string& path, const fs::p
   return m;
 }
 
+namespace {
+
+// Every storage operation starts here: an injected fault, or an object name that would leave the
+// bucket (no file), fails the promise; otherwise the object's file.
+template <class T>
+std::optional<fs::path> admit(Promise<T>& promise, FaultInjector& faults, Operation operation,
+                              std::optional<fs::path> file, const std::string& path) {
+  if (auto fault = faults.checkpoint(operation)) {
+    promise.fail(fault->code, fault->message);
+    return std::nullopt;
+  }
+  if (!file) promise.fail(ErrorCode::InvalidPath, "the object name is not allowed: " + path);
+  return file;
+}
+
+}  // namespace
+
 backend::Future<StorageMetadata> EmbeddedStorage::putBytes(const std::string& path,
                                                            std::vector<uint8_t> bytes,
                                                            const StorageMetadata* metadata) {
   Promise<StorageMetadata> promise(callbacks_);
   std::string contentType = metadata ? metadata->contentType : std::string();
   worker_->post([this, promise, path, bytes = std::move(bytes), contentType]() mutable {
-    if (auto fault = faults_->checkpoint(Operation::StoragePut)) {
-      promise.fail(fault->code, fault->message);
-      return;
-    }
-    auto file = fileOf(path);
-    if (!file) {
-      promise.fail(ErrorCode::InvalidPath, "the object name is not allowed: " + path);
-      return;
-    }
+    auto file = admit(promise, *faults_, Operation::StoragePut, fileOf(path), path);
+    if (!file) return;
     try {
       fs::create_directories(file->parent_path());
       writeFileAtomically(*file, bytes.data(), bytes.size());
@@ -181,15 +191,8 @@ backend::Future<size_t> EmbeddedStorage::getBytes(const std::string& path, void*
                                                   size_t bufferSize) {
   Promise<size_t> promise(callbacks_);
   worker_->post([this, promise, path, buffer, bufferSize]() mutable {
-    if (auto fault = faults_->checkpoint(Operation::StorageGet)) {
-      promise.fail(fault->code, fault->message);
-      return;
-    }
-    auto file = fileOf(path);
-    if (!file) {
-      promise.fail(ErrorCode::InvalidPath, "the object name is not allowed: " + path);
-      return;
-    }
+    auto file = admit(promise, *faults_, Operation::StorageGet, fileOf(path), path);
+    if (!file) return;
     std::ifstream in(*file, std::ios::binary | std::ios::ate);
     if (!in || !fs::is_regular_file(*file)) {
       promise.fail(ErrorCode::NotFound, "no object at " + path);
@@ -215,15 +218,8 @@ backend::Future<size_t> EmbeddedStorage::getBytes(const std::string& path, void*
 backend::Future<void> EmbeddedStorage::deleteObject(const std::string& path) {
   Promise<void> promise(callbacks_);
   worker_->post([this, promise, path]() mutable {
-    if (auto fault = faults_->checkpoint(Operation::StorageDelete)) {
-      promise.fail(fault->code, fault->message);
-      return;
-    }
-    auto file = fileOf(path);
-    if (!file) {
-      promise.fail(ErrorCode::InvalidPath, "the object name is not allowed: " + path);
-      return;
-    }
+    auto file = admit(promise, *faults_, Operation::StorageDelete, fileOf(path), path);
+    if (!file) return;
     std::error_code ec;
     if (!fs::is_regular_file(*file, ec) || !fs::remove(*file, ec)) {
       promise.fail(ErrorCode::NotFound, "no object at " + path);
@@ -237,15 +233,8 @@ backend::Future<void> EmbeddedStorage::deleteObject(const std::string& path) {
 backend::Future<StorageMetadata> EmbeddedStorage::getMetadata(const std::string& path) {
   Promise<StorageMetadata> promise(callbacks_);
   worker_->post([this, promise, path]() mutable {
-    if (auto fault = faults_->checkpoint(Operation::StorageMetadata)) {
-      promise.fail(fault->code, fault->message);
-      return;
-    }
-    auto file = fileOf(path);
-    if (!file) {
-      promise.fail(ErrorCode::InvalidPath, "the object name is not allowed: " + path);
-      return;
-    }
+    auto file = admit(promise, *faults_, Operation::StorageMetadata, fileOf(path), path);
+    if (!file) return;
     std::error_code ec;
     if (!fs::is_regular_file(*file, ec)) {
       promise.fail(ErrorCode::NotFound, "no object at " + path);

@@ -66,22 +66,11 @@ void ActionManager::removeAllActionsFromTarget(const Node* target) {
     if (!_updating) compact();
 }
 
-void ActionManager::removeActionByTag(int tag, const Node* target) {
-    Entry* e = find(target);
-    if (!e) return;
-    for (auto& a : e->actions) {
-        if (a && a->getTag() == tag) {
-            RefPtr<Action> keep = std::move(a);
-            a = nullptr;
-            keep->stop();
-            _needsCompact = true;
-            break;
-        }
-    }
-    if (!_updating) compact();
-}
+void ActionManager::removeActionByTag(int tag, const Node* target) { removeByTag(tag, target, TagMatches::First); }
 
-void ActionManager::removeAllActionsByTag(int tag, const Node* target) {
+void ActionManager::removeAllActionsByTag(int tag, const Node* target) { removeByTag(tag, target, TagMatches::All); }
+
+void ActionManager::removeByTag(int tag, const Node* target, TagMatches matches) {
     Entry* e = find(target);
     if (!e) return;
     for (auto& a : e->actions) {
@@ -90,6 +79,7 @@ void ActionManager::removeAllActionsByTag(int tag, const Node* target) {
             a = nullptr;
             keep->stop();
             _needsCompact = true;
+            if (matches == TagMatches::First) break;
         }
     }
     if (!_updating) compact();

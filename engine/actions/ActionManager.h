@@ -50,6 +50,8 @@ private:
     };
     Entry* find(const Node* target) const;
     void compact();
+    enum class TagMatches { First, All };
+    void removeByTag(int tag, const Node* target, TagMatches matches);
 
     std::unordered_map<const Node*, std::unique_ptr<Entry>> _entries;
     std::vector<Entry*> _order;
