@@ -14,8 +14,7 @@ std::mutex instanceMutex;
 std::unique_ptr<FirebaseAuth> instance;
 
 // On the main thread, the newest sign-in's callable answers, whichever sign-in this was for.
-void answerSignIn(bool success)
-{
+void answerSignIn(bool success) {
     runOnMainThread([success] {
         FirebaseAuth::SignInCallback current = FirebaseAuth::getInstance()->signInCallback;
         if (current) current(success);
@@ -24,15 +23,13 @@ void answerSignIn(bool success)
 
 }  // namespace
 
-FirebaseAuth* FirebaseAuth::getInstance()
-{
+FirebaseAuth* FirebaseAuth::getInstance() {
     std::lock_guard lock(instanceMutex);
     if (!instance) instance = std::make_unique<FirebaseAuth>(Token{});
     return instance.get();
 }
 
-void FirebaseAuth::resetInstance()
-{
+void FirebaseAuth::resetInstance() {
     std::unique_ptr<FirebaseAuth> old;
     {
         std::lock_guard lock(instanceMutex);
@@ -41,73 +38,63 @@ void FirebaseAuth::resetInstance()
 }
 
 FirebaseAuth::FirebaseAuth(Token)
-    : auth(backend::Auth::getAuth(backend::App::getInstance())), listener_(std::make_unique<QuorbAuthListener>())
-{
+    : auth(backend::Auth::getAuth(backend::App::getInstance())),
+      listener_(std::make_unique<QuorbAuthListener>()) {
     if (auth) auth->addAuthStateListener(listener_.get());
 }
 
-FirebaseAuth::~FirebaseAuth()
-{
+FirebaseAuth::~FirebaseAuth() {
     if (auth) auth->removeAuthStateListener(listener_.get());
 }
 
-void FirebaseAuth::authWithFacebook(const std::string& accessToken, SignInCallback done)
-{
+void FirebaseAuth::authWithFacebook(const std::string& accessToken, SignInCallback done) {
     signIn(backend::FacebookAuthProvider::getCredential(accessToken), std::move(done));
 }
 
-void FirebaseAuth::authWithTwitter(const std::string& token, const std::string& secret, SignInCallback done)
-{
+void FirebaseAuth::authWithTwitter(const std::string& token, const std::string& secret,
+                                   SignInCallback done) {
     signIn(backend::TwitterAuthProvider::getCredential(token, secret), std::move(done));
 }
 
-void FirebaseAuth::authWithGoogle(const std::string& idToken, SignInCallback done)
-{
+void FirebaseAuth::authWithGoogle(const std::string& idToken, SignInCallback done) {
     signIn(backend::GoogleAuthProvider::getCredential(idToken, ""), std::move(done));
 }
 
-void FirebaseAuth::signIn(const backend::Credential& credential, SignInCallback done)
-{
+void FirebaseAuth::signIn(const backend::Credential& credential, SignInCallback done) {
     signInCallback = std::move(done);
     if (!auth) {
         // No sign-in service: answered as a refusal.
         answerSignIn(false);
         return;
     }
-    auth->signInWithCredential(credential).onCompletion(
-        [](const backend::Future<backend::User>& result) { answerSignIn(result.error() == 0); });
+    auth->signInWithCredential(credential)
+        .onCompletion([](const backend::Future<backend::User>& result) {
+            answerSignIn(result.error() == 0);
+        });
 }
 
-void FirebaseAuth::signOut()
-{
+void FirebaseAuth::signOut() {
     if (auth) auth->signOut();
 }
 
-bool FirebaseAuth::isUserLoggedIn() const
-{
-    return auth && auth->currentUser().has_value();
-}
+bool FirebaseAuth::isUserLoggedIn() const { return auth && auth->currentUser().has_value(); }
 
-std::string FirebaseAuth::getUserUID() const
-{
+std::string FirebaseAuth::getUserUID() const {
     auto user = auth ? auth->currentUser() : std::nullopt;
     return user ? user->uid() : std::string();
 }
 
-std::string FirebaseAuth::getUserName() const
-{
+std::string FirebaseAuth::getUserName() const {
     auto user = auth ? auth->currentUser() : std::nullopt;
     return user ? user->displayName() : std::string();
 }
 
-std::string FirebaseAuth::getUserEmail() const
-{
+std::string FirebaseAuth::getUserEmail() const {
     auto user = auth ? auth->currentUser() : std::nullopt;
     return user ? user->email() : std::string();
 }
 
-std::string FirebaseAuth::getUserAvatar() const
-{
+std::string FirebaseAuth::getUserAvatar() const {
     auto user = auth ? auth->currentUser() : std::nullopt;
     if (!user) return {};
     const std::string& photo = user->photoUrl();
@@ -115,8 +102,7 @@ std::string FirebaseAuth::getUserAvatar() const
     return {};
 }
 
-std::string FirebaseAuth::getNetwork() const
-{
+std::string FirebaseAuth::getNetwork() const {
     auto user = auth ? auth->currentUser() : std::nullopt;
     if (!user || user->providerData().empty()) return {};
     const std::string& provider = user->providerData().front().providerId;
@@ -126,16 +112,14 @@ std::string FirebaseAuth::getNetwork() const
     return {};
 }
 
-void FirebaseAuth::setOnline()
-{
+void FirebaseAuth::setOnline() {
     const std::string& uid = DataManager::getInstance()->signedInUid;
     if (uid.empty()) return;
     backend::DatabaseReference presence = databaseReference("/onlineMobile/" + uid);
     if (presence.isValid()) presence.setValue(backend::Variant(true));
 }
 
-void FirebaseAuth::removeOnline()
-{
+void FirebaseAuth::removeOnline() {
     const std::string& uid = DataManager::getInstance()->signedInUid;
     if (uid.empty()) return;
     backend::DatabaseReference presence = databaseReference("/onlineMobile/" + uid);

@@ -18,15 +18,13 @@ std::shared_ptr<FirebaseData> instance;
 
 }  // namespace
 
-FirebaseData* FirebaseData::getInstance()
-{
+FirebaseData* FirebaseData::getInstance() {
     std::lock_guard lock(instanceMutex);
     if (!instance) instance = std::make_shared<FirebaseData>(Token{});
     return instance.get();
 }
 
-void FirebaseData::resetInstance()
-{
+void FirebaseData::resetInstance() {
     std::shared_ptr<FirebaseData> old;
     {
         std::lock_guard lock(instanceMutex);
@@ -41,17 +39,13 @@ FirebaseData::FirebaseData(Token)
       groupsListener_(std::make_unique<GroupsValueListener>(this)),
       typesListener_(std::make_unique<TypesValueListener>(this)),
       categoryListener_(std::make_unique<CategoryValueListener>(this)),
-      discoverCountriesListener_(std::make_unique<DiscoverCountriesListener>(this))
-{
-}
+      discoverCountriesListener_(std::make_unique<DiscoverCountriesListener>(this)) {}
 
-FirebaseData::~FirebaseData()
-{
+FirebaseData::~FirebaseData() {
     for (auto& [reference, listener] : attached_) reference.removeValueListener(listener);
 }
 
-void FirebaseData::loadRealTimeData()
-{
+void FirebaseData::loadRealTimeData() {
     if (!database || !attached_.empty()) return;
     const std::pair<const char*, backend::ValueListener*> nodes[] = {
         {"/settings", settingsListener_.get()},
@@ -67,8 +61,7 @@ void FirebaseData::loadRealTimeData()
     }
 }
 
-void FirebaseData::replaceOnMainThread(std::function<void(FirebaseData&)> fn)
-{
+void FirebaseData::replaceOnMainThread(std::function<void(FirebaseData&)> fn) {
     std::weak_ptr<FirebaseData> weak = weak_from_this();
     runOnMainThread([weak, fn = std::move(fn)] {
         if (auto self = weak.lock()) fn(*self);
@@ -77,8 +70,7 @@ void FirebaseData::replaceOnMainThread(std::function<void(FirebaseData&)> fn)
 
 // --- listeners ---
 
-void SettingsValueListener::OnValueChanged(const backend::DataSnapshot& snapshot)
-{
+void SettingsValueListener::OnValueChanged(const backend::DataSnapshot& snapshot) {
     if (!snapshot.hasChildren()) return;
     std::optional<std::vector<std::string>> banned;
     std::optional<std::vector<std::string>> premium;
@@ -93,14 +85,14 @@ void SettingsValueListener::OnValueChanged(const backend::DataSnapshot& snapshot
             premium = StringHelper::split(value, ",");
     }
     if (!banned && !premium) return;
-    data_->replaceOnMainThread([banned = std::move(banned), premium = std::move(premium)](FirebaseData& data) {
-        if (banned) data.bannedList = *banned;
-        if (premium) data.premiumList = *premium;
-    });
+    data_->replaceOnMainThread(
+        [banned = std::move(banned), premium = std::move(premium)](FirebaseData& data) {
+            if (banned) data.bannedList = *banned;
+            if (premium) data.premiumList = *premium;
+        });
 }
 
-void GroupsValueListener::OnValueChanged(const backend::DataSnapshot& snapshot)
-{
+void GroupsValueListener::OnValueChanged(const backend::DataSnapshot& snapshot) {
     if (!snapshot.hasChildren()) return;
     std::vector<Group> groups;
     for (const backend::DataSnapshot& child : snapshot.children()) {
@@ -108,11 +100,11 @@ void GroupsValueListener::OnValueChanged(const backend::DataSnapshot& snapshot)
         group.fromFirebase(child);
         groups.push_back(std::move(group));
     }
-    data_->replaceOnMainThread([groups = std::move(groups)](FirebaseData& data) { data.groups = groups; });
+    data_->replaceOnMainThread(
+        [groups = std::move(groups)](FirebaseData& data) { data.groups = groups; });
 }
 
-void TypesValueListener::OnValueChanged(const backend::DataSnapshot& snapshot)
-{
+void TypesValueListener::OnValueChanged(const backend::DataSnapshot& snapshot) {
     if (!snapshot.hasChildren()) return;
     std::vector<Type> types;
     for (const backend::DataSnapshot& child : snapshot.children()) {
@@ -120,11 +112,11 @@ void TypesValueListener::OnValueChanged(const backend::DataSnapshot& snapshot)
         type.fromFirebase(child);
         types.push_back(std::move(type));
     }
-    data_->replaceOnMainThread([types = std::move(types)](FirebaseData& data) { data.types = types; });
+    data_->replaceOnMainThread(
+        [types = std::move(types)](FirebaseData& data) { data.types = types; });
 }
 
-void CategoryValueListener::OnValueChanged(const backend::DataSnapshot& snapshot)
-{
+void CategoryValueListener::OnValueChanged(const backend::DataSnapshot& snapshot) {
     if (!snapshot.hasChildren()) return;
     std::vector<Category> categories;
     for (const backend::DataSnapshot& child : snapshot.children()) {
@@ -138,8 +130,7 @@ void CategoryValueListener::OnValueChanged(const backend::DataSnapshot& snapshot
         [categories = std::move(categories)](FirebaseData& data) { data.categories = categories; });
 }
 
-void DiscoverCountriesListener::OnValueChanged(const backend::DataSnapshot& snapshot)
-{
+void DiscoverCountriesListener::OnValueChanged(const backend::DataSnapshot& snapshot) {
     if (!snapshot.hasChildren()) return;
     std::vector<std::pair<std::string, int>> enabled;
     for (const backend::DataSnapshot& child : snapshot.children()) {
@@ -163,23 +154,22 @@ void DiscoverCountriesListener::OnValueChanged(const backend::DataSnapshot& snap
 
 // --- lookups ---
 
-const Type* FirebaseData::findType(int typeId) const
-{
-    auto it = std::find_if(types.begin(), types.end(), [&](const Type& type) { return type.id == typeId; });
+const Type* FirebaseData::findType(int typeId) const {
+    auto it = std::find_if(types.begin(), types.end(),
+                           [&](const Type& type) { return type.id == typeId; });
     return it == types.end() ? nullptr : &*it;
 }
 
-const Group* FirebaseData::findGroup(int groupId) const
-{
-    auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& group) { return group.id == groupId; });
+const Group* FirebaseData::findGroup(int groupId) const {
+    auto it = std::find_if(groups.begin(), groups.end(),
+                           [&](const Group& group) { return group.id == groupId; });
     return it == groups.end() ? nullptr : &*it;
 }
 
-#define QUORB_TYPE_LOOKUP(NAME, FIELD)                            \
-    std::string FirebaseData::NAME(int typeId) const              \
-    {                                                             \
-        const Type* type = findType(typeId);                      \
-        return type ? type->FIELD : std::string();                \
+#define QUORB_TYPE_LOOKUP(NAME, FIELD)                 \
+    std::string FirebaseData::NAME(int typeId) const { \
+        const Type* type = findType(typeId);           \
+        return type ? type->FIELD : std::string();     \
     }
 
 QUORB_TYPE_LOOKUP(getTypeIcon, icon)
@@ -195,8 +185,7 @@ QUORB_TYPE_LOOKUP(getPlatformAppName, android)
 
 #undef QUORB_TYPE_LOOKUP
 
-int FirebaseData::detectType(const std::string& text) const
-{
+int FirebaseData::detectType(const std::string& text) const {
     int result = 0;
     for (const Type& type : types) {
         if (!type.enabled || type.detection.empty()) continue;
@@ -207,24 +196,20 @@ int FirebaseData::detectType(const std::string& text) const
     return result;
 }
 
-bool FirebaseData::isInBanned(const std::string& name) const
-{
+bool FirebaseData::isInBanned(const std::string& name) const {
     return std::find(bannedList.begin(), bannedList.end(), name) != bannedList.end();
 }
 
-bool FirebaseData::isInPremium(const std::string& name) const
-{
+bool FirebaseData::isInPremium(const std::string& name) const {
     return std::find(premiumList.begin(), premiumList.end(), name) != premiumList.end();
 }
 
-bool FirebaseData::groupHasCustomColors(int groupId) const
-{
+bool FirebaseData::groupHasCustomColors(int groupId) const {
     const Group* group = findGroup(groupId);
     return group && group->colors;
 }
 
-int FirebaseData::groupLinkLimit(int groupId) const
-{
+int FirebaseData::groupLinkLimit(int groupId) const {
     const Group* group = findGroup(groupId);
     return group ? group->links : 0;
 }

@@ -5,18 +5,15 @@
 
 namespace quorb {
 
-void FirebaseHistory::addItem(const History& item, const KeyCallback& callback)
-{
+void FirebaseHistory::addItem(const History& item, const KeyCallback& callback) {
     UserListService::addItem("/history", item, callback);
 }
 
-void FirebaseHistory::deleteItem(const std::string& key)
-{
+void FirebaseHistory::deleteItem(const std::string& key) {
     UserListService::deleteItem("/history", key);
 }
 
-void FirebaseHistory::getUserData(const std::string& uid)
-{
+void FirebaseHistory::getUserData(const std::string& uid) {
     UserListService::getUserData<History>("/history", uid, [](std::vector<History> items) {
         DataManager::getInstance()->history = std::move(items);
     });

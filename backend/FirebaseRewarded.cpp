@@ -5,13 +5,11 @@
 
 namespace quorb {
 
-void FirebaseRewarded::addItem(const Reward& item, const KeyCallback& callback)
-{
+void FirebaseRewarded::addItem(const Reward& item, const KeyCallback& callback) {
     UserListService::addItem("/rewarded", item, callback);
 }
 
-void FirebaseRewarded::getUserData(const std::string& uid)
-{
+void FirebaseRewarded::getUserData(const std::string& uid) {
     UserListService::getUserData<Reward>("/rewarded", uid, [](std::vector<Reward> items) {
         DataManager::getInstance()->rewarded = std::move(items);
     });

@@ -26,39 +26,33 @@ constexpr const char* kGlobal = "GLOBAL";
 
 // A copy of a slot's current content, taken under the lock and called outside it.
 template <class Callback>
-Callback slot(const Callback& stored)
-{
+Callback slot(const Callback& stored) {
     std::lock_guard lock(FirebaseTags::slotMutex);
     return stored;
 }
 
 template <class Callback>
-void store(Callback& stored, Callback callback)
-{
+void store(Callback& stored, Callback callback) {
     std::lock_guard lock(FirebaseTags::slotMutex);
     stored = std::move(callback);
 }
 
-backend::DatabaseReference tagReference(const std::string& tagKey)
-{
+backend::DatabaseReference tagReference(const std::string& tagKey) {
     return databaseReference("/tags/" + tagKey);
 }
 
-backend::DatabaseReference linkReference(const std::string& tagKey, const std::string& linkKey)
-{
+backend::DatabaseReference linkReference(const std::string& tagKey, const std::string& linkKey) {
     return databaseReference("/tags/" + tagKey + "/links/" + linkKey);
 }
 
-void deliverSearchResult(std::shared_ptr<Tag> tag)
-{
+void deliverSearchResult(std::shared_ptr<Tag> tag) {
     runOnMainThread([tag] {
         FirebaseTags::SearchCallback callback = slot(FirebaseTags::searchTagCallback);
         if (callback) callback(tag ? tag->enabled : false, tag);
     });
 }
 
-void deliverDiscover(const std::string& name)
-{
+void deliverDiscover(const std::string& name) {
     FirebaseTags::TextCallback callback = slot(FirebaseTags::discoverCallback);
     if (callback) callback(name);
 }
@@ -66,26 +60,22 @@ void deliverDiscover(const std::string& name)
 // One index of a list of `size` items, with the generator seeded by the time in whole seconds:
 // two picks in the same second from lists of the same size take the same index. Called under
 // the discover lock, which also serialises the generator's state.
-size_t pickIndex(size_t size)
-{
+size_t pickIndex(size_t size) {
     srand48(static_cast<long>(currentTimeSeconds()));
     if (size == 1) return 0;
     return static_cast<size_t>(lrand48()) % size;
 }
 
-bool contains(const std::vector<std::string>& list, const std::string& name)
-{
+bool contains(const std::vector<std::string>& list, const std::string& name) {
     return std::find(list.begin(), list.end(), name) != list.end();
 }
 
 // Counts a discover result (failed or not): every third one draws from the global items.
-void advanceCycle(FirebaseData& data)
-{
+void advanceCycle(FirebaseData& data) {
     data.discoverCycle = data.discoverCycle == 2 ? 0 : data.discoverCycle + 1;
 }
 
-void runCounterTransaction(const backend::DatabaseReference& counter)
-{
+void runCounterTransaction(const backend::DatabaseReference& counter) {
     if (!counter.isValid()) return;
     counter.runTransaction(
         [](backend::MutableData& data) {
@@ -99,8 +89,7 @@ void runCounterTransaction(const backend::DatabaseReference& counter)
 
 }  // namespace
 
-void FirebaseTags::search(const std::string& name, SearchCallback callback)
-{
+void FirebaseTags::search(const std::string& name, SearchCallback callback) {
     {
         std::lock_guard lock(slotMutex);
         searchTagCallback = std::move(callback);
@@ -116,12 +105,14 @@ void FirebaseTags::search(const std::string& name, SearchCallback callback)
             std::lock_guard lock(slotMutex);
             value = searchVal;
         }
-        performSearch(value, "aliases", [](std::shared_ptr<Tag> byAlias) { deliverSearchResult(std::move(byAlias)); });
+        performSearch(value, "aliases", [](std::shared_ptr<Tag> byAlias) {
+            deliverSearchResult(std::move(byAlias));
+        });
     });
 }
 
-void FirebaseTags::performSearch(const std::string& value, const std::string& key, SearchInternalCallback callback)
-{
+void FirebaseTags::performSearch(const std::string& value, const std::string& key,
+                                 SearchInternalCallback callback) {
     store(searchInternalCallback, std::move(callback));
     if (key.empty()) return;
     // Without a database the read fails, and the failure is answered like any other.
@@ -139,8 +130,7 @@ void FirebaseTags::performSearch(const std::string& value, const std::string& ke
         });
 }
 
-void FirebaseTags::discover(TextCallback callback)
-{
+void FirebaseTags::discover(TextCallback callback) {
     store(discoverCallback, std::move(callback));
     const std::string filter = discoverFilter(DataManager::getInstance()->userCountry);
     backend::DatabaseReference items = databaseReference("/discover/items");
@@ -163,7 +153,8 @@ void FirebaseTags::discover(TextCallback callback)
                 std::lock_guard lock(data->discoverMutex);
                 if (!offered.empty()) {
                     const bool global = filter == kGlobal;
-                    std::vector<std::string>& seen = global ? data->discoverSeenGlobal : data->discoverSeenCountry;
+                    std::vector<std::string>& seen =
+                        global ? data->discoverSeenGlobal : data->discoverSeenCountry;
                     bool pick = true;
                     std::vector<const Discover*> from;
                     if (seen.empty()) {
@@ -193,8 +184,7 @@ void FirebaseTags::discover(TextCallback callback)
         });
 }
 
-std::string FirebaseTags::discoverFilter(const std::string& country)
-{
+std::string FirebaseTags::discoverFilter(const std::string& country) {
     FirebaseData* data = FirebaseData::getInstance();
     auto count = [&](const std::string& name) -> long {
         auto it = data->discoverCounts.find(name);
@@ -220,8 +210,7 @@ std::string FirebaseTags::discoverFilter(const std::string& country)
     return filter.empty() ? kGlobal : filter;
 }
 
-void FirebaseTags::createTag(Tag& tag, TextCallback callback)
-{
+void FirebaseTags::createTag(Tag& tag, TextCallback callback) {
     store(createCallback, std::move(callback));
     const std::string country = QuorbHelper::getUserCountry();
     if (!country.empty()) tag.country = {country};
@@ -244,22 +233,20 @@ void FirebaseTags::createTag(Tag& tag, TextCallback callback)
         });
 }
 
-void FirebaseTags::updateTag(const std::string& tagKey, const std::string& fieldKey, const backend::Variant& value)
-{
+void FirebaseTags::updateTag(const std::string& tagKey, const std::string& fieldKey,
+                             const backend::Variant& value) {
     if (tagKey.empty() || fieldKey.empty()) return;
     backend::DatabaseReference field = databaseReference("/tags/" + tagKey + "/" + fieldKey);
     if (field.isValid()) field.setValue(value);
 }
 
-void FirebaseTags::deleteTag(const std::string& tagKey)
-{
+void FirebaseTags::deleteTag(const std::string& tagKey) {
     if (tagKey.empty()) return;
     backend::DatabaseReference tag = tagReference(tagKey);
     if (tag.isValid()) tag.removeValue();
 }
 
-void FirebaseTags::createLink(const std::string& tagKey, const Link& link, TextCallback callback)
-{
+void FirebaseTags::createLink(const std::string& tagKey, const Link& link, TextCallback callback) {
     if (tagKey.empty()) return;
     backend::DatabaseReference links = databaseReference("/tags/" + tagKey + "/links");
     if (!links.isValid()) return;
@@ -268,35 +255,33 @@ void FirebaseTags::createLink(const std::string& tagKey, const Link& link, TextC
     if (callback) callback(created.key());
 }
 
-void FirebaseTags::updateLink(const std::string& tagKey, const std::string& linkKey, const std::string& fieldKey,
-                              const backend::Variant& value)
-{
+void FirebaseTags::updateLink(const std::string& tagKey, const std::string& linkKey,
+                              const std::string& fieldKey, const backend::Variant& value) {
     if (tagKey.empty() || linkKey.empty() || fieldKey.empty()) return;
-    backend::DatabaseReference field = databaseReference("/tags/" + tagKey + "/links/" + linkKey + "/" + fieldKey);
+    backend::DatabaseReference field =
+        databaseReference("/tags/" + tagKey + "/links/" + linkKey + "/" + fieldKey);
     if (field.isValid()) field.setValue(value);
 }
 
-void FirebaseTags::deleteLink(const std::string& tagKey, const std::string& linkKey)
-{
+void FirebaseTags::deleteLink(const std::string& tagKey, const std::string& linkKey) {
     if (tagKey.empty() || linkKey.empty()) return;
     backend::DatabaseReference link = linkReference(tagKey, linkKey);
     if (link.isValid()) link.removeValue();
 }
 
-void FirebaseTags::increateTagValue(const std::string& tagKey, const std::string& fieldKey)
-{
+void FirebaseTags::increateTagValue(const std::string& tagKey, const std::string& fieldKey) {
     if (tagKey.empty() || fieldKey.empty()) return;
     runCounterTransaction(databaseReference("/tags/" + tagKey + "/" + fieldKey));
 }
 
-void FirebaseTags::increaseLinkValue(const std::string& tagKey, const std::string& linkKey, const std::string& fieldKey)
-{
+void FirebaseTags::increaseLinkValue(const std::string& tagKey, const std::string& linkKey,
+                                     const std::string& fieldKey) {
     if (tagKey.empty() || linkKey.empty() || fieldKey.empty()) return;
-    runCounterTransaction(databaseReference("/tags/" + tagKey + "/links/" + linkKey + "/" + fieldKey));
+    runCounterTransaction(
+        databaseReference("/tags/" + tagKey + "/links/" + linkKey + "/" + fieldKey));
 }
 
-void FirebaseTags::getUserData(const std::string& ownerKey, StatusCallback callback)
-{
+void FirebaseTags::getUserData(const std::string& ownerKey, StatusCallback callback) {
     store(statusCallback, std::move(callback));
     if (ownerKey.empty()) return;
     auto answer = [](bool success) {
@@ -304,8 +289,10 @@ void FirebaseTags::getUserData(const std::string& ownerKey, StatusCallback callb
         if (current) current(success);
     };
     backend::DatabaseReference tags = databaseReference("/tags");
-    tags.orderByChild("ownerKey").equalTo(ownerKey).getValue().onCompletion(
-        [answer](const backend::Future<backend::DataSnapshot>& result) {
+    tags.orderByChild("ownerKey")
+        .equalTo(ownerKey)
+        .getValue()
+        .onCompletion([answer](const backend::Future<backend::DataSnapshot>& result) {
             const backend::DataSnapshot* snapshot = result.result();
             if (result.error() != 0 || !snapshot) {
                 runOnMainThread([answer] { answer(false); });

@@ -32,7 +32,8 @@ public:
     // By name, then by aliases.
     static void search(const std::string& name, SearchCallback callback);
     // The first tag whose child `key` equals `value`, or null.
-    static void performSearch(const std::string& value, const std::string& key, SearchInternalCallback callback);
+    static void performSearch(const std::string& value, const std::string& key,
+                              SearchInternalCallback callback);
     // A discoverable tag name for the user's country, or "".
     static void discover(TextCallback callback);
     // "GLOBAL" or the country: which discover items to draw from. Main thread.
@@ -40,16 +41,18 @@ public:
     // Stores a new tag (with the host's country, when it reports one); answers the new key or
     // "error".
     static void createTag(Tag& tag, TextCallback callback);
-    static void updateTag(const std::string& tagKey, const std::string& fieldKey, const backend::Variant& value);
+    static void updateTag(const std::string& tagKey, const std::string& fieldKey,
+                          const backend::Variant& value);
     static void deleteTag(const std::string& tagKey);
     // Answers the new link key at once, without waiting for the write.
     static void createLink(const std::string& tagKey, const Link& link, TextCallback callback);
-    static void updateLink(const std::string& tagKey, const std::string& linkKey, const std::string& fieldKey,
-                           const backend::Variant& value);
+    static void updateLink(const std::string& tagKey, const std::string& linkKey,
+                           const std::string& fieldKey, const backend::Variant& value);
     static void deleteLink(const std::string& tagKey, const std::string& linkKey);
     // Adds one to a counter by transaction; a counter that does not read as an integer is left.
     static void increateTagValue(const std::string& tagKey, const std::string& fieldKey);
-    static void increaseLinkValue(const std::string& tagKey, const std::string& linkKey, const std::string& fieldKey);
+    static void increaseLinkValue(const std::string& tagKey, const std::string& linkKey,
+                                  const std::string& fieldKey);
     // Replaces the local store's userTags with the owner's tags.
     static void getUserData(const std::string& ownerKey, StatusCallback callback);
 

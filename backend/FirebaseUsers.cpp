@@ -13,8 +13,7 @@ std::mutex FirebaseUsers::callbackMutex;
 
 namespace {
 
-void answer(bool success)
-{
+void answer(bool success) {
     // The slot is read when the answer runs on the main thread: the newest caller gets it.
     FirebaseUsers::StatusCallback current;
     {
@@ -26,8 +25,7 @@ void answer(bool success)
 
 }  // namespace
 
-void FirebaseUsers::getUser(const std::string& uid, StatusCallback done)
-{
+void FirebaseUsers::getUser(const std::string& uid, StatusCallback done) {
     {
         std::lock_guard lock(callbackMutex);
         callback = std::move(done);
@@ -61,21 +59,20 @@ void FirebaseUsers::getUser(const std::string& uid, StatusCallback done)
     });
 }
 
-void FirebaseUsers::createUser(const User& user)
-{
+void FirebaseUsers::createUser(const User& user) {
     if (user.key.empty()) return;
     backend::DatabaseReference node = databaseReference("/users/" + user.key);
     if (node.isValid()) node.setValue(backend::Variant(user.toMap()));
 }
 
-void FirebaseUsers::updateUser(const std::string& fieldKey, const backend::Variant& value)
-{
+void FirebaseUsers::updateUser(const std::string& fieldKey, const backend::Variant& value) {
     const User* user = DataManager::getInstance()->user.get();
     if (!user || user->key.empty() || fieldKey.empty()) return;
     backend::DatabaseReference field = databaseReference("/users/" + user->key + "/" + fieldKey);
     if (!field.isValid()) return;
     field.setValue(value);
-    if (fieldKey != "lastSavedTime") updateUser("lastSavedTime", backend::Variant(currentTimeSeconds()));
+    if (fieldKey != "lastSavedTime")
+        updateUser("lastSavedTime", backend::Variant(currentTimeSeconds()));
 }
 
 }  // namespace quorb

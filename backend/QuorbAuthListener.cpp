@@ -10,8 +10,7 @@
 
 namespace quorb {
 
-void QuorbAuthListener::OnAuthStateChanged(backend::Auth* auth)
-{
+void QuorbAuthListener::OnAuthStateChanged(backend::Auth* auth) {
     std::optional<backend::User> current = auth ? auth->currentUser() : std::nullopt;
     if (current) {
         runOnMainThread([uid = current->uid()] {

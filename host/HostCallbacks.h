@@ -39,4 +39,4 @@ void authFacebookCallback(const HostText& accessToken);
 void authTwitterCallback(const HostText& token, const HostText& secret);
 void authGoogleCallback(const HostText& idToken);
 
-} // namespace quorb
+}  // namespace quorb

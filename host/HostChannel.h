@@ -19,12 +19,13 @@ namespace signature {
 inline constexpr const char* kNoArguments = "()V";
 inline constexpr const char* kOneString = "(Ljava/lang/String;)V";
 inline constexpr const char* kTwoStrings = "(Ljava/lang/String;Ljava/lang/String;)V";
-inline constexpr const char* kThreeStrings = "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V";
+inline constexpr const char* kThreeStrings =
+    "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V";
 inline constexpr const char* kFourStrings =
     "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V";
 inline constexpr const char* kStringToString = "(Ljava/lang/String;)Ljava/lang/String;";
 inline constexpr const char* kToString = "()Ljava/lang/String;";
-} // namespace signature
+}  // namespace signature
 
 class HostChannel {
 public:
@@ -39,8 +40,9 @@ public:
                                             const std::vector<std::string>& args) = 0;
 
     // A method returning a string. No value when the host has no such method or returned null.
-    virtual std::optional<std::string> callString(const std::string& method, const std::string& signature,
+    virtual std::optional<std::string> callString(const std::string& method,
+                                                  const std::string& signature,
                                                   const std::vector<std::string>& args) = 0;
 };
 
-} // namespace quorb
+}  // namespace quorb

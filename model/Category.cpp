@@ -6,8 +6,7 @@ namespace quorb {
 
 using namespace SnapshotFields;
 
-void Category::fromFirebase(const backend::DataSnapshot& snapshot)
-{
+void Category::fromFirebase(const backend::DataSnapshot& snapshot) {
     readText(snapshot, "name", name);
     readText(snapshot, "icon", icon);
     readText(snapshot, "types", types);

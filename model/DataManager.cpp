@@ -24,36 +24,30 @@ namespace {
 
 std::unique_ptr<DataManager> instance;
 
-engine::KeyValueStore& store()
-{
-    return *engine::KeyValueStore::getInstance();
-}
+engine::KeyValueStore& store() { return *engine::KeyValueStore::getInstance(); }
 
-bool signedIn()
-{
-    return FirebaseAuth::getInstance()->isUserLoggedIn();
-}
+bool signedIn() { return FirebaseAuth::getInstance()->isUserLoggedIn(); }
 
 // A stored text that does not parse, or parses to the wrong shape, is treated as absent.
-void reportCorrupt(const char* key)
-{
-    std::fprintf(stderr, "DataManager: the stored \"%s\" is not readable; starting from the default\n", key);
+void reportCorrupt(const char* key) {
+    std::fprintf(
+        stderr, "DataManager: the stored \"%s\" is not readable; starting from the default\n", key);
 }
 
 // The elements of a stored JSON list of objects; nothing (and `corrupt` set) for any other text.
-std::optional<nlohmann::json> parseList(const std::string& text, bool& corrupt)
-{
+std::optional<nlohmann::json> parseList(const std::string& text, bool& corrupt) {
     nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
     corrupt = parsed.is_discarded() || !parsed.is_array() ||
-              !std::all_of(parsed.begin(), parsed.end(), [](const nlohmann::json& item) { return item.is_object(); });
+              !std::all_of(parsed.begin(), parsed.end(),
+                           [](const nlohmann::json& item) { return item.is_object(); });
     if (corrupt) return std::nullopt;
     return parsed;
 }
 
 // Empties the list and reads it from its key; an empty or unreadable text stores the (empty) list.
 template <class Record>
-void loadLocalList(const char* key, std::vector<Record>& list, void (DataManager::*save)(), DataManager& manager)
-{
+void loadLocalList(const char* key, std::vector<Record>& list, void (DataManager::*save)(),
+                   DataManager& manager) {
     list.clear();
     const std::string text = store().getString(key);
     if (!text.empty()) {
@@ -72,27 +66,21 @@ void loadLocalList(const char* key, std::vector<Record>& list, void (DataManager
 }
 
 template <class List>
-void saveLocalList(const char* key, const List& list)
-{
+void saveLocalList(const char* key, const List& list) {
     store().setString(key, LocalJson::list(list));
     store().flush();
 }
 
 }  // namespace
 
-DataManager* DataManager::getInstance()
-{
+DataManager* DataManager::getInstance() {
     if (!instance) instance.reset(new DataManager());
     return instance.get();
 }
 
-void DataManager::resetInstance()
-{
-    instance.reset();
-}
+void DataManager::resetInstance() { instance.reset(); }
 
-DataManager::DataManager() : user(std::make_unique<User>())
-{
+DataManager::DataManager() : user(std::make_unique<User>()) {
     sessions = store().getInteger("sessions", 0);
     sound = store().getBool("sound", true);
     vibrate = store().getBool("vibrate", true);
@@ -102,26 +90,20 @@ DataManager::DataManager() : user(std::make_unique<User>())
 
 // --- launch count and switches ---
 
-void DataManager::increaseSessionCount()
-{
+void DataManager::increaseSessionCount() {
     ++sessions;
     store().setInteger("sessions", sessions);
     store().flush();
 }
 
-bool DataManager::isIntroVisited() const
-{
-    return store().getBool("introVisited", false);
-}
+bool DataManager::isIntroVisited() const { return store().getBool("introVisited", false); }
 
-void DataManager::setIntroVisited(bool visited)
-{
+void DataManager::setIntroVisited(bool visited) {
     store().setBool("introVisited", visited);
     store().flush();
 }
 
-void DataManager::setBool(const std::string& key, bool value)
-{
+void DataManager::setBool(const std::string& key, bool value) {
     if (key == "sound")
         sound = value;
     else if (key == "vibrate")
@@ -134,8 +116,7 @@ void DataManager::setBool(const std::string& key, bool value)
 
 // --- profile and lists ---
 
-void DataManager::loadUserData(const std::function<void()>& callback)
-{
+void DataManager::loadUserData(const std::function<void()>& callback) {
     if (store().getBool("opened", false)) {
         getLocalUser();
         getLocalUserHistory();
@@ -150,8 +131,7 @@ void DataManager::loadUserData(const std::function<void()>& callback)
     if (callback) callback();
 }
 
-void DataManager::getLocalUser()
-{
+void DataManager::getLocalUser() {
     userTags.clear();
     user = std::make_unique<User>();
     const std::string text = store().getString("user");
@@ -166,52 +146,37 @@ void DataManager::getLocalUser()
     saveLocalUser();
 }
 
-void DataManager::saveLocalUser()
-{
+void DataManager::saveLocalUser() {
     store().setString("user", user->toJson());
     store().flush();
 }
 
-void DataManager::getLocalUserHistory()
-{
+void DataManager::getLocalUserHistory() {
     loadLocalList("history", history, &DataManager::saveLocalUserHistory, *this);
 }
 
-void DataManager::getLocalUserFaved()
-{
+void DataManager::getLocalUserFaved() {
     loadLocalList("faved", faved, &DataManager::saveLocalUserFaved, *this);
 }
 
-void DataManager::getLocalUserRewarded()
-{
+void DataManager::getLocalUserRewarded() {
     loadLocalList("rewarded", rewarded, &DataManager::saveLocalUserRewarded, *this);
 }
 
-void DataManager::saveLocalUserHistory()
-{
-    saveLocalList("history", history);
-}
+void DataManager::saveLocalUserHistory() { saveLocalList("history", history); }
 
-void DataManager::saveLocalUserFaved()
-{
-    saveLocalList("faved", faved);
-}
+void DataManager::saveLocalUserFaved() { saveLocalList("faved", faved); }
 
-void DataManager::saveLocalUserRewarded()
-{
-    saveLocalList("rewarded", rewarded);
-}
+void DataManager::saveLocalUserRewarded() { saveLocalList("rewarded", rewarded); }
 
-void DataManager::signOut()
-{
+void DataManager::signOut() {
     getLocalUser();
     getLocalUserHistory();
     getLocalUserFaved();
     getLocalUserRewarded();
 }
 
-void DataManager::resetData()
-{
+void DataManager::resetData() {
     store().remove("user");
     user = std::make_unique<User>();
     saveLocalUser();
@@ -219,8 +184,7 @@ void DataManager::resetData()
 
 // --- history, saved list and rewards ---
 
-void DataManager::addUserHistory(const History& item)
-{
+void DataManager::addUserHistory(const History& item) {
     if (signedIn()) {
         FirebaseHistory::addItem(item, [this, item](const std::string& key) {
             History added = item;
@@ -233,8 +197,7 @@ void DataManager::addUserHistory(const History& item)
     }
 }
 
-void DataManager::deleteUserHistory(const History& item)
-{
+void DataManager::deleteUserHistory(const History& item) {
     // NOTE: the item may be an element of the list itself: keep what is needed before erasing.
     const std::string key = item.key;
     auto it = std::find(history.begin(), history.end(), item);
@@ -245,8 +208,7 @@ void DataManager::deleteUserHistory(const History& item)
         saveLocalUserHistory();
 }
 
-void DataManager::deleteAllUserHistory()
-{
+void DataManager::deleteAllUserHistory() {
     if (signedIn()) {
         for (const History& item : history) FirebaseHistory::deleteItem(item.key);
         history.clear();
@@ -256,20 +218,17 @@ void DataManager::deleteAllUserHistory()
     }
 }
 
-bool DataManager::isInHistory(const History& item) const
-{
+bool DataManager::isInHistory(const History& item) const {
     return std::find(history.begin(), history.end(), item) != history.end();
 }
 
-std::vector<History> DataManager::getLastHistoryItems(int n) const
-{
+std::vector<History> DataManager::getLastHistoryItems(int n) const {
     if (static_cast<long>(history.size()) <= n) return history;
     const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
     return std::vector<History>(history.rbegin(), history.rbegin() + static_cast<long>(count));
 }
 
-void DataManager::addUserFaved(const Faved& item)
-{
+void DataManager::addUserFaved(const Faved& item) {
     if (signedIn()) {
         FirebaseFaved::addItem(item, [this, item](const std::string& key) {
             Faved added = item;
@@ -282,8 +241,7 @@ void DataManager::addUserFaved(const Faved& item)
     }
 }
 
-void DataManager::deleteUserFaved(const Faved& item)
-{
+void DataManager::deleteUserFaved(const Faved& item) {
     // NOTE: the item may be an element of the list itself: keep what is needed before erasing.
     const std::string key = item.key;
     auto it = std::find(faved.begin(), faved.end(), item);
@@ -294,8 +252,7 @@ void DataManager::deleteUserFaved(const Faved& item)
         saveLocalUserFaved();
 }
 
-void DataManager::deleteAllUserFaved()
-{
+void DataManager::deleteAllUserFaved() {
     if (signedIn()) {
         for (const Faved& item : faved) FirebaseFaved::deleteItem(item.key);
         faved.clear();
@@ -305,13 +262,11 @@ void DataManager::deleteAllUserFaved()
     }
 }
 
-bool DataManager::isInFaved(const Faved& item) const
-{
+bool DataManager::isInFaved(const Faved& item) const {
     return std::find(faved.begin(), faved.end(), item) != faved.end();
 }
 
-void DataManager::addUserReward(const Reward& reward)
-{
+void DataManager::addUserReward(const Reward& reward) {
     user->points += reward.points;
     if (signedIn()) {
         FirebaseRewarded::addItem(reward, [this, reward](const std::string& key) {
@@ -327,34 +282,31 @@ void DataManager::addUserReward(const Reward& reward)
     }
 }
 
-bool DataManager::isInRewarded(const Reward& reward) const
-{
+bool DataManager::isInRewarded(const Reward& reward) const {
     return std::find(rewarded.begin(), rewarded.end(), reward) != rewarded.end();
 }
 
 // --- the person's tags and links ---
 
-std::shared_ptr<Tag> DataManager::getCurrentUserTag(const std::string& tagKey) const
-{
-    auto it = std::find_if(userTags.begin(), userTags.end(),
-                           [&](const std::shared_ptr<Tag>& tag) { return tag && tag->key == tagKey; });
+std::shared_ptr<Tag> DataManager::getCurrentUserTag(const std::string& tagKey) const {
+    auto it = std::find_if(userTags.begin(), userTags.end(), [&](const std::shared_ptr<Tag>& tag) {
+        return tag && tag->key == tagKey;
+    });
     return it == userTags.end() ? nullptr : *it;
 }
 
-bool DataManager::doesTagBelongToUser(const std::string& tagKey) const
-{
+bool DataManager::doesTagBelongToUser(const std::string& tagKey) const {
     return getCurrentUserTag(tagKey) != nullptr;
 }
 
-void DataManager::removeCurrentUserTag(const std::string& tagKey)
-{
-    auto it = std::find_if(userTags.begin(), userTags.end(),
-                           [&](const std::shared_ptr<Tag>& tag) { return tag && tag->key == tagKey; });
+void DataManager::removeCurrentUserTag(const std::string& tagKey) {
+    auto it = std::find_if(userTags.begin(), userTags.end(), [&](const std::shared_ptr<Tag>& tag) {
+        return tag && tag->key == tagKey;
+    });
     if (it != userTags.end()) userTags.erase(it);
 }
 
-Link DataManager::getLinkForTag(const std::string& tagKey, const std::string& linkKey) const
-{
+Link DataManager::getLinkForTag(const std::string& tagKey, const std::string& linkKey) const {
     if (std::shared_ptr<Tag> tag = getCurrentUserTag(tagKey)) {
         for (const Link& link : tag->links)
             if (link.key == linkKey) return link;
@@ -362,8 +314,7 @@ Link DataManager::getLinkForTag(const std::string& tagKey, const std::string& li
     return Link();
 }
 
-void DataManager::createLink(const std::string& tagKey, const StatusCallback& callback)
-{
+void DataManager::createLink(const std::string& tagKey, const StatusCallback& callback) {
     FirebaseTags::createLink(tagKey, Link(), [this, tagKey, callback](const std::string& linkKey) {
         if (std::shared_ptr<Tag> tag = getCurrentUserTag(tagKey)) {
             Link link;
@@ -374,35 +325,38 @@ void DataManager::createLink(const std::string& tagKey, const StatusCallback& ca
     });
 }
 
-void DataManager::createDefaultLinks(const std::string& tagKey, int categoryPosition, const StatusCallback& callback)
-{
+void DataManager::createDefaultLinks(const std::string& tagKey, int categoryPosition,
+                                     const StatusCallback& callback) {
     const std::vector<Category>& categories = FirebaseData::getInstance()->categories;
     // A position outside the list (the caller's error) gives no links rather than a bad read.
     if (categoryPosition >= 0 && static_cast<size_t>(categoryPosition) < categories.size()) {
-        const std::vector<int32_t> typeIds = StringHelper::splitInt(categories[categoryPosition].types, ",");
+        const std::vector<int32_t> typeIds =
+            StringHelper::splitInt(categories[categoryPosition].types, ",");
         for (int32_t typeId : typeIds) {
             Link link;
             link.type = typeId;
-            FirebaseTags::createLink(tagKey, link, [this, tagKey, typeId](const std::string& linkKey) {
-                if (std::shared_ptr<Tag> tag = getCurrentUserTag(tagKey)) {
-                    Link created;
-                    created.key = linkKey;
-                    created.type = typeId;
-                    tag->addLink(created);
-                }
-            });
+            FirebaseTags::createLink(tagKey, link,
+                                     [this, tagKey, typeId](const std::string& linkKey) {
+                                         if (std::shared_ptr<Tag> tag = getCurrentUserTag(tagKey)) {
+                                             Link created;
+                                             created.key = linkKey;
+                                             created.type = typeId;
+                                             tag->addLink(created);
+                                         }
+                                     });
         }
     }
     if (callback) callback(true);
 }
 
-void DataManager::updateLink(const std::string& tagKey, const Link& link)
-{
+void DataManager::updateLink(const std::string& tagKey, const Link& link) {
     std::shared_ptr<Tag> tag = getCurrentUserTag(tagKey);
     if (!tag) return;
     const Link stored = getLinkForTag(tagKey, link.key);
-    if (link.url != stored.url) FirebaseTags::updateLink(tagKey, link.key, "url", backend::Variant(link.url));
-    if (link.type != stored.type) FirebaseTags::updateLink(tagKey, link.key, "type", backend::Variant(link.type));
+    if (link.url != stored.url)
+        FirebaseTags::updateLink(tagKey, link.key, "url", backend::Variant(link.url));
+    if (link.type != stored.type)
+        FirebaseTags::updateLink(tagKey, link.key, "type", backend::Variant(link.type));
     if (link.typeText != stored.typeText)
         FirebaseTags::updateLink(tagKey, link.key, "typeText", backend::Variant(link.typeText));
     if (!link.url.empty()) {
@@ -414,8 +368,8 @@ void DataManager::updateLink(const std::string& tagKey, const Link& link)
     }
 }
 
-void DataManager::deleteLink(const std::string& tagKeyArgument, const std::string& linkKeyArgument)
-{
+void DataManager::deleteLink(const std::string& tagKeyArgument,
+                             const std::string& linkKeyArgument) {
     // NOTE: the keys may live in the link that is removed below.
     const std::string tagKey = tagKeyArgument;
     const std::string linkKey = linkKeyArgument;
@@ -429,9 +383,9 @@ void DataManager::deleteLink(const std::string& tagKeyArgument, const std::strin
     FirebaseTags::deleteLink(tagKey, linkKey);
 }
 
-void DataManager::checkTagEnabledStatus(Tag& tag)
-{
-    const bool anyEnabled = std::any_of(tag.links.begin(), tag.links.end(), [](const Link& link) { return link.enabled; });
+void DataManager::checkTagEnabledStatus(Tag& tag) {
+    const bool anyEnabled = std::any_of(tag.links.begin(), tag.links.end(),
+                                        [](const Link& link) { return link.enabled; });
     if (!anyEnabled && tag.enabled) {
         tag.enabled = false;
         FirebaseTags::updateTag(tag.key, "enabled", backend::Variant(false));

@@ -85,7 +85,8 @@ public:
     void removeCurrentUserTag(const std::string& tagKey);
     Link getLinkForTag(const std::string& tagKey, const std::string& linkKey) const;
     void createLink(const std::string& tagKey, const StatusCallback& callback);
-    void createDefaultLinks(const std::string& tagKey, int categoryPosition, const StatusCallback& callback);
+    void createDefaultLinks(const std::string& tagKey, int categoryPosition,
+                            const StatusCallback& callback);
     void updateLink(const std::string& tagKey, const Link& link);
     void deleteLink(const std::string& tagKey, const std::string& linkKey);
     void checkTagEnabledStatus(Tag& tag);

@@ -6,8 +6,7 @@ namespace quorb {
 
 using namespace SnapshotFields;
 
-void Discover::fromFirebase(const backend::DataSnapshot& snapshot)
-{
+void Discover::fromFirebase(const backend::DataSnapshot& snapshot) {
     key = snapshot.key();
     readText(snapshot, "name", name);
     readText(snapshot, "country", country);

@@ -9,8 +9,7 @@ namespace quorb {
 
 using namespace SnapshotFields;
 
-void Faved::fromFirebase(const backend::DataSnapshot& snapshot)
-{
+void Faved::fromFirebase(const backend::DataSnapshot& snapshot) {
     key = snapshot.key();
     readText(snapshot, "tagObjectId", tagObjectId);
     readText(snapshot, "userObjectId", userObjectId);
@@ -18,8 +17,7 @@ void Faved::fromFirebase(const backend::DataSnapshot& snapshot)
     readInt(snapshot, "savedTime", savedTime);
 }
 
-backend::Variant::Map Faved::toMap() const
-{
+backend::Variant::Map Faved::toMap() const {
     return {
         {"tagObjectId", tagObjectId},
         {"userObjectId", userObjectId},
@@ -28,14 +26,13 @@ backend::Variant::Map Faved::toMap() const
     };
 }
 
-std::string Faved::toJson() const
-{
-    return "{\"tagObjectId\": " + LocalJson::quote(tagObjectId) + ", \"tagName\": " +
-           LocalJson::quote(tagName) + ", \"savedTime\": " + std::to_string(savedTime) + "}";
+std::string Faved::toJson() const {
+    return "{\"tagObjectId\": " + LocalJson::quote(tagObjectId) +
+           ", \"tagName\": " + LocalJson::quote(tagName) +
+           ", \"savedTime\": " + std::to_string(savedTime) + "}";
 }
 
-void Faved::fromJson(const nlohmann::json& value)
-{
+void Faved::fromJson(const nlohmann::json& value) {
     LocalJson::readText(value, "tagObjectId", tagObjectId);
     LocalJson::readText(value, "tagName", tagName);
     LocalJson::readInt(value, "savedTime", savedTime);

@@ -6,8 +6,7 @@ namespace quorb {
 
 using namespace SnapshotFields;
 
-void Group::fromFirebase(const backend::DataSnapshot& snapshot)
-{
+void Group::fromFirebase(const backend::DataSnapshot& snapshot) {
     readInt(snapshot, "id", id);
     readInt(snapshot, "tags", tags);
     readInt(snapshot, "aliases", aliases);

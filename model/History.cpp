@@ -9,8 +9,7 @@ namespace quorb {
 
 using namespace SnapshotFields;
 
-void History::fromFirebase(const backend::DataSnapshot& snapshot)
-{
+void History::fromFirebase(const backend::DataSnapshot& snapshot) {
     key = snapshot.key();
     readText(snapshot, "tagObjectId", tagObjectId);
     readText(snapshot, "userObjectId", userObjectId);
@@ -18,8 +17,7 @@ void History::fromFirebase(const backend::DataSnapshot& snapshot)
     readInt(snapshot, "savedTime", savedTime);
 }
 
-backend::Variant::Map History::toMap() const
-{
+backend::Variant::Map History::toMap() const {
     return {
         {"tagObjectId", tagObjectId},
         {"userObjectId", userObjectId},
@@ -28,14 +26,13 @@ backend::Variant::Map History::toMap() const
     };
 }
 
-std::string History::toJson() const
-{
-    return "{\"tagObjectId\": " + LocalJson::quote(tagObjectId) + ", \"tagName\": " +
-           LocalJson::quote(tagName) + ", \"savedTime\": " + std::to_string(savedTime) + "}";
+std::string History::toJson() const {
+    return "{\"tagObjectId\": " + LocalJson::quote(tagObjectId) +
+           ", \"tagName\": " + LocalJson::quote(tagName) +
+           ", \"savedTime\": " + std::to_string(savedTime) + "}";
 }
 
-void History::fromJson(const nlohmann::json& value)
-{
+void History::fromJson(const nlohmann::json& value) {
     LocalJson::readText(value, "tagObjectId", tagObjectId);
     LocalJson::readText(value, "tagName", tagName);
     LocalJson::readInt(value, "savedTime", savedTime);

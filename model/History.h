@@ -27,8 +27,7 @@ public:
     void fromJson(const nlohmann::json& value);
 
     // The same tag for the same person under the same name; key and savedTime do not count.
-    friend bool operator==(const History& a, const History& b)
-    {
+    friend bool operator==(const History& a, const History& b) {
         return a.tagObjectId == b.tagObjectId && a.userObjectId == b.userObjectId &&
                a.tagName == b.tagName;
     }

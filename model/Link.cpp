@@ -6,8 +6,7 @@ namespace quorb {
 
 using namespace SnapshotFields;
 
-void Link::fromFirebase(const backend::DataSnapshot& snapshot)
-{
+void Link::fromFirebase(const backend::DataSnapshot& snapshot) {
     key = snapshot.key();
     readInt(snapshot, "type", type);
     readInt(snapshot, "counter", counter);
@@ -20,8 +19,7 @@ void Link::fromFirebase(const backend::DataSnapshot& snapshot)
     readBool(snapshot, "enabled", enabled);
 }
 
-backend::Variant::Map Link::toMap() const
-{
+backend::Variant::Map Link::toMap() const {
     return {
         {"type", type},
         {"counter", counter},

@@ -16,8 +16,7 @@ std::string quote(const std::string& text);
 
 // A JSON list text: "[" + the items joined by "," + "]".
 template <class List>
-std::string list(const List& items)
-{
+std::string list(const List& items) {
     std::string out = "[";
     bool first = true;
     for (const auto& item : items) {

@@ -9,8 +9,7 @@ namespace quorb {
 
 using namespace SnapshotFields;
 
-void Reward::fromFirebase(const backend::DataSnapshot& snapshot)
-{
+void Reward::fromFirebase(const backend::DataSnapshot& snapshot) {
     key = snapshot.key();
     readInt(snapshot, "points", points);
     readText(snapshot, "userObjectId", userObjectId);
@@ -18,8 +17,7 @@ void Reward::fromFirebase(const backend::DataSnapshot& snapshot)
     readInt(snapshot, "savedTime", savedTime);
 }
 
-backend::Variant::Map Reward::toMap() const
-{
+backend::Variant::Map Reward::toMap() const {
     return {
         {"points", points},
         {"userObjectId", userObjectId},
@@ -28,14 +26,13 @@ backend::Variant::Map Reward::toMap() const
     };
 }
 
-std::string Reward::toJson() const
-{
-    return "{\"points\": " + std::to_string(points) + ", \"tagObjectId\": " +
-           LocalJson::quote(tagObjectId) + ", \"savedTime\": " + std::to_string(savedTime) + "}";
+std::string Reward::toJson() const {
+    return "{\"points\": " + std::to_string(points) +
+           ", \"tagObjectId\": " + LocalJson::quote(tagObjectId) +
+           ", \"savedTime\": " + std::to_string(savedTime) + "}";
 }
 
-void Reward::fromJson(const nlohmann::json& value)
-{
+void Reward::fromJson(const nlohmann::json& value) {
     LocalJson::readInt(value, "points", points);
     LocalJson::readText(value, "tagObjectId", tagObjectId);
     LocalJson::readInt(value, "savedTime", savedTime);

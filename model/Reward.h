@@ -27,8 +27,7 @@ public:
     void fromJson(const nlohmann::json& value);
 
     // The same reward: the same tag for the same person.
-    friend bool operator==(const Reward& a, const Reward& b)
-    {
+    friend bool operator==(const Reward& a, const Reward& b) {
         return a.tagObjectId == b.tagObjectId && a.userObjectId == b.userObjectId;
     }
 };

@@ -9,8 +9,7 @@ namespace quorb {
 
 using namespace SnapshotFields;
 
-void Tag::fromFirebase(const backend::DataSnapshot& snapshot)
-{
+void Tag::fromFirebase(const backend::DataSnapshot& snapshot) {
     key = snapshot.key();
     readInt(snapshot, "points", points);
     readInt(snapshot, "shared", shared);
@@ -64,8 +63,7 @@ void Tag::fromFirebase(const backend::DataSnapshot& snapshot)
     }
 }
 
-backend::Variant::Map Tag::toMap() const
-{
+backend::Variant::Map Tag::toMap() const {
     return {
         {"points", points},
         {"shared", shared},
@@ -104,20 +102,15 @@ backend::Variant::Map Tag::toMap() const
     };
 }
 
-void Tag::addLink(const Link& link)
-{
-    links.push_back(link);
-}
+void Tag::addLink(const Link& link) { links.push_back(link); }
 
-void Tag::removeLink(const std::string& linkKey)
-{
+void Tag::removeLink(const std::string& linkKey) {
     auto it = std::find_if(links.begin(), links.end(),
                            [&](const Link& link) { return link.key == linkKey; });
     if (it != links.end()) links.erase(it);
 }
 
-void Tag::updateLink(const Link& link)
-{
+void Tag::updateLink(const Link& link) {
     auto it = std::find_if(links.begin(), links.end(),
                            [&](const Link& stored) { return stored.key == link.key; });
     if (it != links.end())

@@ -6,8 +6,7 @@ namespace quorb {
 
 using namespace SnapshotFields;
 
-void Type::fromFirebase(const backend::DataSnapshot& snapshot)
-{
+void Type::fromFirebase(const backend::DataSnapshot& snapshot) {
     readInt(snapshot, "id", id);
     readText(snapshot, "name", name);
     readText(snapshot, "icon", icon);

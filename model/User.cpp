@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 namespace quorb {
 
 using namespace SnapshotFields;
@@ -14,8 +13,7 @@ using namespace SnapshotFields;
 // The app's clock, so that a test's virtual time is the time of a new profile too.
 User::User() : lastSavedTime(static_cast<int>(engine::Clock::nowSeconds())) {}
 
-void User::fromFirebase(const backend::DataSnapshot& snapshot)
-{
+void User::fromFirebase(const backend::DataSnapshot& snapshot) {
     key = snapshot.key();
     readInt(snapshot, "points", points);
     readInt(snapshot, "shared", shared);
@@ -28,28 +26,20 @@ void User::fromFirebase(const backend::DataSnapshot& snapshot)
     readInt(snapshot, "lastSavedTime", lastSavedTime);
 }
 
-backend::Variant::Map User::toMap() const
-{
+backend::Variant::Map User::toMap() const {
     return {
-        {"points", points},
-        {"shared", shared},
-        {"group", group},
-        {"name", name},
-        {"email", email},
-        {"phoneNumber", phoneNumber},
-        {"avatarURL", avatarURL},
-        {"network", network},
-        {"lastSavedTime", lastSavedTime},
+        {"points", points},       {"shared", shared},   {"group", group},
+        {"name", name},           {"email", email},     {"phoneNumber", phoneNumber},
+        {"avatarURL", avatarURL}, {"network", network}, {"lastSavedTime", lastSavedTime},
     };
 }
 
-std::string User::toJson() const
-{
-    return "{\"points\": " + std::to_string(points) + ", \"shared\": " + std::to_string(shared) + "}";
+std::string User::toJson() const {
+    return "{\"points\": " + std::to_string(points) + ", \"shared\": " + std::to_string(shared) +
+           "}";
 }
 
-void User::fromJson(const nlohmann::json& value)
-{
+void User::fromJson(const nlohmann::json& value) {
     LocalJson::readInt(value, "points", points);
     LocalJson::readInt(value, "shared", shared);
 }

@@ -7,36 +7,30 @@ namespace quorb {
 
 namespace {
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
 // The text read as strtoll(text, nullptr, 16) reads it, without the locale.
-int64_t readHex(const std::string& text, size_t i)
-{
+int64_t readHex(const std::string& text, size_t i) {
     const size_t n = text.size();
-    while (i < n && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-        ++i;
+    while (i < n && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
     bool negative = false;
     if (i < n && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';
         ++i;
     }
     // "0x" counts as a prefix only when a digit follows; otherwise the "0" is the number.
-    if (i + 2 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') && hexDigit(text[i + 2]) >= 0)
+    if (i + 2 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+        hexDigit(text[i + 2]) >= 0)
         i += 2;
     uint64_t magnitude = 0;
     bool overflow = false;
     for (; i < n && hexDigit(text[i]) >= 0; ++i) {
-        if (magnitude > (std::numeric_limits<uint64_t>::max() >> 4))
-            overflow = true;
+        if (magnitude > (std::numeric_limits<uint64_t>::max() >> 4)) overflow = true;
         magnitude = (magnitude << 4) | static_cast<uint64_t>(hexDigit(text[i]));
     }
     const uint64_t limit = negative ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
@@ -45,15 +39,14 @@ int64_t readHex(const std::string& text, size_t i)
     return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
 }
 
-} // namespace
+}  // namespace
 
-engine::Color3B ColorsHelper::fromHex(const std::string& text)
-{
-    if (text.empty())
-        return engine::Color3B(0, 0, 0);
+engine::Color3B ColorsHelper::fromHex(const std::string& text) {
+    if (text.empty()) return engine::Color3B(0, 0, 0);
     const auto value = static_cast<uint64_t>(readHex(text, 1));
-    return engine::Color3B(static_cast<uint8_t>((value >> 16) & 0xFF), static_cast<uint8_t>((value >> 8) & 0xFF),
+    return engine::Color3B(static_cast<uint8_t>((value >> 16) & 0xFF),
+                           static_cast<uint8_t>((value >> 8) & 0xFF),
                            static_cast<uint8_t>(value & 0xFF));
 }
 
-} // namespace quorb
+}  // namespace quorb

@@ -16,4 +16,4 @@ public:
     static engine::Color3B fromHex(const std::string& text);
 };
 
-} // namespace quorb
+}  // namespace quorb

@@ -24,4 +24,4 @@ inline constexpr const char* COLOR_LINK_DARK = "#001122";
 
 inline constexpr engine::Size DESIGN_SIZE(480, 320);
 
-} // namespace quorb
+}  // namespace quorb

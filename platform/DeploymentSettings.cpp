@@ -14,52 +14,43 @@ struct Installed {
     DeploymentSettings settings;
 };
 
-Installed& installed()
-{
+Installed& installed() {
     static Installed i;
     return i;
 }
 
-} // namespace
+}  // namespace
 
-DeploymentSettings DeploymentSettings::current()
-{
+DeploymentSettings DeploymentSettings::current() {
     std::lock_guard lock(installed().mutex);
     return installed().settings;
 }
 
-void DeploymentSettings::install(DeploymentSettings settings)
-{
+void DeploymentSettings::install(DeploymentSettings settings) {
     std::lock_guard lock(installed().mutex);
     installed().settings = std::move(settings);
 }
 
-DeploymentSettings DeploymentSettings::fromFile(const std::filesystem::path& path, DeploymentSettings defaults,
-                                                std::string* error)
-{
+DeploymentSettings DeploymentSettings::fromFile(const std::filesystem::path& path,
+                                                DeploymentSettings defaults, std::string* error) {
     auto fail = [&](const std::string& why) {
-        if (error)
-            *error = path.string() + ": " + why;
+        if (error) *error = path.string() + ": " + why;
         return defaults;
     };
     std::ifstream in(path);
-    if (!in)
-        return fail("cannot be read");
+    if (!in) return fail("cannot be read");
     nlohmann::json json = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded() || !json.is_object())
-        return fail("not a JSON object");
+    if (json.is_discarded() || !json.is_object()) return fail("not a JSON object");
     DeploymentSettings read = defaults;
     if (auto it = json.find("dynamicLinkAddress"); it != json.end()) {
-        if (!it->is_string())
-            return fail("\"dynamicLinkAddress\" is not a text");
+        if (!it->is_string()) return fail("\"dynamicLinkAddress\" is not a text");
         read.dynamicLinkAddress = it->get<std::string>();
     }
     return read;
 }
 
 DeploymentSettings DeploymentSettings::fromArguments(const std::vector<std::string>& arguments,
-                                                     DeploymentSettings defaults)
-{
+                                                     DeploymentSettings defaults) {
     const std::string dynamicLink = "--dynamic-link=";
     for (const std::string& argument : arguments) {
         if (argument.rfind(dynamicLink, 0) == 0)
@@ -68,4 +59,4 @@ DeploymentSettings DeploymentSettings::fromArguments(const std::vector<std::stri
     return defaults;
 }
 
-} // namespace quorb
+}  // namespace quorb

@@ -25,11 +25,12 @@ struct DeploymentSettings {
     // `defaults` with the values of a JSON object file: {"dynamicLinkAddress": "..."}. Keys that
     // are absent keep their default; a file that cannot be read or parsed, or a key whose value is
     // not a text, leaves `defaults` unchanged and sets `error` (when given) to why.
-    static DeploymentSettings fromFile(const std::filesystem::path& path, DeploymentSettings defaults,
-                                       std::string* error = nullptr);
+    static DeploymentSettings fromFile(const std::filesystem::path& path,
+                                       DeploymentSettings defaults, std::string* error = nullptr);
     // `defaults` with the values of the flags among `arguments`: --dynamic-link=ADDRESS. Other
     // arguments are left to their readers.
-    static DeploymentSettings fromArguments(const std::vector<std::string>& arguments, DeploymentSettings defaults);
+    static DeploymentSettings fromArguments(const std::vector<std::string>& arguments,
+                                            DeploymentSettings defaults);
 };
 
-} // namespace quorb
+}  // namespace quorb

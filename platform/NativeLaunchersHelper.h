@@ -16,12 +16,14 @@ public:
     // The native address of `url` for the network of the link's type ("twitter", "whatsapp",
     // "instagram", "mail", "gmail", "phone"; any other network keeps the url). The callback is
     // called exactly once, before this returns.
-    static void getNativeLauncher(const std::string& network, const std::string& url, const LauncherCallback& callback);
+    static void getNativeLauncher(const std::string& network, const std::string& url,
+                                  const LauncherCallback& callback);
 
     // A GET of `url` with a fixed browser identity through the engine's shared HTTP client. The
     // callback gets the client and the raw response (or the failure) on the main thread later;
     // time-outs are the client's. Main thread.
-    static void performHttpRequest(const std::string& url, const engine::HttpRequest::ResponseCallback& callback);
+    static void performHttpRequest(const std::string& url,
+                                   const engine::HttpRequest::ResponseCallback& callback);
 
     // The web domains in which the account name of a Twitter and an Instagram link is looked for.
     static void setWebDomains(const std::string& twitterDomain, const std::string& instagramDomain);
@@ -29,4 +31,4 @@ public:
     static std::string instagramDomain();
 };
 
-} // namespace quorb
+}  // namespace quorb

@@ -14,44 +14,39 @@ namespace {
 
 using namespace signature;
 
-std::mutex& channelMutex()
-{
+std::mutex& channelMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-std::shared_ptr<HostChannel>& channelSlot()
-{
+std::shared_ptr<HostChannel>& channelSlot() {
     static std::shared_ptr<HostChannel> channel;
     return channel;
 }
 
-bool callVoid(const char* method, const char* signature, const std::vector<std::string>& args = {})
-{
+bool callVoid(const char* method, const char* signature,
+              const std::vector<std::string>& args = {}) {
     auto channel = QuorbHelper::hostChannel();
     return channel && channel->callVoid(method, signature, args);
 }
 
-std::string callString(const char* method, const char* signature, const std::vector<std::string>& args = {})
-{
+std::string callString(const char* method, const char* signature,
+                       const std::vector<std::string>& args = {}) {
     auto channel = QuorbHelper::hostChannel();
-    if (!channel)
-        return {};
+    if (!channel) return {};
     return channel->callString(method, signature, args).value_or(std::string());
 }
 
 // Calls what a slot holds through a copy: the callable may make a new request of its own kind,
 // which replaces the slot's content while it runs.
 template <typename Callable, typename... Args>
-void callSlot(const Callable& slot, Args&&... args)
-{
-    if (!slot)
-        return;
+void callSlot(const Callable& slot, Args&&... args) {
+    if (!slot) return;
     Callable callable = slot;
     callable(std::forward<Args>(args)...);
 }
 
-} // namespace
+}  // namespace
 
 QuorbHelper::AlertCallback QuorbHelper::returnAlertCallback;
 QuorbHelper::InternetCallback QuorbHelper::internetCallback;
@@ -60,14 +55,12 @@ QuorbHelper::TagImageCallback QuorbHelper::tagImageCallback;
 QuorbHelper::StringCallback QuorbHelper::stringCallback;
 QuorbHelper::AuthTokenCallback QuorbHelper::authTokenCallback;
 
-void QuorbHelper::setHostChannel(std::shared_ptr<HostChannel> channel)
-{
+void QuorbHelper::setHostChannel(std::shared_ptr<HostChannel> channel) {
     std::lock_guard lock(channelMutex());
     channelSlot() = std::move(channel);
 }
 
-std::shared_ptr<HostChannel> QuorbHelper::hostChannel()
-{
+std::shared_ptr<HostChannel> QuorbHelper::hostChannel() {
     // The local store asks for the country when it is first built, which may be on a service
     // thread; the channel itself is shared, so only this pointer needs the lock.
     std::lock_guard lock(channelMutex());
@@ -75,19 +68,16 @@ std::shared_ptr<HostChannel> QuorbHelper::hostChannel()
 }
 
 bool QuorbHelper::callHostVoid(const std::string& method, const std::string& signature,
-                               const std::vector<std::string>& args)
-{
+                               const std::vector<std::string>& args) {
     auto channel = hostChannel();
     return channel && channel->callVoid(method, signature, args);
 }
 
 void QuorbHelper::vibrate() { callVoid("vibratePhone", kNoArguments); }
 
-bool QuorbHelper::isTablet()
-{
+bool QuorbHelper::isTablet() {
     auto channel = hostChannel();
-    if (!channel)
-        return false;
+    if (!channel) return false;
     return channel->callBoolean("isTablet", "()Z", {}).value_or(false);
 }
 
@@ -97,57 +87,51 @@ void QuorbHelper::offersSendEmail() { callVoid("offersSendEmail", kNoArguments);
 void QuorbHelper::shareTag(const std::string& name) { callVoid("shareTag", kOneString, {name}); }
 void QuorbHelper::showExitToast() { callVoid("showExitToast", kNoArguments); }
 void QuorbHelper::getClipboardText() { callVoid("getClipboardText", kNoArguments); }
-void QuorbHelper::saveClipboardText(const std::string& text) { callVoid("saveClipboardText", kOneString, {text}); }
+void QuorbHelper::saveClipboardText(const std::string& text) {
+    callVoid("saveClipboardText", kOneString, {text});
+}
 void QuorbHelper::updateEditLink(const std::string&) {}
 
-void QuorbHelper::showNativeAlert(const std::string& title, const std::string& message, const std::string& confirm,
-                                  AlertCallback callback)
-{
+void QuorbHelper::showNativeAlert(const std::string& title, const std::string& message,
+                                  const std::string& confirm, AlertCallback callback) {
     returnAlertCallback = std::move(callback);
     callVoid("showAlertDialog", kThreeStrings, {title, message, confirm});
 }
 
 void QuorbHelper::showToast(const std::string& text) { callVoid("showToast", kOneString, {text}); }
 
-void QuorbHelper::getQuorbIconSVG(const std::string& color1, const std::string& color2, const std::string& color3,
-                                  const std::string& color4, ImageCallback callback)
-{
+void QuorbHelper::getQuorbIconSVG(const std::string& color1, const std::string& color2,
+                                  const std::string& color3, const std::string& color4,
+                                  ImageCallback callback) {
     imageCallback = std::move(callback);
     callVoid("generateQuorbSVG", kFourStrings, {color1, color2, color3, color4});
 }
 
-void QuorbHelper::launchNativeURL(const std::string& link, const std::string& nativeLink)
-{
+void QuorbHelper::launchNativeURL(const std::string& link, const std::string& nativeLink) {
     callVoid("launchNativeUrl", kTwoStrings, {link, nativeLink});
 }
 
-void QuorbHelper::selectColorNative(const std::string& color, StringCallback callback)
-{
+void QuorbHelper::selectColorNative(const std::string& color, StringCallback callback) {
     stringCallback = std::move(callback);
     callVoid("selectColorNative", kOneString, {color});
 }
 
-void QuorbHelper::getCroppedTagImage(TagImageCallback callback)
-{
+void QuorbHelper::getCroppedTagImage(TagImageCallback callback) {
     tagImageCallback = std::move(callback);
     callVoid("getTagImageCropped", kNoArguments);
 }
 
-void QuorbHelper::hasInternetConnection(InternetCallback callback)
-{
+void QuorbHelper::hasInternetConnection(InternetCallback callback) {
     internetCallback = std::move(callback);
     callVoid("hasInternetConnection", kNoArguments);
 }
 
-std::string QuorbHelper::getLocalizedString(const std::string& key)
-{
+std::string QuorbHelper::getLocalizedString(const std::string& key) {
     return callString("getLocalizedString", kStringToString, {key});
 }
 
-void QuorbHelper::performSearch(const std::string& name)
-{
-    if (name.empty())
-        return;
+void QuorbHelper::performSearch(const std::string& name) {
+    if (name.empty()) return;
     // The home scene reads it when it is built.
     DataManager::getInstance()->pendingSearch = name;
 }
@@ -156,65 +140,57 @@ std::string QuorbHelper::getUserCountry() { return callString("getUserCountry", 
 
 // The host's answers.
 
-void nativeAlertDialogCallback(int button) { callSlot(QuorbHelper::returnAlertCallback, button == 1 ? 1 : 0); }
+void nativeAlertDialogCallback(int button) {
+    callSlot(QuorbHelper::returnAlertCallback, button == 1 ? 1 : 0);
+}
 
 void nativeInternetConnection(int online) { callSlot(QuorbHelper::internetCallback, online == 1); }
 
-void nativeQuorbIconSVGCallback(const HostBytes& picture)
-{
+void nativeQuorbIconSVGCallback(const HostBytes& picture) {
     if (!picture) {
         callSlot(QuorbHelper::imageCallback, std::unique_ptr<engine::Image>());
         return;
     }
     // Bytes that do not decode still give a picture object, an empty one.
-    auto image = std::make_unique<engine::Image>(engine::Image::decode(picture->data(), picture->size()));
+    auto image =
+        std::make_unique<engine::Image>(engine::Image::decode(picture->data(), picture->size()));
     callSlot(QuorbHelper::imageCallback, std::move(image));
 }
 
-void nativeCroppedTagImageCallback(const HostBytes& picture)
-{
+void nativeCroppedTagImageCallback(const HostBytes& picture) {
     if (!picture)
         callSlot(QuorbHelper::tagImageCallback, true, nullptr, 0ul);
     else
-        callSlot(QuorbHelper::tagImageCallback, false, picture->data(), static_cast<unsigned long>(picture->size()));
+        callSlot(QuorbHelper::tagImageCallback, false, picture->data(),
+                 static_cast<unsigned long>(picture->size()));
 }
 
-void nativeKeyboardHeight(int height) { DataManager::getInstance()->keyboardHeight = static_cast<float>(height); }
-
-void nativeGetClipboardCallback(const HostText& text)
-{
-    if (text)
-        QuorbHelper::updateEditLink(*text);
+void nativeKeyboardHeight(int height) {
+    DataManager::getInstance()->keyboardHeight = static_cast<float>(height);
 }
 
-void nativePerformSearch(const HostText& name)
-{
-    if (name)
-        QuorbHelper::performSearch(*name);
+void nativeGetClipboardCallback(const HostText& text) {
+    if (text) QuorbHelper::updateEditLink(*text);
 }
 
-void nativeTagImageColorCallback(const HostText& colour)
-{
-    if (colour)
-        callSlot(QuorbHelper::stringCallback, *colour);
+void nativePerformSearch(const HostText& name) {
+    if (name) QuorbHelper::performSearch(*name);
 }
 
-void authFacebookCallback(const HostText& accessToken)
-{
-    if (accessToken)
-        callSlot(QuorbHelper::authTokenCallback, *accessToken, std::string());
+void nativeTagImageColorCallback(const HostText& colour) {
+    if (colour) callSlot(QuorbHelper::stringCallback, *colour);
 }
 
-void authTwitterCallback(const HostText& token, const HostText& secret)
-{
-    if (token)
-        callSlot(QuorbHelper::authTokenCallback, *token, secret.value_or(std::string()));
+void authFacebookCallback(const HostText& accessToken) {
+    if (accessToken) callSlot(QuorbHelper::authTokenCallback, *accessToken, std::string());
 }
 
-void authGoogleCallback(const HostText& idToken)
-{
-    if (idToken)
-        callSlot(QuorbHelper::authTokenCallback, *idToken, std::string());
+void authTwitterCallback(const HostText& token, const HostText& secret) {
+    if (token) callSlot(QuorbHelper::authTokenCallback, *token, secret.value_or(std::string()));
 }
 
-} // namespace quorb
+void authGoogleCallback(const HostText& idToken) {
+    if (idToken) callSlot(QuorbHelper::authTokenCallback, *idToken, std::string());
+}
+
+}  // namespace quorb

@@ -30,9 +30,11 @@ public:
     // The decoded logo, or nullptr when the host had none; the receiver owns it.
     using ImageCallback = std::function<void(std::unique_ptr<engine::Image> picture)>;
     // The encoded picture's bytes are valid for the duration of the call only.
-    using TagImageCallback = std::function<void(bool cancelled, const unsigned char* bytes, unsigned long size)>;
+    using TagImageCallback =
+        std::function<void(bool cancelled, const unsigned char* bytes, unsigned long size)>;
     using StringCallback = std::function<void(const std::string& text)>;
-    using AuthTokenCallback = std::function<void(const std::string& token, const std::string& secret)>;
+    using AuthTokenCallback =
+        std::function<void(const std::string& token, const std::string& secret)>;
 
     QuorbHelper() = delete;
 
@@ -53,12 +55,13 @@ public:
     // Receives the clipboard text from the host and does nothing with it.
     static void updateEditLink(const std::string& text);
     // Texts already localised; `callback` gets 1 when the person confirmed, else 0.
-    static void showNativeAlert(const std::string& title, const std::string& message, const std::string& confirm,
-                                AlertCallback callback);
+    static void showNativeAlert(const std::string& title, const std::string& message,
+                                const std::string& confirm, AlertCallback callback);
     static void showToast(const std::string& text);
     // The product logo drawn in four #RRGGBB colours.
-    static void getQuorbIconSVG(const std::string& color1, const std::string& color2, const std::string& color3,
-                                const std::string& color4, ImageCallback callback);
+    static void getQuorbIconSVG(const std::string& color1, const std::string& color2,
+                                const std::string& color3, const std::string& color4,
+                                ImageCallback callback);
     // The host opens the link; the native address may be empty.
     static void launchNativeURL(const std::string& link, const std::string& nativeLink);
     static void selectColorNative(const std::string& color, StringCallback callback);
@@ -84,4 +87,4 @@ public:
     static AuthTokenCallback authTokenCallback;
 };
 
-} // namespace quorb
+}  // namespace quorb

@@ -12,8 +12,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The options that give PCRE2 ECMAScript's reading of a pattern (see the header).
-constexpr uint32_t kCompileOptions = PCRE2_ALT_BSUX | PCRE2_DOLLAR_ENDONLY | PCRE2_ALLOW_EMPTY_CLASS |
-                                     PCRE2_NEVER_BACKSLASH_C | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP;
+constexpr uint32_t kCompileOptions = PCRE2_ALT_BSUX | PCRE2_DOLLAR_ENDONLY |
+                                     PCRE2_ALLOW_EMPTY_CLASS | PCRE2_NEVER_BACKSLASH_C |
+                                     PCRE2_NEVER_UTF | PCRE2_NEVER_UCP;
 constexpr uint32_t kExtraOptions = PCRE2_EXTRA_ALT_BSUX | PCRE2_EXTRA_BAD_ESCAPE_IS_LITERAL;
 
 struct CalloutState {
@@ -23,40 +24,33 @@ struct CalloutState {
 
 // Called at each start position the matcher tries (the pattern begins with a callout). A non-zero
 // negative return ends the whole search with that error.
-int startCallout(pcre2_callout_block*, void* data)
-{
+int startCallout(pcre2_callout_block*, void* data) {
     auto* state = static_cast<CalloutState*>(data);
     ++state->attempts;
-    if (Clock::now() > state->deadline)
-        return PCRE2_ERROR_MATCHLIMIT;
+    if (Clock::now() > state->deadline) return PCRE2_ERROR_MATCHLIMIT;
     return 0;
 }
 
-std::string errorText(int code)
-{
+std::string errorText(int code) {
     PCRE2_UCHAR buffer[256];
     int n = pcre2_get_error_message(code, buffer, sizeof buffer);
-    if (n < 0)
-        return "regular expression error " + std::to_string(code);
+    if (n < 0) return "regular expression error " + std::to_string(code);
     return std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
 }
 
-} // namespace
+}  // namespace
 
 struct Regex::Impl {
     pcre2_code* code = nullptr;
     ~Impl() { pcre2_code_free(code); }
 };
 
-Regex::Regex(std::string_view pattern, Flags flags) : Regex(pattern, flags, Limits {}) {}
+Regex::Regex(std::string_view pattern, Flags flags) : Regex(pattern, flags, Limits{}) {}
 
-Regex::Regex(std::string_view pattern, Flags flags, Limits limits) : limits_(limits)
-{
+Regex::Regex(std::string_view pattern, Flags flags, Limits limits) : limits_(limits) {
     uint32_t options = kCompileOptions;
-    if (hasFlag(flags, Flags::IgnoreCase))
-        options |= PCRE2_CASELESS;
-    if (hasFlag(flags, Flags::Multiline))
-        options |= PCRE2_MULTILINE;
+    if (hasFlag(flags, Flags::IgnoreCase)) options |= PCRE2_CASELESS;
+    if (hasFlag(flags, Flags::Multiline)) options |= PCRE2_MULTILINE;
 
     // ECMAScript rejects a pattern that ends in a lone backslash; PCRE2 would take it literally.
     size_t backslashes = 0;
@@ -82,8 +76,8 @@ Regex::Regex(std::string_view pattern, Flags flags, Limits limits) : limits_(lim
     // pattern compiles.
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    pcre2_code* plain = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
-                                      &errorCode, &errorOffset, context);
+    pcre2_code* plain = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                      options, &errorCode, &errorOffset, context);
     if (!plain) {
         error_ = errorText(errorCode) + " at offset " + std::to_string(errorOffset);
         pcre2_compile_context_free(context);
@@ -94,8 +88,8 @@ Regex::Regex(std::string_view pattern, Flags flags, Limits limits) : limits_(lim
     // The same pattern behind a callout that runs at every start position, for the time budget.
     std::string guarded = "(?C1)";
     guarded.append(pattern);
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(guarded.data()), guarded.size(), options,
-                                     &errorCode, &errorOffset, context);
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(guarded.data()), guarded.size(),
+                                     options, &errorCode, &errorOffset, context);
     pcre2_compile_context_free(context);
     if (!code) {
         error_ = errorText(errorCode);
@@ -112,30 +106,28 @@ Regex& Regex::operator=(Regex&&) noexcept = default;
 bool Regex::valid() const { return impl_ != nullptr; }
 
 bool Regex::search(std::string_view text) const { return run(text, Anchor::Anywhere, nullptr); }
-bool Regex::search(std::string_view text, Match& match) const { return run(text, Anchor::Anywhere, &match); }
+bool Regex::search(std::string_view text, Match& match) const {
+    return run(text, Anchor::Anywhere, &match);
+}
 bool Regex::fullMatch(std::string_view text) const { return run(text, Anchor::WholeText, nullptr); }
-bool Regex::fullMatch(std::string_view text, Match& match) const { return run(text, Anchor::WholeText, &match); }
+bool Regex::fullMatch(std::string_view text, Match& match) const {
+    return run(text, Anchor::WholeText, &match);
+}
 
-bool Regex::search(std::string_view pattern, std::string_view text, Flags flags)
-{
+bool Regex::search(std::string_view pattern, std::string_view text, Flags flags) {
     return Regex(pattern, flags).search(text);
 }
 
-bool Regex::fullMatch(std::string_view pattern, std::string_view text, Flags flags)
-{
+bool Regex::fullMatch(std::string_view pattern, std::string_view text, Flags flags) {
     return Regex(pattern, flags).fullMatch(text);
 }
 
-bool Regex::run(std::string_view text, Anchor anchor, Match* match) const
-{
-    if (match)
-        match->groups_.clear();
-    if (!impl_)
-        return false;
+bool Regex::run(std::string_view text, Anchor anchor, Match* match) const {
+    if (match) match->groups_.clear();
+    if (!impl_) return false;
 
     pcre2_match_context* context = pcre2_match_context_create(nullptr);
-    if (!context)
-        return false;
+    if (!context) return false;
     pcre2_set_match_limit(context, limits_.stepsPerStart);
     pcre2_set_heap_limit(context, limits_.heapKiB);
 
@@ -150,8 +142,8 @@ bool Regex::run(std::string_view text, Anchor anchor, Match* match) const
     }
 
     uint32_t options = anchor == Anchor::WholeText ? (PCRE2_ANCHORED | PCRE2_ENDANCHORED) : 0;
-    int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, options, data,
-                         context);
+    int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
+                         options, data, context);
     bool found = rc >= 0;
     if (found && match) {
         uint32_t groups = 0;
@@ -161,8 +153,7 @@ bool Regex::run(std::string_view text, Anchor anchor, Match* match) const
         match->groups_.resize(groups + 1);
         for (uint32_t i = 0; i <= groups && i < pairs; ++i) {
             PCRE2_SIZE begin = ovector[2 * i], end = ovector[2 * i + 1];
-            if (begin == PCRE2_UNSET || end < begin)
-                continue;
+            if (begin == PCRE2_UNSET || end < begin) continue;
             auto& group = match->groups_[i];
             group.matched = true;
             group.position = begin;
@@ -174,4 +165,4 @@ bool Regex::run(std::string_view text, Anchor anchor, Match* match) const
     return found;
 }
 
-} // namespace quorb
+}  // namespace quorb

@@ -81,7 +81,8 @@ public:
 
     // One-shot forms: compile, search, free. Invalid patterns give false.
     static bool search(std::string_view pattern, std::string_view text, Flags flags = Flags::None);
-    static bool fullMatch(std::string_view pattern, std::string_view text, Flags flags = Flags::None);
+    static bool fullMatch(std::string_view pattern, std::string_view text,
+                          Flags flags = Flags::None);
 
 private:
     enum class Anchor { Anywhere, WholeText };
@@ -93,14 +94,12 @@ private:
     Limits limits_;
 };
 
-constexpr Regex::Flags operator|(Regex::Flags a, Regex::Flags b)
-{
+constexpr Regex::Flags operator|(Regex::Flags a, Regex::Flags b) {
     return static_cast<Regex::Flags>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
 }
 
-constexpr bool hasFlag(Regex::Flags set, Regex::Flags flag)
-{
+constexpr bool hasFlag(Regex::Flags set, Regex::Flags flag) {
     return (static_cast<uint32_t>(set) & static_cast<uint32_t>(flag)) != 0;
 }
 
-} // namespace quorb
+}  // namespace quorb

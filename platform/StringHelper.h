@@ -27,4 +27,4 @@ public:
     static std::string formatNumber(int32_t n);
 };
 
-} // namespace quorb
+}  // namespace quorb

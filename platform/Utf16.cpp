@@ -6,8 +6,7 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void appendUtf8(std::string& out, char32_t c)
-{
+void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -25,8 +24,7 @@ void appendUtf8(std::string& out, char32_t c)
     }
 }
 
-void appendUtf16(std::u16string& out, char32_t c)
-{
+void appendUtf16(std::u16string& out, char32_t c) {
     if (c < 0x10000) {
         out += static_cast<char16_t>(c);
     } else {
@@ -36,10 +34,9 @@ void appendUtf16(std::u16string& out, char32_t c)
     }
 }
 
-} // namespace
+}  // namespace
 
-std::u16string toUtf16(std::string_view utf8)
-{
+std::u16string toUtf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());
     size_t i = 0;
@@ -67,8 +64,7 @@ std::u16string toUtf16(std::string_view utf8)
         size_t j = 1;
         for (; j < length && i + j < n; ++j) {
             const auto next = static_cast<unsigned char>(utf8[i + j]);
-            if ((next & 0xC0) != 0x80)
-                break;
+            if ((next & 0xC0) != 0x80) break;
             c = (c << 6) | (next & 0x3F);
         }
         if (j < length || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
@@ -83,13 +79,13 @@ std::u16string toUtf16(std::string_view utf8)
     return out;
 }
 
-std::string toUtf8(std::u16string_view utf16)
-{
+std::string toUtf8(std::u16string_view utf16) {
     std::string out;
     out.reserve(utf16.size());
     for (size_t i = 0; i < utf16.size(); ++i) {
         char32_t c = utf16[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+            utf16[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -100,4 +96,4 @@ std::string toUtf8(std::u16string_view utf16)
     return out;
 }
 
-} // namespace quorb
+}  // namespace quorb

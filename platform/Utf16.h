@@ -13,4 +13,4 @@ namespace quorb {
 std::u16string toUtf16(std::string_view utf8);
 std::string toUtf8(std::u16string_view utf16);
 
-} // namespace quorb
+}  // namespace quorb

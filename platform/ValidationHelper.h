@@ -16,4 +16,4 @@ public:
     static bool isURL(const std::string& text);
 };
 
-} // namespace quorb
+}  // namespace quorb

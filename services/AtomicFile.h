@@ -9,7 +9,7 @@ namespace quorb::services {
 // it, and the folder synced. Throws std::runtime_error on failure (the old content is kept).
 void writeFileAtomically(const std::filesystem::path& file, const void* data, size_t size);
 inline void writeFileAtomically(const std::filesystem::path& file, const std::string& text) {
-  writeFileAtomically(file, text.data(), text.size());
+    writeFileAtomically(file, text.data(), text.size());
 }
 // The whole file; throws std::runtime_error when it cannot be read.
 std::string readWholeFile(const std::filesystem::path& file);

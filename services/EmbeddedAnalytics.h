@@ -13,20 +13,20 @@ namespace quorb::services {
 //   {"time":1766462400123,"session":"9f3c...","name":"TAG","params":{"SEARCH":"abc"}}
 // The session is random per app instance. Writing happens on a worker thread.
 class EmbeddedAnalytics : public backend::Analytics {
- public:
-  explicit EmbeddedAnalytics(const std::filesystem::path& logFile);
-  ~EmbeddedAnalytics() override;
+public:
+    explicit EmbeddedAnalytics(const std::filesystem::path& logFile);
+    ~EmbeddedAnalytics() override;
 
-  void log(const std::string& name, const std::string& parameterName,
-           const std::string& parameterValue) override;
+    void log(const std::string& name, const std::string& parameterName,
+             const std::string& parameterValue) override;
 
-  const std::string& session() const { return session_; }
-  void waitIdle();
+    const std::string& session() const { return session_; }
+    void waitIdle();
 
- private:
-  std::filesystem::path file_;
-  std::string session_;
-  std::unique_ptr<SerialExecutor> worker_;
+private:
+    std::filesystem::path file_;
+    std::string session_;
+    std::unique_ptr<SerialExecutor> worker_;
 };
 
 }  // namespace quorb::services

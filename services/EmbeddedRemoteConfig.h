@@ -15,29 +15,29 @@ namespace quorb::services {
 // A fetch copies the source to dir/fetched.json; activation makes that dir/active.json. Both
 // files outlive the process, so activated values hold at the next launch.
 class EmbeddedRemoteConfig : public backend::RemoteConfig {
- public:
-  EmbeddedRemoteConfig(const std::filesystem::path& dir, const std::filesystem::path& source,
-                       std::shared_ptr<FaultInjector> faults);
-  ~EmbeddedRemoteConfig() override;
+public:
+    EmbeddedRemoteConfig(const std::filesystem::path& dir, const std::filesystem::path& source,
+                         std::shared_ptr<FaultInjector> faults);
+    ~EmbeddedRemoteConfig() override;
 
-  using backend::RemoteConfig::fetch;
-  backend::Future<void> fetch(uint64_t cacheExpirationSeconds) override;
-  bool activateFetched() override;
-  bool getBoolean(const std::string& key) const override;
-  std::string getString(const std::string& key) const override;
+    using backend::RemoteConfig::fetch;
+    backend::Future<void> fetch(uint64_t cacheExpirationSeconds) override;
+    bool activateFetched() override;
+    bool getBoolean(const std::string& key) const override;
+    std::string getString(const std::string& key) const override;
 
-  void waitIdle();
+    void waitIdle();
 
- private:
-  std::filesystem::path dir_;
-  std::filesystem::path source_;
-  std::shared_ptr<FaultInjector> faults_;
-  std::shared_ptr<SerialExecutor> callbacks_;
-  std::unique_ptr<SerialExecutor> worker_;
+private:
+    std::filesystem::path dir_;
+    std::filesystem::path source_;
+    std::shared_ptr<FaultInjector> faults_;
+    std::shared_ptr<SerialExecutor> callbacks_;
+    std::unique_ptr<SerialExecutor> worker_;
 
-  mutable std::mutex mutex_;
-  backend::Variant active_;   // the activated values
-  backend::Variant fetched_;  // {"fetchedAt": ms, "activated": bool, "values": {...}}
+    mutable std::mutex mutex_;
+    backend::Variant active_;   // the activated values
+    backend::Variant fetched_;  // {"fetchedAt": ms, "activated": bool, "values": {...}}
 };
 
 }  // namespace quorb::services

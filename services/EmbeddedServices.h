@@ -19,16 +19,16 @@ inline constexpr const char* kDefaultBucketHost = "storage.quorb.localhost";
 //   remote-config/       source.json (the configuration source), fetched.json, active.json
 //   analytics.jsonl      one JSON line per event
 struct EmbeddedOptions {
-  EmbeddedOptions() = default;
-  EmbeddedOptions(std::filesystem::path dir) : dataDir(std::move(dir)) {}
+    EmbeddedOptions() = default;
+    EmbeddedOptions(std::filesystem::path dir) : dataDir(std::move(dir)) {}
 
-  std::filesystem::path dataDir;
-  // Seed data loaded into an empty database when it is first opened; empty for none.
-  std::filesystem::path seedDir;
-  // The bucket host of download addresses.
-  std::string bucketHost = kDefaultBucketHost;
-  // The remote configuration source; empty for dataDir/remote-config/source.json.
-  std::filesystem::path remoteConfigSource;
+    std::filesystem::path dataDir;
+    // Seed data loaded into an empty database when it is first opened; empty for none.
+    std::filesystem::path seedDir;
+    // The bucket host of download addresses.
+    std::string bucketHost = kDefaultBucketHost;
+    // The remote configuration source; empty for dataDir/remote-config/source.json.
+    std::filesystem::path remoteConfigSource;
 };
 
 // The seed folder laid out with the built assets (build/assets/seed), or the source tree's

@@ -19,135 +19,138 @@ using backend::StorageMetadata;
 namespace {
 
 std::string contentTypeFor(const std::string& path) {
-  auto dot = path.rfind('.');
-  std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
-  if (ext == "png") return "image/png";
-  if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
-  if (ext == "json") return "application/json";
-  return "application/octet-stream";
+    auto dot = path.rfind('.');
+    std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
+    if (ext == "png") return "image/png";
+    if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
+    if (ext == "json") return "application/json";
+    return "application/octet-stream";
 }
 
 int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
 std::optional<std::string> percentDecode(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        int hi = hexDigit(text[i + 1]), lo = hexDigit(text[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
     }
-    if (i + 2 >= text.size()) return std::nullopt;
-    int hi = hexDigit(text[i + 1]), lo = hexDigit(text[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
-  return out;
+    return out;
 }
 
 }  // namespace
 
 EmbeddedStorage::EmbeddedStorage(const fs::path& bucketDir, std::string bucketHost,
                                  std::shared_ptr<FaultInjector> faults)
-    : bucket_(bucketDir), host_(std::move(bucketHost)), faults_(std::move(faults)),
+    : bucket_(bucketDir),
+      host_(std::move(bucketHost)),
+      faults_(std::move(faults)),
       callbacks_(std::make_shared<SerialExecutor>("quorb-st-cb")),
       worker_(std::make_unique<SerialExecutor>("quorb-storage")) {
-  std::error_code ec;
-  fs::create_directories(bucket_, ec);
+    std::error_code ec;
+    fs::create_directories(bucket_, ec);
 }
 
 EmbeddedStorage::~EmbeddedStorage() {
-  worker_->stop();
-  callbacks_->stop();
+    worker_->stop();
+    callbacks_->stop();
 }
 
 bool EmbeddedStorage::isValidObjectPath(const std::string& path) {
-  if (path.empty() || path.size() > 1024) return false;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string name = path.substr(start, end - start);
-    if (name.empty() || name == "." || name == "..") return false;
-    for (unsigned char c : name) {
-      if (c < 0x20 || c == 0x7f || c == '\\') return false;
+    if (path.empty() || path.size() > 1024) return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string name = path.substr(start, end - start);
+        if (name.empty() || name == "." || name == "..") return false;
+        for (unsigned char c : name) {
+            if (c < 0x20 || c == 0x7f || c == '\\') return false;
+        }
+        start = end + 1;
     }
-    start = end + 1;
-  }
-  return true;
+    return true;
 }
 
 std::string EmbeddedStorage::percentEncode(const std::string& text) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += digits[c >> 4];
-      out += digits[c & 15];
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 std::string EmbeddedStorage::downloadUrl(const std::string& path) const {
-  return "https://" + host_ + "/o/" + percentEncode(path);
+    return "https://" + host_ + "/o/" + percentEncode(path);
 }
 
 std::optional<std::string> EmbeddedStorage::pathFromUrl(const std::string& url) const {
-  std::string encoded;
-  const std::string https = "https://" + host_ + "/o/";
-  const std::string gs = "gs://" + host_ + "/";
-  if (url.compare(0, https.size(), https) == 0) {
-    encoded = url.substr(https.size());
-    auto query = encoded.find_first_of("?#");
-    if (query != std::string::npos) encoded.resize(query);
-  } else if (url.compare(0, gs.size(), gs) == 0) {
-    encoded = url.substr(gs.size());
-  } else {
-    return std::nullopt;
-  }
-  auto decoded = percentDecode(encoded);
-  if (!decoded || !isValidObjectPath(*decoded)) return std::nullopt;
-  return decoded;
+    std::string encoded;
+    const std::string https = "https://" + host_ + "/o/";
+    const std::string gs = "gs://" + host_ + "/";
+    if (url.compare(0, https.size(), https) == 0) {
+        encoded = url.substr(https.size());
+        auto query = encoded.find_first_of("?#");
+        if (query != std::string::npos) encoded.resize(query);
+    } else if (url.compare(0, gs.size(), gs) == 0) {
+        encoded = url.substr(gs.size());
+    } else {
+        return std::nullopt;
+    }
+    auto decoded = percentDecode(encoded);
+    if (!decoded || !isValidObjectPath(*decoded)) return std::nullopt;
+    return decoded;
 }
 
 std::optional<fs::path> EmbeddedStorage::fileOf(const std::string& path) const {
-  if (!isValidObjectPath(path)) return std::nullopt;
-  fs::path file = bucket_ / path;
-  // NOTE: names are checked above; this also refuses a path that a symbolic link inside the
-  // bucket would lead out of it.
-  std::error_code ec;
-  fs::path root = fs::weakly_canonical(bucket_, ec);
-  fs::path real = fs::weakly_canonical(file, ec);
-  if (ec) return std::nullopt;
-  auto rel = real.lexically_relative(root);
-  if (rel.empty() || *rel.begin() == "..") return std::nullopt;
-  return file;
+    if (!isValidObjectPath(path)) return std::nullopt;
+    fs::path file = bucket_ / path;
+    // NOTE: names are checked above; this also refuses a path that a symbolic link inside the
+    // bucket would lead out of it.
+    std::error_code ec;
+    fs::path root = fs::weakly_canonical(bucket_, ec);
+    fs::path real = fs::weakly_canonical(file, ec);
+    if (ec) return std::nullopt;
+    auto rel = real.lexically_relative(root);
+    if (rel.empty() || *rel.begin() == "..") return std::nullopt;
+    return file;
 }
 
 StorageMetadata EmbeddedStorage::metadataOf(const std::string& path, const fs::path& file,
                                             const std::string& contentType) const {
-  StorageMetadata m;
-  m.path = path;
-  auto slash = path.rfind('/');
-  m.name = slash == std::string::npos ? path : path.substr(slash + 1);
-  m.contentType = contentType.empty() ? contentTypeFor(path) : contentType;
-  std::error_code ec;
-  m.sizeBytes = static_cast<int64_t>(fs::file_size(file, ec));
-  struct stat st {};
-  if (::stat(file.c_str(), &st) == 0) {
-    m.updatedMillis = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-  }
-  m.downloadUrl = downloadUrl(path);
-  return m;
+    StorageMetadata m;
+    m.path = path;
+    auto slash = path.rfind('/');
+    m.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    m.contentType = contentType.empty() ? contentTypeFor(path) : contentType;
+    std::error_code ec;
+    m.sizeBytes = static_cast<int64_t>(fs::file_size(file, ec));
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) {
+        m.updatedMillis =
+            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    }
+    m.downloadUrl = downloadUrl(path);
+    return m;
 }
 
 namespace {
@@ -157,12 +160,12 @@ namespace {
 template <class T>
 std::optional<fs::path> admit(Promise<T>& promise, FaultInjector& faults, Operation operation,
                               std::optional<fs::path> file, const std::string& path) {
-  if (auto fault = faults.checkpoint(operation)) {
-    promise.fail(fault->code, fault->message);
-    return std::nullopt;
-  }
-  if (!file) promise.fail(ErrorCode::InvalidPath, "the object name is not allowed: " + path);
-  return file;
+    if (auto fault = faults.checkpoint(operation)) {
+        promise.fail(fault->code, fault->message);
+        return std::nullopt;
+    }
+    if (!file) promise.fail(ErrorCode::InvalidPath, "the object name is not allowed: " + path);
+    return file;
 }
 
 }  // namespace
@@ -170,84 +173,85 @@ std::optional<fs::path> admit(Promise<T>& promise, FaultInjector& faults, Operat
 backend::Future<StorageMetadata> EmbeddedStorage::putBytes(const std::string& path,
                                                            std::vector<uint8_t> bytes,
                                                            const StorageMetadata* metadata) {
-  Promise<StorageMetadata> promise(callbacks_);
-  std::string contentType = metadata ? metadata->contentType : std::string();
-  worker_->post([this, promise, path, bytes = std::move(bytes), contentType]() mutable {
-    auto file = admit(promise, *faults_, Operation::StoragePut, fileOf(path), path);
-    if (!file) return;
-    try {
-      fs::create_directories(file->parent_path());
-      writeFileAtomically(*file, bytes.data(), bytes.size());
-    } catch (const std::exception& e) {
-      promise.fail(ErrorCode::Unavailable, e.what());
-      return;
-    }
-    promise.complete(metadataOf(path, *file, contentType));
-  });
-  return promise.future();
+    Promise<StorageMetadata> promise(callbacks_);
+    std::string contentType = metadata ? metadata->contentType : std::string();
+    worker_->post([this, promise, path, bytes = std::move(bytes), contentType]() mutable {
+        auto file = admit(promise, *faults_, Operation::StoragePut, fileOf(path), path);
+        if (!file) return;
+        try {
+            fs::create_directories(file->parent_path());
+            writeFileAtomically(*file, bytes.data(), bytes.size());
+        } catch (const std::exception& e) {
+            promise.fail(ErrorCode::Unavailable, e.what());
+            return;
+        }
+        promise.complete(metadataOf(path, *file, contentType));
+    });
+    return promise.future();
 }
 
 backend::Future<size_t> EmbeddedStorage::getBytes(const std::string& path, void* buffer,
                                                   size_t bufferSize) {
-  Promise<size_t> promise(callbacks_);
-  worker_->post([this, promise, path, buffer, bufferSize]() mutable {
-    auto file = admit(promise, *faults_, Operation::StorageGet, fileOf(path), path);
-    if (!file) return;
-    std::ifstream in(*file, std::ios::binary | std::ios::ate);
-    if (!in || !fs::is_regular_file(*file)) {
-      promise.fail(ErrorCode::NotFound, "no object at " + path);
-      return;
-    }
-    auto size = static_cast<size_t>(in.tellg());
-    if (size > bufferSize) {
-      promise.fail(ErrorCode::BufferTooSmall, "the object is " + std::to_string(size) +
-                                                  " bytes, more than the buffer's " +
-                                                  std::to_string(bufferSize));
-      return;
-    }
-    in.seekg(0);
-    if (size > 0 && (!buffer || !in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(size)))) {
-      promise.fail(ErrorCode::Unavailable, "cannot read " + path);
-      return;
-    }
-    promise.complete(size);
-  });
-  return promise.future();
+    Promise<size_t> promise(callbacks_);
+    worker_->post([this, promise, path, buffer, bufferSize]() mutable {
+        auto file = admit(promise, *faults_, Operation::StorageGet, fileOf(path), path);
+        if (!file) return;
+        std::ifstream in(*file, std::ios::binary | std::ios::ate);
+        if (!in || !fs::is_regular_file(*file)) {
+            promise.fail(ErrorCode::NotFound, "no object at " + path);
+            return;
+        }
+        auto size = static_cast<size_t>(in.tellg());
+        if (size > bufferSize) {
+            promise.fail(ErrorCode::BufferTooSmall, "the object is " + std::to_string(size) +
+                                                        " bytes, more than the buffer's " +
+                                                        std::to_string(bufferSize));
+            return;
+        }
+        in.seekg(0);
+        if (size > 0 &&
+            (!buffer || !in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(size)))) {
+            promise.fail(ErrorCode::Unavailable, "cannot read " + path);
+            return;
+        }
+        promise.complete(size);
+    });
+    return promise.future();
 }
 
 backend::Future<void> EmbeddedStorage::deleteObject(const std::string& path) {
-  Promise<void> promise(callbacks_);
-  worker_->post([this, promise, path]() mutable {
-    auto file = admit(promise, *faults_, Operation::StorageDelete, fileOf(path), path);
-    if (!file) return;
-    std::error_code ec;
-    if (!fs::is_regular_file(*file, ec) || !fs::remove(*file, ec)) {
-      promise.fail(ErrorCode::NotFound, "no object at " + path);
-      return;
-    }
-    promise.complete();
-  });
-  return promise.future();
+    Promise<void> promise(callbacks_);
+    worker_->post([this, promise, path]() mutable {
+        auto file = admit(promise, *faults_, Operation::StorageDelete, fileOf(path), path);
+        if (!file) return;
+        std::error_code ec;
+        if (!fs::is_regular_file(*file, ec) || !fs::remove(*file, ec)) {
+            promise.fail(ErrorCode::NotFound, "no object at " + path);
+            return;
+        }
+        promise.complete();
+    });
+    return promise.future();
 }
 
 backend::Future<StorageMetadata> EmbeddedStorage::getMetadata(const std::string& path) {
-  Promise<StorageMetadata> promise(callbacks_);
-  worker_->post([this, promise, path]() mutable {
-    auto file = admit(promise, *faults_, Operation::StorageMetadata, fileOf(path), path);
-    if (!file) return;
-    std::error_code ec;
-    if (!fs::is_regular_file(*file, ec)) {
-      promise.fail(ErrorCode::NotFound, "no object at " + path);
-      return;
-    }
-    promise.complete(metadataOf(path, *file, ""));
-  });
-  return promise.future();
+    Promise<StorageMetadata> promise(callbacks_);
+    worker_->post([this, promise, path]() mutable {
+        auto file = admit(promise, *faults_, Operation::StorageMetadata, fileOf(path), path);
+        if (!file) return;
+        std::error_code ec;
+        if (!fs::is_regular_file(*file, ec)) {
+            promise.fail(ErrorCode::NotFound, "no object at " + path);
+            return;
+        }
+        promise.complete(metadataOf(path, *file, ""));
+    });
+    return promise.future();
 }
 
 void EmbeddedStorage::waitIdle() {
-  worker_->drain();
-  callbacks_->drain();
+    worker_->drain();
+    callbacks_->drain();
 }
 
 }  // namespace quorb::services

@@ -14,18 +14,18 @@ namespace quorb::services {
 
 // A person's account at one of the local stand-ins for the sign-in providers.
 struct LocalAccount {
-  std::string id;  // the account's name at the provider, e.g. "alice"; unique per provider
-  std::string displayName;
-  std::string email;
-  std::string photoUrl;
-  std::string phoneNumber;
+    std::string id;  // the account's name at the provider, e.g. "alice"; unique per provider
+    std::string displayName;
+    std::string email;
+    std::string photoUrl;
+    std::string phoneNumber;
 };
 
 // What a provider's sign-in screen hands back: `token` is the Facebook access token, the Google
 // id token or the Twitter token; `secret` is the Twitter token secret ("" for the others).
 struct IssuedToken {
-  std::string token;
-  std::string secret;
+    std::string token;
+    std::string secret;
 };
 
 // The local identity provider, standing in for Facebook ("facebook.com"), Twitter
@@ -40,44 +40,44 @@ struct IssuedToken {
 // The app then signs in with a credential built from those texts; the sign-in service verifies
 // it here. Safe to use from several threads and alongside the app's own instance.
 class LocalIdentityProvider {
- public:
-  static constexpr std::chrono::seconds kDefaultLifetime = std::chrono::hours(1);
+public:
+    static constexpr std::chrono::seconds kDefaultLifetime = std::chrono::hours(1);
 
-  explicit LocalIdentityProvider(const std::filesystem::path& dataDir);
-  ~LocalIdentityProvider();
-  LocalIdentityProvider(const LocalIdentityProvider&) = delete;
-  LocalIdentityProvider& operator=(const LocalIdentityProvider&) = delete;
+    explicit LocalIdentityProvider(const std::filesystem::path& dataDir);
+    ~LocalIdentityProvider();
+    LocalIdentityProvider(const LocalIdentityProvider&) = delete;
+    LocalIdentityProvider& operator=(const LocalIdentityProvider&) = delete;
 
-  static bool isKnownProvider(const std::string& provider);
+    static bool isKnownProvider(const std::string& provider);
 
-  // Creates or updates the account with this profile and issues a new token for it, valid for
-  // `lifetime`. Nothing (empty token) for an unknown provider or an empty account id. Throws
-  // std::runtime_error when the store cannot be written (as the constructor does when it cannot
-  // be opened).
-  IssuedToken issueToken(const std::string& provider, const LocalAccount& account,
-                         std::chrono::seconds lifetime = kDefaultLifetime);
+    // Creates or updates the account with this profile and issues a new token for it, valid for
+    // `lifetime`. Nothing (empty token) for an unknown provider or an empty account id. Throws
+    // std::runtime_error when the store cannot be written (as the constructor does when it cannot
+    // be opened).
+    IssuedToken issueToken(const std::string& provider, const LocalAccount& account,
+                           std::chrono::seconds lifetime = kDefaultLifetime);
 
-  // The accounts known for a provider, by id.
-  std::vector<LocalAccount> accounts(const std::string& provider) const;
+    // The accounts known for a provider, by id.
+    std::vector<LocalAccount> accounts(const std::string& provider) const;
 
-  // Checks a credential. On success gives the account and its stable uid at the sign-in service;
-  // otherwise nothing, with InvalidCredential or ExpiredCredential in `error`.
-  struct Verified {
-    std::string uid;
-    std::string provider;
-    LocalAccount account;
-  };
-  std::optional<Verified> verify(const backend::Credential& credential,
-                                 backend::ErrorCode* error) const;
+    // Checks a credential. On success gives the account and its stable uid at the sign-in service;
+    // otherwise nothing, with InvalidCredential or ExpiredCredential in `error`.
+    struct Verified {
+        std::string uid;
+        std::string provider;
+        LocalAccount account;
+    };
+    std::optional<Verified> verify(const backend::Credential& credential,
+                                   backend::ErrorCode* error) const;
 
-  // The sign-in service's session, kept in the same file: the signed-in uid survives restarts.
-  void saveSession(const std::string& uid);
-  void clearSession();
-  std::optional<Verified> sessionUser() const;
+    // The sign-in service's session, kept in the same file: the signed-in uid survives restarts.
+    void saveSession(const std::string& uid);
+    void clearSession();
+    std::optional<Verified> sessionUser() const;
 
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace quorb::services

@@ -11,15 +11,15 @@ namespace quorb::services {
 // of milliseconds since 1970, then 12 random ones, which count upwards for keys made within the
 // same millisecond.
 class PushKeyGenerator {
- public:
-  PushKeyGenerator();
-  std::string next();
-  std::string next(int64_t nowMillis);  // for tests: a given clock
+public:
+    PushKeyGenerator();
+    std::string next();
+    std::string next(int64_t nowMillis);  // for tests: a given clock
 
- private:
-  std::mutex mutex_;
-  int64_t lastMillis_ = -1;
-  std::array<int, 12> random_{};
+private:
+    std::mutex mutex_;
+    int64_t lastMillis_ = -1;
+    std::array<int, 12> random_{};
 };
 
 }  // namespace quorb::services

@@ -9,43 +9,43 @@
 namespace quorb::services {
 
 std::vector<uint8_t> randomBytes(size_t count) {
-  std::vector<uint8_t> out(count);
-  size_t filled = 0;
-  while (filled < count) {
-    ssize_t n = getrandom(out.data() + filled, count - filled, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error("getrandom failed");
+    std::vector<uint8_t> out(count);
+    size_t filled = 0;
+    while (filled < count) {
+        ssize_t n = getrandom(out.data() + filled, count - filled, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("getrandom failed");
+        }
+        filled += static_cast<size_t>(n);
     }
-    filled += static_cast<size_t>(n);
-  }
-  return out;
+    return out;
 }
 
 namespace {
 std::string hex(const uint8_t* data, size_t size) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out(size * 2, '0');
-  for (size_t i = 0; i < size; ++i) {
-    out[2 * i] = digits[data[i] >> 4];
-    out[2 * i + 1] = digits[data[i] & 15];
-  }
-  return out;
+    static const char digits[] = "0123456789abcdef";
+    std::string out(size * 2, '0');
+    for (size_t i = 0; i < size; ++i) {
+        out[2 * i] = digits[data[i] >> 4];
+        out[2 * i + 1] = digits[data[i] & 15];
+    }
+    return out;
 }
 }  // namespace
 
 std::string randomHex(size_t bytes) {
-  auto b = randomBytes(bytes);
-  return hex(b.data(), b.size());
+    auto b = randomBytes(bytes);
+    return hex(b.data(), b.size());
 }
 
 std::string sha256Hex(const std::string& text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
-    throw std::runtime_error("SHA-256 failed");
-  }
-  return hex(digest, size);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
+        throw std::runtime_error("SHA-256 failed");
+    }
+    return hex(digest, size);
 }
 
 }  // namespace quorb::services

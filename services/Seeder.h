@@ -16,8 +16,8 @@ class TreeStore;
 // A top-level "database.json" holds the whole tree (its keys are written one by one, before the
 // other files). Files are read in path order.
 struct SeedEntry {
-  std::string path;
-  backend::Variant value;
+    std::string path;
+    backend::Variant value;
 };
 
 // Reads the folder; throws std::runtime_error naming the file that is not valid JSON or whose

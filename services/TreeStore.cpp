@@ -29,247 +29,282 @@ constexpr const char* kQuerySql =
     "AND t IN (?4, ?5)";
 
 std::string upperBound(const std::string& prefix) {
-  // Every path under `prefix` (which ends in "/") sorts before prefix with "/" replaced by "0".
-  std::string upper = prefix;
-  upper.back() = '0';
-  return upper;
+    // Every path under `prefix` (which ends in "/") sorts before prefix with "/" replaced by "0".
+    std::string upper = prefix;
+    upper.back() = '0';
+    return upper;
 }
 
 std::string subtreePrefix(const std::string& p) { return p == "/" ? "/" : p + "/"; }
 
 // Maps whose keys are exactly 0 to n-1 read back as lists.
 void listify(Variant& v) {
-  if (!v.isMap()) return;
-  auto& map = v.mapValue();
-  for (auto& [k, child] : map) listify(child);
-  size_t n = map.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (map.find(std::to_string(i)) == map.end()) return;
-  }
-  Variant::List list(n);
-  for (size_t i = 0; i < n; ++i) list[i] = std::move(map[std::to_string(i)]);
-  v = Variant(std::move(list));
+    if (!v.isMap()) return;
+    auto& map = v.mapValue();
+    for (auto& [k, child] : map) listify(child);
+    size_t n = map.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (map.find(std::to_string(i)) == map.end()) return;
+    }
+    Variant::List list(n);
+    for (size_t i = 0; i < n; ++i) list[i] = std::move(map[std::to_string(i)]);
+    v = Variant(std::move(list));
 }
 
 std::string validateValue(const Variant& v, size_t depth) {
-  switch (v.type()) {
-    case Variant::Type::Double:
-      return std::isfinite(v.doubleValue()) ? "" : "a number that is not finite";
-    case Variant::Type::Map:
-    case Variant::Type::List: {
-      if (v.isEmptyNode()) return {};
-      if (depth >= backend::path::kMaxDepth) return "the value nests deeper than 32 keys";
-      if (v.isMap()) {
-        for (const auto& [key, child] : v.mapValue()) {
-          if (!backend::path::isValidKey(key)) {
-            return "refused key in value: keys may not hold . # $ [ ] / or controls";
-          }
-          if (auto e = validateValue(child, depth + 1); !e.empty()) return e;
+    switch (v.type()) {
+        case Variant::Type::Double:
+            return std::isfinite(v.doubleValue()) ? "" : "a number that is not finite";
+        case Variant::Type::Map:
+        case Variant::Type::List: {
+            if (v.isEmptyNode()) return {};
+            if (depth >= backend::path::kMaxDepth) return "the value nests deeper than 32 keys";
+            if (v.isMap()) {
+                for (const auto& [key, child] : v.mapValue()) {
+                    if (!backend::path::isValidKey(key)) {
+                        return "refused key in value: keys may not hold . # $ [ ] / or controls";
+                    }
+                    if (auto e = validateValue(child, depth + 1); !e.empty()) return e;
+                }
+            } else {
+                for (const auto& child : v.listValue()) {
+                    if (auto e = validateValue(child, depth + 1); !e.empty()) return e;
+                }
+            }
+            return {};
         }
-      } else {
-        for (const auto& child : v.listValue()) {
-          if (auto e = validateValue(child, depth + 1); !e.empty()) return e;
-        }
-      }
-      return {};
+        default:
+            return {};
     }
-    default: return {};
-  }
 }
 
 }  // namespace
 
 TreeStore::TreeStore(const std::filesystem::path& file) : db_(file) {
-  db_.exec("PRAGMA journal_mode=WAL");
-  // Durable at commit: the WAL is synced before a write is acknowledged.
-  db_.exec("PRAGMA synchronous=FULL");
-  db_.exec("PRAGMA foreign_keys=OFF");
-  // Reads straight from the OS page cache, and a page cache of our own of 32 MiB.
-  db_.exec("PRAGMA mmap_size=1073741824");
-  db_.exec("PRAGMA cache_size=-32768");
-  db_.exec(kSchema);
-  selectLeaf_ = db_.prepare("SELECT t, v FROM node WHERE path = ?1");
-  selectRange_ = db_.prepare("SELECT path, t, v FROM node WHERE path > ?1 AND path < ?2");
-  deleteLeaf_ = db_.prepare("DELETE FROM node WHERE path = ?1");
-  deleteRange_ = db_.prepare("DELETE FROM node WHERE path > ?1 AND path < ?2");
-  insert_ = db_.prepare("INSERT OR REPLACE INTO node(path, gp, k, t, v) VALUES(?1, ?2, ?3, ?4, ?5)");
-  query_ = db_.prepare(kQuerySql);
-  dataVersion_ = db_.prepare("PRAGMA data_version");
+    db_.exec("PRAGMA journal_mode=WAL");
+    // Durable at commit: the WAL is synced before a write is acknowledged.
+    db_.exec("PRAGMA synchronous=FULL");
+    db_.exec("PRAGMA foreign_keys=OFF");
+    // Reads straight from the OS page cache, and a page cache of our own of 32 MiB.
+    db_.exec("PRAGMA mmap_size=1073741824");
+    db_.exec("PRAGMA cache_size=-32768");
+    db_.exec(kSchema);
+    selectLeaf_ = db_.prepare("SELECT t, v FROM node WHERE path = ?1");
+    selectRange_ = db_.prepare("SELECT path, t, v FROM node WHERE path > ?1 AND path < ?2");
+    deleteLeaf_ = db_.prepare("DELETE FROM node WHERE path = ?1");
+    deleteRange_ = db_.prepare("DELETE FROM node WHERE path > ?1 AND path < ?2");
+    insert_ =
+        db_.prepare("INSERT OR REPLACE INTO node(path, gp, k, t, v) VALUES(?1, ?2, ?3, ?4, ?5)");
+    query_ = db_.prepare(kQuerySql);
+    dataVersion_ = db_.prepare("PRAGMA data_version");
 }
 
 std::string TreeStore::validateWrite(const std::string& p, const Variant& value) {
-  if (auto e = backend::path::validatePath(p); !e.empty()) return e;
-  return validateValue(value, backend::path::split(p).size());
+    if (auto e = backend::path::validatePath(p); !e.empty()) return e;
+    return validateValue(value, backend::path::split(p).size());
 }
 
 namespace {
 Variant leafValue(const sqlite::Statement& s, int typeCol, int valueCol) {
-  switch (s.columnInt64(typeCol)) {
-    case kInt: return Variant(s.columnInt64(valueCol));
-    case kDouble: return Variant(s.columnDouble(valueCol));
-    case kBool: return Variant(s.columnInt64(valueCol) != 0);
-    case kString: return Variant(s.columnText(valueCol));
-    default: return Variant();
-  }
+    switch (s.columnInt64(typeCol)) {
+        case kInt:
+            return Variant(s.columnInt64(valueCol));
+        case kDouble:
+            return Variant(s.columnDouble(valueCol));
+        case kBool:
+            return Variant(s.columnInt64(valueCol) != 0);
+        case kString:
+            return Variant(s.columnText(valueCol));
+        default:
+            return Variant();
+    }
 }
 }  // namespace
 
 void TreeStore::readRows(const std::string& p, Variant& out) {
-  selectLeaf_.bind(1, p);
-  if (selectLeaf_.step()) {
-    out = leafValue(selectLeaf_, 0, 1);
-    selectLeaf_.reset();
-    return;
-  }
-  selectLeaf_.reset();
-  std::string prefix = subtreePrefix(p);
-  selectRange_.bind(1, prefix).bind(2, upperBound(prefix));
-  while (selectRange_.step()) {
-    std::string leafPath = selectRange_.columnText(0);
-    Variant* node = &out;
-    size_t start = prefix.size();
-    while (true) {
-      size_t slash = leafPath.find('/', start);
-      std::string key = leafPath.substr(start, slash == std::string::npos ? std::string::npos
-                                                                            : slash - start);
-      node = &node->mapValue()[key];
-      if (slash == std::string::npos) break;
-      start = slash + 1;
+    selectLeaf_.bind(1, p);
+    if (selectLeaf_.step()) {
+        out = leafValue(selectLeaf_, 0, 1);
+        selectLeaf_.reset();
+        return;
     }
-    *node = leafValue(selectRange_, 1, 2);
-  }
-  selectRange_.reset();
+    selectLeaf_.reset();
+    std::string prefix = subtreePrefix(p);
+    selectRange_.bind(1, prefix).bind(2, upperBound(prefix));
+    while (selectRange_.step()) {
+        std::string leafPath = selectRange_.columnText(0);
+        Variant* node = &out;
+        size_t start = prefix.size();
+        while (true) {
+            size_t slash = leafPath.find('/', start);
+            std::string key = leafPath.substr(
+                start, slash == std::string::npos ? std::string::npos : slash - start);
+            node = &node->mapValue()[key];
+            if (slash == std::string::npos) break;
+            start = slash + 1;
+        }
+        *node = leafValue(selectRange_, 1, 2);
+    }
+    selectRange_.reset();
 }
 
 Variant TreeStore::read(const std::string& p) {
-  Variant out;
-  readRows(p, out);
-  listify(out);
-  return out;
+    Variant out;
+    readRows(p, out);
+    listify(out);
+    return out;
 }
 
 Variant TreeStore::query(const std::string& p, const std::string& child, const Variant& value) {
-  Variant out;
-  int64_t t1 = 0, t2 = 0;
-  query_.bind(1, p).bind(2, child);
-  switch (value.type()) {
-    case Variant::Type::String: query_.bind(3, value.stringValue()); t1 = t2 = kString; break;
-    case Variant::Type::Bool: query_.bind(3, int64_t{value.boolValue()}); t1 = t2 = kBool; break;
-    case Variant::Type::Int64: query_.bind(3, value.int64Value()); t1 = kInt; t2 = kDouble; break;
-    case Variant::Type::Double: query_.bind(3, value.doubleValue()); t1 = kInt; t2 = kDouble; break;
-    default: query_.reset(); return out;  // null, lists and maps equal no leaf
-  }
-  query_.bind(4, t1).bind(5, t2);
-  std::vector<std::string> keys;
-  std::string prefix = subtreePrefix(p);
-  while (query_.step()) {
-    std::string leafPath = query_.columnText(0);
-    size_t slash = leafPath.find('/', prefix.size());
-    keys.push_back(leafPath.substr(prefix.size(), slash - prefix.size()));
-  }
-  query_.reset();
-  auto& map = out.mapValue();
-  for (const auto& key : keys) {
-    Variant child;
-    readRows(prefix + key, child);
-    listify(child);
-    map[key] = std::move(child);
-  }
-  return out;
+    Variant out;
+    int64_t t1 = 0, t2 = 0;
+    query_.bind(1, p).bind(2, child);
+    switch (value.type()) {
+        case Variant::Type::String:
+            query_.bind(3, value.stringValue());
+            t1 = t2 = kString;
+            break;
+        case Variant::Type::Bool:
+            query_.bind(3, int64_t{value.boolValue()});
+            t1 = t2 = kBool;
+            break;
+        case Variant::Type::Int64:
+            query_.bind(3, value.int64Value());
+            t1 = kInt;
+            t2 = kDouble;
+            break;
+        case Variant::Type::Double:
+            query_.bind(3, value.doubleValue());
+            t1 = kInt;
+            t2 = kDouble;
+            break;
+        default:
+            query_.reset();
+            return out;  // null, lists and maps equal no leaf
+    }
+    query_.bind(4, t1).bind(5, t2);
+    std::vector<std::string> keys;
+    std::string prefix = subtreePrefix(p);
+    while (query_.step()) {
+        std::string leafPath = query_.columnText(0);
+        size_t slash = leafPath.find('/', prefix.size());
+        keys.push_back(leafPath.substr(prefix.size(), slash - prefix.size()));
+    }
+    query_.reset();
+    auto& map = out.mapValue();
+    for (const auto& key : keys) {
+        Variant child;
+        readRows(prefix + key, child);
+        listify(child);
+        map[key] = std::move(child);
+    }
+    return out;
 }
 
 void TreeStore::insertLeaves(const std::string& p, const std::vector<std::string>& keys,
                              const Variant& value) {
-  auto descend = [&](const std::string& key, const Variant& child) {
-    if (child.isEmptyNode()) return;
-    auto childKeys = keys;
-    childKeys.push_back(key);
-    insertLeaves(p == "/" ? "/" + key : p + "/" + key, childKeys, child);
-  };
-  switch (value.type()) {
-    case Variant::Type::Null: return;
-    case Variant::Type::Map:
-      for (const auto& [key, child] : value.mapValue()) descend(key, child);
-      return;
-    case Variant::Type::List: {
-      const auto& list = value.listValue();
-      for (size_t i = 0; i < list.size(); ++i) descend(std::to_string(i), list[i]);
-      return;
+    auto descend = [&](const std::string& key, const Variant& child) {
+        if (child.isEmptyNode()) return;
+        auto childKeys = keys;
+        childKeys.push_back(key);
+        insertLeaves(p == "/" ? "/" + key : p + "/" + key, childKeys, child);
+    };
+    switch (value.type()) {
+        case Variant::Type::Null:
+            return;
+        case Variant::Type::Map:
+            for (const auto& [key, child] : value.mapValue()) descend(key, child);
+            return;
+        case Variant::Type::List: {
+            const auto& list = value.listValue();
+            for (size_t i = 0; i < list.size(); ++i) descend(std::to_string(i), list[i]);
+            return;
+        }
+        default:
+            break;
     }
-    default: break;
-  }
-  std::string gp;
-  if (keys.size() >= 2) {
-    gp = backend::path::join(std::vector<std::string>(keys.begin(), keys.end() - 2));
-  }
-  insert_.bind(1, p).bind(2, gp).bind(3, keys.empty() ? std::string() : keys.back());
-  switch (value.type()) {
-    case Variant::Type::Int64: insert_.bind(4, int64_t{kInt}).bind(5, value.int64Value()); break;
-    case Variant::Type::Double: insert_.bind(4, int64_t{kDouble}).bind(5, value.doubleValue()); break;
-    case Variant::Type::Bool: insert_.bind(4, int64_t{kBool}).bind(5, int64_t{value.boolValue()}); break;
-    default: insert_.bind(4, int64_t{kString}).bind(5, value.stringValue()); break;
-  }
-  insert_.run();
+    std::string gp;
+    if (keys.size() >= 2) {
+        gp = backend::path::join(std::vector<std::string>(keys.begin(), keys.end() - 2));
+    }
+    insert_.bind(1, p).bind(2, gp).bind(3, keys.empty() ? std::string() : keys.back());
+    switch (value.type()) {
+        case Variant::Type::Int64:
+            insert_.bind(4, int64_t{kInt}).bind(5, value.int64Value());
+            break;
+        case Variant::Type::Double:
+            insert_.bind(4, int64_t{kDouble}).bind(5, value.doubleValue());
+            break;
+        case Variant::Type::Bool:
+            insert_.bind(4, int64_t{kBool}).bind(5, int64_t{value.boolValue()});
+            break;
+        default:
+            insert_.bind(4, int64_t{kString}).bind(5, value.stringValue());
+            break;
+    }
+    insert_.run();
 }
 
 void TreeStore::write(const std::string& p, const Variant& value) {
-  bool own = !inTransaction();
-  if (own) begin();
-  try {
-    // The node itself, everything under it, and any ancestor that held a plain value.
-    deleteLeaf_.bind(1, p).run();
-    std::string prefix = subtreePrefix(p);
-    deleteRange_.bind(1, prefix).bind(2, upperBound(prefix)).run();
-    auto keys = backend::path::split(p);
-    for (size_t n = 0; n < keys.size(); ++n) {
-      deleteLeaf_.bind(1, backend::path::join(std::vector<std::string>(keys.begin(),
-                                                                        keys.begin() + n))).run();
+    bool own = !inTransaction();
+    if (own) begin();
+    try {
+        // The node itself, everything under it, and any ancestor that held a plain value.
+        deleteLeaf_.bind(1, p).run();
+        std::string prefix = subtreePrefix(p);
+        deleteRange_.bind(1, prefix).bind(2, upperBound(prefix)).run();
+        auto keys = backend::path::split(p);
+        for (size_t n = 0; n < keys.size(); ++n) {
+            deleteLeaf_
+                .bind(1,
+                      backend::path::join(std::vector<std::string>(keys.begin(), keys.begin() + n)))
+                .run();
+        }
+        insertLeaves(p, keys, value);
+        if (own) commit();
+    } catch (...) {
+        if (own) rollback();
+        throw;
     }
-    insertLeaves(p, keys, value);
-    if (own) commit();
-  } catch (...) {
-    if (own) rollback();
-    throw;
-  }
 }
 
 void TreeStore::begin() { db_.exec("BEGIN IMMEDIATE"); }
 void TreeStore::commit() { db_.exec("COMMIT"); }
 void TreeStore::rollback() {
-  if (inTransaction()) db_.exec("ROLLBACK");
+    if (inTransaction()) db_.exec("ROLLBACK");
 }
 bool TreeStore::inTransaction() const { return sqlite3_get_autocommit(db_.handle()) == 0; }
 
 bool TreeStore::isFresh() {
-  auto s = db_.prepare("SELECT 1 FROM meta WHERE name = 'used'");
-  if (s.step()) return false;
-  auto any = db_.prepare("SELECT 1 FROM node LIMIT 1");
-  return !any.step();
+    auto s = db_.prepare("SELECT 1 FROM meta WHERE name = 'used'");
+    if (s.step()) return false;
+    auto any = db_.prepare("SELECT 1 FROM node LIMIT 1");
+    return !any.step();
 }
 
 void TreeStore::markUsed() {
-  auto s = db_.prepare("INSERT OR IGNORE INTO meta(name, value) VALUES('used', '1')");
-  s.run();
+    auto s = db_.prepare("INSERT OR IGNORE INTO meta(name, value) VALUES('used', '1')");
+    s.run();
 }
 
 int64_t TreeStore::dataVersion() {
-  dataVersion_.step();
-  int64_t v = dataVersion_.columnInt64(0);
-  dataVersion_.reset();
-  return v;
+    dataVersion_.step();
+    int64_t v = dataVersion_.columnInt64(0);
+    dataVersion_.reset();
+    return v;
 }
 
 std::string TreeStore::queryPlan() {
-  std::string sql = std::string("EXPLAIN QUERY PLAN ") + kQuerySql;
-  auto s = db_.prepare(sql.c_str());
-  s.bind(1, std::string("/tags")).bind(2, std::string("tag")).bind(3, std::string("x"));
-  s.bind(4, int64_t{kString}).bind(5, int64_t{kString});
-  std::string plan;
-  while (s.step()) {
-    if (!plan.empty()) plan += "\n";
-    plan += s.columnText(3);
-  }
-  return plan;
+    std::string sql = std::string("EXPLAIN QUERY PLAN ") + kQuerySql;
+    auto s = db_.prepare(sql.c_str());
+    s.bind(1, std::string("/tags")).bind(2, std::string("tag")).bind(3, std::string("x"));
+    s.bind(4, int64_t{kString}).bind(5, int64_t{kString});
+    std::string plan;
+    while (s.step()) {
+        if (!plan.empty()) plan += "\n";
+        plan += s.columnText(3);
+    }
+    return plan;
 }
 
 }  // namespace quorb::services

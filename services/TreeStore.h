@@ -17,48 +17,48 @@ namespace quorb::services {
 //
 // Not thread-safe: one owner thread per store. Several stores (and processes) may open one file.
 class TreeStore {
- public:
-  explicit TreeStore(const std::filesystem::path& file);
+public:
+    explicit TreeStore(const std::filesystem::path& file);
 
-  // Empty when the value can be written at the path, else why not. Paths are normalized.
-  static std::string validateWrite(const std::string& path, const backend::Variant& value);
+    // Empty when the value can be written at the path, else why not. Paths are normalized.
+    static std::string validateWrite(const std::string& path, const backend::Variant& value);
 
-  // The node at the path: null when absent, a scalar, or a map (a list when its keys are
-  // exactly 0 to n-1).
-  backend::Variant read(const std::string& path);
-  // The children of `path` whose child `child` equals `value`, as a map by child key.
-  backend::Variant query(const std::string& path, const std::string& child,
-                         const backend::Variant& value);
+    // The node at the path: null when absent, a scalar, or a map (a list when its keys are
+    // exactly 0 to n-1).
+    backend::Variant read(const std::string& path);
+    // The children of `path` whose child `child` equals `value`, as a map by child key.
+    backend::Variant query(const std::string& path, const std::string& child,
+                           const backend::Variant& value);
 
-  // Replaces the node (null and empty maps remove it). Call validateWrite first. Outside a
-  // transaction each write commits on its own.
-  void write(const std::string& path, const backend::Variant& value);
+    // Replaces the node (null and empty maps remove it). Call validateWrite first. Outside a
+    // transaction each write commits on its own.
+    void write(const std::string& path, const backend::Variant& value);
 
-  // BEGIN IMMEDIATE: takes the file's write lock, so no other process writes until commit.
-  void begin();
-  void commit();
-  void rollback();
-  bool inTransaction() const;
+    // BEGIN IMMEDIATE: takes the file's write lock, so no other process writes until commit.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
 
-  // True until something was written or seeded once; a store that was emptied stays "used".
-  bool isFresh();
-  void markUsed();
+    // True until something was written or seeded once; a store that was emptied stays "used".
+    bool isFresh();
+    void markUsed();
 
-  // Changes when another connection (this or another process) commits.
-  int64_t dataVersion();
-  // How SQLite runs the child-equality lookup, for checking that it uses the index.
-  std::string queryPlan();
+    // Changes when another connection (this or another process) commits.
+    int64_t dataVersion();
+    // How SQLite runs the child-equality lookup, for checking that it uses the index.
+    std::string queryPlan();
 
-  std::string sqliteVersion() const { return sqlite3_libversion(); }
+    std::string sqliteVersion() const { return sqlite3_libversion(); }
 
- private:
-  void readRows(const std::string& path, backend::Variant& out);
-  void insertLeaves(const std::string& path, const std::vector<std::string>& keys,
-                    const backend::Variant& value);
+private:
+    void readRows(const std::string& path, backend::Variant& out);
+    void insertLeaves(const std::string& path, const std::vector<std::string>& keys,
+                      const backend::Variant& value);
 
-  sqlite::Connection db_;
-  sqlite::Statement selectLeaf_, selectRange_, deleteLeaf_, deleteRange_, insert_, query_,
-      dataVersion_;
+    sqlite::Connection db_;
+    sqlite::Statement selectLeaf_, selectRange_, deleteLeaf_, deleteRange_, insert_, query_,
+        dataVersion_;
 };
 
 }  // namespace quorb::services

@@ -37,80 +37,85 @@ struct BubbleLook {
     const char* icon;  // nullptr: the icon is left as it is
 };
 
-BubbleLook lookOf(int type)
-{
+BubbleLook lookOf(int type) {
     const engine::Color3B green(31, 187, 126);
     switch (type) {
-    case E_BUBBLE_TYPE_PROMPT: return {{255, 185, 51}, "res/icons/type.png"};
-    case E_BUBBLE_TYPE_NOT_FOUND: return {{247, 85, 86}, "res/icons/notfound.png"};
-    case E_BUBBLE_TYPE_FOUND: return {green, "res/icons/found.png"};
-    case E_BUBBLE_TYPE_AVAILABLE: return {green, "res/icons/found.png"};
-    case E_BUBBLE_TYPE_TIMEOUT: return {{255, 122, 51}, "res/icons/timeout.png"};
-    case E_BUBBLE_TYPE_LOADING: return {{55, 205, 231}, "res/icons/loading.png"};
-    case E_BUBBLE_TYPE_PLUS: return {green, "res/icons/plus.png"};
-    case E_BUBBLE_TYPE_LINK: return {green, "res/icons/link.png"};
-    case E_BUBBLE_TYPE_EDIT_LINK: return {green, "res/icons/editLink.png"};
-    case E_BUBBLE_TYPE_DISCOVER: return {green, "res/icons/discover.png"};
-    case E_BUBBLE_TYPE_SELECT: return {green, nullptr};
-    default: return {{255, 185, 51}, nullptr};
+        case E_BUBBLE_TYPE_PROMPT:
+            return {{255, 185, 51}, "res/icons/type.png"};
+        case E_BUBBLE_TYPE_NOT_FOUND:
+            return {{247, 85, 86}, "res/icons/notfound.png"};
+        case E_BUBBLE_TYPE_FOUND:
+            return {green, "res/icons/found.png"};
+        case E_BUBBLE_TYPE_AVAILABLE:
+            return {green, "res/icons/found.png"};
+        case E_BUBBLE_TYPE_TIMEOUT:
+            return {{255, 122, 51}, "res/icons/timeout.png"};
+        case E_BUBBLE_TYPE_LOADING:
+            return {{55, 205, 231}, "res/icons/loading.png"};
+        case E_BUBBLE_TYPE_PLUS:
+            return {green, "res/icons/plus.png"};
+        case E_BUBBLE_TYPE_LINK:
+            return {green, "res/icons/link.png"};
+        case E_BUBBLE_TYPE_EDIT_LINK:
+            return {green, "res/icons/editLink.png"};
+        case E_BUBBLE_TYPE_DISCOVER:
+            return {green, "res/icons/discover.png"};
+        case E_BUBBLE_TYPE_SELECT:
+            return {green, nullptr};
+        default:
+            return {{255, 185, 51}, nullptr};
     }
 }
 
-std::string asciiUpper(std::string text)
-{
+std::string asciiUpper(std::string text) {
     for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return text;
 }
 
-bool hasScheme(const std::string& url)
-{
+bool hasScheme(const std::string& url) {
     return url.size() >= 4 && url.find("http") != std::string::npos;
 }
 
-std::string withoutWebScheme(const std::string& url)
-{
-    if (url.rfind("http://", 0) == 0)
-        return url.substr(7);
-    if (url.rfind("https://", 0) == 0)
-        return url.substr(8);
+std::string withoutWebScheme(const std::string& url) {
+    if (url.rfind("http://", 0) == 0) return url.substr(7);
+    if (url.rfind("https://", 0) == 0) return url.substr(8);
     return url;
 }
 
 // The size of the custom type's text on the bubble, by its length in bytes.
-float typeTextSize(size_t bytes)
-{
+float typeTextSize(size_t bytes) {
     switch (bytes) {
-    case 1: return 17;
-    case 2: return 15;
-    case 3: return 11;
-    case 4: return 9.5f;
-    case 5: return 7.5f;
-    case 6: return 6.5f;
-    default: return 8;
+        case 1:
+            return 17;
+        case 2:
+            return 15;
+        case 3:
+            return 11;
+        case 4:
+            return 9.5f;
+        case 5:
+            return 7.5f;
+        case 6:
+            return 6.5f;
+        default:
+            return 8;
     }
 }
 
-void showSystemText(engine::Label* label, const std::string& text, float size)
-{
+void showSystemText(engine::Label* label, const std::string& text, float size) {
     label->setString(text);
     label->setFontFile("");
     label->setFontSize(size);
     label->setVisible(true);
 }
 
-} // namespace
+}  // namespace
 
-Bubble* Bubble::create()
-{
-    return initAndAutorelease(new Bubble());
-}
+Bubble* Bubble::create() { return initAndAutorelease(new Bubble()); }
 
-bool Bubble::init()
-{
-    if (!Button::init())
-        return false;
+bool Bubble::init() {
+    if (!Button::init()) return false;
     loadTextures("res/bubblebg.png", "res/bubblebg.png");
     setPressedActionEnabled(false);
     setZoomScale(0);
@@ -131,8 +136,7 @@ bool Bubble::init()
     return true;
 }
 
-void Bubble::setPositionOnCircle(int newAngle)
-{
+void Bubble::setPositionOnCircle(int newAngle) {
     circleAngle = newAngle;
     const double r = circleSize.width * 0.5;
     const double theta = newAngle * std::numbers::pi / 180.0;
@@ -141,15 +145,11 @@ void Bubble::setPositionOnCircle(int newAngle)
     setPosition(static_cast<float>(x), static_cast<float>(y));
 }
 
-void Bubble::update(float dt)
-{
-    if (!rotating)
-        return;
+void Bubble::update(float dt) {
+    if (!rotating) return;
     timer += dt;
-    if (timer <= 0.025f)
-        return;
-    if (angle == 360)
-        angle = 0;
+    if (timer <= 0.025f) return;
+    if (angle == 360) angle = 0;
     angle += 1;
     // Over the top of the ring the bubble passes behind its neighbours.
     setLocalZOrder(angle > 60 && angle < 120 ? -10 : 0);
@@ -157,51 +157,48 @@ void Bubble::update(float dt)
     timer = 0;
 }
 
-void Bubble::resetAnimations()
-{
+void Bubble::resetAnimations() {
     stopAllActions();
     setScale(1.0f);
     icon->stopAllActions();
     icon->setRotation(0);
 }
 
-void Bubble::setBubbleType(int type)
-{
+void Bubble::setBubbleType(int type) {
     bubbleType = type;
     resetAnimations();
 
     const BubbleLook look = lookOf(type);
     setColor(look.color);
-    if (look.icon)
-        icon->setTexture(look.icon);
+    if (look.icon) icon->setTexture(look.icon);
 
     switch (type) {
-    case E_BUBBLE_TYPE_PROMPT:
-        runAction(engine::RepeatForever::create(
-            engine::Sequence::create(engine::ScaleTo::create(0.8f, 1.1f), engine::ScaleTo::create(0.8f, 1.0f))));
-        break;
-    case E_BUBBLE_TYPE_FOUND:
-        runAction(engine::Sequence::create(engine::DelayTime::create(0.3f), engine::RemoveSelf::create()));
-        break;
-    case E_BUBBLE_TYPE_LOADING:
-        icon->runAction(engine::RepeatForever::create(engine::RotateBy::create(1.0f, -360)));
-        break;
-    case E_BUBBLE_TYPE_DISCOVER:
-        icon->setScale(0.85f);
-        setPositionOnCircle(static_cast<int>(angle));
-        rotating = true;
-        break;
-    case E_BUBBLE_TYPE_SELECT:
-        icon->setVisible(false);
-        showSystemText(label, "SELECT", 6);
-        break;
-    default:
-        break;
+        case E_BUBBLE_TYPE_PROMPT:
+            runAction(engine::RepeatForever::create(engine::Sequence::create(
+                engine::ScaleTo::create(0.8f, 1.1f), engine::ScaleTo::create(0.8f, 1.0f))));
+            break;
+        case E_BUBBLE_TYPE_FOUND:
+            runAction(engine::Sequence::create(engine::DelayTime::create(0.3f),
+                                               engine::RemoveSelf::create()));
+            break;
+        case E_BUBBLE_TYPE_LOADING:
+            icon->runAction(engine::RepeatForever::create(engine::RotateBy::create(1.0f, -360)));
+            break;
+        case E_BUBBLE_TYPE_DISCOVER:
+            icon->setScale(0.85f);
+            setPositionOnCircle(static_cast<int>(angle));
+            rotating = true;
+            break;
+        case E_BUBBLE_TYPE_SELECT:
+            icon->setVisible(false);
+            showSystemText(label, "SELECT", 6);
+            break;
+        default:
+            break;
     }
 }
 
-std::string Bubble::colorByIndex() const
-{
+std::string Bubble::colorByIndex() const {
     const std::string own[] = {color1, color2, color3, color4};
     const char* plain[] = {COLOR_GREEN, COLOR_AMBER, COLOR_RED, COLOR_CYAN};
     const int index = getTag();
@@ -213,10 +210,8 @@ std::string Bubble::colorByIndex() const
     return drawn[std::rand() % 4];
 }
 
-void Bubble::setLinkType(int type)
-{
-    if (type == -1)
-        type = 0;
+void Bubble::setLinkType(int type) {
+    if (type == -1) type = 0;
     linkType = type;
     resetAnimations();
 
@@ -239,50 +234,39 @@ void Bubble::setLinkType(int type)
     setColor(ColorsHelper::fromHex(colorText != kColorByIndex ? colorText : colorByIndex()));
 }
 
-std::string Bubble::getUrl() const
-{
-    if (ValidationHelper::isMail(url) || ValidationHelper::isPhone(url))
-        return url;
-    if (ValidationHelper::isURL(url))
-        return hasScheme(url) ? url : "http://" + url;
+std::string Bubble::getUrl() const {
+    if (ValidationHelper::isMail(url) || ValidationHelper::isPhone(url)) return url;
+    if (ValidationHelper::isURL(url)) return hasScheme(url) ? url : "http://" + url;
 
     FirebaseData* catalogue = FirebaseData::getInstance();
     if (catalogue->getTypeConnection(linkType).empty())
         return hasScheme(url) ? url : "http://" + url;
-    if (hasScheme(url))
-        return url;
+    if (hasScheme(url)) return url;
     const std::string domain = catalogue->getTypeDomain(linkType);
     const std::string extension = catalogue->getTypeExtension(linkType);
-    if (!domain.empty() && !extension.empty())
-        return extension + "://" + domain + "/" + url;
+    if (!domain.empty() && !extension.empty()) return extension + "://" + domain + "/" + url;
     return url;
 }
 
-std::string Bubble::getLink() const
-{
-    if (ValidationHelper::isMail(url) || ValidationHelper::isPhone(url))
-        return url;
+std::string Bubble::getLink() const {
+    if (ValidationHelper::isMail(url) || ValidationHelper::isPhone(url)) return url;
 
     // The address to wrap, or empty when the link goes out as it is.
     std::string target;
     if (ValidationHelper::isURL(url)) {
-        if (hasScheme(url))
-            return url;
+        if (hasScheme(url)) return url;
         target = "http://" + url;
     } else {
         FirebaseData* catalogue = FirebaseData::getInstance();
         const std::string connection = catalogue->getTypeConnection(linkType);
         if (connection.empty() || connection == "empty") {
-            if (hasScheme(url))
-                return url;
+            if (hasScheme(url)) return url;
             target = "http://" + url;
         } else {
-            if (url.find("http") != std::string::npos)
-                return url;
+            if (url.find("http") != std::string::npos) return url;
             const std::string domain = catalogue->getTypeDomain(linkType);
             const std::string extension = catalogue->getTypeExtension(linkType);
-            if (domain.empty() || extension.empty())
-                return url;
+            if (domain.empty() || extension.empty()) return url;
             target = extension + "://" + domain + "/" + url;
         }
     }
@@ -290,36 +274,28 @@ std::string Bubble::getLink() const
     const std::string prefix = DeploymentSettings::current().dynamicLinkAddress;
     // Without a dynamic-link service the address is opened as it is: the app parameters belong
     // to the service's query and would only spoil the address.
-    if (prefix.empty())
-        return target;
+    if (prefix.empty()) return target;
     std::string link = prefix + target;
-    if (!ibi.empty())
-        link += "&ibi=" + ibi;
-    if (!apn.empty())
-        link += "&apn=" + apn;
+    if (!ibi.empty()) link += "&ibi=" + ibi;
+    if (!apn.empty()) link += "&apn=" + apn;
     return link;
 }
 
-std::string Bubble::getPreviewUrl() const
-{
-    if (ValidationHelper::isMail(url) || ValidationHelper::isPhone(url))
-        return url;
-    if (ValidationHelper::isURL(url))
-        return withoutWebScheme(url);
-    if (!FirebaseData::getInstance()->getTypeConnection(linkType).empty())
-        return url;
+std::string Bubble::getPreviewUrl() const {
+    if (ValidationHelper::isMail(url) || ValidationHelper::isPhone(url)) return url;
+    if (ValidationHelper::isURL(url)) return withoutWebScheme(url);
+    if (!FirebaseData::getInstance()->getTypeConnection(linkType).empty()) return url;
     return withoutWebScheme(url);
 }
 
-void Bubble::runShowingAnimation(float delay)
-{
+void Bubble::runShowingAnimation(float delay) {
     setScale(0.0f);
-    runAction(engine::Sequence::create(engine::DelayTime::create(delay), engine::ScaleTo::create(0.2f, 1.4f),
+    runAction(engine::Sequence::create(engine::DelayTime::create(delay),
+                                       engine::ScaleTo::create(0.2f, 1.4f),
                                        engine::ScaleTo::create(0.1f, 1.0f)));
 }
 
-void Bubble::runClickAnimation(std::function<void()> onCovered, std::function<void()> onDone)
-{
+void Bubble::runClickAnimation(std::function<void()> onCovered, std::function<void()> onDone) {
     setLocalZOrder(getLocalZOrder() + 1);
 
     engine::Director* director = engine::Director::getInstance();
@@ -331,21 +307,25 @@ void Bubble::runClickAnimation(std::function<void()> onCovered, std::function<vo
     engine::Node* box = getParent() ? getParent()->getParent() : nullptr;
 
     // A copy of what the bubble shows floats in the middle of the flooded screen.
-    engine::RefPtr<engine::Label> fakeLabel(engine::Label::createWithTTF(typeText, FONT_REGULAR, 10));
+    engine::RefPtr<engine::Label> fakeLabel(
+        engine::Label::createWithTTF(typeText, FONT_REGULAR, 10));
     fakeLabel->setName(kFakeLabel);
-    engine::Sprite* fakeIconSprite =
-        icon->getTexture() ? engine::Sprite::createWithTexture(icon->getTexture()) : engine::Sprite::create();
+    engine::Sprite* fakeIconSprite = icon->getTexture()
+                                         ? engine::Sprite::createWithTexture(icon->getTexture())
+                                         : engine::Sprite::create();
     engine::RefPtr<engine::Sprite> fakeIcon(fakeIconSprite);
     fakeIcon->setName(kFakeIcon);
-    engine::RefPtr<engine::Node> fake = linkType == kTextType ? engine::RefPtr<engine::Node>(fakeLabel.get())
-                                                              : engine::RefPtr<engine::Node>(fakeIcon.get());
+    engine::RefPtr<engine::Node> fake = linkType == kTextType
+                                            ? engine::RefPtr<engine::Node>(fakeLabel.get())
+                                            : engine::RefPtr<engine::Node>(fakeIcon.get());
     fake->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     fake->setPosition(centre);
     fake->setOpacity(0);
     fake->setScale(1.2f);
 
     engine::RefPtr<engine::Label> opening(engine::Label::createWithTTF(
-        QuorbHelper::getLocalizedString("bubble_open_label") + " " + networkName, FONT_REGULAR, 11));
+        QuorbHelper::getLocalizedString("bubble_open_label") + " " + networkName, FONT_REGULAR,
+        11));
     opening->setName(kOpeningLabel);
     opening->setTextColor(engine::Color4B(255, 255, 255, 255));
     opening->setPosition(centre.x, fake->getPositionY() - opening->getContentSize().height - 10);
@@ -358,23 +338,19 @@ void Bubble::runClickAnimation(std::function<void()> onCovered, std::function<vo
         opening->runAction(engine::FadeTo::create(0.5f, 250));
     }
 
-    if (icon->isVisible())
-        icon->setVisible(false);
-    if (linkType == kTextType)
-        label->setVisible(false);
+    if (icon->isVisible()) icon->setVisible(false);
+    if (linkType == kTextType) label->setVisible(false);
 
     auto removeCopies = [fake, opening] {
-        if (fake->getParent())
-            fake->removeFromParent();
-        if (opening->getParent())
-            opening->removeFromParent();
+        if (fake->getParent()) fake->removeFromParent();
+        if (opening->getParent()) opening->removeFromParent();
     };
     auto blink = [fake, removeCopies] {
-        if (!fake->getParent())
-            return;
-        engine::FiniteTimeAction* once =
-            engine::Sequence::create(engine::FadeTo::create(0.1f, 0), engine::FadeTo::create(0.1f, 250));
-        fake->runAction(engine::Sequence::create(engine::Repeat::create(once, 5), engine::CallFunc::create(removeCopies)));
+        if (!fake->getParent()) return;
+        engine::FiniteTimeAction* once = engine::Sequence::create(
+            engine::FadeTo::create(0.1f, 0), engine::FadeTo::create(0.1f, 250));
+        fake->runAction(engine::Sequence::create(engine::Repeat::create(once, 5),
+                                                 engine::CallFunc::create(removeCopies)));
     };
     auto restore = [this, removeCopies] {
         removeCopies();
@@ -389,16 +365,15 @@ void Bubble::runClickAnimation(std::function<void()> onCovered, std::function<vo
     };
 
     getRendererNormal()->runAction(engine::Sequence::create(
-        engine::EaseCubicInOut::create(engine::ScaleTo::create(0.5f, 25)), engine::CallFunc::create(blink),
-        engine::DelayTime::create(1.0f), engine::CallFunc::create([onCovered] {
-            if (onCovered)
-                onCovered();
+        engine::EaseCubicInOut::create(engine::ScaleTo::create(0.5f, 25)),
+        engine::CallFunc::create(blink), engine::DelayTime::create(1.0f),
+        engine::CallFunc::create([onCovered] {
+            if (onCovered) onCovered();
         }),
-        engine::EaseCubicIn::create(engine::ScaleTo::create(0.2f, 1.0f)), engine::CallFunc::create(restore),
-        engine::CallFunc::create([onDone] {
-            if (onDone)
-                onDone();
+        engine::EaseCubicIn::create(engine::ScaleTo::create(0.2f, 1.0f)),
+        engine::CallFunc::create(restore), engine::CallFunc::create([onDone] {
+            if (onDone) onDone();
         })));
 }
 
-} // namespace quorb
+}  // namespace quorb

@@ -8,7 +8,7 @@
 namespace engine {
 class Label;
 class Sprite;
-}
+}  // namespace engine
 
 namespace quorb {
 
@@ -23,8 +23,8 @@ enum E_BUBBLE_TYPE {
     E_BUBBLE_TYPE_PLUS = 6,
     E_BUBBLE_TYPE_LINK = 7,
     E_BUBBLE_TYPE_EDIT_LINK = 8,
-    E_BUBBLE_TYPE_DISCOVER = 9,   // circles the ring by itself
-    E_BUBBLE_TYPE_SELECT = 10,    // the text "SELECT" instead of an icon
+    E_BUBBLE_TYPE_DISCOVER = 9,  // circles the ring by itself
+    E_BUBBLE_TYPE_SELECT = 10,   // the text "SELECT" instead of an icon
 };
 
 // One link of a tag as a round, tinted button on the ring of a BubblesBox: the link type's icon
@@ -64,8 +64,8 @@ public:
     void runClickAnimation(std::function<void()> onCovered, std::function<void()> onDone);
 
     int bubbleType = 0;
-    engine::Sprite* icon = nullptr;   // child, z-order 200
-    engine::Label* label = nullptr;   // child, z-order 200, hidden at first
+    engine::Sprite* icon = nullptr;  // child, z-order 200
+    engine::Label* label = nullptr;  // child, z-order 200, hidden at first
     engine::Size circleSize;
     std::string url;
     std::string nativeUrl;
@@ -96,4 +96,4 @@ private:
     std::string colorByIndex() const;
 };
 
-} // namespace quorb
+}  // namespace quorb

@@ -10,22 +10,16 @@
 
 namespace quorb {
 
-BubblesBox* BubblesBox::create()
-{
-    return initAndAutorelease(new BubblesBox());
-}
+BubblesBox* BubblesBox::create() { return initAndAutorelease(new BubblesBox()); }
 
-bool BubblesBox::init()
-{
-    if (!Layer::init())
-        return false;
+bool BubblesBox::init() {
+    if (!Layer::init()) return false;
     engine::Director* director = engine::Director::getInstance();
     const engine::Vec2 origin = director->getVisibleOrigin();
     const engine::Size visible = director->getVisibleSize();
 
     _linkPath = engine::Sprite::create("res/icons/linkpath.png");
-    if (!_linkPath)
-        _linkPath = engine::Sprite::create();
+    if (!_linkPath) _linkPath = engine::Sprite::create();
     _linkPath->setName("linkPath");
     _linkPath->setPosition(origin.x + visible.width * 0.5f,
                            visible.height - _linkPath->getContentSize().height + 15);
@@ -33,21 +27,18 @@ bool BubblesBox::init()
     return true;
 }
 
-void BubblesBox::showLinks(const std::vector<Link>& links, bool custom, const std::vector<std::string>& colors,
-                           bool noLauncher)
-{
+void BubblesBox::showLinks(const std::vector<Link>& links, bool custom,
+                           const std::vector<std::string>& colors, bool noLauncher) {
     customColors = custom;
     color1 = colors.size() > 0 ? colors[0] : "";
     color2 = colors.size() > 1 ? colors[1] : "";
     color3 = colors.size() > 2 ? colors[2] : "";
     color4 = colors.size() > 3 ? colors[3] : "";
     const int n = static_cast<int>(links.size());
-    for (int i = 0; i < n; ++i)
-        createBubble(links[i], (i * 360) / n, i, noLauncher);
+    for (int i = 0; i < n; ++i) createBubble(links[i], (i * 360) / n, i, noLauncher);
 }
 
-Bubble* BubblesBox::createBubble(const Link& link, int angle, int index, bool noLauncher)
-{
+Bubble* BubblesBox::createBubble(const Link& link, int angle, int index, bool noLauncher) {
     FirebaseData* catalogue = FirebaseData::getInstance();
     const std::string network = catalogue->getTypeNetwork(link.type);
     std::string shownNetwork = network;
@@ -80,28 +71,26 @@ Bubble* BubblesBox::createBubble(const Link& link, int angle, int index, bool no
     bubble->addClickEventListener([this](engine::Ref* sender) {
         // A copy: the callback may remove the box, and this function with it.
         auto callback = clickCallback;
-        if (callback)
-            callback(sender);
+        if (callback) callback(sender);
     });
     bubble->addTouchEventListener([this](engine::Ref* sender, engine::ui::TouchEventType type) {
         auto callback = touchCallback;
-        if (callback)
-            callback(sender, type);
+        if (callback) callback(sender, type);
     });
     _linkPath->addChild(bubble);
 
     if (!noLauncher) {
-        NativeLaunchersHelper::getNativeLauncher(network, link.url, [this, index](const std::string& nativeAddress) {
-            Bubble* onRing = getBubble(index);
-            if (onRing && onRing->getUrl().find(nativeAddress) == std::string::npos)
-                onRing->nativeUrl = nativeAddress;
-        });
+        NativeLaunchersHelper::getNativeLauncher(
+            network, link.url, [this, index](const std::string& nativeAddress) {
+                Bubble* onRing = getBubble(index);
+                if (onRing && onRing->getUrl().find(nativeAddress) == std::string::npos)
+                    onRing->nativeUrl = nativeAddress;
+            });
     }
     return bubble;
 }
 
-Bubble* BubblesBox::createDefaultBubble()
-{
+Bubble* BubblesBox::createDefaultBubble() {
     Bubble* bubble = Bubble::create();
     bubble->circleSize = _linkPath->getContentSize();
     bubble->setPositionOnCircle(90);
@@ -110,27 +99,20 @@ Bubble* BubblesBox::createDefaultBubble()
     bubble->addClickEventListener([this](engine::Ref* sender) {
         // A copy: the callback may remove the box, and this function with it.
         auto callback = clickCallback;
-        if (callback)
-            callback(sender);
+        if (callback) callback(sender);
     });
     _linkPath->addChild(bubble);
     return bubble;
 }
 
-void BubblesBox::setDefefaultBubbleType(int type)
-{
-    if (Bubble* bubble = getBubble(kDefaultBubbleTag))
-        bubble->setBubbleType(type);
+void BubblesBox::setDefefaultBubbleType(int type) {
+    if (Bubble* bubble = getBubble(kDefaultBubbleTag)) bubble->setBubbleType(type);
 }
 
-void BubblesBox::removeAllBubbles()
-{
-    _linkPath->removeAllChildren(engine::Cleanup::Yes);
-}
+void BubblesBox::removeAllBubbles() { _linkPath->removeAllChildren(engine::Cleanup::Yes); }
 
-Bubble* BubblesBox::getBubble(int index) const
-{
+Bubble* BubblesBox::getBubble(int index) const {
     return dynamic_cast<Bubble*>(_linkPath->getChildByTag(index));
 }
 
-} // namespace quorb
+}  // namespace quorb

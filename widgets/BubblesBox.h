@@ -28,8 +28,8 @@ public:
     // Lays the links out around the ring, link i at (i * 360) / n degrees. `colors` holds the
     // tag's four colours, colour 1 first (at least four). With `noLauncher` no native addresses
     // are looked up.
-    void showLinks(const std::vector<Link>& links, bool customColors, const std::vector<std::string>& colors,
-                   bool noLauncher);
+    void showLinks(const std::vector<Link>& links, bool customColors,
+                   const std::vector<std::string>& colors, bool noLauncher);
     Bubble* createBubble(const Link& link, int angle, int index, bool noLauncher);
     // The default bubble at the top of the ring, prompting for a name.
     Bubble* createDefaultBubble();
@@ -60,4 +60,4 @@ private:
     engine::Sprite* _linkPath = nullptr;  // child
 };
 
-} // namespace quorb
+}  // namespace quorb

@@ -11,8 +11,7 @@ namespace quorb {
 
 namespace {
 
-engine::Color3B mix(const engine::Color3B& from, const engine::Color3B& to, float t)
-{
+engine::Color3B mix(const engine::Color3B& from, const engine::Color3B& to, float t) {
     auto channel = [t](uint8_t a, uint8_t b) {
         return static_cast<uint8_t>(std::round(t * b + (1 - t) * a));
     };
@@ -21,34 +20,32 @@ engine::Color3B mix(const engine::Color3B& from, const engine::Color3B& to, floa
 
 // The next target: an offset drawn from the system's 48-bit generator seeded with the current
 // second. Two draws in the same second give the same offset.
-int nextIndex(int index, int n)
-{
+int nextIndex(int index, int n) {
     srand48(static_cast<long>(engine::Clock::nowSeconds()));
     const uint64_t r = static_cast<uint64_t>(lrand48());
     const uint64_t offset = static_cast<uint32_t>(r * static_cast<uint64_t>(n - 1));
     return static_cast<int>((static_cast<uint64_t>(index) + offset) % static_cast<uint64_t>(n));
 }
 
-} // namespace
+}  // namespace
 
-GradientBackground* GradientBackground::create()
-{
+GradientBackground* GradientBackground::create() {
     return initAndAutorelease(new GradientBackground());
 }
 
-bool GradientBackground::init()
-{
-    if (!Layer::init())
-        return false;
-    coolPalette = {{0, 128, 255}, {216, 74, 226}, {64, 255, 242}, {12, 111, 153}, {0, 179, 255}, {0, 146, 147}};
-    warmPalette = {{254, 143, 71}, {254, 206, 27}, {255, 70, 123}, {254, 143, 71}, {254, 206, 27}, {254, 70, 123}};
+bool GradientBackground::init() {
+    if (!Layer::init()) return false;
+    coolPalette = {{0, 128, 255},  {216, 74, 226}, {64, 255, 242},
+                   {12, 111, 153}, {0, 179, 255},  {0, 146, 147}};
+    warmPalette = {{254, 143, 71}, {254, 206, 27}, {255, 70, 123},
+                   {254, 143, 71}, {254, 206, 27}, {254, 70, 123}};
     blend = 0;
     colorIndices = {0, 1, 2, 3};
 
-    _background = engine::LayerGradient::create(engine::Color4B(87, 177, 255, 220), engine::Color4B(38, 50, 56, 220),
-                                                 engine::Vec2(0.5f, -0.5f));
-    if (!_background)
-        return false;
+    _background =
+        engine::LayerGradient::create(engine::Color4B(87, 177, 255, 220),
+                                      engine::Color4B(38, 50, 56, 220), engine::Vec2(0.5f, -0.5f));
+    if (!_background) return false;
     _background->setCompressedInterpolation(true);
     _background->setName("background");
     addChild(_background);
@@ -57,8 +54,7 @@ bool GradientBackground::init()
     return true;
 }
 
-void GradientBackground::update(float dt)
-{
+void GradientBackground::update(float dt) {
     const std::vector<engine::Color3B>& palette = paletteIndex == 1 ? warmPalette : coolPalette;
     const float t = blend;
     _background->setStartColor(mix(palette[colorIndices[0]], palette[colorIndices[1]], t));
@@ -76,4 +72,4 @@ void GradientBackground::update(float dt)
     }
 }
 
-} // namespace quorb
+}  // namespace quorb

@@ -40,4 +40,4 @@ private:
     engine::LayerGradient* _background = nullptr;  // child "background"
 };
 
-} // namespace quorb
+}  // namespace quorb

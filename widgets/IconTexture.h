@@ -20,4 +20,4 @@ public:
     static bool decodeDataAddress(const std::string& text, std::string& bytes);
 };
 
-} // namespace quorb
+}  // namespace quorb

@@ -10,15 +10,10 @@
 
 namespace quorb {
 
-NavigationBar* NavigationBar::create()
-{
-    return initAndAutorelease(new NavigationBar());
-}
+NavigationBar* NavigationBar::create() { return initAndAutorelease(new NavigationBar()); }
 
-bool NavigationBar::init()
-{
-    if (!Layer::init())
-        return false;
+bool NavigationBar::init() {
+    if (!Layer::init()) return false;
     engine::Director* director = engine::Director::getInstance();
     const engine::Vec2 origin = director->getVisibleOrigin();
     const engine::Size visible = director->getVisibleSize();
@@ -52,8 +47,7 @@ bool NavigationBar::init()
     addChild(infoButton);
 
     spinner = engine::Sprite::create("res/icons/spinner.png");
-    if (!spinner)
-        spinner = engine::Sprite::create();
+    if (!spinner) spinner = engine::Sprite::create();
     spinner->setScale(0.7f);
     spinner->setPosition(drawerButton->getPositionX() + 20, plusButton->getPositionY());
     spinner->setVisible(false);
@@ -61,16 +55,14 @@ bool NavigationBar::init()
     return true;
 }
 
-void NavigationBar::showLoading()
-{
+void NavigationBar::showLoading() {
     spinner->setVisible(true);
     spinner->runAction(engine::RepeatForever::create(engine::RotateBy::create(1.5f, 360)));
 }
 
-void NavigationBar::hideLoading()
-{
+void NavigationBar::hideLoading() {
     spinner->stopAllActions();
     spinner->setVisible(false);
 }
 
-} // namespace quorb
+}  // namespace quorb

@@ -8,7 +8,7 @@ class Sprite;
 namespace ui {
 class Button;
 }
-}
+}  // namespace engine
 
 namespace quorb {
 
@@ -39,4 +39,4 @@ protected:
     bool init() override;
 };
 
-} // namespace quorb
+}  // namespace quorb

@@ -21,42 +21,32 @@ struct PieceInfo {
 
 // Bottom to top. The sign is the last.
 constexpr PieceInfo kPieceInfo[] = {
-    {"bottom2", "bottom2", "#37CDE7", 0},
-    {"left", "left", "#1FBB7E", 1},
-    {"top", "top", "#FFB933", 2},
-    {"right", "right", "#F75556", 4},
-    {"bottom1", "bottom1", "#37CDE7", 5},
-    {"sign", "sign", nullptr, 6},
+    {"bottom2", "bottom2", "#37CDE7", 0}, {"left", "left", "#1FBB7E", 1},
+    {"top", "top", "#FFB933", 2},         {"right", "right", "#F75556", 4},
+    {"bottom1", "bottom1", "#37CDE7", 5}, {"sign", "sign", nullptr, 6},
 };
 
 enum Piece { BOTTOM2, LEFT, TOP, RIGHT, BOTTOM1, SIGN };
 
-std::string picturePath(const PieceInfo& info, bool large)
-{
-    return std::string("res/quorb/components/") + info.picture + (large ? "-large.png" : "-small.png");
+std::string picturePath(const PieceInfo& info, bool large) {
+    return std::string("res/quorb/components/") + info.picture +
+           (large ? "-large.png" : "-small.png");
 }
 
-std::string asciiUpper(std::string text)
-{
+std::string asciiUpper(std::string text) {
     for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return text;
 }
 
 constexpr float kSmallPieceScale = 0.65f;
 
-} // namespace
+}  // namespace
 
-QuorbTag* QuorbTag::create()
-{
-    return initAndAutorelease(new QuorbTag());
-}
+QuorbTag* QuorbTag::create() { return initAndAutorelease(new QuorbTag()); }
 
-bool QuorbTag::init()
-{
-    if (!Layout::init())
-        return false;
+bool QuorbTag::init() {
+    if (!Layout::init()) return false;
     setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     setContentSize(engine::Size(45, 45));
     setTouchEnabled(true);
@@ -65,11 +55,9 @@ bool QuorbTag::init()
     for (int i = 0; i < kPieces; ++i) {
         const PieceInfo& info = kPieceInfo[i];
         engine::Sprite* sprite = engine::Sprite::create(picturePath(info, false));
-        if (!sprite)
-            sprite = engine::Sprite::create();
+        if (!sprite) sprite = engine::Sprite::create();
         sprite->setName(info.name);
-        if (info.color)
-            sprite->setColor(ColorsHelper::fromHex(info.color));
+        if (info.color) sprite->setColor(ColorsHelper::fromHex(info.color));
         addChild(sprite, info.z);
         _pieces[i] = sprite;
     }
@@ -83,8 +71,7 @@ bool QuorbTag::init()
     _sign->addChild(_text, 7);
 
     _create = engine::Sprite::create("res/quorb/components/create.png");
-    if (!_create)
-        _create = engine::Sprite::create();
+    if (!_create) _create = engine::Sprite::create();
     _create->setName("create");
     _create->setPosition(33, 13);
     _create->setVisible(false);
@@ -95,62 +82,53 @@ bool QuorbTag::init()
     return true;
 }
 
-void QuorbTag::centrePieces()
-{
+void QuorbTag::centrePieces() {
     const engine::Size size = getContentSize();
-    for (engine::Sprite* p : _pieces)
-        p->setPosition(size.width / 2, size.height / 2);
+    for (engine::Sprite* p : _pieces) p->setPosition(size.width / 2, size.height / 2);
 }
 
-void QuorbTag::placeText()
-{
+void QuorbTag::placeText() {
     const engine::Size sign = _sign->getContentSize();
     _text->setPosition(sign.width / 2, sign.height / 2 - 0.4f);
 }
 
-void QuorbTag::setTagStyle(int newStyle)
-{
+void QuorbTag::setTagStyle(int newStyle) {
     style = newStyle;
     switch (newStyle) {
-    case E_TAG_STYLE_EMPTY:
-        for (engine::Sprite* p : _pieces)
-            p->setScale(kSmallPieceScale);
-        _pieces[LEFT]->setColor(ColorsHelper::fromHex("#C1C1C1"));
-        _pieces[TOP]->setColor(ColorsHelper::fromHex("#E1E1E1"));
-        _pieces[RIGHT]->setColor(ColorsHelper::fromHex("#B3B3B3"));
-        _pieces[BOTTOM1]->setColor(ColorsHelper::fromHex("#939393"));
-        _pieces[BOTTOM2]->setColor(ColorsHelper::fromHex("#939393"));
-        _text->setVisible(false);
-        _create->setVisible(true);
-        break;
-    case E_TAG_STYLE_SMALL:
-        for (engine::Sprite* p : _pieces)
-            p->setScale(kSmallPieceScale);
-        break;
-    case E_TAG_STYLE_LARGE:
-        setContentSize(engine::Size(80, 80));
-        for (int i = 0; i < kPieces; ++i)
-            _pieces[i]->setTexture(picturePath(kPieceInfo[i], true));
-        centrePieces();
-        placeText();
-        break;
-    default:
-        break;
+        case E_TAG_STYLE_EMPTY:
+            for (engine::Sprite* p : _pieces) p->setScale(kSmallPieceScale);
+            _pieces[LEFT]->setColor(ColorsHelper::fromHex("#C1C1C1"));
+            _pieces[TOP]->setColor(ColorsHelper::fromHex("#E1E1E1"));
+            _pieces[RIGHT]->setColor(ColorsHelper::fromHex("#B3B3B3"));
+            _pieces[BOTTOM1]->setColor(ColorsHelper::fromHex("#939393"));
+            _pieces[BOTTOM2]->setColor(ColorsHelper::fromHex("#939393"));
+            _text->setVisible(false);
+            _create->setVisible(true);
+            break;
+        case E_TAG_STYLE_SMALL:
+            for (engine::Sprite* p : _pieces) p->setScale(kSmallPieceScale);
+            break;
+        case E_TAG_STYLE_LARGE:
+            setContentSize(engine::Size(80, 80));
+            for (int i = 0; i < kPieces; ++i)
+                _pieces[i]->setTexture(picturePath(kPieceInfo[i], true));
+            centrePieces();
+            placeText();
+            break;
+        default:
+            break;
     }
 }
 
-void QuorbTag::setTagName(const std::string& name)
-{
+void QuorbTag::setTagName(const std::string& name) {
     shownName = name;
     std::string shown = asciiUpper(name);
-    if (style == E_TAG_STYLE_SMALL && shown.size() > 8)
-        shown = shown.substr(0, 7) + "..";
+    if (style == E_TAG_STYLE_SMALL && shown.size() > 8) shown = shown.substr(0, 7) + "..";
     _text->setString(shown);
     refreshTagFontSize();
 }
 
-void QuorbTag::refreshTagFontSize()
-{
+void QuorbTag::refreshTagFontSize() {
     const size_t n = engine::ui::utf8Length(_text->getString());
     const bool small = style == E_TAG_STYLE_SMALL;
     float size;
@@ -169,76 +147,61 @@ void QuorbTag::refreshTagFontSize()
     _text->setFontSize(size);
 }
 
-void QuorbTag::setLeftColor(const std::string& color)
-{
+void QuorbTag::setLeftColor(const std::string& color) {
     _pieces[LEFT]->setColor(ColorsHelper::fromHex(color));
 }
 
-void QuorbTag::setTopColor(const std::string& color)
-{
+void QuorbTag::setTopColor(const std::string& color) {
     _pieces[TOP]->setColor(ColorsHelper::fromHex(color));
 }
 
-void QuorbTag::setRightColor(const std::string& color)
-{
+void QuorbTag::setRightColor(const std::string& color) {
     _pieces[RIGHT]->setColor(ColorsHelper::fromHex(color));
 }
 
-void QuorbTag::setBottomColor(const std::string& color)
-{
+void QuorbTag::setBottomColor(const std::string& color) {
     _pieces[BOTTOM1]->setColor(ColorsHelper::fromHex(color));
     _pieces[BOTTOM2]->setColor(ColorsHelper::fromHex(color));
 }
 
-void QuorbTag::revertColors()
-{
+void QuorbTag::revertColors() {
     setLeftColor(COLOR_GREEN);
     setTopColor(COLOR_AMBER);
     setRightColor(COLOR_RED);
     setBottomColor(COLOR_CYAN);
 }
 
-void QuorbTag::setScale(float scale)
-{
-    for (engine::Sprite* p : _pieces)
-        p->setScale(scale);
+void QuorbTag::setScale(float scale) {
+    for (engine::Sprite* p : _pieces) p->setScale(scale);
     _text->setScale(scale);
 }
 
-void QuorbTag::setOpacity(uint8_t opacity)
-{
-    for (engine::Sprite* p : _pieces)
-        p->setOpacity(opacity);
+void QuorbTag::setOpacity(uint8_t opacity) {
+    for (engine::Sprite* p : _pieces) p->setOpacity(opacity);
     _create->setOpacity(opacity);
 }
 
-void QuorbTag::stopAnimations()
-{
-    for (engine::Sprite* p : _pieces)
-        p->stopAllActions();
+void QuorbTag::stopAnimations() {
+    for (engine::Sprite* p : _pieces) p->stopAllActions();
     _create->stopAllActions();
 }
 
-void QuorbTag::runChangeAnimation(uint8_t opacity)
-{
+void QuorbTag::runChangeAnimation(uint8_t opacity) {
     stopAnimations();
     setOpacity(opacity);
     // Both fades go through setOpacity above; the second starts from the badge's own opacity.
-    runAction(engine::Sequence::create(engine::FadeOut::create(0.2f), engine::FadeTo::create(0.2f, opacity)));
+    runAction(engine::Sequence::create(engine::FadeOut::create(0.2f),
+                                       engine::FadeTo::create(0.2f, opacity)));
 }
 
-void QuorbTag::showAnimation(float duration)
-{
-    for (engine::Sprite* p : _pieces)
-        p->runAction(engine::FadeIn::create(duration));
+void QuorbTag::showAnimation(float duration) {
+    for (engine::Sprite* p : _pieces) p->runAction(engine::FadeIn::create(duration));
     _create->runAction(engine::FadeIn::create(duration));
 }
 
-void QuorbTag::hideAnimation(float duration)
-{
-    for (engine::Sprite* p : _pieces)
-        p->runAction(engine::FadeOut::create(duration));
+void QuorbTag::hideAnimation(float duration) {
+    for (engine::Sprite* p : _pieces) p->runAction(engine::FadeOut::create(duration));
     _create->runAction(engine::FadeOut::create(duration));
 }
 
-} // namespace quorb
+}  // namespace quorb

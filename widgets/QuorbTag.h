@@ -8,7 +8,7 @@
 namespace engine {
 class Label;
 class Sprite;
-}
+}  // namespace engine
 
 namespace quorb {
 
@@ -85,4 +85,4 @@ private:
     engine::Sprite* _create = nullptr;      // child
 };
 
-} // namespace quorb
+}  // namespace quorb

@@ -8,20 +8,20 @@ class App;
 
 // Analytics: named events with one parameter, recorded with their time and the session.
 class Analytics {
- public:
-  virtual ~Analytics() = default;
+public:
+    virtual ~Analytics() = default;
 
-  // Starts analytics for the app instance; `logEvent` below then records through it.
-  static Analytics* initialize(App* app);
-  static Analytics* getInstance(App* app);
+    // Starts analytics for the app instance; `logEvent` below then records through it.
+    static Analytics* initialize(App* app);
+    static Analytics* getInstance(App* app);
 
-  // Records an event through the most recently initialised app instance; nothing before that.
-  // Never blocks on the log's file.
-  static void logEvent(const std::string& name, const std::string& parameterName,
-                       const std::string& parameterValue);
+    // Records an event through the most recently initialised app instance; nothing before that.
+    // Never blocks on the log's file.
+    static void logEvent(const std::string& name, const std::string& parameterName,
+                         const std::string& parameterValue);
 
-  virtual void log(const std::string& name, const std::string& parameterName,
-                   const std::string& parameterValue) = 0;
+    virtual void log(const std::string& name, const std::string& parameterName,
+                     const std::string& parameterValue) = 0;
 };
 
 }  // namespace quorb::backend

@@ -10,16 +10,16 @@ namespace quorb::backend {
 // The value a transaction function works on: the node's current value, which the function may
 // replace.
 class MutableData {
- public:
-  MutableData(std::string key, Variant value) : key_(std::move(key)), value_(std::move(value)) {}
+public:
+    MutableData(std::string key, Variant value) : key_(std::move(key)), value_(std::move(value)) {}
 
-  const std::string& key() const { return key_; }
-  const Variant& value() const { return value_; }
-  void setValue(Variant value) { value_ = std::move(value); }
+    const std::string& key() const { return key_; }
+    const Variant& value() const { return value_; }
+    void setValue(Variant value) { value_ = std::move(value); }
 
- private:
-  std::string key_;
-  Variant value_;
+private:
+    std::string key_;
+    Variant value_;
 };
 
 enum class TransactionResult { Commit, Abort };

@@ -41,10 +41,11 @@ void buildTree(Scene* scene) {
             group->addChild(leaf, i % 5 - 2);
             if (actions < kActions && i % 4 == 0) {
                 if (actions % 2 == 0)
-                    leaf->runAction(RepeatForever::create(
-                        Sequence::create(MoveBy::create(0.5f, Vec2(4, 0)), MoveBy::create(0.5f, Vec2(-4, 0)))));
+                    leaf->runAction(RepeatForever::create(Sequence::create(
+                        MoveBy::create(0.5f, Vec2(4, 0)), MoveBy::create(0.5f, Vec2(-4, 0)))));
                 else
-                    leaf->runAction(RepeatForever::create(EaseSineInOut::create(RotateBy::create(1.5f, 360))));
+                    leaf->runAction(
+                        RepeatForever::create(EaseSineInOut::create(RotateBy::create(1.5f, 360))));
                 ++actions;
             }
         }
@@ -54,7 +55,8 @@ void buildTree(Scene* scene) {
         for (Node* leaf : group->getChildren()) {
             if (actions >= kActions) break;
             if (leaf->getNumberOfRunningActions() == 0) {
-                leaf->runAction(RepeatForever::create(Sequence::create(FadeTo::create(0.4f, 80), FadeTo::create(0.4f, 255))));
+                leaf->runAction(RepeatForever::create(
+                    Sequence::create(FadeTo::create(0.4f, 80), FadeTo::create(0.4f, 255))));
                 ++actions;
             }
         }

@@ -52,9 +52,11 @@ void BM_FullFrame(benchmark::State& state) {
     director->setView(std::move(view));
 
     Scene* scene = Scene::create();
-    LayerGradient* back = LayerGradient::create(Color4B(87, 177, 255, 220), Color4B(38, 50, 56, 220), Vec2(0.5f, -0.5f));
+    LayerGradient* back = LayerGradient::create(Color4B(87, 177, 255, 220),
+                                                Color4B(38, 50, 56, 220), Vec2(0.5f, -0.5f));
     scene->addChild(back);
-    LayerGradient* overlay = LayerGradient::create(Color4B(255, 255, 255, 60), Color4B(0, 0, 0, 0), Vec2(0, 1));
+    LayerGradient* overlay =
+        LayerGradient::create(Color4B(255, 255, 255, 60), Color4B(0, 0, 0, 0), Vec2(0, 1));
     scene->addChild(overlay);
 
     Texture* disc = discTexture(128);
@@ -62,7 +64,8 @@ void BM_FullFrame(benchmark::State& state) {
     for (int i = 0; i < 60; ++i) {
         Sprite* s = Sprite::createWithTexture(disc);
         s->setPosition(Vec2(60.0f + float(i % 12) * 100.0f, 80.0f + float(i / 12) * 120.0f));
-        s->setColor(Color3B(std::uint8_t(40 * i), std::uint8_t(255 - 3 * i), std::uint8_t(90 + 2 * i)));
+        s->setColor(
+            Color3B(std::uint8_t(40 * i), std::uint8_t(255 - 3 * i), std::uint8_t(90 + 2 * i)));
         s->setScale(0.6f + 0.01f * float(i));
         s->setOpacity(std::uint8_t(160 + i));
         scene->addChild(s);
@@ -75,7 +78,8 @@ void BM_FullFrame(benchmark::State& state) {
         scene->addChild(l);
     }
     ClippingNode* clip = ClippingNode::create(DrawNode::create());
-    static_cast<DrawNode*>(clip->getStencil())->drawSolidCircle(Vec2::zero(), 60, 0, 125, Color4F(1, 1, 1, 1));
+    static_cast<DrawNode*>(clip->getStencil())
+        ->drawSolidCircle(Vec2::zero(), 60, 0, 125, Color4F(1, 1, 1, 1));
     clip->setPosition(Vec2(1180, 620));
     Sprite* avatar = Sprite::createWithTexture(disc);
     avatar->setScale(1.2f);
@@ -96,7 +100,9 @@ void BM_FullFrame(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         director->mainLoop(1.0f / 60.0f);
         benchmark::DoNotOptimize(renderer->readPixel(640, 360));
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     std::sort(times.begin(), times.end());
     if (!times.empty()) {

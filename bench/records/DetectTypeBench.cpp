@@ -14,8 +14,7 @@
 
 namespace {
 
-void loadSeedTypes()
-{
+void loadSeedTypes() {
     static bool loaded = false;
     if (loaded) return;
     loaded = true;
@@ -32,8 +31,7 @@ void loadSeedTypes()
     quorb::FirebaseData::getInstance()->types = types;
 }
 
-void detect(benchmark::State& state, const std::string& text, int expected)
-{
+void detect(benchmark::State& state, const std::string& text, int expected) {
     loadSeedTypes();
     quorb::FirebaseData* data = quorb::FirebaseData::getInstance();
     if (data->types.size() != 34) state.SkipWithError("the seed types did not load");
@@ -44,20 +42,15 @@ void detect(benchmark::State& state, const std::string& text, int expected)
     }
 }
 
-void BM_DetectType_ProfileAddress(benchmark::State& state)
-{
+void BM_DetectType_ProfileAddress(benchmark::State& state) {
     detect(state, "https://www.instagram.com/lunabakery", 3);
 }
 BENCHMARK(BM_DetectType_ProfileAddress)->Unit(benchmark::kMicrosecond);
 
-void BM_DetectType_NoMatch(benchmark::State& state)
-{
-    detect(state, "lunabakery", 0);
-}
+void BM_DetectType_NoMatch(benchmark::State& state) { detect(state, "lunabakery", 0); }
 BENCHMARK(BM_DetectType_NoMatch)->Unit(benchmark::kMicrosecond);
 
-void BM_DetectType_64KiBText(benchmark::State& state)
-{
+void BM_DetectType_64KiBText(benchmark::State& state) {
     detect(state, std::string(64 * 1024, 'a'), 0);
 }
 BENCHMARK(BM_DetectType_64KiBText)->Unit(benchmark::kMicrosecond);

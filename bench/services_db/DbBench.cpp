@@ -23,162 +23,172 @@ using backend::Variant;
 namespace {
 
 fs::path benchDir() {
-  fs::path dir = fs::path(QUORB_ARTIFACT_DIR).parent_path() / "bench" / "services_db-data";
-  fs::create_directories(dir);
-  return dir;
+    fs::path dir = fs::path(QUORB_ARTIFACT_DIR).parent_path() / "bench" / "services_db-data";
+    fs::create_directories(dir);
+    return dir;
 }
 
 // A data folder holding `count` tags, built on first use.
 fs::path tagFolder(int64_t count) {
-  fs::path dir = benchDir() / ("tags-" + std::to_string(count));
-  fs::path done = dir / "complete";
-  if (fs::exists(done)) return dir;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  {
-    services::TreeStore store(dir / "database.sqlite");
-    store.markUsed();
-    store.begin();
-    for (int64_t i = 0; i < count; ++i) {
-      char key[32];
-      std::snprintf(key, sizeof key, "/tags/-Tag%011lld", static_cast<long long>(i));
-      store.write(key, Variant::Map{{"tag", "tag" + std::to_string(i)},
-                                    {"ownerKey", "owner" + std::to_string(i % 5000)},
-                                    {"aliases", ""},
-                                    {"counter", 0},
-                                    {"enabled", true}});
-      if (i % 100000 == 99999) {
-        store.commit();
+    fs::path dir = benchDir() / ("tags-" + std::to_string(count));
+    fs::path done = dir / "complete";
+    if (fs::exists(done)) return dir;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    {
+        services::TreeStore store(dir / "database.sqlite");
+        store.markUsed();
         store.begin();
-      }
+        for (int64_t i = 0; i < count; ++i) {
+            char key[32];
+            std::snprintf(key, sizeof key, "/tags/-Tag%011lld", static_cast<long long>(i));
+            store.write(key, Variant::Map{{"tag", "tag" + std::to_string(i)},
+                                          {"ownerKey", "owner" + std::to_string(i % 5000)},
+                                          {"aliases", ""},
+                                          {"counter", 0},
+                                          {"enabled", true}});
+            if (i % 100000 == 99999) {
+                store.commit();
+                store.begin();
+            }
+        }
+        store.commit();
     }
-    store.commit();
-  }
-  std::ofstream(done) << "ok\n";
-  return dir;
+    std::ofstream(done) << "ok\n";
+    return dir;
 }
 
 std::map<int64_t, double>& medians() {
-  static std::map<int64_t, double> m;
-  return m;
+    static std::map<int64_t, double> m;
+    return m;
 }
 
 void BM_TagEqualityQuery(benchmark::State& state) {
-  const int64_t count = state.range(0);
-  auto app = services::createEmbeddedApp(tagFolder(count));
-  auto tags = backend::Database::getInstance(app.get())->getReference("/tags");
-  std::mt19937_64 random(42);
-  std::uniform_int_distribution<int64_t> pick(0, count - 1);
-  std::vector<double> micros;
-  for (auto _ : state) {
-    std::string name = "tag" + std::to_string(pick(random));
-    auto start = std::chrono::steady_clock::now();
-    auto f = tags.orderByChild("tag").equalTo(name).getValue();
-    f.wait();
-    auto end = std::chrono::steady_clock::now();
-    if (!f.result() || f.result()->childrenCount() != 1) {
-      state.SkipWithError("the query did not find its tag");
-      break;
+    const int64_t count = state.range(0);
+    auto app = services::createEmbeddedApp(tagFolder(count));
+    auto tags = backend::Database::getInstance(app.get())->getReference("/tags");
+    std::mt19937_64 random(42);
+    std::uniform_int_distribution<int64_t> pick(0, count - 1);
+    std::vector<double> micros;
+    for (auto _ : state) {
+        std::string name = "tag" + std::to_string(pick(random));
+        auto start = std::chrono::steady_clock::now();
+        auto f = tags.orderByChild("tag").equalTo(name).getValue();
+        f.wait();
+        auto end = std::chrono::steady_clock::now();
+        if (!f.result() || f.result()->childrenCount() != 1) {
+            state.SkipWithError("the query did not find its tag");
+            break;
+        }
+        micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }
-    micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-  }
-  if (micros.empty()) return;
-  std::sort(micros.begin(), micros.end());
-  double median = micros[micros.size() / 2];
-  medians()[count] = median;
-  state.counters["median_us"] = median;
-  state.counters["p99_us"] = micros[micros.size() * 99 / 100];
-  if (count != 10000 && medians().count(10000)) {
-    state.counters["ratio_to_10k"] = median / medians()[10000];
-  }
+    if (micros.empty()) return;
+    std::sort(micros.begin(), micros.end());
+    double median = micros[micros.size() / 2];
+    medians()[count] = median;
+    state.counters["median_us"] = median;
+    state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+    if (count != 10000 && medians().count(10000)) {
+        state.counters["ratio_to_10k"] = median / medians()[10000];
+    }
 }
-BENCHMARK(BM_TagEqualityQuery)->Arg(10000)->Arg(1000000)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TagEqualityQuery)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Iterations(5000)
+    ->Unit(benchmark::kMicrosecond);
 
 // The same lookup on the store alone, without the hand-over to the worker and callback threads.
 void BM_TagEqualityStoreOnly(benchmark::State& state) {
-  const int64_t count = state.range(0);
-  services::TreeStore store(tagFolder(count) / "database.sqlite");
-  std::mt19937_64 random(7);
-  std::uniform_int_distribution<int64_t> pick(0, count - 1);
-  for (auto _ : state) {
-    auto found = store.query("/tags", "tag", Variant("tag" + std::to_string(pick(random))));
-    if (found.mapValue().size() != 1) {
-      state.SkipWithError("the query did not find its tag");
-      break;
+    const int64_t count = state.range(0);
+    services::TreeStore store(tagFolder(count) / "database.sqlite");
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<int64_t> pick(0, count - 1);
+    for (auto _ : state) {
+        auto found = store.query("/tags", "tag", Variant("tag" + std::to_string(pick(random))));
+        if (found.mapValue().size() != 1) {
+            state.SkipWithError("the query did not find its tag");
+            break;
+        }
+        benchmark::DoNotOptimize(found);
     }
-    benchmark::DoNotOptimize(found);
-  }
 }
 BENCHMARK(BM_TagEqualityStoreOnly)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // One caller: every transaction waits for the previous one to be on disk.
 void BM_CounterTransactionSequential(benchmark::State& state) {
-  fs::path dir = benchDir() / "counter-seq";
-  fs::remove_all(dir);
-  auto app = services::createEmbeddedApp(dir);
-  auto counter = backend::Database::getInstance(app.get())->getReference("/tags/K/counter");
-  counter.setValue(0).wait();
-  auto increment = [](backend::MutableData& d) {
-    auto n = d.value().toInt64();
-    if (!n) return backend::TransactionResult::Abort;
-    d.setValue(*n + 1);
-    return backend::TransactionResult::Commit;
-  };
-  for (auto _ : state) {
-    auto f = counter.runTransaction(increment);
-    f.wait();
-    if (f.error() != 0) state.SkipWithError("a transaction failed");
-  }
-  state.SetItemsProcessed(state.iterations());
+    fs::path dir = benchDir() / "counter-seq";
+    fs::remove_all(dir);
+    auto app = services::createEmbeddedApp(dir);
+    auto counter = backend::Database::getInstance(app.get())->getReference("/tags/K/counter");
+    counter.setValue(0).wait();
+    auto increment = [](backend::MutableData& d) {
+        auto n = d.value().toInt64();
+        if (!n) return backend::TransactionResult::Abort;
+        d.setValue(*n + 1);
+        return backend::TransactionResult::Commit;
+    };
+    for (auto _ : state) {
+        auto f = counter.runTransaction(increment);
+        f.wait();
+        if (f.error() != 0) state.SkipWithError("a transaction failed");
+    }
+    state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CounterTransactionSequential)->Iterations(3000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CounterTransactionSequential)
+    ->Iterations(3000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // Eight callers raising the same counter, as the scenes do when several tags are shown at once:
 // the transactions that queue up while one commits go to disk together.
 void BM_CounterTransactionEightCallers(benchmark::State& state) {
-  fs::path dir = benchDir() / "counter-par";
-  fs::remove_all(dir);
-  auto app = services::createEmbeddedApp(dir);
-  auto counter = backend::Database::getInstance(app.get())->getReference("/tags/K/counter");
-  counter.setValue(0).wait();
-  auto increment = [](backend::MutableData& d) {
-    d.setValue(d.value().int64Value() + 1);
-    return backend::TransactionResult::Commit;
-  };
-  constexpr int kEach = 1000;
-  for (auto _ : state) {
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t) {
-      threads.emplace_back([&] {
-        for (int i = 0; i < kEach; ++i) counter.runTransaction(increment).wait();
-      });
+    fs::path dir = benchDir() / "counter-par";
+    fs::remove_all(dir);
+    auto app = services::createEmbeddedApp(dir);
+    auto counter = backend::Database::getInstance(app.get())->getReference("/tags/K/counter");
+    counter.setValue(0).wait();
+    auto increment = [](backend::MutableData& d) {
+        d.setValue(d.value().int64Value() + 1);
+        return backend::TransactionResult::Commit;
+    };
+    constexpr int kEach = 1000;
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&] {
+                for (int i = 0; i < kEach; ++i) counter.runTransaction(increment).wait();
+            });
+        }
+        for (auto& t : threads) t.join();
     }
-    for (auto& t : threads) t.join();
-  }
-  state.SetItemsProcessed(state.iterations() * 8 * kEach);
+    state.SetItemsProcessed(state.iterations() * 8 * kEach);
 }
-BENCHMARK(BM_CounterTransactionEightCallers)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CounterTransactionEightCallers)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The app's own pattern: counters are raised fire-and-forget, so transactions queue up and the
 // worker commits what has queued in one sync. Timed until the last one is on disk.
 void BM_CounterTransactionStream(benchmark::State& state) {
-  fs::path dir = benchDir() / "counter-stream";
-  fs::remove_all(dir);
-  auto app = services::createEmbeddedApp(dir);
-  auto counter = backend::Database::getInstance(app.get())->getReference("/tags/K/counter");
-  counter.setValue(0).wait();
-  auto increment = [](backend::MutableData& d) {
-    d.setValue(d.value().int64Value() + 1);
-    return backend::TransactionResult::Commit;
-  };
-  constexpr int kCount = 10000;
-  for (auto _ : state) {
-    backend::Future<backend::DataSnapshot> last;
-    for (int i = 0; i < kCount; ++i) last = counter.runTransaction(increment);
-    last.wait(std::chrono::minutes(5));
-    if (last.error() != 0) state.SkipWithError("a transaction failed");
-  }
-  state.SetItemsProcessed(state.iterations() * kCount);
+    fs::path dir = benchDir() / "counter-stream";
+    fs::remove_all(dir);
+    auto app = services::createEmbeddedApp(dir);
+    auto counter = backend::Database::getInstance(app.get())->getReference("/tags/K/counter");
+    counter.setValue(0).wait();
+    auto increment = [](backend::MutableData& d) {
+        d.setValue(d.value().int64Value() + 1);
+        return backend::TransactionResult::Commit;
+    };
+    constexpr int kCount = 10000;
+    for (auto _ : state) {
+        backend::Future<backend::DataSnapshot> last;
+        for (int i = 0; i < kCount; ++i) last = counter.runTransaction(increment);
+        last.wait(std::chrono::minutes(5));
+        if (last.error() != 0) state.SkipWithError("a transaction failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_CounterTransactionStream)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -66,9 +66,13 @@ void ActionManager::removeAllActionsFromTarget(const Node* target) {
     if (!_updating) compact();
 }
 
-void ActionManager::removeActionByTag(int tag, const Node* target) { removeByTag(tag, target, TagMatches::First); }
+void ActionManager::removeActionByTag(int tag, const Node* target) {
+    removeByTag(tag, target, TagMatches::First);
+}
 
-void ActionManager::removeAllActionsByTag(int tag, const Node* target) { removeByTag(tag, target, TagMatches::All); }
+void ActionManager::removeAllActionsByTag(int tag, const Node* target) {
+    removeByTag(tag, target, TagMatches::All);
+}
 
 void ActionManager::removeByTag(int tag, const Node* target, TagMatches matches) {
     Entry* e = find(target);
@@ -108,7 +112,8 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const {
 size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
     Entry* e = find(target);
     if (!e) return 0;
-    return size_t(std::count_if(e->actions.begin(), e->actions.end(), [](const RefPtr<Action>& a) { return bool(a); }));
+    return size_t(std::count_if(e->actions.begin(), e->actions.end(),
+                                [](const RefPtr<Action>& a) { return bool(a); }));
 }
 
 size_t ActionManager::getNumberOfRunningActions() const {

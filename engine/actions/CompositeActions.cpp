@@ -14,7 +14,8 @@ std::vector<RefPtr<FiniteTimeAction>> keep(const std::vector<FiniteTimeAction*>&
     return out;
 }
 
-std::vector<RefPtr<FiniteTimeAction>> cloneAll(const std::vector<RefPtr<FiniteTimeAction>>& actions) {
+std::vector<RefPtr<FiniteTimeAction>> cloneAll(
+    const std::vector<RefPtr<FiniteTimeAction>>& actions) {
     std::vector<RefPtr<FiniteTimeAction>> out;
     for (const auto& a : actions) out.emplace_back(a->clone());
     return out;
@@ -97,9 +98,13 @@ void Sequence::update(double t) {
 // --- Spawn ---
 
 Spawn::Spawn(std::vector<RefPtr<FiniteTimeAction>> actions)
-    : ActionInterval(longestDuration(actions)), _actions(std::move(actions)), _finished(_actions.size(), false) {}
+    : ActionInterval(longestDuration(actions)),
+      _actions(std::move(actions)),
+      _finished(_actions.size(), false) {}
 
-Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) { return autoreleased(new Spawn(keep(actions))); }
+Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) {
+    return autoreleased(new Spawn(keep(actions)));
+}
 
 Spawn* Spawn::clone() const { return autoreleased(new Spawn(cloneAll(_actions))); }
 
@@ -190,7 +195,9 @@ RepeatForever* RepeatForever::create(ActionInterval* action) {
     return autoreleased(new RepeatForever(action));
 }
 
-RepeatForever* RepeatForever::clone() const { return autoreleased(new RepeatForever(_inner->clone())); }
+RepeatForever* RepeatForever::clone() const {
+    return autoreleased(new RepeatForever(_inner->clone()));
+}
 
 void RepeatForever::startWithTarget(Node* target) {
     Action::startWithTarget(target);

@@ -17,7 +17,8 @@ public:
     static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
     template <typename... Rest>
     static Sequence* create(FiniteTimeAction* first, Rest... rest) {
-        return create(std::vector<FiniteTimeAction*>{first, static_cast<FiniteTimeAction*>(rest)...});
+        return create(
+            std::vector<FiniteTimeAction*>{first, static_cast<FiniteTimeAction*>(rest)...});
     }
     Sequence* clone() const override;
     void startWithTarget(Node* target) override;
@@ -38,7 +39,8 @@ public:
     static Spawn* create(const std::vector<FiniteTimeAction*>& actions);
     template <typename... Rest>
     static Spawn* create(FiniteTimeAction* first, Rest... rest) {
-        return create(std::vector<FiniteTimeAction*>{first, static_cast<FiniteTimeAction*>(rest)...});
+        return create(
+            std::vector<FiniteTimeAction*>{first, static_cast<FiniteTimeAction*>(rest)...});
     }
     Spawn* clone() const override;
     void startWithTarget(Node* target) override;

@@ -16,24 +16,24 @@ void ActionEase::stop() {
 
 void ActionEase::update(double t) { _inner->update(t >= 1.0 ? 1.0 : ease(t)); }
 
-#define ENGINE_DEFINE_RATE_EASE(Name, fn)                                                          \
-    Name* Name::create(ActionInterval* action, float rate) {                                       \
-        if (!action) return nullptr;                                                               \
-        auto* e = new Name(action, rate);                                                          \
-        e->autorelease();                                                                          \
-        return e;                                                                                  \
-    }                                                                                              \
-    Name* Name::clone() const { return create(_inner->clone(), _rate); }                           \
+#define ENGINE_DEFINE_RATE_EASE(Name, fn)                                \
+    Name* Name::create(ActionInterval* action, float rate) {             \
+        if (!action) return nullptr;                                     \
+        auto* e = new Name(action, rate);                                \
+        e->autorelease();                                                \
+        return e;                                                        \
+    }                                                                    \
+    Name* Name::clone() const { return create(_inner->clone(), _rate); } \
     double Name::ease(double t) const { return easing::fn(t, _rate); }
 
-#define ENGINE_DEFINE_EASE(Name, fn)                                                               \
-    Name* Name::create(ActionInterval* action) {                                                   \
-        if (!action) return nullptr;                                                               \
-        auto* e = new Name(action);                                                                \
-        e->autorelease();                                                                          \
-        return e;                                                                                  \
-    }                                                                                              \
-    Name* Name::clone() const { return create(_inner->clone()); }                                  \
+#define ENGINE_DEFINE_EASE(Name, fn)                              \
+    Name* Name::create(ActionInterval* action) {                  \
+        if (!action) return nullptr;                              \
+        auto* e = new Name(action);                               \
+        e->autorelease();                                         \
+        return e;                                                 \
+    }                                                             \
+    Name* Name::clone() const { return create(_inner->clone()); } \
     double Name::ease(double t) const { return easing::fn(t); }
 
 ENGINE_DEFINE_RATE_EASE(EaseIn, in)

@@ -14,37 +14,38 @@ public:
     void update(double t) override;
 
 protected:
-    explicit ActionEase(ActionInterval* inner) : ActionInterval(inner->getDurationExact()), _inner(inner) {}
+    explicit ActionEase(ActionInterval* inner)
+        : ActionInterval(inner->getDurationExact()), _inner(inner) {}
     virtual double ease(double t) const = 0;
     RefPtr<ActionInterval> _inner;
 };
 
 // Eases with a rate: EaseIn (t^rate), EaseOut (t^(1/rate)), EaseInOut.
-#define ENGINE_DECLARE_RATE_EASE(Name)                              \
-    class Name : public ActionEase {                                \
-    public:                                                         \
-        static Name* create(ActionInterval* action, float rate);    \
-        Name* clone() const override;                               \
-                                                                    \
-    protected:                                                      \
-        double ease(double t) const override;                       \
-                                                                    \
-    private:                                                        \
+#define ENGINE_DECLARE_RATE_EASE(Name)                                      \
+    class Name : public ActionEase {                                        \
+    public:                                                                 \
+        static Name* create(ActionInterval* action, float rate);            \
+        Name* clone() const override;                                       \
+                                                                            \
+    protected:                                                              \
+        double ease(double t) const override;                               \
+                                                                            \
+    private:                                                                \
         Name(ActionInterval* a, float rate) : ActionEase(a), _rate(rate) {} \
-        float _rate;                                                \
+        float _rate;                                                        \
     };
 
-#define ENGINE_DECLARE_EASE(Name)                                   \
-    class Name : public ActionEase {                                \
-    public:                                                         \
-        static Name* create(ActionInterval* action);                \
-        Name* clone() const override;                               \
-                                                                    \
-    protected:                                                      \
-        double ease(double t) const override;                       \
-                                                                    \
-    private:                                                        \
-        explicit Name(ActionInterval* a) : ActionEase(a) {}         \
+#define ENGINE_DECLARE_EASE(Name)                           \
+    class Name : public ActionEase {                        \
+    public:                                                 \
+        static Name* create(ActionInterval* action);        \
+        Name* clone() const override;                       \
+                                                            \
+    protected:                                              \
+        double ease(double t) const override;               \
+                                                            \
+    private:                                                \
+        explicit Name(ActionInterval* a) : ActionEase(a) {} \
     };
 
 ENGINE_DECLARE_RATE_EASE(EaseIn)

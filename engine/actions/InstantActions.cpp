@@ -10,7 +10,9 @@ T* autoreleased(T* action) {
 }
 }  // namespace
 
-CallFunc* CallFunc::create(std::function<void()> fn) { return autoreleased(new CallFunc(std::move(fn))); }
+CallFunc* CallFunc::create(std::function<void()> fn) {
+    return autoreleased(new CallFunc(std::move(fn)));
+}
 CallFunc* CallFunc::clone() const { return create(_fn); }
 void CallFunc::execute() {
     if (!_fn) return;
@@ -21,22 +23,32 @@ void CallFunc::execute() {
 
 Show* Show::create() { return autoreleased(new Show()); }
 Show* Show::clone() const { return create(); }
-void Show::execute() { if (_target) _target->setVisible(true); }
+void Show::execute() {
+    if (_target) _target->setVisible(true);
+}
 
 Hide* Hide::create() { return autoreleased(new Hide()); }
 Hide* Hide::clone() const { return create(); }
-void Hide::execute() { if (_target) _target->setVisible(false); }
+void Hide::execute() {
+    if (_target) _target->setVisible(false);
+}
 
 ToggleVisibility* ToggleVisibility::create() { return autoreleased(new ToggleVisibility()); }
 ToggleVisibility* ToggleVisibility::clone() const { return create(); }
-void ToggleVisibility::execute() { if (_target) _target->setVisible(!_target->isVisible()); }
+void ToggleVisibility::execute() {
+    if (_target) _target->setVisible(!_target->isVisible());
+}
 
 RemoveSelf* RemoveSelf::create(Cleanup cleanup) { return autoreleased(new RemoveSelf(cleanup)); }
 RemoveSelf* RemoveSelf::clone() const { return create(_cleanup); }
-void RemoveSelf::execute() { if (_target) _target->removeFromParent(_cleanup); }
+void RemoveSelf::execute() {
+    if (_target) _target->removeFromParent(_cleanup);
+}
 
 Place* Place::create(const Vec2& position) { return autoreleased(new Place(position)); }
 Place* Place::clone() const { return create(_position); }
-void Place::execute() { if (_target) _target->setPosition(_position); }
+void Place::execute() {
+    if (_target) _target->setPosition(_position);
+}
 
 }  // namespace engine

@@ -41,11 +41,14 @@ void MoveBy::startWithTarget(Node* target) {
     _from = target->getPosition();
 }
 void MoveBy::update(double t) {
-    if (_target) _target->setPosition(Vec2(float(_from.x + _delta.x * t), float(_from.y + _delta.y * t)));
+    if (_target)
+        _target->setPosition(Vec2(float(_from.x + _delta.x * t), float(_from.y + _delta.y * t)));
 }
 
 ScaleTo* ScaleTo::create(float d, float s) { return autoreleased(new ScaleTo(d, s, s)); }
-ScaleTo* ScaleTo::create(float d, float sx, float sy) { return autoreleased(new ScaleTo(d, sx, sy)); }
+ScaleTo* ScaleTo::create(float d, float sx, float sy) {
+    return autoreleased(new ScaleTo(d, sx, sy));
+}
 ScaleTo* ScaleTo::clone() const { return autoreleased(new ScaleTo(_duration, _toX, _toY)); }
 void ScaleTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -57,7 +60,9 @@ void ScaleTo::update(double t) {
 }
 
 ScaleBy* ScaleBy::create(float d, float s) { return autoreleased(new ScaleBy(d, s, s)); }
-ScaleBy* ScaleBy::create(float d, float sx, float sy) { return autoreleased(new ScaleBy(d, sx, sy)); }
+ScaleBy* ScaleBy::create(float d, float sx, float sy) {
+    return autoreleased(new ScaleBy(d, sx, sy));
+}
 ScaleBy* ScaleBy::clone() const { return autoreleased(new ScaleBy(_duration, _byX, _byY)); }
 void ScaleBy::startWithTarget(Node* target) {
     ScaleTo::startWithTarget(target);
@@ -115,7 +120,8 @@ void TintTo::startWithTarget(Node* target) {
 }
 void TintTo::update(double t) {
     if (_target)
-        _target->setColor(Color3B(lerpByte(_from.r, _to.r, t), lerpByte(_from.g, _to.g, t), lerpByte(_from.b, _to.b, t)));
+        _target->setColor(Color3B(lerpByte(_from.r, _to.r, t), lerpByte(_from.g, _to.g, t),
+                                  lerpByte(_from.b, _to.b, t)));
 }
 
 }  // namespace engine

@@ -54,8 +54,7 @@ int64_t VirtualClock::systemSeconds() const {
 
 void VirtualClock::advance(double seconds) {
     double cur = _elapsed.load();
-    while (!_elapsed.compare_exchange_weak(cur, cur + seconds)) {
-    }
+    while (!_elapsed.compare_exchange_weak(cur, cur + seconds)) {}
 }
 
 void VirtualClock::setSystemSeconds(int64_t seconds) {

@@ -27,7 +27,8 @@ public:
 // seconds advanced so far.
 class VirtualClock : public Clock {
 public:
-    explicit VirtualClock(int64_t startSystemSeconds = 1700000000) : _startSeconds(startSystemSeconds) {}
+    explicit VirtualClock(int64_t startSystemSeconds = 1700000000)
+        : _startSeconds(startSystemSeconds) {}
 
     double monotonicSeconds() const override { return _elapsed.load(); }
     int64_t systemSeconds() const override;

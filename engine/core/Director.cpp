@@ -27,7 +27,9 @@ Director::Director()
     updateResolution();
 }
 
-void Director::runOnMainThread(std::function<void()> fn) { _scheduler->runOnMainThread(std::move(fn)); }
+void Director::runOnMainThread(std::function<void()> fn) {
+    _scheduler->runOnMainThread(std::move(fn));
+}
 
 // --- scenes ---
 
@@ -110,7 +112,8 @@ void Director::setDesignResolutionSize(float width, float height, ResolutionPoli
 }
 
 void Director::updateResolution() {
-    if (_designSize.width <= 0 || _designSize.height <= 0 || _frameSize.width <= 0 || _frameSize.height <= 0) {
+    if (_designSize.width <= 0 || _designSize.height <= 0 || _frameSize.width <= 0 ||
+        _frameSize.height <= 0) {
         _scale = 1.0f;
         _visibleSize = _designSize;
         _visibleOrigin = Vec2();
@@ -148,8 +151,10 @@ void Director::handleTouch(TouchPhase phase, int id, const Vec2& framePoint) {
 
 void Director::handleKey(KeyCode key, bool pressed) {
     if (pressed && _textInput) {
-        if (key == KeyCode::Backspace) _textInput->deleteBackward();
-        else if (key == KeyCode::Enter) _textInput->insertText("\n");
+        if (key == KeyCode::Backspace)
+            _textInput->deleteBackward();
+        else if (key == KeyCode::Enter)
+            _textInput->insertText("\n");
     }
     _eventDispatcher->dispatchKey(key, pressed);
 }

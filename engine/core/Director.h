@@ -75,7 +75,9 @@ public:
     void stopAnimation() { _animating = false; }
     void startAnimation() { _animating = true; }
     bool isAnimating() const { return _animating; }
-    void setAnimationInterval(double seconds) { _animationInterval = seconds > 0 ? seconds : 1.0 / 60.0; }
+    void setAnimationInterval(double seconds) {
+        _animationInterval = seconds > 0 ? seconds : 1.0 / 60.0;
+    }
     double getAnimationInterval() const { return _animationInterval; }
     float getDeltaTime() const { return _deltaTime; }
     uint64_t getTotalFrames() const { return _totalFrames; }

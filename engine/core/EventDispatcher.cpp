@@ -98,7 +98,8 @@ std::vector<RefPtr<L>> EventDispatcher::orderedListeners() const {
     }
     if (anyNode) {
         // Refresh the drawing ranks: the tree may have changed since the last frame.
-        if (Scene* scene = Director::getInstance()->getRunningScene()) VisitPass(nullptr).run(*scene);
+        if (Scene* scene = Director::getInstance()->getRunningScene())
+            VisitPass(nullptr).run(*scene);
     }
     // Group: 0 before the graph, 1 the graph, 2 after.
     auto group = [](const L* l) { return l->_node ? 1 : (l->_fixedPriority < 0 ? 0 : 2); };
@@ -163,8 +164,8 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int id, const Vec2& locati
         if (phase != TouchPhase::Moved) l->_claimed.erase(id);
         if (!isActive(*l) || !touchable(*l)) continue;
         auto handler = phase == TouchPhase::Moved   ? l->onTouchMoved
-                        : phase == TouchPhase::Ended ? l->onTouchEnded
-                                                     : l->onTouchCancelled;
+                       : phase == TouchPhase::Ended ? l->onTouchEnded
+                                                    : l->onTouchCancelled;
         if (!handler) continue;
         RefPtr<Node> keep(l->_node);
         event.setCurrentTarget(l->_node);

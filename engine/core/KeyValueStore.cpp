@@ -131,7 +131,8 @@ double KeyValueStore::getDouble(const std::string& key, double defaultValue) con
     return defaultValue;
 }
 
-std::string KeyValueStore::getString(const std::string& key, const std::string& defaultValue) const {
+std::string KeyValueStore::getString(const std::string& key,
+                                     const std::string& defaultValue) const {
     std::lock_guard<std::mutex> lock(_mutex);
     auto it = _values.find(key);
     if (it == _values.end()) return defaultValue;

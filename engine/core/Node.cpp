@@ -108,7 +108,8 @@ void Node::markTransformDirty() { _transformDirty = true; }
 
 void Node::setOpacity(uint8_t opacity) {
     _opacity = opacity;
-    uint8_t parentOpacity = (_parent && _parent->_cascadeOpacity) ? _parent->_displayedOpacity : 255;
+    uint8_t parentOpacity =
+        (_parent && _parent->_cascadeOpacity) ? _parent->_displayedOpacity : 255;
     updateDisplayedOpacity(parentOpacity);
 }
 
@@ -127,7 +128,8 @@ void Node::setCascadeOpacityEnabled(bool enabled) {
 
 void Node::setColor(const Color3B& color) {
     _color = color;
-    Color3B parentColor = (_parent && _parent->_cascadeColor) ? _parent->_displayedColor : Color3B::white();
+    Color3B parentColor =
+        (_parent && _parent->_cascadeColor) ? _parent->_displayedColor : Color3B::white();
     updateDisplayedColor(parentColor);
 }
 
@@ -335,7 +337,8 @@ Node* Node::getRootNode() const {
 // --- updates and timers ---
 
 void Node::scheduleUpdate(int priority) {
-    scheduler()->scheduleUpdate(this, priority, [this](float dt) { update(dt); }, !_running, this);
+    scheduler()->scheduleUpdate(
+        this, priority, [this](float dt) { update(dt); }, !_running, this);
 }
 
 void Node::unscheduleUpdate() { scheduler()->unscheduleUpdate(this); }
@@ -343,10 +346,12 @@ void Node::unscheduleUpdate() { scheduler()->unscheduleUpdate(this); }
 bool Node::isUpdateScheduled() const { return scheduler()->isUpdateScheduled(this); }
 
 void Node::schedule(UpdateFunction fn, float interval, const std::string& key) {
-    scheduler()->schedule(this, key, std::move(fn), interval, Scheduler::kForever, 0.0f, !_running, this);
+    scheduler()->schedule(this, key, std::move(fn), interval, Scheduler::kForever, 0.0f, !_running,
+                          this);
 }
 
-void Node::schedule(UpdateFunction fn, float interval, unsigned times, float delay, const std::string& key) {
+void Node::schedule(UpdateFunction fn, float interval, unsigned times, float delay,
+                    const std::string& key) {
     scheduler()->schedule(this, key, std::move(fn), interval, times, delay, !_running, this);
 }
 
@@ -406,7 +411,8 @@ const Transform& Node::getNodeToParentTransform() const {
         }
         float a = cosR * _scaleX, b = sinR * _scaleX;
         float c = -sinR * _scaleY, d = cosR * _scaleY;
-        _localTransform = Transform(a, b, c, d, p.x - (a * ap.x + c * ap.y), p.y - (b * ap.x + d * ap.y));
+        _localTransform =
+            Transform(a, b, c, d, p.x - (a * ap.x + c * ap.y), p.y - (b * ap.x + d * ap.y));
         _transformDirty = false;
     }
     return _localTransform;
@@ -495,16 +501,18 @@ void VisitPass::drawNode(Node& node, const Transform& world) {
 }
 
 void VisitPass::defer(Node& child, const Transform& parentWorld) {
-    _deferred.push_back(Deferred{child.getGlobalZOrder(), _sequence++, RefPtr<Node>(&child), parentWorld});
+    _deferred.push_back(
+        Deferred{child.getGlobalZOrder(), _sequence++, RefPtr<Node>(&child), parentWorld});
 }
 
 void VisitPass::run(Node& root, const Transform& rootParentTransform) {
     _currentZ = root.getGlobalZOrder() > 0.0f ? root.getGlobalZOrder() : 0.0f;
     root.visit(*this, rootParentTransform);
     while (!_deferred.empty()) {
-        auto it = std::min_element(_deferred.begin(), _deferred.end(), [](const Deferred& a, const Deferred& b) {
-            return a.z != b.z ? a.z < b.z : a.sequence < b.sequence;
-        });
+        auto it = std::min_element(_deferred.begin(), _deferred.end(),
+                                   [](const Deferred& a, const Deferred& b) {
+                                       return a.z != b.z ? a.z < b.z : a.sequence < b.sequence;
+                                   });
         Deferred next = std::move(*it);
         _deferred.erase(it);
         _currentZ = next.z;

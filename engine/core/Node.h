@@ -143,9 +143,13 @@ public:
     Node* getChildByTag(int tag) const;
     Node* getChildByName(const std::string& name) const;
     template <typename T>
-    T* getChildByName(const std::string& name) const { return dynamic_cast<T*>(getChildByName(name)); }
+    T* getChildByName(const std::string& name) const {
+        return dynamic_cast<T*>(getChildByName(name));
+    }
     template <typename T>
-    T* getChildByTag(int tag) const { return dynamic_cast<T*>(getChildByTag(tag)); }
+    T* getChildByTag(int tag) const {
+        return dynamic_cast<T*>(getChildByTag(tag));
+    }
     // Depth-first search of the whole subtree (not this node) for the first node with the name.
     Node* findDescendantByName(const std::string& name) const;
 
@@ -174,7 +178,8 @@ public:
     void unscheduleUpdate();
     bool isUpdateScheduled() const;
     void schedule(UpdateFunction fn, float interval, const std::string& key);
-    void schedule(UpdateFunction fn, float interval, unsigned times, float delay, const std::string& key);
+    void schedule(UpdateFunction fn, float interval, unsigned times, float delay,
+                  const std::string& key);
     void scheduleOnce(UpdateFunction fn, float delay, const std::string& key);
     void unschedule(const std::string& key);
     bool isScheduled(const std::string& key) const;

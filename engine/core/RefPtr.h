@@ -14,14 +14,25 @@ class RefPtr {
 public:
     RefPtr() = default;
     RefPtr(std::nullptr_t) {}
-    RefPtr(T* p) : _p(p) { if (_p) _p->retain(); }
-    RefPtr(const RefPtr& o) : _p(o._p) { if (_p) _p->retain(); }
+    RefPtr(T* p) : _p(p) {
+        if (_p) _p->retain();
+    }
+    RefPtr(const RefPtr& o) : _p(o._p) {
+        if (_p) _p->retain();
+    }
     RefPtr(RefPtr&& o) noexcept : _p(o._p) { o._p = nullptr; }
     template <typename U>
-    RefPtr(const RefPtr<U>& o) : _p(o.get()) { if (_p) _p->retain(); }
-    ~RefPtr() { if (_p) _p->release(); }
+    RefPtr(const RefPtr<U>& o) : _p(o.get()) {
+        if (_p) _p->retain();
+    }
+    ~RefPtr() {
+        if (_p) _p->release();
+    }
 
-    RefPtr& operator=(const RefPtr& o) { reset(o._p); return *this; }
+    RefPtr& operator=(const RefPtr& o) {
+        reset(o._p);
+        return *this;
+    }
     RefPtr& operator=(RefPtr&& o) noexcept {
         if (this != &o) {
             T* old = _p;
@@ -31,8 +42,14 @@ public:
         }
         return *this;
     }
-    RefPtr& operator=(T* p) { reset(p); return *this; }
-    RefPtr& operator=(std::nullptr_t) { reset(nullptr); return *this; }
+    RefPtr& operator=(T* p) {
+        reset(p);
+        return *this;
+    }
+    RefPtr& operator=(std::nullptr_t) {
+        reset(nullptr);
+        return *this;
+    }
 
     void reset(T* p = nullptr) {
         if (p) p->retain();
@@ -62,7 +79,10 @@ public:
     T* get() const { return (_alive && *_alive) ? _p : nullptr; }
     explicit operator bool() const { return get() != nullptr; }
     bool expired() const { return get() == nullptr; }
-    void reset() { _p = nullptr; _alive.reset(); }
+    void reset() {
+        _p = nullptr;
+        _alive.reset();
+    }
 
 private:
     T* _p = nullptr;

@@ -15,8 +15,12 @@ constexpr int kMaxCatchUp = 64;
 // Retains an optional owner for the duration of one call.
 class KeepAlive {
 public:
-    explicit KeepAlive(Ref* r) : _r(r) { if (_r) _r->retain(); }
-    ~KeepAlive() { if (_r) _r->release(); }
+    explicit KeepAlive(Ref* r) : _r(r) {
+        if (_r) _r->retain();
+    }
+    ~KeepAlive() {
+        if (_r) _r->release();
+    }
     KeepAlive(const KeepAlive&) = delete;
     KeepAlive& operator=(const KeepAlive&) = delete;
 
@@ -54,14 +58,16 @@ Scheduler::~Scheduler() = default;
 void Scheduler::scheduleUpdate(const void* target, int priority, UpdateFunction fn, bool paused,
                                Ref* owner) {
     unscheduleUpdate(target);
-    auto entry = std::make_unique<UpdateEntry>(UpdateEntry{target, priority, _sequence++, std::move(fn), owner});
+    auto entry = std::make_unique<UpdateEntry>(
+        UpdateEntry{target, priority, _sequence++, std::move(fn), owner});
     if (paused) pauseTarget(target);
     if (_updating) {
         _pendingUpdates.push_back(std::move(entry));
         return;
     }
-    auto pos = std::upper_bound(_updates.begin(), _updates.end(), entry,
-                                [](const auto& a, const auto& b) { return a->priority < b->priority; });
+    auto pos =
+        std::upper_bound(_updates.begin(), _updates.end(), entry,
+                         [](const auto& a, const auto& b) { return a->priority < b->priority; });
     _updates.insert(pos, std::move(entry));
 }
 
@@ -84,12 +90,12 @@ bool Scheduler::isUpdateScheduled(const void* target) const {
     return false;
 }
 
-void Scheduler::schedule(const void* target, const std::string& key, UpdateFunction fn, float interval,
-                         unsigned times, float delay, bool paused, Ref* owner) {
+void Scheduler::schedule(const void* target, const std::string& key, UpdateFunction fn,
+                         float interval, unsigned times, float delay, bool paused, Ref* owner) {
     unschedule(target, key);
     double iv = std::max(0.0f, interval);
-    auto entry = std::make_unique<TimerEntry>(
-        TimerEntry{target, key, std::move(fn), iv, delay > 0.0f ? double(delay) : iv, times, owner});
+    auto entry = std::make_unique<TimerEntry>(TimerEntry{
+        target, key, std::move(fn), iv, delay > 0.0f ? double(delay) : iv, times, owner});
     if (paused) pauseTarget(target);
     if (_updating)
         _pendingTimers.push_back(std::move(entry));
@@ -97,8 +103,8 @@ void Scheduler::schedule(const void* target, const std::string& key, UpdateFunct
         _timers.push_back(std::move(entry));
 }
 
-void Scheduler::scheduleOnce(const void* target, const std::string& key, UpdateFunction fn, float delay,
-                             bool paused, Ref* owner) {
+void Scheduler::scheduleOnce(const void* target, const std::string& key, UpdateFunction fn,
+                             float delay, bool paused, Ref* owner) {
     schedule(target, key, std::move(fn), 0.0f, 1, 0.0f, paused, owner);
     // A one-shot call waits `delay`; with no delay it runs on the next update.
     auto& list = _updating ? _pendingTimers : _timers;
@@ -190,8 +196,9 @@ void Scheduler::update(double frameDt) {
     _updating = false;
     for (auto& e : _pendingUpdates) {
         if (e->dead) continue;
-        auto pos = std::upper_bound(_updates.begin(), _updates.end(), e,
-                                    [](const auto& a, const auto& b) { return a->priority < b->priority; });
+        auto pos = std::upper_bound(
+            _updates.begin(), _updates.end(), e,
+            [](const auto& a, const auto& b) { return a->priority < b->priority; });
         _updates.insert(pos, std::move(e));
     }
     _pendingUpdates.clear();

@@ -45,7 +45,8 @@ public:
     // unscheduled). The first call comes after `delay` when delay > 0, else after one interval.
     // fn receives the time since its previous call (or since it was scheduled).
     void schedule(const void* target, const std::string& key, UpdateFunction fn, float interval,
-                  unsigned times = kForever, float delay = 0.0f, bool paused = false, Ref* owner = nullptr);
+                  unsigned times = kForever, float delay = 0.0f, bool paused = false,
+                  Ref* owner = nullptr);
     // Calls fn once, `delay` seconds from now.
     void scheduleOnce(const void* target, const std::string& key, UpdateFunction fn, float delay,
                       bool paused = false, Ref* owner = nullptr);
@@ -102,11 +103,11 @@ private:
 
     void removeDeadEntries();
 
-    std::vector<std::unique_ptr<UpdateEntry>> _updates;      // sorted by priority, then age
-    std::vector<std::unique_ptr<TimerEntry>> _timers;        // in scheduling order
+    std::vector<std::unique_ptr<UpdateEntry>> _updates;  // sorted by priority, then age
+    std::vector<std::unique_ptr<TimerEntry>> _timers;    // in scheduling order
     std::vector<std::unique_ptr<UpdateEntry>> _pendingUpdates;
     std::vector<std::unique_ptr<TimerEntry>> _pendingTimers;
-    std::unordered_map<const void*, int> _paused;            // paused targets
+    std::unordered_map<const void*, int> _paused;  // paused targets
     bool _updating = false;
     bool _hasDead = false;
     uint64_t _sequence = 0;

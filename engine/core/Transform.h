@@ -22,19 +22,25 @@ struct Transform {
     // Counter-clockwise by the given angle in radians (y upwards).
     static Transform rotation(float radians);
 
-    constexpr Vec2 apply(const Vec2& p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    constexpr Vec2 apply(const Vec2& p) const {
+        return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty};
+    }
     // Applies the linear part only (for directions and sizes).
-    constexpr Vec2 applyVector(const Vec2& v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
+    constexpr Vec2 applyVector(const Vec2& v) const {
+        return {a * v.x + c * v.y, b * v.x + d * v.y};
+    }
     // The axis-aligned box around the transformed rectangle.
     Rect apply(const Rect& r) const;
 
     constexpr Transform operator*(const Transform& o) const {
-        return {a * o.a + c * o.b,       b * o.a + d * o.b,       a * o.c + c * o.d,
-                b * o.c + d * o.d,       a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+                b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
     // The inverse; a degenerate transform (zero scale) inverts to identity.
     Transform inverse() const;
-    constexpr bool isIdentity() const { return a == 1 && b == 0 && c == 0 && d == 1 && tx == 0 && ty == 0; }
+    constexpr bool isIdentity() const {
+        return a == 1 && b == 0 && c == 0 && d == 1 && tx == 0 && ty == 0;
+    }
     constexpr bool operator==(const Transform& o) const {
         return a == o.a && b == o.b && c == o.c && d == o.d && tx == o.tx && ty == o.ty;
     }

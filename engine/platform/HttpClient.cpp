@@ -131,9 +131,11 @@ void HttpClient::send(HttpRequest* request) {
     Scheduler* fallback = Director::getInstance()->getScheduler();
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        job->connectTimeoutMs = toMs(request->getConnectTimeout() > 0 ? request->getConnectTimeout() : connectTimeout_);
+        job->connectTimeoutMs =
+            toMs(request->getConnectTimeout() > 0 ? request->getConnectTimeout() : connectTimeout_);
         job->timeoutMs = toMs(request->getTimeout() > 0 ? request->getTimeout() : readTimeout_);
-        job->maxBytes = request->getMaxResponseBytes() > 0 ? request->getMaxResponseBytes() : maxResponseBytes_;
+        job->maxBytes =
+            request->getMaxResponseBytes() > 0 ? request->getMaxResponseBytes() : maxResponseBytes_;
         job->scheduler = scheduler_ ? scheduler_ : fallback;
         queue_.push_back(std::move(job));
         ++pending_;
@@ -174,18 +176,24 @@ void HttpClient::run() {
             curl_easy_setopt(easy, CURLOPT_HEADERDATA, job.get());
             curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, job->errorBuffer);
             curl_easy_setopt(easy, CURLOPT_PRIVATE, job.get());
-            for (const auto& h : job->headers) job->headerList = curl_slist_append(job->headerList, h.c_str());
+            for (const auto& h : job->headers)
+                job->headerList = curl_slist_append(job->headerList, h.c_str());
             if (job->headerList) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, job->headerList);
             switch (job->type) {
-                case HttpRequest::Type::Get: break;
+                case HttpRequest::Type::Get:
+                    break;
                 case HttpRequest::Type::Post:
                 case HttpRequest::Type::Put:
                     curl_easy_setopt(easy, CURLOPT_POST, 1L);
-                    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(job->body.size()));
+                    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                                     curl_off_t(job->body.size()));
                     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, job->body.data());
-                    if (job->type == HttpRequest::Type::Put) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
+                    if (job->type == HttpRequest::Type::Put)
+                        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
                     break;
-                case HttpRequest::Type::Delete: curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE"); break;
+                case HttpRequest::Type::Delete:
+                    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
+                    break;
             }
             curl_multi_add_handle(multi, easy);
             running.push_back(std::move(job));
@@ -201,7 +209,8 @@ void HttpClient::run() {
             const CURLcode result = msg->data.result;
             curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &raw->code);
             if (raw->overLimit || result == CURLE_FILESIZE_EXCEEDED) {
-                raw->error = "response body is over the limit of " + std::to_string(raw->maxBytes) + " bytes";
+                raw->error = "response body is over the limit of " + std::to_string(raw->maxBytes) +
+                             " bytes";
                 raw->responseBody.clear();
             } else if (result != CURLE_OK) {
                 raw->error = raw->errorBuffer[0] ? raw->errorBuffer : curl_easy_strerror(result);
@@ -254,7 +263,8 @@ void HttpClient::complete(std::shared_ptr<Job> job) {
         }
         RefPtr<HttpRequest> request = job->request;
         job->request = nullptr;
-        if (request && request->getResponseCallback()) request->getResponseCallback()(this, response);
+        if (request && request->getResponseCallback())
+            request->getResponseCallback()(this, response);
         response->release();
     });
 }

@@ -15,7 +15,9 @@ namespace {
 SurfaceAttributes surfaceAttributes;
 }
 
-void SdlView::setSurfaceAttributes(const SurfaceAttributes& attributes) { surfaceAttributes = attributes; }
+void SdlView::setSurfaceAttributes(const SurfaceAttributes& attributes) {
+    surfaceAttributes = attributes;
+}
 SurfaceAttributes SdlView::getSurfaceAttributes() { return surfaceAttributes; }
 
 bool initSdlVideo(bool headless, std::string* error) {
@@ -38,7 +40,8 @@ bool initSdlVideo(bool headless, std::string* error) {
     return true;
 }
 
-SdlView::SdlView(const std::string& title, const Size& frameSize, unsigned windowFlags, bool headless) {
+SdlView::SdlView(const std::string& title, const Size& frameSize, unsigned windowFlags,
+                 bool headless) {
     if (!initSdlVideo(headless, &error_)) return;
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, surfaceAttributes.red);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, surfaceAttributes.green);
@@ -75,7 +78,8 @@ Size SdlView::getFrameSize() const {
 void SdlView::drawFrame(Scene& scene) {
     if (!renderer_) return;
     Director* director = Director::getInstance();
-    renderer_->beginFrame(director->getDesignToFrameTransform(), director->getResolutionScale(), clearColor_);
+    renderer_->beginFrame(director->getDesignToFrameTransform(), director->getResolutionScale(),
+                          clearColor_);
     VisitPass pass(renderer_.get());
     pass.run(scene);
     renderer_->endFrame();
@@ -103,7 +107,8 @@ std::unique_ptr<HeadlessView> HeadlessView::create(const Size& frameSize) {
     return view;
 }
 
-HeadlessView::HeadlessView(const Size& frameSize) : SdlView("Quorb", frameSize, SDL_WINDOW_HIDDEN, true) {}
+HeadlessView::HeadlessView(const Size& frameSize)
+    : SdlView("Quorb", frameSize, SDL_WINDOW_HIDDEN, true) {}
 
 void HeadlessView::pollEvents(Director& director) {
     SDL_Event event;
@@ -118,7 +123,8 @@ void HeadlessView::present() {
 
 // --- window ---
 
-std::unique_ptr<WindowView> WindowView::create(const std::string& title, const Size& frameSize, HighDpi highDpi) {
+std::unique_ptr<WindowView> WindowView::create(const std::string& title, const Size& frameSize,
+                                               HighDpi highDpi) {
     std::unique_ptr<WindowView> view(new WindowView(title, frameSize, highDpi));
     if (!view->isValid()) {
         SDL_Log("window view: %s", view->getError().c_str());
@@ -128,7 +134,8 @@ std::unique_ptr<WindowView> WindowView::create(const std::string& title, const S
 }
 
 WindowView::WindowView(const std::string& title, const Size& frameSize, HighDpi highDpi)
-    : SdlView(title, frameSize, SDL_WINDOW_SHOWN | (highDpi == HighDpi::On ? SDL_WINDOW_ALLOW_HIGHDPI : 0), false) {
+    : SdlView(title, frameSize,
+              SDL_WINDOW_SHOWN | (highDpi == HighDpi::On ? SDL_WINDOW_ALLOW_HIGHDPI : 0), false) {
     if (isValid()) SDL_StopTextInput();
 }
 
@@ -168,21 +175,35 @@ namespace {
 KeyCode keyCodeOf(SDL_Keycode key) {
     switch (key) {
         case SDLK_ESCAPE:
-        case SDLK_AC_BACK: return KeyCode::Back;
-        case SDLK_MENU: return KeyCode::Menu;
+        case SDLK_AC_BACK:
+            return KeyCode::Back;
+        case SDLK_MENU:
+            return KeyCode::Menu;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return KeyCode::Enter;
-        case SDLK_BACKSPACE: return KeyCode::Backspace;
-        case SDLK_TAB: return KeyCode::Tab;
-        case SDLK_SPACE: return KeyCode::Space;
-        case SDLK_LEFT: return KeyCode::Left;
-        case SDLK_RIGHT: return KeyCode::Right;
-        case SDLK_UP: return KeyCode::Up;
-        case SDLK_DOWN: return KeyCode::Down;
-        case SDLK_HOME: return KeyCode::Home;
-        case SDLK_END: return KeyCode::End;
-        case SDLK_DELETE: return KeyCode::Delete;
-        default: return KeyCode::Unknown;
+        case SDLK_KP_ENTER:
+            return KeyCode::Enter;
+        case SDLK_BACKSPACE:
+            return KeyCode::Backspace;
+        case SDLK_TAB:
+            return KeyCode::Tab;
+        case SDLK_SPACE:
+            return KeyCode::Space;
+        case SDLK_LEFT:
+            return KeyCode::Left;
+        case SDLK_RIGHT:
+            return KeyCode::Right;
+        case SDLK_UP:
+            return KeyCode::Up;
+        case SDLK_DOWN:
+            return KeyCode::Down;
+        case SDLK_HOME:
+            return KeyCode::Home;
+        case SDLK_END:
+            return KeyCode::End;
+        case SDLK_DELETE:
+            return KeyCode::Delete;
+        default:
+            return KeyCode::Unknown;
     }
 }
 
@@ -190,20 +211,26 @@ KeyCode keyCodeOf(SDL_Keycode key) {
 
 void WindowView::handleEvent(Director& director, const SDL_Event& event) {
     switch (event.type) {
-        case SDL_QUIT: director.end(); break;
+        case SDL_QUIT:
+            director.end();
+            break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT && !touching_) {
                 touching_ = true;
-                director.handleTouch(TouchPhase::Began, 0, toFramePixels(event.button.x, event.button.y));
+                director.handleTouch(TouchPhase::Began, 0,
+                                     toFramePixels(event.button.x, event.button.y));
             }
             break;
         case SDL_MOUSEMOTION:
-            if (touching_) director.handleTouch(TouchPhase::Moved, 0, toFramePixels(event.motion.x, event.motion.y));
+            if (touching_)
+                director.handleTouch(TouchPhase::Moved, 0,
+                                     toFramePixels(event.motion.x, event.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button == SDL_BUTTON_LEFT && touching_) {
                 touching_ = false;
-                director.handleTouch(TouchPhase::Ended, 0, toFramePixels(event.button.x, event.button.y));
+                director.handleTouch(TouchPhase::Ended, 0,
+                                     toFramePixels(event.button.x, event.button.y));
             }
             break;
         case SDL_KEYDOWN:
@@ -217,7 +244,9 @@ void WindowView::handleEvent(Director& director, const SDL_Event& event) {
             }
             break;
         }
-        case SDL_TEXTINPUT: director.insertText(event.text.text); break;
+        case SDL_TEXTINPUT:
+            director.insertText(event.text.text);
+            break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_LEAVE:
@@ -241,12 +270,18 @@ void WindowView::handleEvent(Director& director, const SDL_Event& event) {
                         director.notifyAppEvent(AppEvent::WillEnterForeground);
                     }
                     break;
-                case SDL_WINDOWEVENT_SIZE_CHANGED: director.setFrameSize(getFrameSize()); break;
-                case SDL_WINDOWEVENT_CLOSE: director.end(); break;
-                default: break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    director.setFrameSize(getFrameSize());
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    director.end();
+                    break;
+                default:
+                    break;
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

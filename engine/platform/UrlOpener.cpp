@@ -69,7 +69,8 @@ bool UrlOpener::openUrl(const std::string& url) {
     // The address is one argument of its own: no shell ever sees it.
     std::vector<char*> argv = {program.data(), const_cast<char*>(url.c_str()), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
     // Reap the opener when it ends so that it leaves no zombie behind.
     std::thread([pid] {
         int status = 0;

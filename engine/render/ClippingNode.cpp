@@ -49,7 +49,9 @@ void ClippingNode::visit(VisitPass& pass, const Transform& parentWorldTransform)
     renderer->endStencil();
 }
 
-ClippingRectangleNode* ClippingRectangleNode::create() { return initAndAutorelease(new ClippingRectangleNode()); }
+ClippingRectangleNode* ClippingRectangleNode::create() {
+    return initAndAutorelease(new ClippingRectangleNode());
+}
 
 ClippingRectangleNode* ClippingRectangleNode::create(const Rect& region) {
     ClippingRectangleNode* node = create();

@@ -9,13 +9,15 @@ namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
 
-std::vector<Vec2> circlePoints(const Vec2& center, float radius, float angle, unsigned segments, float sx, float sy) {
+std::vector<Vec2> circlePoints(const Vec2& center, float radius, float angle, unsigned segments,
+                               float sx, float sy) {
     std::vector<Vec2> points;
     segments = std::max(3u, segments);
     points.reserve(segments);
     for (unsigned i = 0; i < segments; ++i) {
         const float a = angle + 2.0f * kPi * float(i) / float(segments);
-        points.emplace_back(center.x + radius * std::cos(a) * sx, center.y + radius * std::sin(a) * sy);
+        points.emplace_back(center.x + radius * std::cos(a) * sx,
+                            center.y + radius * std::sin(a) * sy);
     }
     return points;
 }
@@ -49,39 +51,48 @@ void DrawNode::addQuadLine(const Vec2& from, const Vec2& to, float width, const 
     addFan({from + n, from - n, to - n, to + n}, color);
 }
 
-void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, unsigned segments, float scaleX,
-                               float scaleY, const Color4F& color) {
+void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, unsigned segments,
+                               float scaleX, float scaleY, const Color4F& color) {
     addFan(circlePoints(center, radius, angle, segments, scaleX, scaleY), color);
 }
 
-void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, unsigned segments, const Color4F& color) {
+void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, unsigned segments,
+                               const Color4F& color) {
     drawSolidCircle(center, radius, angle, segments, 1.0f, 1.0f, color);
 }
 
-void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned segments, const Color4F& color) {
+void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned segments,
+                          const Color4F& color) {
     const auto points = circlePoints(center, radius, angle, segments, 1.0f, 1.0f);
-    for (std::size_t i = 0; i < points.size(); ++i) addQuadLine(points[i], points[(i + 1) % points.size()], lineWidth_, color);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        addQuadLine(points[i], points[(i + 1) % points.size()], lineWidth_, color);
 }
 
 void DrawNode::drawDot(const Vec2& position, float radius, const Color4F& color) {
     drawSolidCircle(position, radius, 0.0f, 32, color);
 }
 
-void DrawNode::drawPolygon(const std::vector<Vec2>& points, const Color4F& fill, float borderWidth, const Color4F& border) {
+void DrawNode::drawPolygon(const std::vector<Vec2>& points, const Color4F& fill, float borderWidth,
+                           const Color4F& border) {
     if (fill.a > 0) addFan(points, fill);
     if (borderWidth > 0 && border.a > 0 && points.size() >= 2) {
-        for (std::size_t i = 0; i < points.size(); ++i) addQuadLine(points[i], points[(i + 1) % points.size()], borderWidth, border);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            addQuadLine(points[i], points[(i + 1) % points.size()], borderWidth, border);
     }
 }
 
-void DrawNode::drawSolidPoly(const std::vector<Vec2>& points, const Color4F& color) { addFan(points, color); }
+void DrawNode::drawSolidPoly(const std::vector<Vec2>& points, const Color4F& color) {
+    addFan(points, color);
+}
 
 void DrawNode::drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& color) {
-    addFan({origin, Vec2(destination.x, origin.y), destination, Vec2(origin.x, destination.y)}, color);
+    addFan({origin, Vec2(destination.x, origin.y), destination, Vec2(origin.x, destination.y)},
+           color);
 }
 
 void DrawNode::drawRect(const Vec2& origin, const Vec2& destination, const Color4F& color) {
-    const Vec2 corners[4] = {origin, Vec2(destination.x, origin.y), destination, Vec2(origin.x, destination.y)};
+    const Vec2 corners[4] = {origin, Vec2(destination.x, origin.y), destination,
+                             Vec2(origin.x, destination.y)};
     for (int i = 0; i < 4; ++i) addQuadLine(corners[i], corners[(i + 1) % 4], lineWidth_, color);
 }
 
@@ -108,7 +119,8 @@ void DrawNode::draw(Renderer& renderer, const Transform& worldTransform) {
             v.color.a = std::uint8_t((v.color.a * opacity + 127) / 255);
         }
     }
-    renderer.drawTriangles(nullptr, scratch_.data(), scratch_.size(), indices_.data(), indices_.size(), worldTransform);
+    renderer.drawTriangles(nullptr, scratch_.data(), scratch_.size(), indices_.data(),
+                           indices_.size(), worldTransform);
 }
 
 }  // namespace engine

@@ -17,14 +17,17 @@ public:
 
     // A filled circle with `segments` sides; angle (radians) turns the first vertex; scaleX and
     // scaleY stretch it into an ellipse.
-    void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned segments, float scaleX,
-                         float scaleY, const Color4F& color);
-    void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned segments, const Color4F& color);
+    void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned segments,
+                         float scaleX, float scaleY, const Color4F& color);
+    void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned segments,
+                         const Color4F& color);
     // The outline of a circle, drawLine-wide.
-    void drawCircle(const Vec2& center, float radius, float angle, unsigned segments, const Color4F& color);
+    void drawCircle(const Vec2& center, float radius, float angle, unsigned segments,
+                    const Color4F& color);
     void drawDot(const Vec2& position, float radius, const Color4F& color);
     // A convex polygon, filled, and its outline with the given width (0: none).
-    void drawPolygon(const std::vector<Vec2>& points, const Color4F& fill, float borderWidth, const Color4F& border);
+    void drawPolygon(const std::vector<Vec2>& points, const Color4F& fill, float borderWidth,
+                     const Color4F& border);
     void drawSolidPoly(const std::vector<Vec2>& points, const Color4F& color);
     void drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& color);
     void drawRect(const Vec2& origin, const Vec2& destination, const Color4F& color);

@@ -30,16 +30,19 @@ bool isJpeg(const std::uint8_t* p, std::size_t n) {
 }
 
 std::string tooLarge(std::uint64_t w, std::uint64_t h) {
-    return "picture of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is larger than " +
-           std::to_string(Image::kMaxDimension) + " x " + std::to_string(Image::kMaxDimension);
+    return "picture of " + std::to_string(w) + " x " + std::to_string(h) +
+           " pixels is larger than " + std::to_string(Image::kMaxDimension) + " x " +
+           std::to_string(Image::kMaxDimension);
 }
 
 // The PNG header (IHDR) sits at a fixed place: check the declared size there so that even a
 // lying header never reaches an allocation.
 bool pngDeclaredSize(const std::uint8_t* p, std::size_t n, std::uint32_t& w, std::uint32_t& h) {
     if (n < 24 || std::memcmp(p + 12, "IHDR", 4) != 0) return false;
-    w = (std::uint32_t(p[16]) << 24) | (std::uint32_t(p[17]) << 16) | (std::uint32_t(p[18]) << 8) | p[19];
-    h = (std::uint32_t(p[20]) << 24) | (std::uint32_t(p[21]) << 16) | (std::uint32_t(p[22]) << 8) | p[23];
+    w = (std::uint32_t(p[16]) << 24) | (std::uint32_t(p[17]) << 16) | (std::uint32_t(p[18]) << 8) |
+        p[19];
+    h = (std::uint32_t(p[20]) << 24) | (std::uint32_t(p[21]) << 16) | (std::uint32_t(p[22]) << 8) |
+        p[23];
     return true;
 }
 
@@ -63,7 +66,6 @@ void jpegMessage(j_common_ptr cinfo, int level) {
         reinterpret_cast<JpegError*>(cinfo->err)->truncated = true;
     }
 }
-
 
 // Kept apart from Image::decode so that the only objects between setjmp and longjmp are plain
 // ones of this frame; the outputs live in the caller's frame.
@@ -136,7 +138,8 @@ Image Image::decode(const void* data, std::size_t size, std::size_t byteLimit) {
     if (isPng(bytes, size)) {
         std::uint32_t w = 0, h = 0;
         if (!pngDeclaredSize(bytes, size, w, h)) return failed("PNG data has no header");
-        if (w > std::uint32_t(kMaxDimension) || h > std::uint32_t(kMaxDimension)) return failed(tooLarge(w, h));
+        if (w > std::uint32_t(kMaxDimension) || h > std::uint32_t(kMaxDimension))
+            return failed(tooLarge(w, h));
 
         png_image png;
         std::memset(&png, 0, sizeof png);
@@ -190,8 +193,10 @@ Image Image::load(const std::string& path, std::size_t byteLimit) {
 
 std::uint32_t Image::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    const std::uint8_t* p = pixels_.data() + (std::size_t(y) * std::size_t(width_) + std::size_t(x)) * 4;
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+    const std::uint8_t* p =
+        pixels_.data() + (std::size_t(y) * std::size_t(width_) + std::size_t(x)) * 4;
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+           p[3];
 }
 
 std::vector<std::uint8_t> Image::encodePng() const {
@@ -232,7 +237,8 @@ bool Image::savePng(const std::string& path) const {
                              std::to_string(reinterpret_cast<std::uintptr_t>(this));
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()))) {
+        if (!out.write(reinterpret_cast<const char*>(bytes.data()),
+                       std::streamsize(bytes.size()))) {
             error_ = "cannot write " + path;
             std::filesystem::remove(temp, ec);
             return false;

@@ -21,7 +21,8 @@ public:
 
     // Decodes PNG or JPEG data (recognised by its signature). Bytes after the end of the picture
     // are ignored, so a larger buffer holding a picture at its start decodes.
-    static Image decode(const void* data, std::size_t size, std::size_t byteLimit = kDefaultByteLimit);
+    static Image decode(const void* data, std::size_t size,
+                        std::size_t byteLimit = kDefaultByteLimit);
     // Reads and decodes a file; a file larger than byteLimit is refused without being read.
     static Image load(const std::string& path, std::size_t byteLimit = kDefaultByteLimit);
 

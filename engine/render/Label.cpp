@@ -29,7 +29,8 @@ Label::Label() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
 Label* Label::create() { return initAndAutorelease(new Label()); }
 
 Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
-                            const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
+                            const Size& dimensions, TextHAlignment hAlignment,
+                            TextVAlignment vAlignment) {
     Label* label = create();
     if (!label) return nullptr;
     label->text_ = text;
@@ -42,8 +43,9 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
     return label;
 }
 
-Label* Label::createWithSystemFont(const std::string& text, const std::string& fontName, float fontSize,
-                                   const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
+Label* Label::createWithSystemFont(const std::string& text, const std::string& fontName,
+                                   float fontSize, const Size& dimensions,
+                                   TextHAlignment hAlignment, TextVAlignment vAlignment) {
     Label* label = createWithTTF(text, "", fontSize, dimensions, hAlignment, vAlignment);
     if (label) label->systemFontName_ = fontName;
     return label;
@@ -76,7 +78,8 @@ void Label::setFontSize(float points) {
 }
 
 bool Label::hasFont() const {
-    return FontCache::instance().font(FontCache::instance().resolve(fontFile_), fontSize_) != nullptr;
+    return FontCache::instance().font(FontCache::instance().resolve(fontFile_), fontSize_) !=
+           nullptr;
 }
 
 void Label::setHorizontalAlignment(TextHAlignment alignment) {
@@ -174,9 +177,11 @@ void Label::render(float pixelsPerPoint) {
     int offsetY = 0;  // text above the box (bottom alignment of too much text) shifts the picture
     for (std::size_t i = 0; i < layout_.lines.size(); ++i) {
         const std::string& text = layout_.lines[i].text;
-        const int y = int(std::lround((top + float(i) * float(layout_.lineHeight)) * pixelsPerPoint));
+        const int y =
+            int(std::lround((top + float(i) * float(layout_.lineHeight)) * pixelsPerPoint));
         SDL_Surface* surface = nullptr;
-        if (!text.empty()) surface = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+        if (!text.empty())
+            surface = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
         if (!surface) continue;
         lines.push_back({surface, y});
         width = std::max(width, surface->w);
@@ -192,7 +197,8 @@ void Label::render(float pixelsPerPoint) {
     // White glyphs, so that the vertex colour gives the text colour; transparent pixels are
     // white too, which keeps filtered edges from darkening.
     std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
-    for (std::size_t i = 0; i < pixels.size(); i += 4) pixels[i] = pixels[i + 1] = pixels[i + 2] = 255, pixels[i + 3] = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        pixels[i] = pixels[i + 1] = pixels[i + 2] = 255, pixels[i + 3] = 0;
     const int boxWidth = int(std::lround(box.width * pixelsPerPoint));
     for (const Rendered& line : lines) {
         SDL_Surface* s = line.surface;
@@ -205,7 +211,8 @@ void Label::render(float pixelsPerPoint) {
         for (int row = 0; row < s->h; ++row) {
             const int y = y0 + row;
             if (y < 0 || y >= height) continue;
-            const auto* src = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) + row * s->pitch);
+            const auto* src = reinterpret_cast<const std::uint32_t*>(
+                static_cast<const std::uint8_t*>(s->pixels) + row * s->pitch);
             std::uint8_t* dst = &pixels[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
             for (int col = 0; col < s->w && x + col < width; ++col) {
                 const std::uint8_t a = std::uint8_t(src[col] >> 24);  // ARGB8888
@@ -227,14 +234,17 @@ void Label::render(float pixelsPerPoint) {
 
 void Label::draw(Renderer& renderer, const Transform& worldTransform) {
     if (text_.empty() || getDisplayedOpacity() == 0 || textColor_.a == 0) return;
-    const float worldScale = std::sqrt(std::fabs(worldTransform.a * worldTransform.d - worldTransform.b * worldTransform.c));
+    const float worldScale = std::sqrt(
+        std::fabs(worldTransform.a * worldTransform.d - worldTransform.b * worldTransform.c));
     const float scale = renderer.getPixelsPerPoint() * quantisedScale(worldScale);
-    if (textureDirty_ || !texture_ || std::fabs(scale - renderedScale_) > 1e-4f * scale) render(scale);
+    if (textureDirty_ || !texture_ || std::fabs(scale - renderedScale_) > 1e-4f * scale)
+        render(scale);
     if (!texture_) return;
     const Size size = texture_->getContentSize();
     const Size box = getContentSize();
     const Color3B& tint = getDisplayedColor();
-    const Color4B color(std::uint8_t((textColor_.r * tint.r + 127) / 255), std::uint8_t((textColor_.g * tint.g + 127) / 255),
+    const Color4B color(std::uint8_t((textColor_.r * tint.r + 127) / 255),
+                        std::uint8_t((textColor_.g * tint.g + 127) / 255),
                         std::uint8_t((textColor_.b * tint.b + 127) / 255),
                         std::uint8_t((textColor_.a * getDisplayedOpacity() + 127) / 255));
     // The picture's top sits at the box's top (higher when text runs above it).

@@ -24,12 +24,13 @@ enum class TextVAlignment { Top, Center, Bottom };
 class Label : public Node {
 public:
     static Label* create();
-    static Label* createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
-                                const Size& dimensions = Size(), TextHAlignment hAlignment = TextHAlignment::Left,
+    static Label* createWithTTF(const std::string& text, const std::string& fontFile,
+                                float fontSize, const Size& dimensions = Size(),
+                                TextHAlignment hAlignment = TextHAlignment::Left,
                                 TextVAlignment vAlignment = TextVAlignment::Top);
     // The system font; fontName is kept for the caller, the face is the default sans.
-    static Label* createWithSystemFont(const std::string& text, const std::string& fontName, float fontSize,
-                                       const Size& dimensions = Size(),
+    static Label* createWithSystemFont(const std::string& text, const std::string& fontName,
+                                       float fontSize, const Size& dimensions = Size(),
                                        TextHAlignment hAlignment = TextHAlignment::Left,
                                        TextVAlignment vAlignment = TextVAlignment::Top);
 

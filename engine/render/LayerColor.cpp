@@ -28,7 +28,8 @@ void LayerColor::draw(Renderer& renderer, const Transform& worldTransform) {
     const Size& size = getContentSize();
     if (getDisplayedOpacity() == 0 || size.width <= 0 || size.height <= 0) return;
     const Color3B& c = getDisplayedColor();
-    renderer.drawQuad(nullptr, worldTransform, Rect(Vec2::zero(), size), Color4B(c.r, c.g, c.b, getDisplayedOpacity()));
+    renderer.drawQuad(nullptr, worldTransform, Rect(Vec2::zero(), size),
+                      Color4B(c.r, c.g, c.b, getDisplayedOpacity()));
 }
 
 LayerGradient* LayerGradient::create() { return initAndAutorelease(new LayerGradient()); }

@@ -82,7 +82,8 @@ void NineSliceSprite::draw(Renderer& renderer, const Transform& worldTransform) 
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             const std::uint16_t a = std::uint16_t(row * 4 + col);
-            const std::uint16_t b = std::uint16_t(a + 1), d = std::uint16_t(a + 4), e = std::uint16_t(a + 5);
+            const std::uint16_t b = std::uint16_t(a + 1), d = std::uint16_t(a + 4),
+                                e = std::uint16_t(a + 5);
             indices[n++] = a, indices[n++] = b, indices[n++] = e;
             indices[n++] = a, indices[n++] = e, indices[n++] = d;
         }

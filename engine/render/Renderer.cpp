@@ -32,8 +32,8 @@ struct Renderer::GlFunctions {
         f = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
     }
     bool complete() const {
-        return Enable && Disable && IsEnabled && GetIntegerv && StencilFunc && StencilOp && StencilMask && ColorMask &&
-               ClearStencil && Clear;
+        return Enable && Disable && IsEnabled && GetIntegerv && StencilFunc && StencilOp &&
+               StencilMask && ColorMask && ClearStencil && Clear;
     }
 };
 
@@ -42,7 +42,8 @@ namespace {
 std::uint32_t packColor(const Color4B& c) {
     // Premultiplied, in SDL_Color's byte order (r, g, b, a in memory).
     const unsigned a = c.a;
-    const std::uint8_t bytes[4] = {std::uint8_t((c.r * a + 127) / 255), std::uint8_t((c.g * a + 127) / 255),
+    const std::uint8_t bytes[4] = {std::uint8_t((c.r * a + 127) / 255),
+                                   std::uint8_t((c.g * a + 127) / 255),
                                    std::uint8_t((c.b * a + 127) / 255), std::uint8_t(a)};
     std::uint32_t packed;
     std::memcpy(&packed, bytes, 4);
@@ -52,9 +53,9 @@ std::uint32_t packColor(const Color4B& c) {
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer) {
-    blendMode_ = int(SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
-                                                SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
-                                                SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD));
+    blendMode_ = int(SDL_ComposeCustomBlendMode(
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD));
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BlendMode(blendMode_));
 
     SDL_RendererInfo info;
@@ -89,7 +90,8 @@ Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer) {
 
 Renderer::~Renderer() {
     for (Texture* texture : uploaded_) {
-        if (texture->gpuTexture_) SDL_DestroyTexture(static_cast<SDL_Texture*>(texture->gpuTexture_));
+        if (texture->gpuTexture_)
+            SDL_DestroyTexture(static_cast<SDL_Texture*>(texture->gpuTexture_));
         texture->gpuTexture_ = nullptr;
         texture->uploadedBy_ = nullptr;
         texture->uploadedGeneration_ = 0;
@@ -114,7 +116,8 @@ void Renderer::releaseTexture(Texture& texture) {
 }
 
 SDL_Texture* Renderer::gpuTexture(Texture& texture) {
-    if (texture.uploadedBy_ && texture.uploadedBy_ != this) texture.uploadedBy_->releaseTexture(texture);
+    if (texture.uploadedBy_ && texture.uploadedBy_ != this)
+        texture.uploadedBy_->releaseTexture(texture);
     const Image& image = texture.getImage();
     if (image.empty()) return nullptr;
     auto* sdl = static_cast<SDL_Texture*>(texture.gpuTexture_);
@@ -132,7 +135,8 @@ SDL_Texture* Renderer::gpuTexture(Texture& texture) {
         }
     }
     if (!sdl) {
-        sdl = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image.width(), image.height());
+        sdl = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                image.width(), image.height());
         if (!sdl) return nullptr;
         SDL_SetTextureBlendMode(sdl, SDL_BlendMode(blendMode_));
         SDL_SetTextureScaleMode(sdl, SDL_ScaleModeLinear);
@@ -154,7 +158,8 @@ SDL_Texture* Renderer::gpuTexture(Texture& texture) {
     return sdl;
 }
 
-void Renderer::beginFrame(const Transform& designToFrame, float pixelsPerPoint, const Color4B& clearColor) {
+void Renderer::beginFrame(const Transform& designToFrame, float pixelsPerPoint,
+                          const Color4B& clearColor) {
     designToFrame_ = designToFrame;
     pixelsPerPoint_ = pixelsPerPoint > 0 ? pixelsPerPoint : 1.0f;
     clips_.clear();
@@ -199,9 +204,10 @@ void Renderer::submit(const Batch& batch) {
     if (batch.indices.empty()) return;
     const int vertices = int(batch.xy.size() / 2);
     SDL_RenderGeometryRaw(renderer_, batch.texture, batch.xy.data(), int(2 * sizeof(float)),
-                          reinterpret_cast<const SDL_Color*>(batch.colors.data()), int(sizeof(std::uint32_t)),
-                          batch.texture ? batch.uv.data() : nullptr, int(2 * sizeof(float)), vertices,
-                          batch.indices.data(), int(batch.indices.size()), int(sizeof(int)));
+                          reinterpret_cast<const SDL_Color*>(batch.colors.data()),
+                          int(sizeof(std::uint32_t)), batch.texture ? batch.uv.data() : nullptr,
+                          int(2 * sizeof(float)), vertices, batch.indices.data(),
+                          int(batch.indices.size()), int(sizeof(int)));
     ++drawCalls_;
     vertexCount_ += vertices;
 }
@@ -225,7 +231,8 @@ void Renderer::flush() {
 }
 
 void Renderer::drawTriangles(Texture* texture, const Vertex* vertices, std::size_t vertexCount,
-                             const std::uint16_t* indices, std::size_t indexCount, const Transform& world) {
+                             const std::uint16_t* indices, std::size_t indexCount,
+                             const Transform& world) {
     if (vertexCount == 0 || indexCount == 0) return;
     SDL_Texture* sdl = texture ? gpuTexture(*texture) : nullptr;
     if (texture && !sdl) return;
@@ -246,8 +253,8 @@ void Renderer::drawTriangles(Texture* texture, const Vertex* vertices, std::size
     for (std::size_t i = 0; i < indexCount; ++i) batch_.indices.push_back(base + indices[i]);
 }
 
-void Renderer::drawQuad(Texture* texture, const Transform& world, const Rect& rect, const Color4B corners[4],
-                        const Rect& texRect) {
+void Renderer::drawQuad(Texture* texture, const Transform& world, const Rect& rect,
+                        const Color4B corners[4], const Rect& texRect) {
     const float u0 = texRect.getMinX(), u1 = texRect.getMaxX();
     const float v0 = texRect.getMinY(), v1 = texRect.getMaxY();
     const Vertex quad[4] = {
@@ -260,8 +267,8 @@ void Renderer::drawQuad(Texture* texture, const Transform& world, const Rect& re
     drawTriangles(texture, quad, 4, indices, 6, world);
 }
 
-void Renderer::drawQuad(Texture* texture, const Transform& world, const Rect& rect, const Color4B& color,
-                        const Rect& texRect) {
+void Renderer::drawQuad(Texture* texture, const Transform& world, const Rect& rect,
+                        const Color4B& color, const Rect& texRect) {
     const Color4B corners[4] = {color, color, color, color};
     drawQuad(texture, world, rect, corners, texRect);
 }
@@ -358,9 +365,10 @@ void Renderer::beginStencilContent() {
         applyStencilState();
     } else if (!level.inverted) {
         // No stencil buffer: clip to the stencil's bounds instead.
-        Rect bounds = level.maxX >= level.minX
-                          ? Rect(level.minX, level.minY, level.maxX - level.minX, level.maxY - level.minY)
-                          : Rect(0, 0, 0, 0);
+        Rect bounds =
+            level.maxX >= level.minX
+                ? Rect(level.minX, level.minY, level.maxX - level.minX, level.maxY - level.minY)
+                : Rect(0, 0, 0, 0);
         flush();
         int x0 = int(bounds.getMinX()), y0 = int(bounds.getMinY());
         int x1 = int(std::ceil(bounds.getMaxX())), y1 = int(std::ceil(bounds.getMaxY()));
@@ -403,7 +411,8 @@ Image Renderer::readPixels() {
     if (w <= 0 || h <= 0) return {};
     std::vector<std::uint8_t> pixels(std::size_t(w) * std::size_t(h) * 4);
     // The whole frame, whatever the current clip.
-    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4) != 0) return {};
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4) != 0)
+        return {};
     return Image(w, h, std::move(pixels));
 }
 
@@ -412,7 +421,8 @@ std::uint32_t Renderer::readPixel(int x, int y) {
     std::uint8_t p[4] = {0, 0, 0, 0};
     SDL_Rect r{x, y, 1, 1};
     if (SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, p, 4) != 0) return 0;
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+           p[3];
 }
 
 }  // namespace engine

@@ -48,7 +48,8 @@ public:
 
     // Starts a frame: clears it to the colour and sets how design points map to frame pixels
     // (origin top left, y down), and how many frame pixels one point is.
-    void beginFrame(const Transform& designToFrame, float pixelsPerPoint, const Color4B& clearColor = Color4B(0, 0, 0, 255));
+    void beginFrame(const Transform& designToFrame, float pixelsPerPoint,
+                    const Color4B& clearColor = Color4B(0, 0, 0, 255));
     // Sends what is batched; the frame can then be read back or presented.
     void endFrame();
     // Told after the frame was shown (swapped), which leaves the buffers undefined.
@@ -60,11 +61,12 @@ public:
 
     // Triangles in the space of `world`; texture may be null (plain colour).
     void drawTriangles(Texture* texture, const Vertex* vertices, std::size_t vertexCount,
-                       const std::uint16_t* indices, std::size_t indexCount, const Transform& world);
+                       const std::uint16_t* indices, std::size_t indexCount,
+                       const Transform& world);
     // A rectangle in the space of `world`, with the colours of its corners (bottom left, bottom
     // right, top right, top left) and the part of the texture it shows (0..1, top left origin).
-    void drawQuad(Texture* texture, const Transform& world, const Rect& rect, const Color4B corners[4],
-                  const Rect& texRect = Rect(0, 0, 1, 1));
+    void drawQuad(Texture* texture, const Transform& world, const Rect& rect,
+                  const Color4B corners[4], const Rect& texRect = Rect(0, 0, 1, 1));
     void drawQuad(Texture* texture, const Transform& world, const Rect& rect, const Color4B& color,
                   const Rect& texRect = Rect(0, 0, 1, 1));
 
@@ -135,7 +137,9 @@ private:
     // The batch being built.
     Batch batch_;
 
-    struct ClipRect { int x, y, w, h; };
+    struct ClipRect {
+        int x, y, w, h;
+    };
     std::vector<ClipRect> clips_;
     std::vector<StencilLevel> stencils_;
 

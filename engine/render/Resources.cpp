@@ -84,7 +84,8 @@ std::string Resources::fullPath(const std::string& path) const {
     return result;
 }
 
-bool Resources::readFile(const std::string& path, std::vector<std::uint8_t>& out, std::size_t limit) const {
+bool Resources::readFile(const std::string& path, std::vector<std::uint8_t>& out,
+                         std::size_t limit) const {
     const std::string full = fullPath(path);
     if (full.empty()) return false;
     std::error_code ec;

@@ -27,7 +27,8 @@ std::string trimRight(std::string s) {
 }
 
 // Breaks one paragraph (no "\n") into lines no wider than maxWidth.
-void wrapParagraph(TTF_Font* font, const std::string& text, int maxWidth, std::vector<TextLayout::Line>& out) {
+void wrapParagraph(TTF_Font* font, const std::string& text, int maxWidth,
+                   std::vector<TextLayout::Line>& out) {
     if (maxWidth <= 0 || measure(font, text) <= maxWidth) {
         out.push_back({text, measure(font, text)});
         return;
@@ -56,7 +57,8 @@ void wrapParagraph(TTF_Font* font, const std::string& text, int maxWidth, std::v
         std::string piece;
         std::size_t j = i;
         while (j < end) {
-            const std::size_t n = std::min(sequenceLength(static_cast<unsigned char>(text[j])), end - j);
+            const std::size_t n =
+                std::min(sequenceLength(static_cast<unsigned char>(text[j])), end - j);
             std::string longer = piece + text.substr(j, n);
             if (!piece.empty() && measure(font, trimRight(longer)) > maxWidth) break;
             piece = std::move(longer);
@@ -70,7 +72,8 @@ void wrapParagraph(TTF_Font* font, const std::string& text, int maxWidth, std::v
             while (i < text.size() && text[i] == ' ') ++i;
         }
     }
-    if (!line.empty() || out.empty()) out.push_back({trimRight(line), measure(font, trimRight(line))});
+    if (!line.empty() || out.empty())
+        out.push_back({trimRight(line), measure(font, trimRight(line))});
 }
 
 }  // namespace
@@ -83,7 +86,8 @@ TextLayout TextLayout::layout(TTF_Font* font, const std::string& text, int maxWi
     std::size_t start = 0;
     while (true) {
         const std::size_t nl = text.find('\n', start);
-        std::string paragraph = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        std::string paragraph =
+            text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         if (!paragraph.empty() && paragraph.back() == '\r') paragraph.pop_back();
         wrapParagraph(font, paragraph, maxWidth, result.lines);
         if (nl == std::string::npos) break;

@@ -42,8 +42,10 @@ void TestDriver::advanceSeconds(double seconds, double dt) {
     advance(int(std::lround(seconds / dt)), dt);
 }
 
-bool TestDriver::advanceUntil(const std::function<bool()>& condition, double wallSeconds, double dt) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+bool TestDriver::advanceUntil(const std::function<bool()>& condition, double wallSeconds,
+                              double dt) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
     for (;;) {
         if (condition()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -103,7 +105,8 @@ Node* TestDriver::find(const std::string& path) const {
     }
     while (node && pos <= path.size()) {
         size_t slash = path.find('/', pos);
-        std::string name = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        std::string name =
+            path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
         if (!name.empty()) {
             node = anyDepth ? node->findDescendantByName(name) : node->getChildByName(name);
             anyDepth = false;

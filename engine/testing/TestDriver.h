@@ -44,7 +44,8 @@ public:
     // real time have passed, yielding briefly between frames so that service threads can hand
     // their results over. True when the condition held. For results that arrive from other
     // threads; virtual time moves one dt per frame as usual.
-    bool advanceUntil(const std::function<bool()>& condition, double wallSeconds = 10.0, double dt = kFrame);
+    bool advanceUntil(const std::function<bool()>& condition, double wallSeconds = 10.0,
+                      double dt = kFrame);
 
     // Touches at design coordinates, delivered at once (as the view does before a frame).
     void touchBegin(const Vec2& point, int id = 0);
@@ -69,7 +70,9 @@ public:
     // of the scene's child "panel". A path starting with "//" finds its first name at any depth.
     Node* find(const std::string& path) const;
     template <typename T>
-    T* find(const std::string& path) const { return dynamic_cast<T*>(find(path)); }
+    T* find(const std::string& path) const {
+        return dynamic_cast<T*>(find(path));
+    }
 
 private:
     std::shared_ptr<VirtualClock> _clock;

@@ -8,7 +8,8 @@ namespace engine::ui {
 
 Button* Button::create() { return initAndAutorelease(new Button()); }
 
-Button* Button::create(const std::string& normal, const std::string& pressed, const std::string& disabled) {
+Button* Button::create(const std::string& normal, const std::string& pressed,
+                       const std::string& disabled) {
     Button* b = create();
     if (!b) return nullptr;
     b->loadTextures(normal, pressed, disabled);
@@ -29,7 +30,8 @@ bool Button::init() {
     return true;
 }
 
-void Button::loadTextures(const std::string& normal, const std::string& pressed, const std::string& disabled) {
+void Button::loadTextures(const std::string& normal, const std::string& pressed,
+                          const std::string& disabled) {
     loadTextureNormal(normal);
     loadTexturePressed(pressed);
     loadTextureDisabled(disabled);
@@ -148,7 +150,9 @@ void Button::setTitleFontSize(float size) {
 
 float Button::getTitleFontSize() const { return _title ? _title->getFontSize() : 12.0f; }
 
-void Button::setTitleColor(const Color3B& color) { getTitleRenderer()->setTextColor(Color4B(color, 255)); }
+void Button::setTitleColor(const Color3B& color) {
+    getTitleRenderer()->setTextColor(Color4B(color, 255));
+}
 
 Color3B Button::getTitleColor() const {
     if (!_title) return Color3B::white();
@@ -156,7 +160,9 @@ Color3B Button::getTitleColor() const {
     return Color3B(c.r, c.g, c.b);
 }
 
-void Button::setTitleAlignment(TextHAlignment h, TextVAlignment v) { getTitleRenderer()->setAlignment(h, v); }
+void Button::setTitleAlignment(TextHAlignment h, TextVAlignment v) {
+    getTitleRenderer()->setAlignment(h, v);
+}
 
 // --- state ---
 

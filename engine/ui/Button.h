@@ -33,7 +33,8 @@ public:
     static Button* create(const std::string& normal, const std::string& pressed = "",
                           const std::string& disabled = "");
 
-    void loadTextures(const std::string& normal, const std::string& pressed, const std::string& disabled = "");
+    void loadTextures(const std::string& normal, const std::string& pressed,
+                      const std::string& disabled = "");
     void loadTextureNormal(const std::string& path);
     void loadTexturePressed(const std::string& path);
     void loadTextureDisabled(const std::string& path);
@@ -89,10 +90,10 @@ private:
     void layoutRenderers();
     void updateState();
 
-    NineSliceSprite* _normal = nullptr;    // children
+    NineSliceSprite* _normal = nullptr;  // children
     NineSliceSprite* _pressed = nullptr;
     NineSliceSprite* _disabled = nullptr;
-    Label* _title = nullptr;               // child once a title is set
+    Label* _title = nullptr;  // child once a title is set
     std::string _titleFontName;
     bool _hasNormal = false;
     bool _hasPressed = false;

@@ -13,7 +13,8 @@
 
 namespace engine::ui {
 
-EditBox* EditBox::create(const Size& size, const std::string& backgroundPath, const Rect& capInsets) {
+EditBox* EditBox::create(const Size& size, const std::string& backgroundPath,
+                         const Rect& capInsets) {
     auto* box = new EditBox();
     if (box->initWithSize(size, backgroundPath, capInsets)) {
         box->autorelease();
@@ -23,12 +24,14 @@ EditBox* EditBox::create(const Size& size, const std::string& backgroundPath, co
     return nullptr;
 }
 
-bool EditBox::initWithSize(const Size& size, const std::string& backgroundPath, const Rect& capInsets) {
+bool EditBox::initWithSize(const Size& size, const std::string& backgroundPath,
+                           const Rect& capInsets) {
     if (!Widget::init()) return false;
     _background = NineSliceSprite::create();
     _background->setAnchorPoint(Vec2(0.5f, 0.5f));
     _background->setCapInsets(capInsets);
-    if (Texture* t = backgroundPath.empty() ? nullptr : TextureCache::instance().addImage(backgroundPath))
+    if (Texture* t =
+            backgroundPath.empty() ? nullptr : TextureCache::instance().addImage(backgroundPath))
         _background->setTexture(t);
     addRendererChild(_background, -2);
     _textLabel = Label::create();
@@ -53,7 +56,8 @@ void EditBox::setContentSize(const Size& size) {
 
 void EditBox::setText(const std::string& text) {
     _text = text;
-    if (_maxLength > 0 && utf8Length(_text) > size_t(_maxLength)) _text.erase(utf8PrefixBytes(_text, size_t(_maxLength)));
+    if (_maxLength > 0 && utf8Length(_text) > size_t(_maxLength))
+        _text.erase(utf8PrefixBytes(_text, size_t(_maxLength)));
     updateLabels();
 }
 
@@ -120,7 +124,8 @@ void EditBox::setTextHorizontalAlignment(TextHAlignment alignment) {
 void EditBox::updateLabels() {
     if (!_textLabel) return;
     Size s = getContentSize();
-    std::string shown = _inputFlag == InputFlag::Password ? std::string(utf8Length(_text), '*') : _text;
+    std::string shown =
+        _inputFlag == InputFlag::Password ? std::string(utf8Length(_text), '*') : _text;
     _textLabel->setString(shown);
     _textLabel->setTextColor(_fontColor);
     _placeholderLabel->setString(_placeholder);
@@ -129,7 +134,9 @@ void EditBox::updateLabels() {
     _placeholderLabel->setVisible(_text.empty());
     float inner = std::max(0.0f, s.width - 2.0f * kPadding);
     for (Label* label : {_textLabel, _placeholderLabel}) {
-        float ax = _alignment == TextHAlignment::Left ? 0.0f : (_alignment == TextHAlignment::Center ? 0.5f : 1.0f);
+        float ax = _alignment == TextHAlignment::Left
+                       ? 0.0f
+                       : (_alignment == TextHAlignment::Center ? 0.5f : 1.0f);
         float x = kPadding + inner * ax;
         if (isMultiLine()) {
             // Wraps inside the box, from the top.

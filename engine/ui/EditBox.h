@@ -43,13 +43,21 @@ public:
 class EditBox : public Widget, public TextInputReceiver {
 public:
     enum class InputMode { Any, EmailAddress, Numeric, PhoneNumber, Url, Decimal, SingleLine };
-    enum class InputFlag { None, Password, Sensitive, InitialCapsWord, InitialCapsSentence, InitialCapsAllCharacters };
+    enum class InputFlag {
+        None,
+        Password,
+        Sensitive,
+        InitialCapsWord,
+        InitialCapsSentence,
+        InitialCapsAllCharacters
+    };
     enum class KeyboardReturnType { Default, Done, Send, Search, Go, Next };
 
     static constexpr float kPadding = 5.0f;
 
     // The box's size and its background picture, drawn nine-slice.
-    static EditBox* create(const Size& size, const std::string& backgroundPath, const Rect& capInsets = Rect());
+    static EditBox* create(const Size& size, const std::string& backgroundPath,
+                           const Rect& capInsets = Rect());
 
     void setText(const std::string& text);
     const std::string& getText() const { return _text; }
@@ -66,7 +74,9 @@ public:
     void setPlaceholderFont(const std::string& fontName, float fontSize);
     void setPlaceholderFontName(const std::string& fontName);
     void setPlaceholderFontSize(float fontSize);
-    void setPlaceholderFontColor(const Color3B& color) { setPlaceholderFontColor(Color4B(color, 255)); }
+    void setPlaceholderFontColor(const Color3B& color) {
+        setPlaceholderFontColor(Color4B(color, 255));
+    }
     void setPlaceholderFontColor(const Color4B& color);
 
     // In characters; 0 or less: no limit.

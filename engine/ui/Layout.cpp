@@ -43,7 +43,9 @@ void Layout::setContentSize(const Size& size) {
     requestDoLayout();
 }
 
-void Layout::addChildWithZOrder(Node* child, int localZOrder) { addChildToSelf(child, localZOrder); }
+void Layout::addChildWithZOrder(Node* child, int localZOrder) {
+    addChildToSelf(child, localZOrder);
+}
 
 void Layout::addChildToSelf(Node* child, int localZOrder) {
     if (!child) return;
@@ -90,10 +92,17 @@ void Layout::visit(VisitPass& pass, const Transform& parentWorldTransform) {
 
 void Layout::doLayout() {
     switch (_layoutType) {
-        case Type::Absolute: break;
-        case Type::Vertical: layoutLinearVertical(); break;
-        case Type::Horizontal: layoutLinearHorizontal(); break;
-        case Type::Relative: layoutRelative(); break;
+        case Type::Absolute:
+            break;
+        case Type::Vertical:
+            layoutLinearVertical();
+            break;
+        case Type::Horizontal:
+            layoutLinearHorizontal();
+            break;
+        case Type::Relative:
+            layoutRelative();
+            break;
     }
 }
 
@@ -179,16 +188,35 @@ void Layout::layoutRelative() {
         float centreY = size.height * 0.5f + (ap.y - 0.5f) * cs.height + m.bottom - m.top;
         Vec2 pos;
         switch (p->getAlign()) {
-            case Align::ParentTopLeft: pos = Vec2(left, top); break;
-            case Align::ParentTopCenterHorizontal: pos = Vec2(centreX, top); break;
-            case Align::ParentTopRight: pos = Vec2(right, top); break;
-            case Align::ParentLeftCenterVertical: pos = Vec2(left, centreY); break;
-            case Align::CenterInParent: pos = Vec2(centreX, centreY); break;
-            case Align::ParentRightCenterVertical: pos = Vec2(right, centreY); break;
-            case Align::ParentLeftBottom: pos = Vec2(left, bottom); break;
-            case Align::ParentBottomCenterHorizontal: pos = Vec2(centreX, bottom); break;
-            case Align::ParentRightBottom: pos = Vec2(right, bottom); break;
-            case Align::None: break;
+            case Align::ParentTopLeft:
+                pos = Vec2(left, top);
+                break;
+            case Align::ParentTopCenterHorizontal:
+                pos = Vec2(centreX, top);
+                break;
+            case Align::ParentTopRight:
+                pos = Vec2(right, top);
+                break;
+            case Align::ParentLeftCenterVertical:
+                pos = Vec2(left, centreY);
+                break;
+            case Align::CenterInParent:
+                pos = Vec2(centreX, centreY);
+                break;
+            case Align::ParentRightCenterVertical:
+                pos = Vec2(right, centreY);
+                break;
+            case Align::ParentLeftBottom:
+                pos = Vec2(left, bottom);
+                break;
+            case Align::ParentBottomCenterHorizontal:
+                pos = Vec2(centreX, bottom);
+                break;
+            case Align::ParentRightBottom:
+                pos = Vec2(right, bottom);
+                break;
+            case Align::None:
+                break;
         }
         child->setPosition(pos);
     }

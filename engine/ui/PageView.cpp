@@ -57,7 +57,8 @@ void PageView::removePage(Widget* page) {
     _pages.erase(it);
     _retained.erase(_retained.begin() + index);
     getInnerContainer()->removeChild(page, Cleanup::Yes);
-    if (index < _currentPage || _currentPage >= int(_pages.size())) _currentPage = std::max(0, _currentPage - 1);
+    if (index < _currentPage || _currentPage >= int(_pages.size()))
+        _currentPage = std::max(0, _currentPage - 1);
     layoutPages();
     refreshIndicator();
 }
@@ -165,7 +166,8 @@ void PageView::handleRelease(Touch* touch) {
     stopScrolling();
     float moved = getInnerContainerPosition().x - pageOffset(_currentPage);
     int target = _currentPage;
-    bool flick = std::fabs(velocity.x) > kFlickSpeed && std::fabs(moved) > getTouchSlop() && velocity.x * moved > 0;
+    bool flick = std::fabs(velocity.x) > kFlickSpeed && std::fabs(moved) > getTouchSlop() &&
+                 velocity.x * moved > 0;
     if (moved < -getCustomScrollThreshold() || (flick && moved < 0))
         target = _currentPage + 1;
     else if (moved > getCustomScrollThreshold() || (flick && moved > 0))

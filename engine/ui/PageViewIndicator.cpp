@@ -6,7 +6,9 @@
 
 namespace engine::ui {
 
-PageViewIndicator* PageViewIndicator::create() { return initAndAutorelease(new PageViewIndicator()); }
+PageViewIndicator* PageViewIndicator::create() {
+    return initAndAutorelease(new PageViewIndicator());
+}
 
 bool PageViewIndicator::init() {
     setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -37,7 +39,8 @@ void PageViewIndicator::show(int count, int selected, const Style& style) {
     float total = count > 0 ? float(count) * markW + float(count - 1) * style.spacing : 0.0f;
     setContentSize(Size(total, markH));
     for (size_t i = 0; i < _marks.size(); ++i)
-        _marks[i]->setPosition(Vec2(markW * 0.5f + float(i) * (markW + style.spacing), markH * 0.5f));
+        _marks[i]->setPosition(
+            Vec2(markW * 0.5f + float(i) * (markW + style.spacing), markH * 0.5f));
 }
 
 }  // namespace engine::ui

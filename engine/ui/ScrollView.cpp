@@ -50,10 +50,14 @@ void ScrollView::setDirection(Direction direction) { _direction = direction; }
 
 Vec2 ScrollView::directionMask() const {
     switch (_direction) {
-        case Direction::Vertical: return Vec2(0, 1);
-        case Direction::Horizontal: return Vec2(1, 0);
-        case Direction::Both: return Vec2(1, 1);
-        case Direction::None: break;
+        case Direction::Vertical:
+            return Vec2(0, 1);
+        case Direction::Horizontal:
+            return Vec2(1, 0);
+        case Direction::Both:
+            return Vec2(1, 1);
+        case Direction::None:
+            break;
     }
     return Vec2(0, 0);
 }
@@ -114,7 +118,8 @@ const Vec2& ScrollView::getInnerContainerPosition() const { return _inner->getPo
 Vec2 ScrollView::minContainerPosition() const {
     Size view = getContentSize();
     Size inner = _inner->getContentSize();
-    return Vec2(std::min(0.0f, view.width - inner.width), std::min(0.0f, view.height - inner.height));
+    return Vec2(std::min(0.0f, view.width - inner.width),
+                std::min(0.0f, view.height - inner.height));
 }
 
 Vec2 ScrollView::clampToBounds(const Vec2& p) const {
@@ -142,7 +147,8 @@ void ScrollView::dispatchEvent(EventType type) {
 
 void ScrollView::scrollToTop(float seconds) {
     Size view = getContentSize();
-    scrollToContainerPosition(Vec2(_inner->getPositionX(), view.height - _inner->getContentSize().height), seconds);
+    scrollToContainerPosition(
+        Vec2(_inner->getPositionX(), view.height - _inner->getContentSize().height), seconds);
 }
 
 void ScrollView::scrollToBottom(float seconds) {
@@ -155,7 +161,8 @@ void ScrollView::scrollToLeft(float seconds) {
 
 void ScrollView::scrollToRight(float seconds) {
     Size view = getContentSize();
-    scrollToContainerPosition(Vec2(view.width - _inner->getContentSize().width, _inner->getPositionY()), seconds);
+    scrollToContainerPosition(
+        Vec2(view.width - _inner->getContentSize().width, _inner->getPositionY()), seconds);
 }
 
 void ScrollView::scrollToContainerPosition(const Vec2& position, float seconds) {
@@ -244,10 +251,16 @@ void ScrollView::onTouchCancelled(Touch* touch, Event* event) {
 
 void ScrollView::interceptTouchEvent(TouchEventType type, Widget* sender, Touch* touch) {
     switch (type) {
-        case TouchEventType::Began: handlePress(touch); break;
-        case TouchEventType::Moved: handleMove(touch, sender); break;
+        case TouchEventType::Began:
+            handlePress(touch);
+            break;
+        case TouchEventType::Moved:
+            handleMove(touch, sender);
+            break;
         case TouchEventType::Ended:
-        case TouchEventType::Canceled: handleRelease(touch); break;
+        case TouchEventType::Canceled:
+            handleRelease(touch);
+            break;
     }
 }
 
@@ -292,7 +305,8 @@ void ScrollView::handleMove(Touch* touch, Widget* sender) {
     delta = Vec2(delta.x * m.x, delta.y * m.y);
     _lastPoint = point;
     _samples.push_back(Sample{_clock, delta});
-    while (_samples.size() > 1 && _samples.front().time < _clock - kVelocityWindow) _samples.pop_front();
+    while (_samples.size() > 1 && _samples.front().time < _clock - kVelocityWindow)
+        _samples.pop_front();
 
     Vec2 current = _inner->getPosition();
     Vec2 target = current + delta;
@@ -395,9 +409,11 @@ void ScrollView::updateScrollBar() {
         // At the top of the content (p.y at its lowest) the bar sits at the top.
         float t = range > 0 ? std::clamp((p.y + range) / range, 0.0f, 1.0f) : 0.0f;
         _scrollBar->setContentSize(Size(kScrollBarWidth, len));
-        _scrollBar->setPosition(Vec2(view.width - kScrollBarWidth - 1.0f, (1.0f - t) * (view.height - len)));
+        _scrollBar->setPosition(
+            Vec2(view.width - kScrollBarWidth - 1.0f, (1.0f - t) * (view.height - len)));
     }
-    bool scrollable = _direction == Direction::Horizontal ? inner.width > view.width : inner.height > view.height;
+    bool scrollable =
+        _direction == Direction::Horizontal ? inner.width > view.width : inner.height > view.height;
     _scrollBar->setVisible(scrollable);
 }
 

@@ -12,7 +12,9 @@ bool isFontFile(const std::string& fontName) {
         size_t n = std::char_traits<char>::length(ext);
         if (fontName.size() < n) return false;
         for (size_t i = 0; i < n; ++i)
-            if (std::tolower(static_cast<unsigned char>(fontName[fontName.size() - n + i])) != ext[i]) return false;
+            if (std::tolower(static_cast<unsigned char>(fontName[fontName.size() - n + i])) !=
+                ext[i])
+                return false;
         return true;
     };
     return endsWith(".ttf") || endsWith(".otf") || endsWith(".ttc");

@@ -10,7 +10,8 @@ namespace engine::ui {
 
 TextField* TextField::create() { return initAndAutorelease(new TextField()); }
 
-TextField* TextField::create(const std::string& placeholder, const std::string& fontName, float fontSize) {
+TextField* TextField::create(const std::string& placeholder, const std::string& fontName,
+                             float fontSize) {
     TextField* f = create();
     if (!f) return nullptr;
     f->setPlaceHolder(placeholder);
@@ -101,8 +102,8 @@ void TextField::setTextAreaSize(const Size& size) {
 Rect TextField::getHitRect() const {
     if (!_touchAreaEnabled) return Widget::getHitRect();
     Size s = getContentSize();
-    return Rect(s.width * 0.5f - _touchSize.width * 0.5f, s.height * 0.5f - _touchSize.height * 0.5f,
-                _touchSize.width, _touchSize.height);
+    return Rect(s.width * 0.5f - _touchSize.width * 0.5f,
+                s.height * 0.5f - _touchSize.height * 0.5f, _touchSize.width, _touchSize.height);
 }
 
 void TextField::updateRenderer() {

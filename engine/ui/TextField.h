@@ -30,11 +30,17 @@ namespace engine::ui {
 // setTouchAreaEnabled), centred on the field.
 class TextField : public Widget, public TextInputReceiver {
 public:
-    enum class EventType { AttachWithIME = 0, DetachWithIME = 1, InsertText = 2, DeleteBackward = 3 };
+    enum class EventType {
+        AttachWithIME = 0,
+        DetachWithIME = 1,
+        InsertText = 2,
+        DeleteBackward = 3
+    };
     using EventCallback = std::function<void(Ref* sender, EventType type)>;
 
     static TextField* create();
-    static TextField* create(const std::string& placeholder, const std::string& fontName, float fontSize);
+    static TextField* create(const std::string& placeholder, const std::string& fontName,
+                             float fontSize);
 
     void setString(const std::string& text);
     const std::string& getString() const { return _text; }

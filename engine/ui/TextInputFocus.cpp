@@ -22,7 +22,9 @@ bool attachTextInput(TextInputReceiver* receiver) {
     return director->getTextInput() == receiver;
 }
 
-void detachTextInput(TextInputReceiver* receiver) { Director::getInstance()->detachTextInput(receiver); }
+void detachTextInput(TextInputReceiver* receiver) {
+    Director::getInstance()->detachTextInput(receiver);
+}
 
 bool isTextInputAttached(const TextInputReceiver* receiver) {
     return receiver && Director::getInstance()->getTextInput() == receiver;

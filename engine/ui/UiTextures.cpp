@@ -25,7 +25,8 @@ Texture* discTexture() {
             float dx = x + 0.5f - r, dy = y + 0.5f - r;
             // One pixel of soft edge.
             float a = std::clamp(r - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
-            rgba[(size_t(y) * size_t(px) + size_t(x)) * 4 + 3] = std::uint8_t(std::lround(a * 255.0f));
+            rgba[(size_t(y) * size_t(px) + size_t(x)) * 4 + 3] =
+                std::uint8_t(std::lround(a * 255.0f));
         }
     }
     Texture* t = Texture::create(Image(px, px, std::move(rgba)));

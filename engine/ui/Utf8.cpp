@@ -8,7 +8,8 @@ bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 // Bytes of the character starting at i (clamped to the text).
 size_t charBytes(const std::string& text, size_t i) {
     size_t n = 1;
-    while (i + n < text.size() && isContinuation(static_cast<unsigned char>(text[i + n])) && n < 4) ++n;
+    while (i + n < text.size() && isContinuation(static_cast<unsigned char>(text[i + n])) && n < 4)
+        ++n;
     return n;
 }
 }  // namespace

@@ -29,75 +29,61 @@ namespace {
 
 using namespace signature;
 
-const std::string& arg(const std::vector<std::string>& args, size_t i)
-{
+const std::string& arg(const std::vector<std::string>& args, size_t i) {
     static const std::string empty;
     return i < args.size() ? args[i] : empty;
 }
 
 // Every answer reaches the app on the main thread, in a later frame, as a phone host's would.
-void answer(std::function<void()> work)
-{
+void answer(std::function<void()> work) {
     engine::Director::getInstance()->getScheduler()->runOnMainThread(std::move(work));
 }
 
-std::string environment(const char* name)
-{
+std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
 }
 
 // The first locale variable that is set, in the order the C library reads them for messages.
-std::string messagesLocale()
-{
+std::string messagesLocale() {
     std::string language = environment("LANGUAGE");
-    if (!language.empty())
-        return language.substr(0, language.find(':'));
+    if (!language.empty()) return language.substr(0, language.find(':'));
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         std::string value = environment(name);
-        if (!value.empty())
-            return value;
+        if (!value.empty()) return value;
     }
     return "";
 }
 
-std::string territoryLocale()
-{
+std::string territoryLocale() {
     for (const char* name : {"LC_ALL", "LC_ADDRESS", "LANG"}) {
         std::string value = environment(name);
-        if (!value.empty())
-            return value;
+        if (!value.empty()) return value;
     }
     return "";
 }
 
-std::map<std::string, std::string> readTexts(const std::filesystem::path& file)
-{
+std::map<std::string, std::string> readTexts(const std::filesystem::path& file) {
     std::map<std::string, std::string> texts;
     std::ifstream in(file);
-    if (!in)
-        return texts;
+    if (!in) return texts;
     nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
-    if (!json.is_object())
-        return texts;
+    if (!json.is_object()) return texts;
     for (auto it = json.begin(); it != json.end(); ++it)
-        if (it.value().is_string())
-            texts[it.key()] = it.value().get<std::string>();
+        if (it.value().is_string()) texts[it.key()] = it.value().get<std::string>();
     return texts;
 }
 
 // The program's path in PATH, or "" when it is not installed.
-std::string findProgram(const std::string& name)
-{
+std::string findProgram(const std::string& name) {
     std::string path = environment("PATH");
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find(':', start);
-        if (end == std::string::npos)
-            end = path.size();
-        std::filesystem::path candidate = std::filesystem::path(path.substr(start, end - start)) / name;
-        if (end > start && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
+        if (end == std::string::npos) end = path.size();
+        std::filesystem::path candidate =
+            std::filesystem::path(path.substr(start, end - start)) / name;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
         start = end + 1;
     }
     return "";
@@ -105,17 +91,14 @@ std::string findProgram(const std::string& name)
 
 // Runs a program with an argument vector (no shell) and gives what it printed, or nothing when it
 // could not start or did not end well (the person cancelled).
-std::optional<std::string> runForOutput(const std::vector<std::string>& argv)
-{
+std::optional<std::string> runForOutput(const std::vector<std::string>& argv) {
     int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
-        return std::nullopt;
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return std::nullopt;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
     int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
@@ -132,35 +115,31 @@ std::optional<std::string> runForOutput(const std::vector<std::string>& argv)
         output.append(buffer, static_cast<size_t>(n));
     ::close(pipeEnds[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return output;
 }
 
 // The picture at `path`, cropped to the largest centred square, as PNG bytes; nothing when the
 // file is not a picture the engine decodes.
-std::optional<std::vector<unsigned char>> croppedSquare(const std::filesystem::path& path)
-{
+std::optional<std::vector<unsigned char>> croppedSquare(const std::filesystem::path& path) {
     engine::Image image = engine::Image::load(path.string());
-    if (image.empty())
-        return std::nullopt;
+    if (image.empty()) return std::nullopt;
     const int side = std::min(image.width(), image.height());
     const int left = (image.width() - side) / 2, top = (image.height() - side) / 2;
     std::vector<std::uint8_t> pixels(static_cast<size_t>(side) * side * 4);
     for (int y = 0; y < side; ++y) {
-        const auto* from = image.pixels().data() + (static_cast<size_t>(top + y) * image.width() + left) * 4;
-        std::copy(from, from + static_cast<size_t>(side) * 4, pixels.data() + static_cast<size_t>(y) * side * 4);
+        const auto* from =
+            image.pixels().data() + (static_cast<size_t>(top + y) * image.width() + left) * 4;
+        std::copy(from, from + static_cast<size_t>(side) * 4,
+                  pixels.data() + static_cast<size_t>(y) * side * 4);
     }
     std::vector<std::uint8_t> png = engine::Image(side, side, std::move(pixels)).encodePng();
-    if (png.empty())
-        return std::nullopt;
+    if (png.empty()) return std::nullopt;
     return std::vector<unsigned char>(png.begin(), png.end());
 }
 
-void answerPicture(std::optional<std::vector<unsigned char>> png)
-{
+void answerPicture(std::optional<std::vector<unsigned char>> png) {
     answer([png = std::move(png)] {
         if (png)
             nativeCroppedTagImageCallback(std::span<const unsigned char>(*png));
@@ -169,34 +148,31 @@ void answerPicture(std::optional<std::vector<unsigned char>> png)
     });
 }
 
-} // namespace
+}  // namespace
 
-std::string localeLanguage(const std::string& locale)
-{
+std::string localeLanguage(const std::string& locale) {
     if (locale.empty() || locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0)
         return "";
     std::string language = locale.substr(0, locale.find_first_of("_.@"));
-    for (char& c : language)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : language) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return language;
 }
 
-std::string localeCountry(const std::string& locale)
-{
+std::string localeCountry(const std::string& locale) {
     const size_t underscore = locale.find('_');
-    if (underscore == std::string::npos)
-        return "";
-    std::string country = locale.substr(underscore + 1, locale.find_first_of(".@", underscore) - underscore - 1);
-    for (char& c : country)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (underscore == std::string::npos) return "";
+    std::string country =
+        locale.substr(underscore + 1, locale.find_first_of(".@", underscore) - underscore - 1);
+    for (char& c : country) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return country;
 }
 
-std::string hostText(const std::string& language, const std::string& id)
-{
+std::string hostText(const std::string& language, const std::string& id) {
     static const std::map<std::string, std::pair<const char*, const char*>> texts = {
         {"cancel", {"Cancel", "Annuler"}},
-        {"share_copied", {"Address copied: paste it anywhere to share", "Adresse copi\u00e9e : collez-la pour partager"}},
+        {"share_copied",
+         {"Address copied: paste it anywhere to share",
+          "Adresse copi\u00e9e : collez-la pour partager"}},
         {"exit", {"Press back again to leave", "Appuyez encore sur retour pour quitter"}},
         {"choose_colour", {"Choose a colour", "Choisissez une couleur"}},
         {"sign_in_facebook.com", {"Sign in with Facebook", "Connexion avec Facebook"}},
@@ -205,42 +181,38 @@ std::string hostText(const std::string& language, const std::string& id)
         {"new_account", {"new local account", "nouveau compte local"}},
     };
     auto it = texts.find(id);
-    if (it == texts.end())
-        return "";
+    if (it == texts.end()) return "";
     return language == "fr" ? it->second.second : it->second.first;
 }
 
-DesktopHost::DesktopHost(DesktopHostSettings settings) : settings_(std::move(settings))
-{
+DesktopHost::DesktopHost(DesktopHostSettings settings) : settings_(std::move(settings)) {
     loadTexts();
     country_ = !settings_.country.empty() ? settings_.country : localeCountry(territoryLocale());
     overlay_ = std::make_unique<DesktopOverlay>(language_);
     registerMethods();
-    keyboardListener_ = engine::Director::getInstance()->addSoftKeyboardListener([this](bool visible) {
-        if (!visible)
-            return;
-        const int height = settings_.keyboardHeight;
-        answer([height] { nativeKeyboardHeight(height); });
-    });
+    keyboardListener_ =
+        engine::Director::getInstance()->addSoftKeyboardListener([this](bool visible) {
+            if (!visible) return;
+            const int height = settings_.keyboardHeight;
+            answer([height] { nativeKeyboardHeight(height); });
+        });
 }
 
-DesktopHost::~DesktopHost()
-{
+DesktopHost::~DesktopHost() {
     engine::Director::getInstance()->removeSoftKeyboardListener(keyboardListener_);
     waitForPicker();
 }
 
-void DesktopHost::waitForPicker()
-{
-    if (picker_.joinable())
-        picker_.join();
+void DesktopHost::waitForPicker() {
+    if (picker_.joinable()) picker_.join();
 }
 
-void DesktopHost::loadTexts()
-{
+void DesktopHost::loadTexts() {
     englishTexts_ = readTexts(settings_.stringsDir / "en.json");
-    std::string wanted = !settings_.language.empty() ? localeLanguage(settings_.language) : localeLanguage(messagesLocale());
-    if (!wanted.empty() && wanted != "en" && std::filesystem::exists(settings_.stringsDir / (wanted + ".json"))) {
+    std::string wanted = !settings_.language.empty() ? localeLanguage(settings_.language)
+                                                     : localeLanguage(messagesLocale());
+    if (!wanted.empty() && wanted != "en" &&
+        std::filesystem::exists(settings_.stringsDir / (wanted + ".json"))) {
         language_ = wanted;
         texts_ = readTexts(settings_.stringsDir / (wanted + ".json"));
     } else {
@@ -249,28 +221,33 @@ void DesktopHost::loadTexts()
     }
 }
 
-void DesktopHost::registerMethods()
-{
-    auto add = [this](const std::string& name, const char* signature, std::function<void(const Args&)> body) {
+void DesktopHost::registerMethods() {
+    auto add = [this](const std::string& name, const char* signature,
+                      std::function<void(const Args&)> body) {
         voidMethods_[name + signature] = std::move(body);
     };
     add("vibratePhone", kNoArguments, [](const Args&) {});
-    add("sendFeedback", kNoArguments, [this](const Args&) { openAddress(settings_.feedbackAddress); });
+    add("sendFeedback", kNoArguments,
+        [this](const Args&) { openAddress(settings_.feedbackAddress); });
     add("rateApp", kNoArguments, [this](const Args&) { openAddress(settings_.rateAddress); });
-    add("offersSendEmail", kNoArguments, [this](const Args&) { openAddress(settings_.offersAddress); });
+    add("offersSendEmail", kNoArguments,
+        [this](const Args&) { openAddress(settings_.offersAddress); });
     add("shareTag", kOneString, [this](const Args& a) {
         engine::Clipboard::setText(settings_.shareBaseAddress + arg(a, 0));
         overlay_->showToast(hostText(language_, "share_copied"));
     });
-    add("showExitToast", kNoArguments, [this](const Args&) { overlay_->showToast(hostText(language_, "exit")); });
+    add("showExitToast", kNoArguments,
+        [this](const Args&) { overlay_->showToast(hostText(language_, "exit")); });
     add("getClipboardText", kNoArguments, [](const Args&) {
         std::string text = engine::Clipboard::getText();
         answer([text] { nativeGetClipboardCallback(text); });
     });
-    add("saveClipboardText", kOneString, [](const Args& a) { engine::Clipboard::setText(arg(a, 0)); });
+    add("saveClipboardText", kOneString,
+        [](const Args& a) { engine::Clipboard::setText(arg(a, 0)); });
     add("showAlertDialog", kThreeStrings, [this](const Args& a) {
-        overlay_->showAlert(arg(a, 0), arg(a, 1), arg(a, 2),
-                            [](int button) { answer([button] { nativeAlertDialogCallback(button); }); });
+        overlay_->showAlert(arg(a, 0), arg(a, 1), arg(a, 2), [](int button) {
+            answer([button] { nativeAlertDialogCallback(button); });
+        });
     });
     add("showToast", kOneString, [this](const Args& a) { overlay_->showToast(arg(a, 0)); });
     add("generateQuorbSVG", kFourStrings, [this](const Args& a) { drawLogo(a); });
@@ -290,42 +267,37 @@ void DesktopHost::registerMethods()
     add("authWithGoogle", kNoArguments, [this](const Args&) { signIn("google.com"); });
 }
 
-bool DesktopHost::callVoid(const std::string& method, const std::string& signature, const Args& args)
-{
+bool DesktopHost::callVoid(const std::string& method, const std::string& signature,
+                           const Args& args) {
     auto it = voidMethods_.find(method + signature);
-    if (it == voidMethods_.end())
-        return false;
+    if (it == voidMethods_.end()) return false;
     it->second(args);
     return true;
 }
 
-std::optional<bool> DesktopHost::callBoolean(const std::string& method, const std::string& signature, const Args&)
-{
-    if (method == "isTablet" && signature == "()Z")
-        return settings_.tablet;
+std::optional<bool> DesktopHost::callBoolean(const std::string& method,
+                                             const std::string& signature, const Args&) {
+    if (method == "isTablet" && signature == "()Z") return settings_.tablet;
     return std::nullopt;
 }
 
-std::optional<std::string> DesktopHost::callString(const std::string& method, const std::string& signature,
-                                                   const Args& args)
-{
+std::optional<std::string> DesktopHost::callString(const std::string& method,
+                                                   const std::string& signature, const Args& args) {
     if (method == "getLocalizedString" && signature == "(Ljava/lang/String;)Ljava/lang/String;") {
         const std::string& key = arg(args, 0);
-        if (auto it = texts_.find(key); it != texts_.end())
-            return it->second;
-        if (auto it = englishTexts_.find(key); it != englishTexts_.end())
-            return it->second;
+        if (auto it = texts_.find(key); it != texts_.end()) return it->second;
+        if (auto it = englishTexts_.find(key); it != englishTexts_.end()) return it->second;
         return std::nullopt;
     }
-    if (method == "getUserCountry" && signature == "()Ljava/lang/String;")
-        return country_;
+    if (method == "getUserCountry" && signature == "()Ljava/lang/String;") return country_;
     return std::nullopt;
 }
 
-void DesktopHost::openAddress(const std::string& address) { engine::UrlOpener::instance().openUrl(address); }
+void DesktopHost::openAddress(const std::string& address) {
+    engine::UrlOpener::instance().openUrl(address);
+}
 
-void DesktopHost::launch(const std::string& link, const std::string& nativeLink)
-{
+void DesktopHost::launch(const std::string& link, const std::string& nativeLink) {
     // The native apps' own schemes have no handler on a desktop; the first address that the
     // opener accepts is opened, and a web address typed without its scheme gets https.
     auto& opener = engine::UrlOpener::instance();
@@ -339,8 +311,7 @@ void DesktopHost::launch(const std::string& link, const std::string& nativeLink)
         opener.openUrl("https://" + link);
 }
 
-void DesktopHost::drawLogo(const Args& colours)
-{
+void DesktopHost::drawLogo(const Args& colours) {
     const double scale = engine::Director::getInstance()->getContentScaleFactor();
     std::vector<unsigned char> png = LogoPainter::paint(settings_.logoSource, colours, scale);
     answer([png = std::move(png)] {
@@ -351,8 +322,7 @@ void DesktopHost::drawLogo(const Args& colours)
     });
 }
 
-void DesktopHost::pickPicture()
-{
+void DesktopHost::pickPicture() {
     if (!settings_.pickedPicture.empty()) {
         answerPicture(croppedSquare(settings_.pickedPicture));
         return;
@@ -365,19 +335,18 @@ void DesktopHost::pickPicture()
         return;
     }
     // A chooser already open answers this request too (the app keeps only the latest callback).
-    if (picking_)
-        return;
+    if (picking_) return;
     waitForPicker();
     picking_ = true;
     // The chooser blocks until the person is done; the frame loop goes on meanwhile.
     picker_ = std::thread([this, zenity] {
-        auto output = runForOutput({zenity, "--file-selection", "--title=Quorb",
-                                    "--file-filter=Pictures | *.png *.PNG *.jpg *.JPG *.jpeg *.JPEG"});
+        auto output =
+            runForOutput({zenity, "--file-selection", "--title=Quorb",
+                          "--file-filter=Pictures | *.png *.PNG *.jpg *.JPG *.jpeg *.JPEG"});
         std::optional<std::vector<unsigned char>> png;
         if (output) {
             std::string path = *output;
-            while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
-                path.pop_back();
+            while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
             png = croppedSquare(path);
         }
         // Done before the answer is queued: a request the app makes once it has the answer opens
@@ -387,8 +356,7 @@ void DesktopHost::pickPicture()
     });
 }
 
-void DesktopHost::signIn(const std::string& provider)
-{
+void DesktopHost::signIn(const std::string& provider) {
     auto fail = [provider] {
         answer([provider] {
             if (provider == "twitter.com")
@@ -420,12 +388,14 @@ void DesktopHost::signIn(const std::string& provider)
     mine.id = environment("USER").empty() ? "me" : environment("USER");
     mine.displayName = mine.id;
     mine.email = mine.id + "@localhost";
-    if (std::none_of(accounts.begin(), accounts.end(), [&](const auto& a) { return a.id == mine.id; }))
+    if (std::none_of(accounts.begin(), accounts.end(),
+                     [&](const auto& a) { return a.id == mine.id; }))
         accounts.push_back(mine);
 
     std::vector<DesktopOverlay::Choice> choices;
     for (const auto& account : accounts)
-        choices.push_back({account.displayName.empty() ? account.id : account.displayName, account.email});
+        choices.push_back(
+            {account.displayName.empty() ? account.id : account.displayName, account.email});
     overlay_->showChooser(hostText(language_, "sign_in_" + provider), choices,
                           [identity, accounts, provider, fail](int index) {
                               if (index < 0 || static_cast<size_t>(index) >= accounts.size()) {
@@ -453,4 +423,4 @@ void DesktopHost::signIn(const std::string& provider)
                           });
 }
 
-} // namespace quorb
+}  // namespace quorb

@@ -73,7 +73,7 @@ private:
     std::unique_ptr<DesktopOverlay> overlay_;
     int keyboardListener_ = -1;
     std::thread picker_;
-    std::atomic<bool> picking_ {false};
+    std::atomic<bool> picking_{false};
 };
 
 // The host's own words (buttons of its dialogs, its toasts), in English or French.
@@ -84,4 +84,4 @@ std::string hostText(const std::string& language, const std::string& id);
 std::string localeLanguage(const std::string& locale);
 std::string localeCountry(const std::string& locale);
 
-} // namespace quorb
+}  // namespace quorb

@@ -6,25 +6,21 @@ namespace quorb {
 
 namespace {
 
-bool optionValue(const std::string& argument, const std::string& name, std::string& value)
-{
+bool optionValue(const std::string& argument, const std::string& name, std::string& value) {
     const std::string prefix = "--" + name + "=";
-    if (argument.rfind(prefix, 0) != 0)
-        return false;
+    if (argument.rfind(prefix, 0) != 0) return false;
     value = argument.substr(prefix.size());
     return true;
 }
 
-} // namespace
+}  // namespace
 
-DesktopHostSettings DesktopHostSettings::fromArguments(const std::vector<std::string>& arguments)
-{
+DesktopHostSettings DesktopHostSettings::fromArguments(const std::vector<std::string>& arguments) {
     return fromArguments(arguments, DesktopHostSettings());
 }
 
 DesktopHostSettings DesktopHostSettings::fromArguments(const std::vector<std::string>& arguments,
-                                                       DesktopHostSettings settings)
-{
+                                                       DesktopHostSettings settings) {
     for (const auto& argument : arguments) {
         std::string value;
         if (argument == "--offline") {
@@ -49,4 +45,4 @@ DesktopHostSettings DesktopHostSettings::fromArguments(const std::vector<std::st
     return settings;
 }
 
-} // namespace quorb
+}  // namespace quorb

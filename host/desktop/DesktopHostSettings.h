@@ -33,7 +33,8 @@ struct DesktopHostSettings {
     bool useFilePicker = true;
 
     // The logo whose four colours the host replaces to draw a tag's logo.
-    std::filesystem::path logoSource = std::filesystem::path(QUORB_SOURCE_DIR) / "res/icons/quorb.svg";
+    std::filesystem::path logoSource =
+        std::filesystem::path(QUORB_SOURCE_DIR) / "res/icons/quorb.svg";
 
     // Where the local identity provider keeps its accounts (the services' data folder); sign-in
     // answers "failed" without one.
@@ -47,7 +48,8 @@ struct DesktopHostSettings {
     // --offline, --tablet, --language=xx, --country=XX, --pick-picture=PATH,
     // --keyboard-height=PIXELS, --share-base=ADDRESS.
     static DesktopHostSettings fromArguments(const std::vector<std::string>& arguments);
-    static DesktopHostSettings fromArguments(const std::vector<std::string>& arguments, DesktopHostSettings defaults);
+    static DesktopHostSettings fromArguments(const std::vector<std::string>& arguments,
+                                             DesktopHostSettings defaults);
 };
 
-} // namespace quorb
+}  // namespace quorb

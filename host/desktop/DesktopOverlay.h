@@ -41,10 +41,12 @@ public:
 
     // A palette of colours around `current`; `chosen` gets the colour as #RRGGBB. Cancelling
     // calls nothing.
-    void showColourChooser(const std::string& current, std::function<void(const std::string&)> chosen);
+    void showColourChooser(const std::string& current,
+                           std::function<void(const std::string&)> chosen);
 
     // A list of choices under a title; `chosen` gets the index of the chosen one, or -1 for cancel.
-    void showChooser(const std::string& title, const std::vector<Choice>& choices, std::function<void(int)> chosen);
+    void showChooser(const std::string& title, const std::vector<Choice>& choices,
+                     std::function<void(int)> chosen);
 
     // The host's nodes now in the running scene, by name: "hostToast", "hostAlert",
     // "hostColourChooser", "hostChooser".
@@ -65,8 +67,8 @@ private:
     struct Modal;
     // Adds a modal node: a dimmed screen, a white panel of `panelSize` in the middle, the
     // buttons in design points. `cancel` runs for Escape and for a tap outside the panel.
-    engine::Node* addModal(const std::string& name, const engine::Size& panelSize, std::vector<Button> buttons,
-                           std::function<void()> cancel);
+    engine::Node* addModal(const std::string& name, const engine::Size& panelSize,
+                           std::vector<Button> buttons, std::function<void()> cancel);
     engine::Rect panelRect(const engine::Size& panelSize) const;
     void addButton(engine::Node* modal, const Button& button, const std::string& label,
                    const engine::Color4B& fill, const engine::Color4B& text);
@@ -75,4 +77,4 @@ private:
     std::shared_ptr<Modal> current_;
 };
 
-} // namespace quorb
+}  // namespace quorb

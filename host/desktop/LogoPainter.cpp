@@ -12,41 +12,32 @@ namespace quorb {
 
 namespace {
 
-bool isHexColour(const std::string& text)
-{
-    if (text.size() != 7 || text[0] != '#')
-        return false;
+bool isHexColour(const std::string& text) {
+    if (text.size() != 7 || text[0] != '#') return false;
     for (size_t i = 1; i < 7; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(text[i])))
-            return false;
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
     return true;
 }
 
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length)
-{
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
     auto* out = static_cast<std::vector<unsigned char>*>(closure);
     out->insert(out->end(), data, data + length);
     return CAIRO_STATUS_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
-std::string LogoPainter::recolour(std::string svg, const std::vector<std::string>& colours)
-{
+std::string LogoPainter::recolour(std::string svg, const std::vector<std::string>& colours) {
     // One pass over the text, so that a new colour equal to another of the logo's own colours is
     // not replaced a second time.
     const std::string folded = lower(svg);
@@ -63,43 +54,42 @@ std::string LogoPainter::recolour(std::string svg, const std::vector<std::string
                 break;
             }
         }
-        if (!replaced)
-            out += svg[i++];
+        if (!replaced) out += svg[i++];
     }
     return out;
 }
 
-std::vector<unsigned char> LogoPainter::paint(const std::filesystem::path& source, const std::vector<std::string>& colours,
-                                              double scale)
-{
+std::vector<unsigned char> LogoPainter::paint(const std::filesystem::path& source,
+                                              const std::vector<std::string>& colours,
+                                              double scale) {
     std::ifstream file(source, std::ios::binary);
-    if (!file)
-        return {};
+    if (!file) return {};
     std::stringstream text;
     text << file.rdbuf();
     const std::string svg = recolour(text.str(), colours);
 
     GError* error = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
+    RsvgHandle* handle =
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
     if (!handle) {
-        if (error)
-            g_error_free(error);
+        if (error) g_error_free(error);
         return {};
     }
     gdouble width = 0, height = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height) || width <= 0 || height <= 0) {
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height) || width <= 0 ||
+        height <= 0) {
         width = 92;
         height = 92;
     }
-    if (!(scale > 0) || scale > 16)
-        scale = 1;
+    if (!(scale > 0) || scale > 16) scale = 1;
     const int pixelsWide = static_cast<int>(std::lround(width * scale));
     const int pixelsHigh = static_cast<int>(std::lround(height * scale));
 
     std::vector<unsigned char> png;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelsWide, pixelsHigh);
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelsWide, pixelsHigh);
     cairo_t* cr = cairo_create(surface);
-    RsvgRectangle viewport {0, 0, static_cast<double>(pixelsWide), static_cast<double>(pixelsHigh)};
+    RsvgRectangle viewport{0, 0, static_cast<double>(pixelsWide), static_cast<double>(pixelsHigh)};
     if (rsvg_handle_render_document(handle, cr, &viewport, &error)) {
         cairo_surface_flush(surface);
         if (cairo_surface_write_to_png_stream(surface, appendBytes, &png) != CAIRO_STATUS_SUCCESS)
@@ -113,4 +103,4 @@ std::vector<unsigned char> LogoPainter::paint(const std::filesystem::path& sourc
     return png;
 }
 
-} // namespace quorb
+}  // namespace quorb

@@ -15,10 +15,10 @@ public:
 
     // PNG bytes of the logo at `scale` times its own size, or nothing when the source cannot be
     // read or drawn. A colour that is not of the form #RRGGBB keeps the logo's own colour.
-    static std::vector<unsigned char> paint(const std::filesystem::path& source, const std::vector<std::string>& colours,
-                                            double scale);
+    static std::vector<unsigned char> paint(const std::filesystem::path& source,
+                                            const std::vector<std::string>& colours, double scale);
     // The SVG text with the colours replaced.
     static std::string recolour(std::string svg, const std::vector<std::string>& colours);
 };
 
-} // namespace quorb
+}  // namespace quorb

@@ -8,80 +8,67 @@ namespace quorb::jni {
 
 namespace {
 
-std::atomic<JavaVM*> gVm {nullptr};
+std::atomic<JavaVM*> gVm{nullptr};
 
 // Detaches a thread that environment() attached, when that thread ends.
 struct AttachedThread {
     JavaVM* vm = nullptr;
-    ~AttachedThread()
-    {
-        if (vm)
-            vm->DetachCurrentThread();
+    ~AttachedThread() {
+        if (vm) vm->DetachCurrentThread();
     }
 };
 
 thread_local AttachedThread tAttached;
 
-bool clearException(JNIEnv* env)
-{
-    if (!env->ExceptionCheck())
-        return false;
+bool clearException(JNIEnv* env) {
+    if (!env->ExceptionCheck()) return false;
     env->ExceptionClear();
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void setVirtualMachine(JavaVM* vm) { gVm.store(vm); }
 
 JavaVM* virtualMachine() { return gVm.load(); }
 
-JNIEnv* environment()
-{
+JNIEnv* environment() {
     JavaVM* vm = gVm.load();
-    if (!vm)
-        return nullptr;
+    if (!vm) return nullptr;
     JNIEnv* env = nullptr;
     jint rc = vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6);
-    if (rc == JNI_OK)
-        return env;
-    if (rc != JNI_EDETACHED)
-        return nullptr;
+    if (rc == JNI_OK) return env;
+    if (rc != JNI_EDETACHED) return nullptr;
     if (vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&env), nullptr) != JNI_OK)
         return nullptr;
     tAttached.vm = vm;
     return env;
 }
 
-jstring newString(JNIEnv* env, const std::string& text)
-{
+jstring newString(JNIEnv* env, const std::string& text) {
     std::u16string utf16 = toUtf16(text);
-    jstring string = env->NewString(reinterpret_cast<const jchar*>(utf16.data()), static_cast<jsize>(utf16.size()));
+    jstring string = env->NewString(reinterpret_cast<const jchar*>(utf16.data()),
+                                    static_cast<jsize>(utf16.size()));
     clearException(env);
     return string;
 }
 
-std::optional<std::string> stringText(JNIEnv* env, jstring string)
-{
-    if (!string)
-        return std::nullopt;
+std::optional<std::string> stringText(JNIEnv* env, jstring string) {
+    if (!string) return std::nullopt;
     const jsize length = env->GetStringLength(string);
     std::u16string utf16(static_cast<size_t>(length), u'\0');
     env->GetStringRegion(string, 0, length, reinterpret_cast<jchar*>(utf16.data()));
-    if (clearException(env))
-        return std::nullopt;
+    if (clearException(env)) return std::nullopt;
     return toUtf8(utf16);
 }
 
 JniChannel::JniChannel(std::string className) : className_(std::move(className)) {}
 
 JniChannel::Result JniChannel::call(const std::string& method, const std::string& signature,
-                                    const std::vector<std::string>& args, Kind kind)
-{
+                                    const std::vector<std::string>& args, Kind kind) {
     Result result;
     JNIEnv* env = environment();
-    if (!env)
-        return result;
+    if (!env) return result;
 
     jclass cls = env->FindClass(className_.c_str());
     if (!cls) {
@@ -111,55 +98,48 @@ JniChannel::Result JniChannel::call(const std::string& method, const std::string
         result.found = true;
         const jvalue* argv = values.empty() ? nullptr : values.data();
         switch (kind) {
-        case Kind::Void:
-            env->CallStaticVoidMethodA(cls, id, argv);
-            clearException(env);
-            break;
-        case Kind::Boolean: {
-            jboolean b = env->CallStaticBooleanMethodA(cls, id, argv);
-            result.boolean = !clearException(env) && b == JNI_TRUE;
-            break;
-        }
-        case Kind::String: {
-            auto s = static_cast<jstring>(env->CallStaticObjectMethodA(cls, id, argv));
-            if (!clearException(env))
-                result.text = stringText(env, s);
-            if (s)
-                env->DeleteLocalRef(s);
-            break;
-        }
+            case Kind::Void:
+                env->CallStaticVoidMethodA(cls, id, argv);
+                clearException(env);
+                break;
+            case Kind::Boolean: {
+                jboolean b = env->CallStaticBooleanMethodA(cls, id, argv);
+                result.boolean = !clearException(env) && b == JNI_TRUE;
+                break;
+            }
+            case Kind::String: {
+                auto s = static_cast<jstring>(env->CallStaticObjectMethodA(cls, id, argv));
+                if (!clearException(env)) result.text = stringText(env, s);
+                if (s) env->DeleteLocalRef(s);
+                break;
+            }
         }
     }
 
     for (jstring s : strings)
-        if (s)
-            env->DeleteLocalRef(s);
+        if (s) env->DeleteLocalRef(s);
     env->DeleteLocalRef(cls);
     return result;
 }
 
 bool JniChannel::callVoid(const std::string& method, const std::string& signature,
-                          const std::vector<std::string>& args)
-{
+                          const std::vector<std::string>& args) {
     return call(method, signature, args, Kind::Void).found;
 }
 
 std::optional<bool> JniChannel::callBoolean(const std::string& method, const std::string& signature,
-                                            const std::vector<std::string>& args)
-{
+                                            const std::vector<std::string>& args) {
     Result r = call(method, signature, args, Kind::Boolean);
-    if (!r.found)
-        return std::nullopt;
+    if (!r.found) return std::nullopt;
     return r.boolean;
 }
 
-std::optional<std::string> JniChannel::callString(const std::string& method, const std::string& signature,
-                                                  const std::vector<std::string>& args)
-{
+std::optional<std::string> JniChannel::callString(const std::string& method,
+                                                  const std::string& signature,
+                                                  const std::vector<std::string>& args) {
     Result r = call(method, signature, args, Kind::String);
-    if (!r.found)
-        return std::nullopt;
+    if (!r.found) return std::nullopt;
     return r.text;
 }
 
-} // namespace quorb::jni
+}  // namespace quorb::jni

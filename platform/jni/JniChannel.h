@@ -34,8 +34,8 @@ private:
         bool boolean = false;
         std::optional<std::string> text;
     };
-    Result call(const std::string& method, const std::string& signature, const std::vector<std::string>& args,
-                Kind kind);
+    Result call(const std::string& method, const std::string& signature,
+                const std::vector<std::string>& args, Kind kind);
 
     std::string className_;
 };
@@ -54,4 +54,4 @@ std::optional<std::string> stringText(JNIEnv* env, jstring string);
 // The class the host callbacks belong to and the channel calls, in JNI form.
 constexpr const char* kHostActivityClass = "org/quorb/app/QuorbActivity";
 
-} // namespace quorb::jni
+}  // namespace quorb::jni

@@ -17,18 +17,17 @@ using quorb::HostText;
 
 // Starts the app once the JVM has loaded the library: the host channel first, so that
 // everything the app does from here on reaches the host activity.
-void startApp(JavaVM* vm)
-{
+void startApp(JavaVM* vm) {
     quorb::jni::setVirtualMachine(vm);
-    quorb::QuorbHelper::setHostChannel(std::make_shared<quorb::jni::JniChannel>(quorb::jni::kHostActivityClass));
+    quorb::QuorbHelper::setHostChannel(
+        std::make_shared<quorb::jni::JniChannel>(quorb::jni::kHostActivityClass));
     // The app's native entry point is called here, and only here.
 }
 
 // Runs `body` with the bytes of a Java array (none for null), released after it returns without
 // copying them back.
 template <typename Body>
-void withBytes(JNIEnv* env, jbyteArray array, Body body)
-{
+void withBytes(JNIEnv* env, jbyteArray array, Body body) {
     if (!array) {
         body(HostBytes());
         return;
@@ -46,15 +45,13 @@ void withBytes(JNIEnv* env, jbyteArray array, Body body)
 
 HostText text(JNIEnv* env, jstring string) { return quorb::jni::stringText(env, string); }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
-JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
-{
+JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
     JNIEnv* env = nullptr;
-    if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK)
-        return JNI_ERR;
+    if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) return JNI_ERR;
     startApp(vm);
     return JNI_VERSION_1_6;
 }
@@ -62,64 +59,63 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
 // The second parameter is the activity object or its class: the wrappers serve both static and
 // instance native methods.
 
-JNIEXPORT void JNICALL Java_org_quorb_app_QuorbActivity_nativeAlertDialogCallback(JNIEnv*, jobject, jint button)
-{
+JNIEXPORT void JNICALL Java_org_quorb_app_QuorbActivity_nativeAlertDialogCallback(JNIEnv*, jobject,
+                                                                                  jint button) {
     quorb::nativeAlertDialogCallback(button);
 }
 
-JNIEXPORT void JNICALL Java_org_quorb_app_QuorbActivity_nativeInternetConnection(JNIEnv*, jobject, jint online)
-{
+JNIEXPORT void JNICALL Java_org_quorb_app_QuorbActivity_nativeInternetConnection(JNIEnv*, jobject,
+                                                                                 jint online) {
     quorb::nativeInternetConnection(online);
 }
 
-JNIEXPORT void JNICALL Java_org_quorb_app_QuorbActivity_nativeQuorbIconSVGCallback(JNIEnv* env, jobject,
-                                                                                  jbyteArray picture)
-{
-    withBytes(env, picture, [](const HostBytes& bytes) { quorb::nativeQuorbIconSVGCallback(bytes); });
+JNIEXPORT void JNICALL Java_org_quorb_app_QuorbActivity_nativeQuorbIconSVGCallback(
+    JNIEnv* env, jobject, jbyteArray picture) {
+    withBytes(env, picture,
+              [](const HostBytes& bytes) { quorb::nativeQuorbIconSVGCallback(bytes); });
 }
 
-JNIEXPORT void JNICALL Java_org_quorb_app_QuorbActivity_nativeCroppedTagImageCallback(JNIEnv* env, jobject,
-                                                                                     jbyteArray picture)
-{
-    withBytes(env, picture, [](const HostBytes& bytes) { quorb::nativeCroppedTagImageCallback(bytes); });
+JNIEXPORT void JNICALL Java_org_quorb_app_QuorbActivity_nativeCroppedTagImageCallback(
+    JNIEnv* env, jobject, jbyteArray picture) {
+    withBytes(env, picture,
+              [](const HostBytes& bytes) { quorb::nativeCroppedTagImageCallback(bytes); });
 }
 
-JNIEXPORT void JNICALL Java_org_quorb_app_QuorbActivity_nativeKeyboardHeight(JNIEnv*, jobject, jint height)
-{
+JNIEXPORT void JNICALL Java_org_quorb_app_QuorbActivity_nativeKeyboardHeight(JNIEnv*, jobject,
+                                                                             jint height) {
     quorb::nativeKeyboardHeight(height);
 }
 
-JNIEXPORT void JNICALL Java_org_quorb_app_QuorbActivity_nativeGetClipboardCallback(JNIEnv* env, jobject,
-                                                                                  jstring clip)
-{
+JNIEXPORT void JNICALL Java_org_quorb_app_QuorbActivity_nativeGetClipboardCallback(JNIEnv* env,
+                                                                                   jobject,
+                                                                                   jstring clip) {
     quorb::nativeGetClipboardCallback(text(env, clip));
 }
 
-JNIEXPORT void JNICALL Java_org_quorb_app_QuorbActivity_nativePerformSearch(JNIEnv* env, jobject, jstring name)
-{
+JNIEXPORT void JNICALL Java_org_quorb_app_QuorbActivity_nativePerformSearch(JNIEnv* env, jobject,
+                                                                            jstring name) {
     quorb::nativePerformSearch(text(env, name));
 }
 
-JNIEXPORT void JNICALL Java_org_quorb_app_QuorbActivity_nativeTagImageColorCallback(JNIEnv* env, jobject,
-                                                                                   jstring colour)
-{
+JNIEXPORT void JNICALL
+Java_org_quorb_app_QuorbActivity_nativeTagImageColorCallback(JNIEnv* env, jobject, jstring colour) {
     quorb::nativeTagImageColorCallback(text(env, colour));
 }
 
-JNIEXPORT void JNICALL Java_org_quorb_app_QuorbActivity_authFacebookCallback(JNIEnv* env, jobject, jstring token)
-{
+JNIEXPORT void JNICALL Java_org_quorb_app_QuorbActivity_authFacebookCallback(JNIEnv* env, jobject,
+                                                                             jstring token) {
     quorb::authFacebookCallback(text(env, token));
 }
 
-JNIEXPORT void JNICALL Java_org_quorb_app_QuorbActivity_authTwitterCallback(JNIEnv* env, jobject, jstring token,
-                                                                           jstring secret)
-{
+JNIEXPORT void JNICALL Java_org_quorb_app_QuorbActivity_authTwitterCallback(JNIEnv* env, jobject,
+                                                                            jstring token,
+                                                                            jstring secret) {
     quorb::authTwitterCallback(text(env, token), text(env, secret));
 }
 
-JNIEXPORT void JNICALL Java_org_quorb_app_QuorbActivity_authGoogleCallback(JNIEnv* env, jobject, jstring token)
-{
+JNIEXPORT void JNICALL Java_org_quorb_app_QuorbActivity_authGoogleCallback(JNIEnv* env, jobject,
+                                                                           jstring token) {
     quorb::authGoogleCallback(text(env, token));
 }
 
-} // extern "C"
+}  // extern "C"

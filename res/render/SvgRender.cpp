@@ -22,32 +22,28 @@ namespace {
 // GLib's logging. Both are gathered while the file is loaded and drawn.
 std::string g_glib_messages;
 
-void glibLog(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer)
-{
+void glibLog(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
     // GLib's own debug and info chatter (module loading) says nothing about the picture.
-    if (!(level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE)))
+    if (!(level &
+          (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE)))
         return;
-    g_glib_messages += std::string(domain ? domain : "glib") + ": " + (message ? message : "") + "\n";
+    g_glib_messages +=
+        std::string(domain ? domain : "glib") + ": " + (message ? message : "") + "\n";
 }
 
 class OutputCapture {
 public:
-    explicit OutputCapture(int fd)
-        : m_fd(fd)
-    {
+    explicit OutputCapture(int fd) : m_fd(fd) {
         std::fflush(stdout);
         std::fflush(stderr);
         m_file = std::tmpfile();
         m_saved = dup(m_fd);
-        if (m_file && m_saved >= 0)
-            dup2(fileno(m_file), m_fd);
+        if (m_file && m_saved >= 0) dup2(fileno(m_file), m_fd);
     }
     ~OutputCapture() { restore(); }
-    std::string restore()
-    {
+    std::string restore() {
         std::string text;
-        if (m_saved < 0)
-            return text;
+        if (m_saved < 0) return text;
         std::fflush(stdout);
         std::fflush(stderr);
         dup2(m_saved, m_fd);
@@ -57,8 +53,7 @@ public:
             std::rewind(m_file);
             char buffer[4096];
             size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, m_file)) > 0)
-                text.append(buffer, n);
+            while ((n = std::fread(buffer, 1, sizeof buffer, m_file)) > 0) text.append(buffer, n);
             std::fclose(m_file);
             m_file = nullptr;
         }
@@ -74,15 +69,13 @@ private:
 // With RSVG_LOG set, librsvg also logs the base address of the file and how long each filter
 // primitive took, as "(rendered filter primitive NAME in\n    T seconds)". Those lines are dropped;
 // everything else it logs is a problem with the file.
-std::string withoutNotes(const std::string& text)
-{
+std::string withoutNotes(const std::string& text) {
     std::string log;
     size_t from = 0;
     while (from < text.size()) {
         size_t eol = text.find('\n', from);
         size_t next = eol == std::string::npos ? text.size() : eol + 1;
-        if (text.compare(from, 17, "setting base_uri ") != 0)
-            log.append(text, from, next - from);
+        if (text.compare(from, 17, "setting base_uri ") != 0) log.append(text, from, next - from);
         from = next;
     }
     static const std::string start = "(rendered filter primitive ";
@@ -102,20 +95,18 @@ std::string withoutNotes(const std::string& text)
             break;
         }
         pos = stop + end.size();
-        if (pos < log.size() && log[pos] == '\n')
-            ++pos;
+        if (pos < log.size() && log[pos] == '\n') ++pos;
     }
-    if (out.find_first_not_of(" \t\r\n") == std::string::npos)
-        out.clear();
+    if (out.find_first_not_of(" \t\r\n") == std::string::npos) out.clear();
     return out;
 }
 
-bool nominalSize(RsvgHandle* handle, double& width, double& height, std::string& why)
-{
+bool nominalSize(RsvgHandle* handle, double& width, double& height, std::string& why) {
     gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
-    RsvgLength w {}, h {};
-    RsvgRectangle viewBox {};
-    rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &w, &hasHeight, &h, &hasViewBox, &viewBox);
+    RsvgLength w{}, h{};
+    RsvgRectangle viewBox{};
+    rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &w, &hasHeight, &h, &hasViewBox,
+                                         &viewBox);
     if (!hasWidth || !hasHeight || !hasViewBox) {
         why = "the svg element needs width, height and viewBox";
         return false;
@@ -134,21 +125,18 @@ bool nominalSize(RsvgHandle* handle, double& width, double& height, std::string&
 }
 
 bool renderAt(RsvgHandle* handle, double width, double height, double scale, const char* output,
-    std::string& why)
-{
+              std::string& why) {
     const int pw = std::max(1, static_cast<int>(std::lround(width * scale)));
     const int ph = std::max(1, static_cast<int>(std::lround(height * scale)));
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
     cairo_t* cr = cairo_create(surface);
     // Stretch to the whole pixel grid so that rounding never leaves an empty row or column.
     cairo_scale(cr, pw / width, ph / height);
-    RsvgRectangle viewport { 0, 0, width, height };
+    RsvgRectangle viewport{0, 0, width, height};
     GError* error = nullptr;
     bool ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
-    if (!ok)
-        why = std::string("render failed: ") + (error ? error->message : "unknown error");
-    if (error)
-        g_error_free(error);
+    if (!ok) why = std::string("render failed: ") + (error ? error->message : "unknown error");
+    if (error) g_error_free(error);
     cairo_destroy(cr);
     if (ok) {
         cairo_surface_flush(surface);
@@ -161,12 +149,12 @@ bool renderAt(RsvgHandle* handle, double width, double height, double scale, con
     return ok;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 4 || (argc - 2) % 2 != 0) {
-        std::fprintf(stderr, "usage: %s INPUT.svg SCALE OUTPUT.png [SCALE OUTPUT.png ...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s INPUT.svg SCALE OUTPUT.png [SCALE OUTPUT.png ...]\n",
+                     argv[0]);
         return 2;
     }
     setenv("RSVG_LOG", "1", 1);
@@ -185,11 +173,9 @@ int main(int argc, char** argv)
             why = std::string("cannot load: ") + (error ? error->message : "unknown error");
             ok = false;
         }
-        if (error)
-            g_error_free(error);
+        if (error) g_error_free(error);
         double width = 0, height = 0;
-        if (ok)
-            ok = nominalSize(handle, width, height, why);
+        if (ok) ok = nominalSize(handle, width, height, why);
         for (int i = 2; ok && i + 1 < argc; i += 2) {
             char* end = nullptr;
             const double scale = std::strtod(argv[i], &end);
@@ -200,8 +186,7 @@ int main(int argc, char** argv)
             }
             ok = renderAt(handle, width, height, scale, argv[i + 1], why);
         }
-        if (handle)
-            g_object_unref(handle);
+        if (handle) g_object_unref(handle);
         logged = withoutNotes(captureErr.restore() + captureOut.restore());
     }
     logged += g_glib_messages;
@@ -211,8 +196,7 @@ int main(int argc, char** argv)
     }
     if (!ok) {
         std::fprintf(stderr, "%s: %s\n", input, why.c_str());
-        for (int i = 3; i < argc; i += 2)
-            std::remove(argv[i]);
+        for (int i = 3; i < argc; i += 2) std::remove(argv[i]);
         return 1;
     }
     return 0;

@@ -19,8 +19,8 @@ struct Face {
 
 TEST(FontsTest, BothPathsOpenAsLatoInTheirWeight) {
     ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
-    for (Face face : {Face{"fonts/AvenirNext-Regular.ttf", "Regular"},
-                      Face{"fonts/avenir-bold.ttf", "Bold"}}) {
+    for (Face face :
+         {Face{"fonts/AvenirNext-Regular.ttf", "Regular"}, Face{"fonts/avenir-bold.ttf", "Bold"}}) {
         fs::path file = fs::path(QUORB_ASSET_DIR) / face.path;
         ASSERT_TRUE(fs::is_regular_file(file)) << file << " is not laid out";
         TTF_Font* font = TTF_OpenFont(file.c_str(), 16);
@@ -29,15 +29,18 @@ TEST(FontsTest, BothPathsOpenAsLatoInTheirWeight) {
         EXPECT_STREQ(TTF_FontFaceStyleName(font), face.style) << face.path;
         // The accented letters of the French texts must be in the face.
         for (Uint16 ch : {u'é', u'è', u'à', u'ç', u'É', u'’'})
-            EXPECT_TRUE(TTF_GlyphIsProvided(font, ch)) << face.path << " lacks U+" << std::hex << ch;
+            EXPECT_TRUE(TTF_GlyphIsProvided(font, ch))
+                << face.path << " lacks U+" << std::hex << ch;
         int w = 0, h = 0;
         EXPECT_EQ(TTF_SizeUTF8(font, "Réessayer", &w, &h), 0);
         EXPECT_GT(w, 0);
         TTF_CloseFont(font);
     }
     // Bold is wider than regular for the same text: the two paths are not the same face.
-    TTF_Font* regular = TTF_OpenFont((fs::path(QUORB_ASSET_DIR) / "fonts/AvenirNext-Regular.ttf").c_str(), 16);
-    TTF_Font* bold = TTF_OpenFont((fs::path(QUORB_ASSET_DIR) / "fonts/avenir-bold.ttf").c_str(), 16);
+    TTF_Font* regular =
+        TTF_OpenFont((fs::path(QUORB_ASSET_DIR) / "fonts/AvenirNext-Regular.ttf").c_str(), 16);
+    TTF_Font* bold =
+        TTF_OpenFont((fs::path(QUORB_ASSET_DIR) / "fonts/avenir-bold.ttf").c_str(), 16);
     ASSERT_TRUE(regular && bold);
     int wr = 0, wb = 0, h = 0;
     TTF_SizeUTF8(regular, "CREATE THIS TAG", &wr, &h);

@@ -18,13 +18,13 @@ struct Size {
 };
 
 // The three resource sizes of the asset folder.
-inline constexpr std::array<Size, 3> kSizes { { { "small", 1.0 }, { "medium", 1024.0 / 480.0 },
-    { "large", 2048.0 / 480.0 } } };
+inline constexpr std::array<Size, 3> kSizes{
+    {{"small", 1.0}, {"medium", 1024.0 / 480.0}, {"large", 2048.0 / 480.0}}};
 
 struct Source {
-    std::string name; // "icons/quorb" for res/icons/quorb.svg
+    std::string name;  // "icons/quorb" for res/icons/quorb.svg
     std::filesystem::path svg;
-    double width = 0; // nominal size in points
+    double width = 0;  // nominal size in points
     double height = 0;
 };
 
@@ -39,8 +39,8 @@ using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy
 Surface loadPng(const std::filesystem::path& path);
 
 struct Rgba {
-    double r, g, b, a; // straight (not premultiplied), 0..1
+    double r, g, b, a;  // straight (not premultiplied), 0..1
 };
 Rgba pixelAt(cairo_surface_t* surface, int x, int y);
 
-} // namespace pictures
+}  // namespace pictures

@@ -19,12 +19,11 @@ namespace fs = std::filesystem;
 struct Colour {
     double r, g, b;
 };
-inline Colour hex(const char* text)
-{
+inline Colour hex(const char* text) {
     unsigned v = std::stoul(text + 1, nullptr, 16);
-    return { ((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0 };
+    return {((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0};
 }
-inline const Colour kWhite { 1, 1, 1 };
+inline const Colour kWhite{1, 1, 1};
 
 // The medium size is drawn on the sheet; one point is this many sheet pixels.
 inline const double kPx = kSizes[1].scale;
@@ -32,9 +31,9 @@ inline const double kPx = kSizes[1].scale;
 class Sheet {
 public:
     Sheet(int width, int height)
-        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height), &cairo_surface_destroy)
-        , m_cr(cairo_create(m_surface.get()))
-    {
+        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height),
+                    &cairo_surface_destroy),
+          m_cr(cairo_create(m_surface.get())) {
         cairo_set_source_rgb(m_cr, 0.93, 0.94, 0.95);
         cairo_paint(m_cr);
     }
@@ -43,12 +42,11 @@ public:
 
     // A picture centred at (x, y) sheet pixels, at `scale` of its size, multiplied by `tint`.
     bool draw(const std::string& name, double x, double y, double scale = 1, Colour tint = kWhite,
-        double opacity = 1, double rotation = 0)
-    {
+              double opacity = 1, double rotation = 0) {
         cairo_surface_t* picture = tinted(name, tint);
-        if (!picture)
-            return false;
-        const double w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
+        if (!picture) return false;
+        const double w = cairo_image_surface_get_width(picture),
+                     h = cairo_image_surface_get_height(picture);
         cairo_save(m_cr);
         cairo_translate(m_cr, x, y);
         cairo_rotate(m_cr, rotation);
@@ -61,25 +59,25 @@ public:
     }
     // A nine-slice picture stretched to w x h points with caps of `cap` points, top left at (x, y).
     bool drawNineSlice(const std::string& name, double x, double y, double w, double h, double capX,
-        double capY, Colour tint = kWhite, double px = kPx, double opacity = 1)
-    {
+                       double capY, Colour tint = kWhite, double px = kPx, double opacity = 1) {
         cairo_surface_t* picture = tinted(name, tint);
-        if (!picture)
-            return false;
-        const double pw = cairo_image_surface_get_width(picture), ph = cairo_image_surface_get_height(picture);
+        if (!picture) return false;
+        const double pw = cairo_image_surface_get_width(picture),
+                     ph = cairo_image_surface_get_height(picture);
         const double cx = std::round(capX * kPx), cy = std::round(capY * kPx);
         // Caps shrink with a target smaller than both caps together.
-        const double shrink = std::min({ 1.0, w * px / (2 * capX * px), h * px / (2 * capY * px) });
+        const double shrink = std::min({1.0, w * px / (2 * capX * px), h * px / (2 * capY * px)});
         const double tx = std::round(capX * px * shrink), ty = std::round(capY * px * shrink);
-        const double sx[4] = { 0, cx, pw - cx, pw }, sy[4] = { 0, cy, ph - cy, ph };
-        const double dx[4] = { std::round(x), std::round(x + tx), std::round(x + w * px - tx), std::round(x + w * px) };
-        const double dy[4] = { std::round(y), std::round(y + ty), std::round(y + h * px - ty), std::round(y + h * px) };
+        const double sx[4] = {0, cx, pw - cx, pw}, sy[4] = {0, cy, ph - cy, ph};
+        const double dx[4] = {std::round(x), std::round(x + tx), std::round(x + w * px - tx),
+                              std::round(x + w * px)};
+        const double dy[4] = {std::round(y), std::round(y + ty), std::round(y + h * px - ty),
+                              std::round(y + h * px)};
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
                 const double sw = sx[i + 1] - sx[i], sh = sy[j + 1] - sy[j];
                 const double tw = dx[i + 1] - dx[i], th = dy[j + 1] - dy[j];
-                if (sw <= 0 || sh <= 0 || tw <= 0 || th <= 0)
-                    continue;
+                if (sw <= 0 || sh <= 0 || tw <= 0 || th <= 0) continue;
                 cairo_save(m_cr);
                 cairo_rectangle(m_cr, dx[i], dy[j], tw, th);
                 cairo_clip(m_cr);
@@ -92,10 +90,10 @@ public:
             }
         return true;
     }
-    void text(const std::string& s, double x, double y, double size = 11, Colour c = { 0.15, 0.2, 0.22 },
-        bool centred = true, bool bold = false)
-    {
-        cairo_select_font_face(m_cr, "Lato", CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    void text(const std::string& s, double x, double y, double size = 11,
+              Colour c = {0.15, 0.2, 0.22}, bool centred = true, bool bold = false) {
+        cairo_select_font_face(m_cr, "Lato", CAIRO_FONT_SLANT_NORMAL,
+                               bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(m_cr, size);
         cairo_text_extents_t e;
         cairo_text_extents(m_cr, s.c_str(), &e);
@@ -103,8 +101,7 @@ public:
         cairo_move_to(m_cr, centred ? x - e.width / 2 - e.x_bearing : x, y);
         cairo_show_text(m_cr, s.c_str());
     }
-    void box(double x, double y, double w, double h, Colour top, Colour bottom, double alpha = 1)
-    {
+    void box(double x, double y, double w, double h, Colour top, Colour bottom, double alpha = 1) {
         cairo_pattern_t* p = cairo_pattern_create_linear(x, y, x + w * 0.5, y + h);
         cairo_pattern_add_color_stop_rgba(p, 0, top.r, top.g, top.b, alpha);
         cairo_pattern_add_color_stop_rgba(p, 1, bottom.r, bottom.g, bottom.b, alpha);
@@ -113,20 +110,19 @@ public:
         cairo_fill(m_cr);
         cairo_pattern_destroy(p);
     }
-    bool write(const fs::path& path)
-    {
+    bool write(const fs::path& path) {
         return cairo_surface_write_to_png(m_surface.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
     }
     std::vector<std::string> missing;
 
 private:
-    cairo_surface_t* tinted(const std::string& name, Colour tint)
-    {
-        const std::string key = name + "|" + std::to_string(tint.r) + std::to_string(tint.g) + std::to_string(tint.b);
+    cairo_surface_t* tinted(const std::string& name, Colour tint) {
+        const std::string key =
+            name + "|" + std::to_string(tint.r) + std::to_string(tint.g) + std::to_string(tint.b);
         auto it = m_cache.find(key);
-        if (it != m_cache.end())
-            return it->second.get();
-        Surface picture = loadPng(fs::path(QUORB_ASSET_DIR) / kSizes[1].folder / "res" / (name + ".png"));
+        if (it != m_cache.end()) return it->second.get();
+        Surface picture =
+            loadPng(fs::path(QUORB_ASSET_DIR) / kSizes[1].folder / "res" / (name + ".png"));
         if (!picture) {
             missing.push_back(name);
             return nullptr;
@@ -137,9 +133,10 @@ private:
         for (int y = 0; y < cairo_image_surface_get_height(picture.get()); ++y)
             for (int x = 0; x < cairo_image_surface_get_width(picture.get()); ++x) {
                 auto* p = reinterpret_cast<uint32_t*>(data + y * stride + x * 4);
-                const uint32_t a = *p >> 24, r = (*p >> 16) & 0xff, g = (*p >> 8) & 0xff, b = *p & 0xff;
-                *p = (a << 24) | (uint32_t(r * tint.r + 0.5) << 16) | (uint32_t(g * tint.g + 0.5) << 8)
-                    | uint32_t(b * tint.b + 0.5);
+                const uint32_t a = *p >> 24, r = (*p >> 16) & 0xff, g = (*p >> 8) & 0xff,
+                               b = *p & 0xff;
+                *p = (a << 24) | (uint32_t(r * tint.r + 0.5) << 16) |
+                     (uint32_t(g * tint.g + 0.5) << 8) | uint32_t(b * tint.b + 0.5);
             }
         cairo_surface_mark_dirty(picture.get());
         cairo_surface_t* raw = picture.get();
@@ -154,10 +151,9 @@ private:
 
 // Frees the fonts cairo's text calls looked up. Call it once every sheet is gone: the leak checker
 // would count those caches as leaks at exit.
-inline void releaseFontCaches()
-{
+inline void releaseFontCaches() {
     cairo_debug_reset_static_data();
     FcFini();
 }
 
-} // namespace pictures
+}  // namespace pictures

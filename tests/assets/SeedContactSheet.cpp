@@ -20,7 +20,8 @@ cairo_surface_t* surfaceOf(const Picture& p) {
     unsigned char* data = cairo_image_surface_get_data(s);
     int stride = cairo_image_surface_get_stride(s);
     for (int y = 0; y < p.height; ++y)
-        std::copy_n(p.pixels.begin() + y * p.width, p.width, reinterpret_cast<uint32_t*>(data + y * stride));
+        std::copy_n(p.pixels.begin() + y * p.width, p.width,
+                    reinterpret_cast<uint32_t*>(data + y * stride));
     cairo_surface_mark_dirty(s);
     return s;
 }
@@ -40,14 +41,16 @@ TEST(SeedContactSheet, DrawsEveryIconOnItsBubble) {
     std::vector<Entry> entries;
     for (auto& [k, t] : seed["types"].items()) {
         std::string color = t.value("color", "#FFB933");
-        entries.push_back({decodeIcon(t.value("icon", "")), color == "#001122" ? "#1FBB7E" : color, ""});
+        entries.push_back(
+            {decodeIcon(t.value("icon", "")), color == "#001122" ? "#1FBB7E" : color, ""});
     }
     for (auto& [k, c] : seed["categories"].items())
         entries.push_back({decodeIcon(c.value("icon", "")), "#FFFFFF", "#F75556"});
 
     const int cell = 64, cols = 12;
     int rows = int(entries.size() + cols - 1) / cols;
-    cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cols * cell, rows * cell);
+    cairo_surface_t* sheet =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cols * cell, rows * cell);
     cairo_t* cr = cairo_create(sheet);
     setHex(cr, "#263238");
     cairo_paint(cr);
@@ -58,7 +61,8 @@ TEST(SeedContactSheet, DrawsEveryIconOnItsBubble) {
         cairo_fill(cr);
         ASSERT_FALSE(entries[i].icon.empty()) << "entry " << i;
         cairo_surface_t* icon = surfaceOf(entries[i].icon);
-        double ox = x + (cell - entries[i].icon.width) / 2.0, oy = y + (cell - entries[i].icon.height) / 2.0;
+        double ox = x + (cell - entries[i].icon.width) / 2.0,
+               oy = y + (cell - entries[i].icon.height) / 2.0;
         if (entries[i].tint.empty()) {
             cairo_set_source_surface(cr, icon, ox, oy);
             cairo_paint(cr);

@@ -12,7 +12,9 @@
 
 namespace quorb_test {
 
-inline std::filesystem::path seedDir() { return std::filesystem::path(QUORB_SOURCE_DIR) / "data/seed"; }
+inline std::filesystem::path seedDir() {
+    return std::filesystem::path(QUORB_SOURCE_DIR) / "data/seed";
+}
 
 inline std::string readSeedFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -46,9 +48,9 @@ inline Picture decodePng(const std::string& png) {
     Picture picture;
     cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(read, &reader);
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
-                                                           cairo_image_surface_get_width(surface),
-                                                           cairo_image_surface_get_height(surface));
+        cairo_surface_t* argb =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface),
+                                       cairo_image_surface_get_height(surface));
         cairo_t* cr = cairo_create(argb);
         cairo_set_source_surface(cr, surface, 0, 0);
         cairo_paint(cr);
@@ -72,7 +74,8 @@ inline Picture decodePng(const std::string& png) {
 inline Picture decodeIcon(const std::string& icon) {
     size_t comma = icon.find(',');
     std::string png;
-    if (comma == std::string::npos || !seedgen::base64Decode(icon.substr(comma + 1), png)) return {};
+    if (comma == std::string::npos || !seedgen::base64Decode(icon.substr(comma + 1), png))
+        return {};
     return decodePng(png);
 }
 

@@ -18,8 +18,14 @@ namespace {
 TEST(SeedGenTest, Base64MatchesTheStandardVectors) {
     using namespace std::string_literals;
     const std::pair<std::string, const char*> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe\x00"s, "//4A"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xff\xfe\x00"s, "//4A"},
     };
     for (const auto& [bytes, coded] : vectors) {
         EXPECT_EQ(seedgen::base64Encode(bytes), coded) << coded;
@@ -59,13 +65,15 @@ void compareTrees(const nlohmann::json& source, const nlohmann::json& made,
         int worst = 0;
         for (size_t i = 0; i < want.pixels.size(); ++i) {
             for (int shift : {0, 8, 16, 24}) {
-                int d = std::abs(int(want.pixels[i] >> shift & 255) - int(have.pixels[i] >> shift & 255));
+                int d = std::abs(int(want.pixels[i] >> shift & 255) -
+                                 int(have.pixels[i] >> shift & 255));
                 total += d;
                 worst = std::max(worst, d);
             }
         }
         double mean = double(total) / (want.pixels.size() * 4);
-        EXPECT_LT(mean, 1.0) << path << " differs from its SVG (mean channel difference " << mean << ")";
+        EXPECT_LT(mean, 1.0) << path << " differs from its SVG (mean channel difference " << mean
+                             << ")";
         EXPECT_LE(worst, 96) << path << " differs from its SVG";
         return;
     }
@@ -78,7 +86,8 @@ TEST(SeedGenTest, TheCommittedSeedIsWhatTheGeneratorMakes) {
     nlohmann::json committed = loadSeed();
     ASSERT_FALSE(committed.is_discarded()) << "database.json is not valid JSON";
     std::vector<std::string> errors;
-    nlohmann::json made = seedgen::expand(source, fs::path(QUORB_SOURCE_DIR) / "data/icons", errors);
+    nlohmann::json made =
+        seedgen::expand(source, fs::path(QUORB_SOURCE_DIR) / "data/icons", errors);
     for (const auto& e : errors) ADD_FAILURE() << e;
     compareTrees(source, made, committed, "");
     // The file is written the way the generator writes it, so that a regenerated seed differs
@@ -106,7 +115,8 @@ TEST(SeedGenTest, EveryIconSourceIsUsedAndRendersAtTheIconSize) {
         EXPECT_EQ(error, "") << rel;
         EXPECT_EQ(p.width, seedgen::kIconPixels) << rel;
         // A glyph is drawn: some pixels are opaque, the corners are clear.
-        size_t opaque = std::count_if(p.pixels.begin(), p.pixels.end(), [](uint32_t px) { return px >> 24 > 200; });
+        size_t opaque = std::count_if(p.pixels.begin(), p.pixels.end(),
+                                      [](uint32_t px) { return px >> 24 > 200; });
         EXPECT_GT(opaque, p.pixels.size() / 20) << rel << " draws almost nothing";
         EXPECT_EQ(p.pixels.empty() ? 1u : p.pixels.front() >> 24, 0u) << rel << " fills its corner";
     }
@@ -115,7 +125,8 @@ TEST(SeedGenTest, EveryIconSourceIsUsedAndRendersAtTheIconSize) {
 TEST(SeedGenTest, AMissingIconIsReportedAndLeftAsItWas) {
     nlohmann::json source = {{"icon", "svg:types/no-such-icon.svg"}, {"name", "x"}};
     std::vector<std::string> errors;
-    nlohmann::json made = seedgen::expand(source, fs::path(QUORB_SOURCE_DIR) / "data/icons", errors);
+    nlohmann::json made =
+        seedgen::expand(source, fs::path(QUORB_SOURCE_DIR) / "data/icons", errors);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("no-such-icon.svg"), std::string::npos);
     EXPECT_EQ(made, source);

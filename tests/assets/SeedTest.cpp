@@ -23,37 +23,60 @@ enum class Kind { Int, Text, Bool };
 using Form = std::map<std::string, Kind>;
 
 const Form kTypeForm = {
-    {"id", Kind::Int},          {"name", Kind::Text},       {"icon", Kind::Text},
-    {"color", Kind::Text},      {"detection", Kind::Text},  {"android", Kind::Text},
-    {"ios", Kind::Text},        {"network", Kind::Text},    {"placeholder", Kind::Text},
-    {"connection", Kind::Text}, {"domain", Kind::Text},     {"extension", Kind::Text},
+    {"id", Kind::Int},          {"name", Kind::Text},      {"icon", Kind::Text},
+    {"color", Kind::Text},      {"detection", Kind::Text}, {"android", Kind::Text},
+    {"ios", Kind::Text},        {"network", Kind::Text},   {"placeholder", Kind::Text},
+    {"connection", Kind::Text}, {"domain", Kind::Text},    {"extension", Kind::Text},
     {"enabled", Kind::Bool}};
-const Form kGroupForm = {{"id", Kind::Int},    {"tags", Kind::Int},    {"aliases", Kind::Int},
-                         {"links", Kind::Int}, {"name", Kind::Text},   {"price", Kind::Text},
+const Form kGroupForm = {{"id", Kind::Int},     {"tags", Kind::Int},  {"aliases", Kind::Int},
+                         {"links", Kind::Int},  {"name", Kind::Text}, {"price", Kind::Text},
                          {"colors", Kind::Bool}};
-const Form kCategoryForm = {{"name", Kind::Text},  {"icon", Kind::Text}, {"types", Kind::Text},
-                            {"order", Kind::Int},  {"id", Kind::Int},
-                            {"discoverEnabled", Kind::Bool}, {"enabled", Kind::Bool}};
+const Form kCategoryForm = {{"name", Kind::Text},   {"icon", Kind::Text},
+                            {"types", Kind::Text},  {"order", Kind::Int},
+                            {"id", Kind::Int},      {"discoverEnabled", Kind::Bool},
+                            {"enabled", Kind::Bool}};
 const Form kSettingForm = {{"name", Kind::Text}, {"value", Kind::Text}};
 const Form kCountryForm = {{"name", Kind::Text}, {"enabled", Kind::Bool}, {"count", Kind::Int}};
 const Form kDiscoverForm = {{"name", Kind::Text}, {"country", Kind::Text}, {"enabled", Kind::Bool}};
-const Form kTagForm = {
-    {"points", Kind::Int}, {"shared", Kind::Int}, {"tagged", Kind::Int}, {"counter", Kind::Int},
-    {"registeredCounter", Kind::Int}, {"price", Kind::Int}, {"theme", Kind::Int},
-    {"clicksCounter", Kind::Int}, {"category", Kind::Int}, {"enabled", Kind::Bool},
-    {"primary", Kind::Bool}, {"premium", Kind::Bool}, {"expired", Kind::Bool},
-    {"customColorsEnabled", Kind::Bool}, {"mobileStatsEnabled", Kind::Bool},
-    {"directLink", Kind::Bool}, {"tag", Kind::Text}, {"ownerKey", Kind::Text},
-    {"color1", Kind::Text}, {"color2", Kind::Text}, {"color3", Kind::Text}, {"color4", Kind::Text},
-    {"gps", Kind::Text}, {"password", Kind::Text}, {"description", Kind::Text},
-    {"country", Kind::Text}, {"aliases", Kind::Text}, {"startingDate", Kind::Int},
-    {"endingDate", Kind::Int}, {"tagImage", Kind::Text}, {"tagImageMobile", Kind::Bool},
-    {"tagImageWeb", Kind::Bool}, {"tagImageBorderColor", Kind::Text},
-    {"tagImageBackgroundColor", Kind::Text}, {"discoverEnabled", Kind::Bool}};
-const Form kLinkForm = {{"type", Kind::Int}, {"counter", Kind::Int}, {"registeredCounter", Kind::Int},
-                        {"position", Kind::Int}, {"typeText", Kind::Text}, {"url", Kind::Text},
-                        {"description", Kind::Text}, {"longDescription", Kind::Text},
-                        {"enabled", Kind::Bool}};
+const Form kTagForm = {{"points", Kind::Int},
+                       {"shared", Kind::Int},
+                       {"tagged", Kind::Int},
+                       {"counter", Kind::Int},
+                       {"registeredCounter", Kind::Int},
+                       {"price", Kind::Int},
+                       {"theme", Kind::Int},
+                       {"clicksCounter", Kind::Int},
+                       {"category", Kind::Int},
+                       {"enabled", Kind::Bool},
+                       {"primary", Kind::Bool},
+                       {"premium", Kind::Bool},
+                       {"expired", Kind::Bool},
+                       {"customColorsEnabled", Kind::Bool},
+                       {"mobileStatsEnabled", Kind::Bool},
+                       {"directLink", Kind::Bool},
+                       {"tag", Kind::Text},
+                       {"ownerKey", Kind::Text},
+                       {"color1", Kind::Text},
+                       {"color2", Kind::Text},
+                       {"color3", Kind::Text},
+                       {"color4", Kind::Text},
+                       {"gps", Kind::Text},
+                       {"password", Kind::Text},
+                       {"description", Kind::Text},
+                       {"country", Kind::Text},
+                       {"aliases", Kind::Text},
+                       {"startingDate", Kind::Int},
+                       {"endingDate", Kind::Int},
+                       {"tagImage", Kind::Text},
+                       {"tagImageMobile", Kind::Bool},
+                       {"tagImageWeb", Kind::Bool},
+                       {"tagImageBorderColor", Kind::Text},
+                       {"tagImageBackgroundColor", Kind::Text},
+                       {"discoverEnabled", Kind::Bool}};
+const Form kLinkForm = {
+    {"type", Kind::Int},         {"counter", Kind::Int},          {"registeredCounter", Kind::Int},
+    {"position", Kind::Int},     {"typeText", Kind::Text},        {"url", Kind::Text},
+    {"description", Kind::Text}, {"longDescription", Kind::Text}, {"enabled", Kind::Bool}};
 
 // Every field of the form is present with its kind, integers fit in 32 bits, and nothing else
 // is there (a misspelt key would be read as a missing field).
@@ -64,19 +87,24 @@ void expectForm(const json& record, const Form& form, const std::string& where,
         ASSERT_TRUE(record.contains(key)) << where << " has no \"" << key << "\"";
         const json& v = record[key];
         switch (kind) {
-        case Kind::Int:
-            EXPECT_TRUE(v.is_number_integer()) << where << "/" << key << " is not an integer";
-            if (v.is_number_integer()) {
-                EXPECT_GE(v.get<int64_t>(), INT32_MIN) << where << "/" << key;
-                EXPECT_LE(v.get<int64_t>(), INT32_MAX) << where << "/" << key;
-            }
-            break;
-        case Kind::Text: EXPECT_TRUE(v.is_string()) << where << "/" << key << " is not a text"; break;
-        case Kind::Bool: EXPECT_TRUE(v.is_boolean()) << where << "/" << key << " is not a boolean"; break;
+            case Kind::Int:
+                EXPECT_TRUE(v.is_number_integer()) << where << "/" << key << " is not an integer";
+                if (v.is_number_integer()) {
+                    EXPECT_GE(v.get<int64_t>(), INT32_MIN) << where << "/" << key;
+                    EXPECT_LE(v.get<int64_t>(), INT32_MAX) << where << "/" << key;
+                }
+                break;
+            case Kind::Text:
+                EXPECT_TRUE(v.is_string()) << where << "/" << key << " is not a text";
+                break;
+            case Kind::Bool:
+                EXPECT_TRUE(v.is_boolean()) << where << "/" << key << " is not a boolean";
+                break;
         }
     }
     for (auto& [key, v] : record.items())
-        EXPECT_TRUE(form.count(key) || extra.count(key)) << where << " has the unknown key \"" << key << "\"";
+        EXPECT_TRUE(form.count(key) || extra.count(key))
+            << where << " has the unknown key \"" << key << "\"";
 }
 
 bool isHexColor(const std::string& s) {
@@ -124,11 +152,15 @@ TEST_F(SeedTest, TheTreeHoldsEveryCatalogueNodeAndTheDemoTags) {
     ASSERT_TRUE(db()["discover"].contains("countries"));
     ASSERT_TRUE(db()["discover"].contains("items"));
     for (auto& [key, v] : db().items())
-        EXPECT_TRUE(std::set<std::string>({"settings", "groups", "types", "categories", "discover", "tags"}).count(key)) << key;
+        EXPECT_TRUE(
+            std::set<std::string>({"settings", "groups", "types", "categories", "discover", "tags"})
+                .count(key))
+            << key;
     // The services load every JSON file of the seed folder as a node of its own.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(seedDir())) {
         if (entry.path().extension() == ".json") {
-            EXPECT_EQ(entry.path().filename(), "database.json") << entry.path() << " would become a node";
+            EXPECT_EQ(entry.path().filename(), "database.json")
+                << entry.path() << " would become a node";
         }
     }
 }
@@ -181,7 +213,8 @@ TEST_F(SeedTest, TypesAreNumberedOneToNInKeyOrderWithTheCustomTypeAt33) {
         EXPECT_LE(placeholder.size(), 23u) << where << ": the edit item cuts placeholders at 23";
         std::string connection = type.value("connection", "");
         EXPECT_TRUE(connection == "empty" || connection == "profile" || connection == "mail" ||
-                    connection == "phone") << where << " connection \"" << connection << "\"";
+                    connection == "phone")
+            << where << " connection \"" << connection << "\"";
         // A profile link is opened as extension://domain/value, so both must be there.
         if (connection == "profile") {
             EXPECT_FALSE(type.value("domain", "").empty()) << where;
@@ -219,7 +252,8 @@ TEST_F(SeedTest, CategoriesHaveIconsAndListOnlyKnownTypes) {
         for (const auto& t : list) {
             // The default links are read digit runs separated by single commas; anything else
             // stops the reading.
-            ASSERT_TRUE(!t.empty() && std::all_of(t.begin(), t.end(), ::isdigit)) << where << " types \"" << cat.value("types", "") << "\"";
+            ASSERT_TRUE(!t.empty() && std::all_of(t.begin(), t.end(), ::isdigit))
+                << where << " types \"" << cat.value("types", "") << "\"";
             EXPECT_TRUE(typeIds.count(std::stoi(t))) << where << " lists the unknown type " << t;
             EXPECT_TRUE(unique.insert(t).second) << where << " lists type " << t << " twice";
         }
@@ -237,9 +271,11 @@ TEST_F(SeedTest, DiscoverCountsMatchTheItemsAndItemsNameDemoTags) {
     for (auto& [key, country] : children(db()["discover"]["countries"])) {
         expectForm(country, kCountryForm, "/discover/countries/" + key);
         EXPECT_TRUE(listed.insert(country.value("name", "")).second) << key << " repeats a country";
-        if (country.value("enabled", false)) counted[country.value("name", "")] = country.value("count", 0);
+        if (country.value("enabled", false))
+            counted[country.value("name", "")] = country.value("count", 0);
     }
-    ASSERT_TRUE(counted.count("GLOBAL")) << "no enabled GLOBAL entry: discover has nothing to fall back on";
+    ASSERT_TRUE(counted.count("GLOBAL"))
+        << "no enabled GLOBAL entry: discover has nothing to fall back on";
     std::map<std::string, int64_t> items;
     for (auto& [key, item] : children(db()["discover"]["items"])) {
         std::string where = "/discover/items/" + key;
@@ -272,10 +308,12 @@ TEST_F(SeedTest, DemoTagsAreSearchableAndHaveWorkingLinks) {
         }
         EXPECT_TRUE(tag.value("enabled", false)) << where;
         EXPECT_FALSE(tag.value("description", "").empty()) << where;
-        for (const char* c : {"color1", "color2", "color3", "color4", "tagImageBorderColor", "tagImageBackgroundColor"})
+        for (const char* c : {"color1", "color2", "color3", "color4", "tagImageBorderColor",
+                              "tagImageBackgroundColor"})
             EXPECT_TRUE(isHexColor(tag.value(c, ""))) << where << "/" << c;
         int64_t category = tag.value("category", -1);
-        EXPECT_TRUE(category >= 0 && size_t(category) < categories) << where << " category position";
+        EXPECT_TRUE(category >= 0 && size_t(category) < categories)
+            << where << " category position";
         EXPECT_LT(tag.value("startingDate", 0), tag.value("endingDate", 0)) << where;
 
         ASSERT_TRUE(tag.contains("links") && tag["links"].is_object()) << where;
@@ -291,7 +329,8 @@ TEST_F(SeedTest, DemoTagsAreSearchableAndHaveWorkingLinks) {
             EXPECT_FALSE(url.empty()) << lwhere;
             if (type == 33) {
                 EXPECT_TRUE(!text.empty() && text.size() <= 6 &&
-                            std::none_of(text.begin(), text.end(), ::islower)) << lwhere << " typeText";
+                            std::none_of(text.begin(), text.end(), ::islower))
+                    << lwhere << " typeText";
             }
             // A link typed as a web address must be recognised as its own network by the edit
             // link dialog's guess, or the demo would teach the wrong thing.
@@ -315,19 +354,33 @@ TEST_F(SeedTest, DemoTagsAreSearchableAndHaveWorkingLinks) {
 
 // Addresses as the edit link dialog hands them to the detection: lower-cased.
 const std::map<int, std::vector<std::string>> kSamples = {
-    {1, {"https://www.facebook.com/some.page", "facebook.com/profile.php?id=100", "m.facebook.com/someone", "fb.com/someone"}},
-    {2, {"https://twitter.com/someone", "www.twitter.com/someone/status/12", "https://x.com/someone", "mobile.twitter.com/someone"}},
+    {1,
+     {"https://www.facebook.com/some.page", "facebook.com/profile.php?id=100",
+      "m.facebook.com/someone", "fb.com/someone"}},
+    {2,
+     {"https://twitter.com/someone", "www.twitter.com/someone/status/12", "https://x.com/someone",
+      "mobile.twitter.com/someone"}},
     {3, {"https://www.instagram.com/some.one/", "instagram.com/someone?hl=en", "instagr.am/p/abc"}},
-    {4, {"https://www.youtube.com/@channel", "youtube.com/watch?v=abc123", "https://youtu.be/abc123", "m.youtube.com/c/name"}},
-    {5, {"https://www.linkedin.com/in/some-one", "linkedin.com/company/acme", "fr.linkedin.com/in/someone"}},
+    {4,
+     {"https://www.youtube.com/@channel", "youtube.com/watch?v=abc123", "https://youtu.be/abc123",
+      "m.youtube.com/c/name"}},
+    {5,
+     {"https://www.linkedin.com/in/some-one", "linkedin.com/company/acme",
+      "fr.linkedin.com/in/someone"}},
     {6, {"https://www.snapchat.com/add/someone", "snapchat.com/add/some.one"}},
-    {7, {"https://www.tiktok.com/@someone", "tiktok.com/@someone/video/123", "vm.tiktok.com/zmabc/"}},
+    {7,
+     {"https://www.tiktok.com/@someone", "tiktok.com/@someone/video/123", "vm.tiktok.com/zmabc/"}},
     {8, {"https://www.pinterest.com/someone/", "pinterest.com/pin/123", "pin.it/abc"}},
-    {9, {"https://wa.me/15551234567", "api.whatsapp.com/send?phone=15551234567", "chat.whatsapp.com/abcdef"}},
+    {9,
+     {"https://wa.me/15551234567", "api.whatsapp.com/send?phone=15551234567",
+      "chat.whatsapp.com/abcdef"}},
     {10, {"https://t.me/someone", "telegram.me/someone", "t.me/joinchat/abc"}},
     {11, {"https://m.me/someone", "messenger.com/t/someone"}},
-    {12, {"https://open.spotify.com/artist/abc", "open.spotify.com/user/someone", "play.spotify.com/track/abc"}},
-    {13, {"https://soundcloud.com/someone", "m.soundcloud.com/someone/track", "on.soundcloud.com/abc"}},
+    {12,
+     {"https://open.spotify.com/artist/abc", "open.spotify.com/user/someone",
+      "play.spotify.com/track/abc"}},
+    {13,
+     {"https://soundcloud.com/someone", "m.soundcloud.com/someone/track", "on.soundcloud.com/abc"}},
     {14, {"https://www.twitch.tv/someone", "twitch.tv/videos/123"}},
     {15, {"https://github.com/someone", "github.com/someone/project"}},
     {16, {"https://www.reddit.com/user/someone", "old.reddit.com/r/cats", "reddit.com/u/someone"}},
@@ -344,19 +397,37 @@ const std::map<int, std::vector<std::string>> kSamples = {
     {27, {"+1 555 123 4567", "tel:+33-4-78-00-00-00", "(555) 123-4567", "0612345678"}},
     {28, {"sms:+15551234567", "smsto:0612345678"}},
     {29, {"https://signal.me/#p/+15551234567", "https://signal.group/#abc"}},
-    {30, {"https://maps.google.com/?q=lisbon", "https://www.google.com/maps/place/paris", "maps.app.goo.gl/abc123", "goo.gl/maps/abc", "google.fr/maps/@48.8,2.3,12z"}},
-    {31, {"https://www.strava.com/athletes/12345", "strava.com/clubs/runners", "https://strava.app.link/abc"}},
-    {32, {"https://someband.bandcamp.com", "someband.bandcamp.com/album/first", "bandcamp.com/someone"}},
+    {30,
+     {"https://maps.google.com/?q=lisbon", "https://www.google.com/maps/place/paris",
+      "maps.app.goo.gl/abc123", "goo.gl/maps/abc", "google.fr/maps/@48.8,2.3,12z"}},
+    {31,
+     {"https://www.strava.com/athletes/12345", "strava.com/clubs/runners",
+      "https://strava.app.link/abc"}},
+    {32,
+     {"https://someband.bandcamp.com", "someband.bandcamp.com/album/first",
+      "bandcamp.com/someone"}},
     {34, {"https://www.patreon.com/someone", "patreon.com/posts/123"}},
 };
 
 // Addresses that belong to no network of the catalogue, some of them built to look like one.
 const std::vector<std::string> kStrangers = {
-    "https://www.example.com", "example.com/instagram.com/someone", "notinstagram.com/x",
-    "https://facebook.example.com/x", "https://twitter.company.com/x", "myyoutube.com/x",
-    "https://www.google.com/search?q=maps", "https://spotify.com.example.net/x", "tumblr.company.com",
-    "someone@gmail.company.com.", "hello world", "https://www.t.me.example.org", "xwa.me/123",
-    "https://open.example.com/spotify", "bandcamp.com.example.org", "sms", "tel:",
+    "https://www.example.com",
+    "example.com/instagram.com/someone",
+    "notinstagram.com/x",
+    "https://facebook.example.com/x",
+    "https://twitter.company.com/x",
+    "myyoutube.com/x",
+    "https://www.google.com/search?q=maps",
+    "https://spotify.com.example.net/x",
+    "tumblr.company.com",
+    "someone@gmail.company.com.",
+    "hello world",
+    "https://www.t.me.example.org",
+    "xwa.me/123",
+    "https://open.example.com/spotify",
+    "bandcamp.com.example.org",
+    "sms",
+    "tel:",
 };
 
 TEST_F(SeedTest, DetectionPatternsCompileAndRecogniseOnlyTheirOwnNetwork) {
@@ -370,7 +441,8 @@ TEST_F(SeedTest, DetectionPatternsCompileAndRecogniseOnlyTheirOwnNetwork) {
             continue;
         }
         ASSERT_FALSE(pattern.empty()) << "type " << id << " has no detection";
-        EXPECT_TRUE(quorb::Regex(pattern).valid()) << "type " << id << ": " << quorb::Regex(pattern).error();
+        EXPECT_TRUE(quorb::Regex(pattern).valid())
+            << "type " << id << ": " << quorb::Regex(pattern).error();
         // The grammar is ECMAScript: the standard library's reading must accept it as well.
         EXPECT_NO_THROW(std::regex(pattern, std::regex::ECMAScript)) << "type " << id;
         ASSERT_TRUE(kSamples.count(id)) << "type " << id << " has no sample addresses";
@@ -382,11 +454,13 @@ TEST_F(SeedTest, DetectionPatternsCompileAndRecogniseOnlyTheirOwnNetwork) {
             for (const auto& [id, pattern] : patterns) {
                 bool pcre = quorb::Regex(pattern).search(sample);
                 bool std = std::regex_search(sample, std::regex(pattern, std::regex::ECMAScript));
-                EXPECT_EQ(pcre, std) << "the two readings of type " << id << " differ on " << sample;
+                EXPECT_EQ(pcre, std)
+                    << "the two readings of type " << id << " differ on " << sample;
                 if (id == owner) {
                     EXPECT_TRUE(pcre) << "type " << id << " misses its own " << sample;
                 } else {
-                    EXPECT_FALSE(pcre) << "type " << id << " claims " << sample << " of type " << owner;
+                    EXPECT_FALSE(pcre)
+                        << "type " << id << " claims " << sample << " of type " << owner;
                 }
                 if (pcre) detected = id;  // the last match in list order wins
             }
@@ -395,7 +469,8 @@ TEST_F(SeedTest, DetectionPatternsCompileAndRecogniseOnlyTheirOwnNetwork) {
     }
     for (const auto& stranger : kStrangers)
         for (const auto& [id, pattern] : patterns)
-            EXPECT_FALSE(quorb::Regex(pattern).search(stranger)) << "type " << id << " claims " << stranger;
+            EXPECT_FALSE(quorb::Regex(pattern).search(stranger))
+                << "type " << id << " claims " << stranger;
 }
 
 TEST_F(SeedTest, WebSamplesAreWebAddressesSoTheDialogAsksForDetection) {

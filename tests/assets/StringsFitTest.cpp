@@ -16,8 +16,8 @@ namespace {
 
 struct Place {
     const char* key;
-    int size;       // font size in points
-    int maxWidth;   // widest line allowed, in points
+    int size;      // font size in points
+    int maxWidth;  // widest line allowed, in points
     const char* where;
 };
 
@@ -38,10 +38,14 @@ const Place kPlaces[] = {
     {"drawer_history", 12, 78, "drawer button"},
     {"drawer_settings", 12, 78, "drawer button"},
     // Full-width centred texts of the 480-point screen.
-    {"intro_message_0", 8, 440, "intro"}, {"intro_message_1", 8, 440, "intro"},
-    {"intro_message_2", 8, 440, "intro"}, {"intro_message_3", 8, 440, "intro"},
-    {"intro_message_4", 8, 440, "intro"}, {"intro_message_5", 8, 440, "intro"},
-    {"intro_message_6", 8, 440, "intro"}, {"intro_message_7", 8, 440, "intro"},
+    {"intro_message_0", 8, 440, "intro"},
+    {"intro_message_1", 8, 440, "intro"},
+    {"intro_message_2", 8, 440, "intro"},
+    {"intro_message_3", 8, 440, "intro"},
+    {"intro_message_4", 8, 440, "intro"},
+    {"intro_message_5", 8, 440, "intro"},
+    {"intro_message_6", 8, 440, "intro"},
+    {"intro_message_7", 8, 440, "intro"},
     {"intro_message_8", 8, 440, "intro"},
     // One line without wrapping inside a dialog panel.
     {"dialog_stats_message", 8, 300, "statistics dialog"},

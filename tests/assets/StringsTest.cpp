@@ -22,60 +22,132 @@ namespace {
 // The keys the screens ask the host for, by the screen that shows them.
 const std::vector<std::string> kScreenKeys = {
     // splash
-    "splash_internet_testing", "splash_internet_failed", "splash_internet_retry_button",
+    "splash_internet_testing",
+    "splash_internet_failed",
+    "splash_internet_retry_button",
     // home scene and its panels
-    "home_title", "home_button_create", "home_button_save", "home_button_share",
-    "home_bottom_stats_title", "home_bottom_stats_label1", "home_bottom_stats_label2",
-    "home_bottom_stats_label3", "home_bottom_stats_label4", "home_bottom_user_title",
-    "home_bottom_user_label1", "home_bottom_user_label2", "home_bottom_user_label3",
-    "home_bottom_user_label4", "home_bottom_history_title", "home_bottom_history_empty",
+    "home_title",
+    "home_button_create",
+    "home_button_save",
+    "home_button_share",
+    "home_bottom_stats_title",
+    "home_bottom_stats_label1",
+    "home_bottom_stats_label2",
+    "home_bottom_stats_label3",
+    "home_bottom_stats_label4",
+    "home_bottom_user_title",
+    "home_bottom_user_label1",
+    "home_bottom_user_label2",
+    "home_bottom_user_label3",
+    "home_bottom_user_label4",
+    "home_bottom_history_title",
+    "home_bottom_history_empty",
     // tag creation and edit links
-    "create_title", "create_button", "edit_save", "edit_link_item_create",
-    "edit_link_item_placeholder", "edit_link_item_test",
+    "create_title",
+    "create_button",
+    "edit_save",
+    "edit_link_item_create",
+    "edit_link_item_placeholder",
+    "edit_link_item_test",
     // intro
-    "intro_skip", "intro_button_tour", "intro_button_next", "intro_button_create",
-    "intro_message_0", "intro_message_1", "intro_message_2", "intro_message_3", "intro_message_4",
-    "intro_message_5", "intro_message_6", "intro_message_7", "intro_message_8",
+    "intro_skip",
+    "intro_button_tour",
+    "intro_button_next",
+    "intro_button_create",
+    "intro_message_0",
+    "intro_message_1",
+    "intro_message_2",
+    "intro_message_3",
+    "intro_message_4",
+    "intro_message_5",
+    "intro_message_6",
+    "intro_message_7",
+    "intro_message_8",
     // bubbles and drawer
-    "bubble_open_label", "drawer_account", "drawer_discover", "drawer_faved", "drawer_history",
-    "drawer_settings", "drawer_bubble_open", "drawer_bubble_stats", "drawer_bubble_edit",
+    "bubble_open_label",
+    "drawer_account",
+    "drawer_discover",
+    "drawer_faved",
+    "drawer_history",
+    "drawer_settings",
+    "drawer_bubble_open",
+    "drawer_bubble_stats",
+    "drawer_bubble_edit",
     "drawer_bubble_delete",
     // delete confirmation
-    "dialog_delete_tag_title", "dialog_delete_tag_message", "dialog_delete_tag_confirm",
+    "dialog_delete_tag_title",
+    "dialog_delete_tag_message",
+    "dialog_delete_tag_confirm",
     "dialog_delete_tag_toast",
     // sign-up dialog
-    "dialog_signup_title", "dialog_signup_points_message", "dialog_signup_points",
-    "dialog_signup_message1", "dialog_signup_message2", "dialog_signup_message3",
-    "dialog_signup_skip", "dialog_signup_facebook", "dialog_signup_twitter",
-    "dialog_signup_google", "dialog_signup_policy",
+    "dialog_signup_title",
+    "dialog_signup_points_message",
+    "dialog_signup_points",
+    "dialog_signup_message1",
+    "dialog_signup_message2",
+    "dialog_signup_message3",
+    "dialog_signup_skip",
+    "dialog_signup_facebook",
+    "dialog_signup_twitter",
+    "dialog_signup_google",
+    "dialog_signup_policy",
     // edit link dialog
-    "dialog_edit_link_title", "dialog_edit_link_title_custom", "dialog_edit_link_title_update",
-    "dialog_edit_link_placeholder", "dialog_edit_link_test", "dialog_edit_link_save",
+    "dialog_edit_link_title",
+    "dialog_edit_link_title_custom",
+    "dialog_edit_link_title_update",
+    "dialog_edit_link_placeholder",
+    "dialog_edit_link_test",
+    "dialog_edit_link_save",
     // type pickers
-    "dialog_type_title", "dialog_type_title2", "dialog_type_placeholder",
-    "dialog_type_text_title", "dialog_type_text_desc", "dialog_type_text_placeholder",
+    "dialog_type_title",
+    "dialog_type_title2",
+    "dialog_type_placeholder",
+    "dialog_type_text_title",
+    "dialog_type_text_desc",
+    "dialog_type_text_placeholder",
     "dialog_type_text_remaining",
     // saved and history
-    "dialog_faved_title", "dialog_faved_empty", "dialog_history_title", "dialog_history_empty",
+    "dialog_faved_title",
+    "dialog_faved_empty",
+    "dialog_history_title",
+    "dialog_history_empty",
     // account
-    "dialog_account_title", "dialog_account_add", "dialog_account_button",
-    "dialog_account_label1", "dialog_account_label2", "dialog_account_label3",
-    "dialog_account_label4", "dialog_account_tags", "dialog_account_points",
+    "dialog_account_title",
+    "dialog_account_add",
+    "dialog_account_button",
+    "dialog_account_label1",
+    "dialog_account_label2",
+    "dialog_account_label3",
+    "dialog_account_label4",
+    "dialog_account_tags",
+    "dialog_account_points",
     // settings
-    "dialog_settings_title", "dialog_settings_feedback", "dialog_settings_sound",
-    "dialog_settings_vibrate", "dialog_settings_notifications", "dialog_settings_rate_android",
+    "dialog_settings_title",
+    "dialog_settings_feedback",
+    "dialog_settings_sound",
+    "dialog_settings_vibrate",
+    "dialog_settings_notifications",
+    "dialog_settings_rate_android",
     "dialog_settings_sign_out",
     // statistics
-    "dialog_stats_title", "dialog_stats_label1", "dialog_stats_label2", "dialog_stats_label3",
-    "dialog_stats_label4", "dialog_stats_label_times", "dialog_stats_message",
+    "dialog_stats_title",
+    "dialog_stats_label1",
+    "dialog_stats_label2",
+    "dialog_stats_label3",
+    "dialog_stats_label4",
+    "dialog_stats_label_times",
+    "dialog_stats_message",
     "dialog_stats_button",
     // share
-    "dialog_share_title", "dialog_share_message", "dialog_share_tip", "dialog_share_button",
+    "dialog_share_title",
+    "dialog_share_message",
+    "dialog_share_tip",
+    "dialog_share_button",
 };
 
 // The app folders whose code asks the host for texts.
-const std::vector<std::string> kCodeFolders = {"app",   "scenes",  "dialogs", "widgets",
-                                               "platform", "model", "backend", "host"};
+const std::vector<std::string> kCodeFolders = {"app",      "scenes", "dialogs", "widgets",
+                                               "platform", "model",  "backend", "host"};
 
 // Literals that look like text keys but name something else.
 const std::set<std::string> kNotTextKeys = {"create_enabled"};
@@ -132,7 +204,8 @@ struct Use {
 // that the code completes, such as "intro_message_" + n: some key must start with it.
 std::vector<Use> keysUsedInCode(const fs::path& root, const std::vector<std::string>& folders,
                                 const std::set<std::string>& prefixes) {
-    static const quorb::Regex call(R"re(getLocalizedString\s*\(\s*"((?:[^"\\\n]|\\.)*)"\s*(\+?))re");
+    static const quorb::Regex call(
+        R"re(getLocalizedString\s*\(\s*"((?:[^"\\\n]|\\.)*)"\s*(\+?))re");
     static const quorb::Regex literal(R"re("([a-z]+)((?:_[a-z0-9]+)*(_?))"\s*(\+?))re");
     std::vector<Use> uses;
     for (const auto& folder : folders) {
@@ -144,7 +217,8 @@ std::vector<Use> keysUsedInCode(const fs::path& root, const std::vector<std::str
             std::string code = readFile(entry.path());
             auto lineOf = [&](const std::string& needle) {
                 size_t at = code.find(needle);
-                return 1 + std::count(code.begin(), code.begin() + (at == std::string::npos ? 0 : at), '\n');
+                return 1 + std::count(code.begin(),
+                                      code.begin() + (at == std::string::npos ? 0 : at), '\n');
             };
             auto where = [&](const std::string& needle) {
                 return fs::relative(entry.path(), root).string() + ":" +
@@ -193,7 +267,8 @@ TEST_F(StringsTest, EveryScreenKeyHasATextInBothLanguages) {
     }
     // A key that no screen asks for is a leftover or a typo of a real key.
     std::set<std::string> wanted(kScreenKeys.begin(), kScreenKeys.end());
-    for (const auto& [key, text] : en) EXPECT_TRUE(wanted.count(key)) << key << " is asked for by no screen";
+    for (const auto& [key, text] : en)
+        EXPECT_TRUE(wanted.count(key)) << key << " is asked for by no screen";
 }
 
 TEST_F(StringsTest, EveryKeyTheCodeUsesHasATextInBothLanguages) {
@@ -207,7 +282,8 @@ TEST_F(StringsTest, EveryKeyTheCodeUsesHasATextInBothLanguages) {
                 << use.where << ": no text has a key starting with \"" << use.key << "\"";
             continue;
         }
-        EXPECT_TRUE(en.count(use.key)) << use.where << ": \"" << use.key << "\" has no English text";
+        EXPECT_TRUE(en.count(use.key))
+            << use.where << ": \"" << use.key << "\" has no English text";
         EXPECT_TRUE(fr.count(use.key)) << use.where << ": \"" << use.key << "\" has no French text";
     }
 }
@@ -220,7 +296,8 @@ TEST_F(StringsTest, TheCodeScanFindsDirectAndTabledKeys) {
     std::ofstream(root / "dialogs/deep/Some.cpp")
         << "auto t = QuorbHelper::getLocalizedString( \"home_title\" );\n"
            "auto u = getLocalizedString(\"no such key\");\n"
-           "static const char* kKeys[] = {\"dialog_faved_title\", \"create_enabled\", \"res/x.png\"};\n"
+           "static const char* kKeys[] = {\"dialog_faved_title\", \"create_enabled\", "
+           "\"res/x.png\"};\n"
            "auto v = getLocalizedString(\"intro_message_\" + std::to_string(n));\n"
            "auto w = \"home_bottom_stats_label\" + std::to_string(n + 1);\n";
     std::ofstream(root / "dialogs/Other.h") << "// \"intro_message_9\"\n";

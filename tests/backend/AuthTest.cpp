@@ -19,21 +19,21 @@ class AuthTest : public testing::AppFixture {
 protected:
     FirebaseAuth* auth() { return FirebaseAuth::getInstance(); }
 
-    std::string presence(const std::string& uid)
-    {
+    std::string presence(const std::string& uid) {
         settle();
         Variant value = get("/onlineMobile/" + uid);
         return value.isNull() ? "absent" : value == Variant(true) ? "true" : "other";
     }
 };
 
-TEST_F(AuthTest, SignInReportsThroughTheCallbackAndTheAuthStateListener)
-{
+TEST_F(AuthTest, SignInReportsThroughTheCallbackAndTheAuthStateListener) {
     ::testing::internal::CaptureStdout();
-    const std::string uid = signIn("facebook.com", {"ann", "Ann", "ann@example.org", "https://pics.example/a.png", ""});
+    const std::string uid =
+        signIn("facebook.com", {"ann", "Ann", "ann@example.org", "https://pics.example/a.png", ""});
     std::string printed = ::testing::internal::GetCapturedStdout();
     ASSERT_FALSE(uid.empty());
-    EXPECT_NE(printed.find("OnAuthStateChanged: signed_in " + uid + "\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("OnAuthStateChanged: signed_in " + uid + "\n"), std::string::npos)
+        << printed;
     EXPECT_TRUE(auth()->isUserLoggedIn());
     EXPECT_EQ(DataManager::getInstance()->signedInUid, uid);
     EXPECT_EQ(presence(uid), "true");
@@ -61,8 +61,7 @@ TEST_F(AuthTest, SignInReportsThroughTheCallbackAndTheAuthStateListener)
     EXPECT_EQ(presence(uid), "absent");
 }
 
-TEST_F(AuthTest, NoUserYetWritesNoPresence)
-{
+TEST_F(AuthTest, NoUserYetWritesNoPresence) {
     ::testing::internal::CaptureStdout();
     // The report on registration comes before the answer to a later (refused) sign-in.
     bool answered = false;
@@ -76,10 +75,10 @@ TEST_F(AuthTest, NoUserYetWritesNoPresence)
     EXPECT_TRUE(get("/").isNull());
 }
 
-TEST_F(AuthTest, RefusedTokensAndTwoSignInsInARow)
-{
+TEST_F(AuthTest, RefusedTokensAndTwoSignInsInARow) {
     std::vector<std::string> answers;
-    auth()->authWithGoogle("not-a-token", [&](bool ok) { answers.push_back(ok ? "first ok" : "first refused"); });
+    auth()->authWithGoogle("not-a-token",
+                           [&](bool ok) { answers.push_back(ok ? "first ok" : "first refused"); });
     ASSERT_TRUE(pumpUntil([&] { return answers.size() == 1; }));
     EXPECT_EQ(answers[0], "first refused");
     EXPECT_FALSE(auth()->isUserLoggedIn());
@@ -90,7 +89,9 @@ TEST_F(AuthTest, RefusedTokensAndTwoSignInsInARow)
     answers.clear();
     faults().holdNext(Operation::SignIn);
     auth()->authWithGoogle(google.token, [&](bool ok) { answers.push_back("first"); });
-    auth()->authWithTwitter(twitter.token, twitter.secret, [&](bool ok) { answers.push_back(ok ? "second ok" : "second refused"); });
+    auth()->authWithTwitter(twitter.token, twitter.secret, [&](bool ok) {
+        answers.push_back(ok ? "second ok" : "second refused");
+    });
     ASSERT_TRUE(pumpUntil([&] { return faults().isHeld(Operation::SignIn); }));
     faults().release(Operation::SignIn);
     ASSERT_TRUE(pumpUntil([&] { return answers.size() == 2; }));
@@ -99,13 +100,13 @@ TEST_F(AuthTest, RefusedTokensAndTwoSignInsInARow)
     // A Twitter credential needs its secret.
     services::IssuedToken again = idp.issueToken("twitter.com", {"cy", "Cy", "", "", ""});
     answers.clear();
-    auth()->authWithTwitter(again.token, "wrong secret", [&](bool ok) { answers.push_back(ok ? "ok" : "refused"); });
+    auth()->authWithTwitter(again.token, "wrong secret",
+                            [&](bool ok) { answers.push_back(ok ? "ok" : "refused"); });
     ASSERT_TRUE(pumpUntil([&] { return answers.size() == 1; }));
     EXPECT_EQ(answers[0], "refused");
 }
 
-TEST_F(AuthTest, WithoutASignInServiceASignInIsRefused)
-{
+TEST_F(AuthTest, WithoutASignInServiceASignInIsRefused) {
     FirebaseAuth::resetInstance();
     app.reset();
     std::vector<bool> answers;
@@ -115,8 +116,7 @@ TEST_F(AuthTest, WithoutASignInServiceASignInIsRefused)
     EXPECT_FALSE(auth()->isUserLoggedIn());
 }
 
-TEST_F(AuthTest, AvatarAndNetwork)
-{
+TEST_F(AuthTest, AvatarAndNetwork) {
     struct Case {
         std::string photo;
         std::string expected;
@@ -139,8 +139,7 @@ TEST_F(AuthTest, AvatarAndNetwork)
     EXPECT_EQ(auth()->getNetwork(), "twitter");
 }
 
-TEST_F(AuthTest, HostAnswersReachTheNewestCallableOnTheMainThread)
-{
+TEST_F(AuthTest, HostAnswersReachTheNewestCallableOnTheMainThread) {
     std::vector<std::string> first;
     std::vector<std::string> second;
     FirebaseAuthHelper::authWithFacebook([&](const std::string& token, const std::string& secret) {

@@ -16,25 +16,31 @@ class FirebaseDataTest : public testing::AppFixture {
 protected:
     FirebaseData* data() { return FirebaseData::getInstance(); }
 
-    static Map type(int id, const std::string& detection, bool enabled = true)
-    {
+    static Map type(int id, const std::string& detection, bool enabled = true) {
         const std::string n = std::to_string(id);
-        return Map{{"id", id}, {"detection", detection}, {"enabled", enabled}, {"icon", "data:image/png;base64,T" + n},
-                   {"color", "#00000" + std::to_string(id % 10)}, {"network", "net" + n},
-                   {"android", "com.app" + n}, {"ios", "ios" + n}, {"domain", "d" + n}, {"extension", "e"},
-                   {"connection", "c"}, {"placeholder", "p"}};
+        return Map{{"id", id},
+                   {"detection", detection},
+                   {"enabled", enabled},
+                   {"icon", "data:image/png;base64,T" + n},
+                   {"color", "#00000" + std::to_string(id % 10)},
+                   {"network", "net" + n},
+                   {"android", "com.app" + n},
+                   {"ios", "ios" + n},
+                   {"domain", "d" + n},
+                   {"extension", "e"},
+                   {"connection", "c"},
+                   {"placeholder", "p"}};
     }
 
     // Writes the node and waits until the main thread has the replacement.
-    void putAndWait(const std::string& path, const Variant& value, const std::function<bool()>& arrived)
-    {
+    void putAndWait(const std::string& path, const Variant& value,
+                    const std::function<bool()>& arrived) {
         put(path, value);
         ASSERT_TRUE(pumpUntil(arrived)) << path;
     }
 };
 
-TEST_F(FirebaseDataTest, TypesLookupsAndDetection)
-{
+TEST_F(FirebaseDataTest, TypesLookupsAndDetection) {
     EXPECT_EQ(data()->getTypeIcon(4), "");
     EXPECT_EQ(data()->detectType("https://facebook.com/bob"), 0);
     data()->loadRealTimeData();
@@ -74,7 +80,8 @@ TEST_F(FirebaseDataTest, TypesLookupsAndDetection)
         {std::string(40000, 'a') + "b", 0},  // catastrophic backtracking counts as no match
         {"aaa", 15},
     };
-    for (const Case& c : cases) EXPECT_EQ(data()->detectType(c.text), c.expected) << c.text.substr(0, 40);
+    for (const Case& c : cases)
+        EXPECT_EQ(data()->detectType(c.text), c.expected) << c.text.substr(0, 40);
 
     // An emptied node keeps the last known types.
     put("/types", Variant());
@@ -83,11 +90,11 @@ TEST_F(FirebaseDataTest, TypesLookupsAndDetection)
     EXPECT_EQ(data()->types.size(), 6u);
 }
 
-TEST_F(FirebaseDataTest, GroupsCategoriesAndSettings)
-{
+TEST_F(FirebaseDataTest, GroupsCategoriesAndSettings) {
     data()->loadRealTimeData();
     putAndWait("/groups",
-               Variant(Map{{"g1", Map{{"id", 1}, {"links", 3}, {"colors", true}}}, {"g2", Map{{"id", 2}, {"links", 8}}}}),
+               Variant(Map{{"g1", Map{{"id", 1}, {"links", 3}, {"colors", true}}},
+                           {"g2", Map{{"id", 2}, {"links", 8}}}}),
                [&] { return data()->groups.size() == 2; });
     EXPECT_TRUE(data()->groupHasCustomColors(1));
     EXPECT_FALSE(data()->groupHasCustomColors(2));
@@ -116,18 +123,19 @@ TEST_F(FirebaseDataTest, GroupsCategoriesAndSettings)
     EXPECT_TRUE(data()->isInPremium("gold"));
 
     // A settings node with only "premiumList" leaves the banned names as they were.
-    putAndWait("/settings", Variant(Map{{"s2", Map{{"name", "premiumList"}, {"value", "gold,silver"}}}}),
+    putAndWait("/settings",
+               Variant(Map{{"s2", Map{{"name", "premiumList"}, {"value", "gold,silver"}}}}),
                [&] { return data()->premiumList.size() == 2; });
     EXPECT_EQ(data()->bannedList.size(), 3u);
 
     // Deleting the whole categories node leaves the old categories in place.
     put("/categories", Variant());
-    putAndWait("/groups", Variant(Map{{"g3", Map{{"id", 3}}}}), [&] { return data()->groups.size() == 1; });
+    putAndWait("/groups", Variant(Map{{"g3", Map{{"id", 3}}}}),
+               [&] { return data()->groups.size() == 1; });
     EXPECT_EQ(data()->categories.size(), 2u);
 }
 
-TEST_F(FirebaseDataTest, DiscoverCountries)
-{
+TEST_F(FirebaseDataTest, DiscoverCountries) {
     data()->loadRealTimeData();
     putAndWait("/discover/countries",
                Variant(Map{{"1", Map{{"name", "GLOBAL"}, {"enabled", true}, {"count", 5}}},
@@ -139,7 +147,8 @@ TEST_F(FirebaseDataTest, DiscoverCountries)
     EXPECT_EQ(data()->discoverCounts["FR"], 0);
     EXPECT_EQ(data()->discoverCounts.count("US"), 0u);
 
-    putAndWait("/discover/countries", Variant(Map{{"1", Map{{"name", "DE"}, {"enabled", true}, {"count", 2}}}}),
+    putAndWait("/discover/countries",
+               Variant(Map{{"1", Map{{"name", "DE"}, {"enabled", true}, {"count", 2}}}}),
                [&] { return data()->discoverCountries.size() == 1; });
     EXPECT_EQ(data()->discoverCountries, (std::vector<std::string>{"DE"}));
     EXPECT_EQ(data()->discoverCounts["DE"], 2);

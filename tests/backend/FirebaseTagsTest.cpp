@@ -28,19 +28,26 @@ protected:
         std::thread::id thread;
     };
 
-    void putTags()
-    {
+    void putTags() {
         put("/tags", Variant(Map{
-            {"T1", Map{{"tag", "bob"}, {"enabled", true}, {"aliases", "bobby"}, {"ownerKey", "owner1"},
-                       {"links", Map{{"L1", Map{{"url", "bob.example"}, {"enabled", true}, {"counter", 0}}}}}}},
-            {"T2", Map{{"tag", "ann"}, {"enabled", false}, {"ownerKey", "owner1"}}},
-            {"T3", Map{{"tag", "cyd"}, {"enabled", true}, {"aliases", "c,cy"}, {"ownerKey", "owner2"},
-                       {"counter", 2}, {"shared", "5"}}},
-        }));
+                         {"T1", Map{{"tag", "bob"},
+                                    {"enabled", true},
+                                    {"aliases", "bobby"},
+                                    {"ownerKey", "owner1"},
+                                    {"links", Map{{"L1", Map{{"url", "bob.example"},
+                                                             {"enabled", true},
+                                                             {"counter", 0}}}}}}},
+                         {"T2", Map{{"tag", "ann"}, {"enabled", false}, {"ownerKey", "owner1"}}},
+                         {"T3", Map{{"tag", "cyd"},
+                                    {"enabled", true},
+                                    {"aliases", "c,cy"},
+                                    {"ownerKey", "owner2"},
+                                    {"counter", 2},
+                                    {"shared", "5"}}},
+                     }));
     }
 
-    std::vector<SearchAnswer> searchFor(const std::string& name)
-    {
+    std::vector<SearchAnswer> searchFor(const std::string& name) {
         std::vector<SearchAnswer> answers;
         FirebaseTags::search(name, [&](bool found, std::shared_ptr<Tag> tag) {
             answers.push_back({found, std::move(tag), std::this_thread::get_id()});
@@ -50,8 +57,7 @@ protected:
     }
 };
 
-TEST_F(FirebaseTagsTest, SearchByNameThenByAliases)
-{
+TEST_F(FirebaseTagsTest, SearchByNameThenByAliases) {
     putTags();
     struct Case {
         std::string name;
@@ -59,11 +65,10 @@ TEST_F(FirebaseTagsTest, SearchByNameThenByAliases)
         std::string key;
     };
     const Case cases[] = {
-        {"bob", true, "T1"},
-        {"bobby", true, "T1"},  // the whole aliases text equals the name
-        {"ann", false, "T2"},   // a disabled tag comes with found = false
-        {"cy", false, ""},      // one of several aliases: not found
-        {"Bob", false, ""},     // case-sensitive
+        {"bob", true, "T1"},   {"bobby", true, "T1"},  // the whole aliases text equals the name
+        {"ann", false, "T2"},                          // a disabled tag comes with found = false
+        {"cy", false, ""},                             // one of several aliases: not found
+        {"Bob", false, ""},                            // case-sensitive
         {"nobody", false, ""},
     };
     for (const Case& c : cases) {
@@ -83,15 +88,15 @@ TEST_F(FirebaseTagsTest, SearchByNameThenByAliases)
     EXPECT_EQ(bob[0].tag->links[0].url, "bob.example");
 }
 
-TEST_F(FirebaseTagsTest, ANewerSearchTakesOverTheOlderOnesCallback)
-{
+TEST_F(FirebaseTagsTest, ANewerSearchTakesOverTheOlderOnesCallback) {
     putTags();
     int older = 0;
     std::vector<std::string> newer;
     faults().holdNext(Operation::DatabaseRead);
     FirebaseTags::search("bob", [&](bool, std::shared_ptr<Tag>) { ++older; });
     ASSERT_TRUE(pumpUntil([&] { return faults().isHeld(Operation::DatabaseRead); }));
-    FirebaseTags::search("cyd", [&](bool, std::shared_ptr<Tag> tag) { newer.push_back(tag ? tag->tag : ""); });
+    FirebaseTags::search(
+        "cyd", [&](bool, std::shared_ptr<Tag> tag) { newer.push_back(tag ? tag->tag : ""); });
     faults().release(Operation::DatabaseRead);
     ASSERT_TRUE(pumpUntil([&] { return newer.size() == 2; }));
     pumpFor(std::chrono::milliseconds(100));
@@ -107,8 +112,7 @@ TEST_F(FirebaseTagsTest, ANewerSearchTakesOverTheOlderOnesCallback)
     EXPECT_EQ(answers[0].tag->key, "T1");
 }
 
-TEST_F(FirebaseTagsTest, CreateTagAnswersTheNewKeyOrError)
-{
+TEST_F(FirebaseTagsTest, CreateTagAnswersTheNewKeyOrError) {
     std::vector<std::string> answers;
     Tag tag;
     tag.tag = "new";
@@ -127,8 +131,7 @@ TEST_F(FirebaseTagsTest, CreateTagAnswersTheNewKeyOrError)
     EXPECT_EQ(answers[1], "error");
 }
 
-TEST_F(FirebaseTagsTest, WritesCountersAndEmptyKeys)
-{
+TEST_F(FirebaseTagsTest, WritesCountersAndEmptyKeys) {
     putTags();
     FirebaseTags::increateTagValue("T3", "counter");
     FirebaseTags::increateTagValue("T3", "shared");  // a numeric text counts
@@ -167,8 +170,7 @@ TEST_F(FirebaseTagsTest, WritesCountersAndEmptyKeys)
     EXPECT_TRUE(get("/tags/T2").isNull());
 }
 
-TEST_F(FirebaseTagsTest, CreateLinkAnswersBeforeTheWriteArrives)
-{
+TEST_F(FirebaseTagsTest, CreateLinkAnswersBeforeTheWriteArrives) {
     putTags();
     std::string key;
     faults().holdNext(Operation::DatabaseWrite);
@@ -182,8 +184,7 @@ TEST_F(FirebaseTagsTest, CreateLinkAnswersBeforeTheWriteArrives)
     EXPECT_EQ(get("/tags/T1/links/" + key + "/type"), Variant(7));
 }
 
-TEST_F(FirebaseTagsTest, CountersRaisedFromManyThreadsLoseNothing)
-{
+TEST_F(FirebaseTagsTest, CountersRaisedFromManyThreadsLoseNothing) {
     putTags();
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -194,8 +195,7 @@ TEST_F(FirebaseTagsTest, CountersRaisedFromManyThreadsLoseNothing)
     ASSERT_TRUE(pumpUntil([&] { return get("/tags/T3/counter") == Variant(102); }));
 }
 
-TEST_F(FirebaseTagsTest, GetUserDataReplacesThePersonsTagsOnTheMainThread)
-{
+TEST_F(FirebaseTagsTest, GetUserDataReplacesThePersonsTagsOnTheMainThread) {
     putTags();
     DataManager* data = DataManager::getInstance();
     auto kept = std::make_shared<Tag>();
@@ -227,8 +227,7 @@ TEST_F(FirebaseTagsTest, GetUserDataReplacesThePersonsTagsOnTheMainThread)
     EXPECT_TRUE(data->userTags.empty());
 }
 
-TEST_F(FirebaseTagsTest, WithoutADatabaseEveryReadIsAnsweredAsFailed)
-{
+TEST_F(FirebaseTagsTest, WithoutADatabaseEveryReadIsAnsweredAsFailed) {
     app.reset();
     std::vector<SearchAnswer> search = searchFor("bob");
     ASSERT_EQ(search.size(), 1u);
@@ -251,25 +250,26 @@ TEST_F(FirebaseTagsTest, WithoutADatabaseEveryReadIsAnsweredAsFailed)
 
 class DiscoverTest : public testing::AppFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         testing::AppFixture::SetUp();
         Map items;
         for (int i = 1; i <= 5; ++i)
-            items["g" + std::to_string(i)] = Map{{"name", "global" + std::to_string(i)}, {"country", "GLOBAL"}, {"enabled", true}};
+            items["g" + std::to_string(i)] = Map{
+                {"name", "global" + std::to_string(i)}, {"country", "GLOBAL"}, {"enabled", true}};
         items["g6"] = Map{{"name", "hidden"}, {"country", "GLOBAL"}, {"enabled", false}};
         items["f1"] = Map{{"name", "french1"}, {"country", "FR"}, {"enabled", true}};
         items["f2"] = Map{{"name", "french2"}, {"country", "FR"}, {"enabled", true}};
         put("/discover/items", Variant(items));
-        put("/discover/countries", Variant(Map{{"1", Map{{"name", "GLOBAL"}, {"enabled", true}, {"count", 5}}},
-                                               {"2", Map{{"name", "FR"}, {"enabled", true}, {"count", 3}}},
-                                               {"3", Map{{"name", "DE"}, {"enabled", true}, {"count", 3}}}}));
+        put("/discover/countries",
+            Variant(Map{{"1", Map{{"name", "GLOBAL"}, {"enabled", true}, {"count", 5}}},
+                        {"2", Map{{"name", "FR"}, {"enabled", true}, {"count", 3}}},
+                        {"3", Map{{"name", "DE"}, {"enabled", true}, {"count", 3}}}}));
         FirebaseData::getInstance()->loadRealTimeData();
-        ASSERT_TRUE(pumpUntil([] { return FirebaseData::getInstance()->discoverCountries.size() == 3; }));
+        ASSERT_TRUE(
+            pumpUntil([] { return FirebaseData::getInstance()->discoverCountries.size() == 3; }));
     }
 
-    std::string discoverOnce()
-    {
+    std::string discoverOnce() {
         std::string name;
         bool answered = false;
         FirebaseTags::discover([&](const std::string& n) {
@@ -284,8 +284,7 @@ protected:
     }
 };
 
-TEST_F(DiscoverTest, FiveGlobalDrawsAreAllDifferentThenAFreshDrawStarts)
-{
+TEST_F(DiscoverTest, FiveGlobalDrawsAreAllDifferentThenAFreshDrawStarts) {
     // Nobody reported a country here, so every draw is global.
     FirebaseData* data = FirebaseData::getInstance();
     std::set<std::string> names;
@@ -307,8 +306,7 @@ TEST_F(DiscoverTest, FiveGlobalDrawsAreAllDifferentThenAFreshDrawStarts)
     EXPECT_EQ(data->discoverCycle, 0);
 }
 
-TEST_F(DiscoverTest, ACountryIsDrawnFromWhileItHasUnseenItemsAndEveryThirdDrawIsGlobal)
-{
+TEST_F(DiscoverTest, ACountryIsDrawnFromWhileItHasUnseenItemsAndEveryThirdDrawIsGlobal) {
     // FR claims 3 items but offers 2: once both are seen, a country draw reports nothing and
     // starts both lists over.
     DataManager::getInstance()->userCountry = "FR";
@@ -326,8 +324,7 @@ TEST_F(DiscoverTest, ACountryIsDrawnFromWhileItHasUnseenItemsAndEveryThirdDrawIs
     EXPECT_TRUE(data->discoverSeenGlobal.empty());
 }
 
-TEST_F(DiscoverTest, FilterByCountryCycleAndSeenLists)
-{
+TEST_F(DiscoverTest, FilterByCountryCycleAndSeenLists) {
     FirebaseData* data = FirebaseData::getInstance();
     EXPECT_EQ(FirebaseTags::discoverFilter("FR"), "FR");
     EXPECT_EQ(FirebaseTags::discoverFilter("IT"), "GLOBAL");  // not listed
@@ -353,9 +350,9 @@ TEST_F(DiscoverTest, FilterByCountryCycleAndSeenLists)
     EXPECT_TRUE(data->discoverSeenCountry.empty());
 }
 
-TEST_F(DiscoverTest, NothingToOfferOrAFailedReadGivesEmpty)
-{
-    put("/discover/items", Variant(Map{{"g6", Map{{"name", "hidden"}, {"country", "GLOBAL"}, {"enabled", false}}}}));
+TEST_F(DiscoverTest, NothingToOfferOrAFailedReadGivesEmpty) {
+    put("/discover/items",
+        Variant(Map{{"g6", Map{{"name", "hidden"}, {"country", "GLOBAL"}, {"enabled", false}}}}));
     EXPECT_EQ(discoverOnce(), "");
     faults().failNext(Operation::DatabaseRead);
     EXPECT_EQ(discoverOnce(), "");

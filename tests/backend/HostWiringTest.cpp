@@ -17,8 +17,7 @@ using backend::Variant;
 
 class HostWiringTest : public testing::AppFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         testing::AppFixture::SetUp();
         DesktopHostSettings settings;
         settings.country = "FR";
@@ -28,8 +27,7 @@ protected:
         QuorbHelper::setHostChannel(host);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         QuorbHelper::setHostChannel(nullptr);
         host.reset();
         testing::AppFixture::TearDown();
@@ -38,8 +36,7 @@ protected:
     std::shared_ptr<DesktopHost> host;
 };
 
-TEST_F(HostWiringTest, TheCountryComesFromTheHost)
-{
+TEST_F(HostWiringTest, TheCountryComesFromTheHost) {
     EXPECT_EQ(DataManager::getInstance()->userCountry, "FR");
 
     Tag tag;
@@ -53,14 +50,15 @@ TEST_F(HostWiringTest, TheCountryComesFromTheHost)
     EXPECT_EQ(get("/tags/" + key + "/country"), Variant("FR"));
 }
 
-TEST_F(HostWiringTest, ASignInScreenThatFailsAnswersFailedToTheNewestCallable)
-{
+TEST_F(HostWiringTest, ASignInScreenThatFailsAnswersFailedToTheNewestCallable) {
     std::vector<std::string> first;
     std::vector<std::string> second;
-    FirebaseAuthHelper::authWithFacebook(
-        [&](const std::string& token, const std::string& secret) { first.push_back(token + "|" + secret); });
-    FirebaseAuthHelper::authWithGoogle(
-        [&](const std::string& token, const std::string& secret) { second.push_back(token + "|" + secret); });
+    FirebaseAuthHelper::authWithFacebook([&](const std::string& token, const std::string& secret) {
+        first.push_back(token + "|" + secret);
+    });
+    FirebaseAuthHelper::authWithGoogle([&](const std::string& token, const std::string& secret) {
+        second.push_back(token + "|" + secret);
+    });
     ASSERT_TRUE(pumpUntil([&] { return second.size() == 2; }));
     pumpFor(std::chrono::milliseconds(50));
     EXPECT_EQ(second, (std::vector<std::string>{"failed|", "failed|"}));

@@ -17,23 +17,23 @@ class SeedCatalogueTest : public testing::AppFixture {
 protected:
     std::filesystem::path seedDir() const override { return services::defaultSeedDir(); }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         testing::AppFixture::SetUp();
         FirebaseData::getInstance()->loadRealTimeData();
         ASSERT_TRUE(pumpUntil([] {
             FirebaseData* data = FirebaseData::getInstance();
             return !data->types.empty() && !data->categories.empty() && !data->groups.empty() &&
-                   !data->bannedList.empty() && !data->premiumList.empty() && !data->discoverCountries.empty();
+                   !data->bannedList.empty() && !data->premiumList.empty() &&
+                   !data->discoverCountries.empty();
         }));
     }
 };
 
-TEST_F(SeedCatalogueTest, TheCatalogueLoadsAndRecognisesLinks)
-{
+TEST_F(SeedCatalogueTest, TheCatalogueLoadsAndRecognisesLinks) {
     FirebaseData* data = FirebaseData::getInstance();
     ASSERT_EQ(data->types.size(), 34u);
-    for (size_t i = 0; i < data->types.size(); ++i) EXPECT_EQ(data->types[i].id, static_cast<int>(i + 1));
+    for (size_t i = 0; i < data->types.size(); ++i)
+        EXPECT_EQ(data->types[i].id, static_cast<int>(i + 1));
     EXPECT_EQ(data->getTypeColor(33), "#001122");
     ASSERT_EQ(data->categories.size(), 14u);
     for (size_t i = 1; i < data->categories.size(); ++i)
@@ -59,8 +59,7 @@ TEST_F(SeedCatalogueTest, TheCatalogueLoadsAndRecognisesLinks)
     for (const Case& c : cases) EXPECT_EQ(data->detectType(c.link), c.type) << c.link;
 }
 
-TEST_F(SeedCatalogueTest, DemoTagsAreFoundAndDiscovered)
-{
+TEST_F(SeedCatalogueTest, DemoTagsAreFoundAndDiscovered) {
     std::shared_ptr<Tag> found;
     bool enabled = false;
     FirebaseTags::search("luna", [&](bool on, std::shared_ptr<Tag> tag) {
@@ -86,7 +85,8 @@ TEST_F(SeedCatalogueTest, DemoTagsAreFoundAndDiscovered)
         ASSERT_TRUE(pumpUntil([&] { return answered; }));
         names.insert(name);
     }
-    EXPECT_EQ(names, (std::set<std::string>{"quorb", "theflatfives", "pixelpaula", "devjonas", "lenastreams", "nomadnina"}));
+    EXPECT_EQ(names, (std::set<std::string>{"quorb", "theflatfives", "pixelpaula", "devjonas",
+                                            "lenastreams", "nomadnina"}));
 }
 
 }  // namespace

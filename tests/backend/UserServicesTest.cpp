@@ -19,8 +19,7 @@ using services::Operation;
 
 class UserServicesTest : public testing::AppFixture {
 protected:
-    std::vector<bool> getUser(const std::string& uid)
-    {
+    std::vector<bool> getUser(const std::string& uid) {
         std::vector<bool> answers;
         FirebaseUsers::getUser(uid, [&](bool ok) { answers.push_back(ok); });
         EXPECT_TRUE(pumpUntil([&] { return !answers.empty(); }));
@@ -28,9 +27,9 @@ protected:
     }
 };
 
-TEST_F(UserServicesTest, GetUserCreatesANewPersonFromTheSignInProfile)
-{
-    const std::string uid = signIn("twitter.com", {"ann", "Ann", "ann@example.org", "https://pics.example/ann.png", ""});
+TEST_F(UserServicesTest, GetUserCreatesANewPersonFromTheSignInProfile) {
+    const std::string uid = signIn(
+        "twitter.com", {"ann", "Ann", "ann@example.org", "https://pics.example/ann.png", ""});
     // A node without "name" counts as a new person and is overwritten.
     put("/users/" + uid, Variant(Map{{"points", 40}}));
 
@@ -50,9 +49,10 @@ TEST_F(UserServicesTest, GetUserCreatesANewPersonFromTheSignInProfile)
     EXPECT_EQ(stored["lastSavedTime"], Variant(user.lastSavedTime));
 }
 
-TEST_F(UserServicesTest, GetUserReadsAnExistingPersonAndReportsFailures)
-{
-    put("/users/u1", Variant(Map{{"name", "Bo"}, {"points", 12}, {"shared", 3}, {"group", 2}, {"lastSavedTime", 99}}));
+TEST_F(UserServicesTest, GetUserReadsAnExistingPersonAndReportsFailures) {
+    put("/users/u1",
+        Variant(Map{
+            {"name", "Bo"}, {"points", 12}, {"shared", 3}, {"group", 2}, {"lastSavedTime", 99}}));
     EXPECT_EQ(getUser("u1"), std::vector<bool>{true});
     const User& user = *DataManager::getInstance()->user;
     EXPECT_EQ(user.key, "u1");
@@ -66,14 +66,12 @@ TEST_F(UserServicesTest, GetUserReadsAnExistingPersonAndReportsFailures)
     EXPECT_EQ(DataManager::getInstance()->user->name, "Bo");
 }
 
-TEST_F(UserServicesTest, GetUserWithoutADatabaseAnswersFalse)
-{
+TEST_F(UserServicesTest, GetUserWithoutADatabaseAnswersFalse) {
     app.reset();
     EXPECT_EQ(getUser("u1"), std::vector<bool>{false});
 }
 
-TEST_F(UserServicesTest, UpdateUserWritesTheFieldThenTheTime)
-{
+TEST_F(UserServicesTest, UpdateUserWritesTheFieldThenTheTime) {
     DataManager::getInstance()->user->key = "u1";
     put("/users/u1", Variant(Map{{"name", "Bo"}, {"lastSavedTime", 1}}));
 
@@ -95,12 +93,17 @@ TEST_F(UserServicesTest, UpdateUserWritesTheFieldThenTheTime)
     EXPECT_EQ(get("/"), before);
 }
 
-TEST_F(UserServicesTest, ListsLoadIntoTheLocalStoreAndKeepItWhenTheDatabaseHasNone)
-{
-    put("/faved", Variant(Map{{"f1", Map{{"userObjectId", "u1"}, {"tagObjectId", "-K1"}, {"tagName", "bob"}, {"savedTime", 3}}},
-                              {"f2", Map{{"userObjectId", "u2"}, {"tagObjectId", "-K2"}, {"tagName", "ann"}}},
-                              {"f3", Map{{"userObjectId", "u1"}, {"tagObjectId", "-K3"}, {"tagName", "cyd"}}}}));
-    put("/rewarded", Variant(Map{{"r1", Map{{"userObjectId", "u1"}, {"tagObjectId", "-K1"}, {"points", 20}}}}));
+TEST_F(UserServicesTest, ListsLoadIntoTheLocalStoreAndKeepItWhenTheDatabaseHasNone) {
+    put("/faved",
+        Variant(
+            Map{{"f1", Map{{"userObjectId", "u1"},
+                           {"tagObjectId", "-K1"},
+                           {"tagName", "bob"},
+                           {"savedTime", 3}}},
+                {"f2", Map{{"userObjectId", "u2"}, {"tagObjectId", "-K2"}, {"tagName", "ann"}}},
+                {"f3", Map{{"userObjectId", "u1"}, {"tagObjectId", "-K3"}, {"tagName", "cyd"}}}}));
+    put("/rewarded",
+        Variant(Map{{"r1", Map{{"userObjectId", "u1"}, {"tagObjectId", "-K1"}, {"points", 20}}}}));
     DataManager* data = DataManager::getInstance();
     Faved local;
     local.tagName = "local";
@@ -128,8 +131,7 @@ TEST_F(UserServicesTest, ListsLoadIntoTheLocalStoreAndKeepItWhenTheDatabaseHasNo
     EXPECT_EQ(data->faved.size(), 2u);
 }
 
-TEST_F(UserServicesTest, AddItemAnswersTheKeyBeforeTheWriteArrivesAndDeleteRemoves)
-{
+TEST_F(UserServicesTest, AddItemAnswersTheKeyBeforeTheWriteArrivesAndDeleteRemoves) {
     faults().holdNext(Operation::DatabaseWrite);
     History item;
     item.userObjectId = "u1";

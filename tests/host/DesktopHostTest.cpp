@@ -32,8 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readText(const fs::path& file)
-{
+std::string readText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -41,8 +40,7 @@ std::string readText(const fs::path& file)
 // A running empty scene, the desktop host installed as the app's host, and a data folder of its own.
 class DesktopHostTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         driver = std::make_unique<engine::TestDriver>();
         scene = engine::Scene::create();
         driver->runScene(scene);
@@ -55,8 +53,7 @@ protected:
         settings.language = "en";
         settings.country = "GB";
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         QuorbHelper::setHostChannel(nullptr);
         QuorbHelper::returnAlertCallback = nullptr;
         QuorbHelper::internetCallback = nullptr;
@@ -68,15 +65,13 @@ protected:
         quorb::DataManager::resetInstance();
         driver.reset();
     }
-    DesktopHost& start()
-    {
+    DesktopHost& start() {
         host = std::make_shared<DesktopHost>(settings);
         QuorbHelper::setHostChannel(host);
         return *host;
     }
     void frames(int n = 2) { driver->advance(n); }
-    void tap(const std::string& button)
-    {
+    void tap(const std::string& button) {
         engine::Vec2 at = host->overlay().buttonCentre(button);
         ASSERT_FALSE(at.x == 0 && at.y == 0) << "no button " << button;
         driver->tap(at);
@@ -90,10 +85,9 @@ protected:
     std::shared_ptr<DesktopHost> host;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(DesktopHostTest, TextsInTheLanguageWithEnglishBehind)
-{
+TEST_F(DesktopHostTest, TextsInTheLanguageWithEnglishBehind) {
     const auto english = nlohmann::json::parse(readText(settings.stringsDir / "en.json"));
     const auto french = nlohmann::json::parse(readText(settings.stringsDir / "fr.json"));
     const std::string key = "dialog_share_title";
@@ -112,8 +106,7 @@ TEST_F(DesktopHostTest, TextsInTheLanguageWithEnglishBehind)
     EXPECT_EQ(QuorbHelper::getLocalizedString(key), english[key].get<std::string>());
 }
 
-TEST_F(DesktopHostTest, LanguageAndCountryFromTheEnvironment)
-{
+TEST_F(DesktopHostTest, LanguageAndCountryFromTheEnvironment) {
     EXPECT_EQ(quorb::localeLanguage("fr_CA.UTF-8"), "fr");
     EXPECT_EQ(quorb::localeCountry("fr_CA.UTF-8"), "CA");
     EXPECT_EQ(quorb::localeCountry("de_de@euro"), "DE");
@@ -141,8 +134,7 @@ TEST_F(DesktopHostTest, LanguageAndCountryFromTheEnvironment)
         ::unsetenv("LANG");
 }
 
-TEST_F(DesktopHostTest, UnknownMethodsAndSignaturesAreMissing)
-{
+TEST_F(DesktopHostTest, UnknownMethodsAndSignaturesAreMissing) {
     start();
     EXPECT_FALSE(host->callVoid("showToast", "()V", {}));
     EXPECT_FALSE(host->callVoid("noSuchMethod", "()V", {}));
@@ -155,8 +147,7 @@ TEST_F(DesktopHostTest, UnknownMethodsAndSignaturesAreMissing)
     EXPECT_TRUE(QuorbHelper::isTablet());
 }
 
-TEST_F(DesktopHostTest, ClipboardAndShare)
-{
+TEST_F(DesktopHostTest, ClipboardAndShare) {
     settings.shareBaseAddress = "https://share.example/";
     start();
     QuorbHelper::saveClipboardText("copied text \u00e9");
@@ -170,8 +161,7 @@ TEST_F(DesktopHostTest, ClipboardAndShare)
     EXPECT_EQ(host->overlay().find("hostToast"), nullptr);
 }
 
-TEST_F(DesktopHostTest, ConnectivityAndTheOfflineSwitch)
-{
+TEST_F(DesktopHostTest, ConnectivityAndTheOfflineSwitch) {
     start();
     std::vector<bool> answers;
     QuorbHelper::hasInternetConnection([&](bool online) { answers.push_back(online); });
@@ -181,14 +171,13 @@ TEST_F(DesktopHostTest, ConnectivityAndTheOfflineSwitch)
     host->setOffline(true);
     QuorbHelper::hasInternetConnection([&](bool online) { answers.push_back(online); });
     frames();
-    EXPECT_EQ(answers, (std::vector<bool> {true, false}));
+    EXPECT_EQ(answers, (std::vector<bool>{true, false}));
 
     EXPECT_TRUE(DesktopHostSettings::fromArguments({"--offline"}).offline);
     EXPECT_FALSE(DesktopHostSettings::fromArguments({"--other"}).offline);
 }
 
-TEST_F(DesktopHostTest, AlertAnswers)
-{
+TEST_F(DesktopHostTest, AlertAnswers) {
     start();
     std::vector<int> answers;
     auto record = [&](int v) { answers.push_back(v); };
@@ -207,27 +196,27 @@ TEST_F(DesktopHostTest, AlertAnswers)
 
     // A tap outside the panel cancels; a tap on the panel itself does nothing.
     QuorbHelper::showNativeAlert("Delete", "Really?", "Delete", record);
-    const engine::Vec2 middle = engine::Director::getInstance()->getVisibleOrigin() +
-                                engine::Vec2(engine::Director::getInstance()->getVisibleSize().width / 2,
-                                             engine::Director::getInstance()->getVisibleSize().height / 2);
+    const engine::Vec2 middle =
+        engine::Director::getInstance()->getVisibleOrigin() +
+        engine::Vec2(engine::Director::getInstance()->getVisibleSize().width / 2,
+                     engine::Director::getInstance()->getVisibleSize().height / 2);
     driver->tap(middle);
     frames();
     EXPECT_NE(host->overlay().find("hostAlert"), nullptr);
     driver->tap(engine::Vec2(2, 2));
     frames();
-    EXPECT_EQ(answers, (std::vector<int> {1, 0, 0, 0}));
+    EXPECT_EQ(answers, (std::vector<int>{1, 0, 0, 0}));
 }
 
-TEST_F(DesktopHostTest, TwoAlertsInARowAreEachTakenAwayWhenAnswered)
-{
+TEST_F(DesktopHostTest, TwoAlertsInARowAreEachTakenAwayWhenAnswered) {
     start();
     std::vector<int> first, second;
     QuorbHelper::showNativeAlert("First", "Really?", "Delete", [&](int v) { first.push_back(v); });
-    QuorbHelper::showNativeAlert("Second", "Really?", "Delete", [&](int v) { second.push_back(v); });
+    QuorbHelper::showNativeAlert("Second", "Really?", "Delete",
+                                 [&](int v) { second.push_back(v); });
     auto alertsShowing = [&] {
         int n = 0;
-        for (engine::Node* child : scene->getChildren())
-            n += child->getName() == "hostAlert";
+        for (engine::Node* child : scene->getChildren()) n += child->getName() == "hostAlert";
         return n;
     };
     ASSERT_EQ(alertsShowing(), 2);
@@ -239,11 +228,10 @@ TEST_F(DesktopHostTest, TwoAlertsInARowAreEachTakenAwayWhenAnswered)
     EXPECT_EQ(alertsShowing(), 0);
     // Both answers go to the latest request's callable.
     EXPECT_TRUE(first.empty());
-    EXPECT_EQ(second, (std::vector<int> {1, 0}));
+    EXPECT_EQ(second, (std::vector<int>{1, 0}));
 }
 
-TEST_F(DesktopHostTest, PicturePickCancelledOrCroppedToASquare)
-{
+TEST_F(DesktopHostTest, PicturePickCancelledOrCroppedToASquare) {
     struct Pick {
         bool cancelled;
         engine::Image picture;
@@ -286,8 +274,7 @@ TEST_F(DesktopHostTest, PicturePickCancelledOrCroppedToASquare)
     EXPECT_TRUE(picks[2].cancelled);
 }
 
-TEST_F(DesktopHostTest, PicturePickThroughTheFileChooser)
-{
+TEST_F(DesktopHostTest, PicturePickThroughTheFileChooser) {
     // A stand-in for zenity that answers with a picture's path, as the person's choice would.
     const fs::path bin = dataDir / "bin";
     fs::create_directories(bin);
@@ -295,8 +282,8 @@ TEST_F(DesktopHostTest, PicturePickThroughTheFileChooser)
     std::vector<std::uint8_t> rgba(2 * 6 * 4, 200);
     ASSERT_TRUE(engine::Image(2, 6, rgba).savePng(picture.string()));
     std::ofstream(bin / "zenity") << "#!/bin/sh\n"
-                                  << "case \"$1\" in --file-selection) printf '%s\\n' '" << picture.string()
-                                  << "';; *) exit 1;; esac\n";
+                                  << "case \"$1\" in --file-selection) printf '%s\\n' '"
+                                  << picture.string() << "';; *) exit 1;; esac\n";
     fs::permissions(bin / "zenity", fs::perms::owner_all);
 
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -308,9 +295,10 @@ TEST_F(DesktopHostTest, PicturePickThroughTheFileChooser)
     settings.useFilePicker = true;
     start();
     std::vector<std::pair<bool, int>> picks;
-    QuorbHelper::getCroppedTagImage([&](bool cancelled, const unsigned char* bytes, unsigned long size) {
-        picks.emplace_back(cancelled, bytes ? engine::Image::decode(bytes, size).width() : 0);
-    });
+    QuorbHelper::getCroppedTagImage(
+        [&](bool cancelled, const unsigned char* bytes, unsigned long size) {
+            picks.emplace_back(cancelled, bytes ? engine::Image::decode(bytes, size).width() : 0);
+        });
     host->waitForPicker();
     frames();
 
@@ -324,8 +312,7 @@ TEST_F(DesktopHostTest, PicturePickThroughTheFileChooser)
     EXPECT_EQ(picks[0].second, 2);
 }
 
-TEST_F(DesktopHostTest, ColourChooser)
-{
+TEST_F(DesktopHostTest, ColourChooser) {
     start();
     std::vector<std::string> colours;
     QuorbHelper::selectColorNative("#102030", [&](const std::string& c) { colours.push_back(c); });
@@ -348,21 +335,22 @@ TEST_F(DesktopHostTest, ColourChooser)
     EXPECT_EQ(quorb::DesktopOverlay::palette("#abcdef")[0], "#ABCDEF");
 }
 
-TEST_F(DesktopHostTest, LogoInTheTagsColours)
-{
+TEST_F(DesktopHostTest, LogoInTheTagsColours) {
     start();
     std::unique_ptr<engine::Image> logo;
     int answers = 0;
-    QuorbHelper::getQuorbIconSVG("#0000FF", "#00FF00", "#FF0000", "#FFFFFF", [&](std::unique_ptr<engine::Image> p) {
-        logo = std::move(p);
-        ++answers;
-    });
+    QuorbHelper::getQuorbIconSVG("#0000FF", "#00FF00", "#FF0000", "#FFFFFF",
+                                 [&](std::unique_ptr<engine::Image> p) {
+                                     logo = std::move(p);
+                                     ++answers;
+                                 });
     frames();
     ASSERT_EQ(answers, 1);
     ASSERT_TRUE(logo && !logo->empty());
     logo->savePng((fs::path(QUORB_ARTIFACT_DIR) / "desktop-host-logo.png").string());
     // The left circle (the logo's first colour), outside the white bar: now blue.
-    const int x = static_cast<int>(logo->width() * 0.10), y = static_cast<int>(logo->height() * 0.50);
+    const int x = static_cast<int>(logo->width() * 0.10),
+              y = static_cast<int>(logo->height() * 0.50);
     const std::uint32_t pixel = logo->pixelAt(x, y);
     EXPECT_LT(int(pixel >> 24), 40) << std::hex << pixel;
     EXPECT_LT(int((pixel >> 16) & 0xFF), 40) << std::hex << pixel;
@@ -377,11 +365,12 @@ TEST_F(DesktopHostTest, LogoInTheTagsColours)
               "<circle fill=\"#FFB933\"/><circle fill=\"#000000\"/>");
 }
 
-TEST_F(DesktopHostTest, SignInChoosesALocalAccountOrFails)
-{
+TEST_F(DesktopHostTest, SignInChoosesALocalAccountOrFails) {
     start();
     std::vector<std::pair<std::string, std::string>> tokens;
-    QuorbHelper::authTokenCallback = [&](const std::string& t, const std::string& s) { tokens.emplace_back(t, s); };
+    QuorbHelper::authTokenCallback = [&](const std::string& t, const std::string& s) {
+        tokens.emplace_back(t, s);
+    };
 
     ASSERT_TRUE(QuorbHelper::callHostVoid("authWithTwitter", "()V"));
     ASSERT_NE(host->overlay().find("hostChooser"), nullptr);
@@ -392,8 +381,9 @@ TEST_F(DesktopHostTest, SignInChoosesALocalAccountOrFails)
 
     // The token is one the local identity provider accepts.
     quorb::services::LocalIdentityProvider identity(dataDir);
-    quorb::backend::ErrorCode error {};
-    auto verified = identity.verify(quorb::backend::Credential("twitter.com", tokens[0].first, tokens[0].second), &error);
+    quorb::backend::ErrorCode error{};
+    auto verified = identity.verify(
+        quorb::backend::Credential("twitter.com", tokens[0].first, tokens[0].second), &error);
     ASSERT_TRUE(verified.has_value());
     EXPECT_EQ(identity.accounts("twitter.com").size(), 1u);
 
@@ -425,8 +415,7 @@ TEST_F(DesktopHostTest, SignInChoosesALocalAccountOrFails)
     EXPECT_EQ(tokens[4].first, "failed");
 }
 
-TEST_F(DesktopHostTest, LinksOpenThroughTheEngine)
-{
+TEST_F(DesktopHostTest, LinksOpenThroughTheEngine) {
     // An opener that appends each address it gets to a file.
     const fs::path log = dataDir / "opened.txt";
     const fs::path script = dataDir / "opener";
@@ -439,8 +428,7 @@ TEST_F(DesktopHostTest, LinksOpenThroughTheEngine)
     auto waitForLines = [&](size_t n) {
         for (int i = 0; i < 200; ++i) {
             std::string text = readText(log);
-            if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= n)
-                return text;
+            if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= n) return text;
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
         return readText(log);
@@ -450,15 +438,16 @@ TEST_F(DesktopHostTest, LinksOpenThroughTheEngine)
     QuorbHelper::launchNativeURL("a@b.com", "mailto:a@b.com");
     EXPECT_EQ(waitForLines(2), "https://twitter.com/name\nmailto:a@b.com\n");
     QuorbHelper::launchNativeURL("example.com/page", "example.com/page");
-    EXPECT_EQ(waitForLines(3), "https://twitter.com/name\nmailto:a@b.com\nhttps://example.com/page\n");
+    EXPECT_EQ(waitForLines(3),
+              "https://twitter.com/name\nmailto:a@b.com\nhttps://example.com/page\n");
     QuorbHelper::sendFeedback();
     EXPECT_EQ(waitForLines(4),
-              "https://twitter.com/name\nmailto:a@b.com\nhttps://example.com/page\nmailto:feedback@example.com\n");
+              "https://twitter.com/name\nmailto:a@b.com\nhttps://example.com/"
+              "page\nmailto:feedback@example.com\n");
     engine::UrlOpener::instance().setOpenerProgram("xdg-open");
 }
 
-TEST_F(DesktopHostTest, KeyboardHeightWhenTheKeyboardOpens)
-{
+TEST_F(DesktopHostTest, KeyboardHeightWhenTheKeyboardOpens) {
     settings.keyboardHeight = 216;
     start();
     auto* data = quorb::DataManager::getInstance();
@@ -475,12 +464,10 @@ TEST_F(DesktopHostTest, KeyboardHeightWhenTheKeyboardOpens)
     EXPECT_EQ(DesktopHostSettings::fromArguments({"--keyboard-height=-3"}).keyboardHeight, 0);
 }
 
-TEST(DesktopHostPicture, AlertDrawnOverTheScene)
-{
+TEST(DesktopHostPicture, AlertDrawnOverTheScene) {
     engine::TestDriver driver;
     auto view = engine::HeadlessView::create(engine::Size(480, 320));
-    if (!view)
-        GTEST_SKIP() << "no offscreen OpenGL context";
+    if (!view) GTEST_SKIP() << "no offscreen OpenGL context";
     engine::HeadlessView* frame = view.get();
     engine::Director::getInstance()->setView(std::move(view));
     engine::Scene* scene = engine::Scene::create();
@@ -490,8 +477,8 @@ TEST(DesktopHostPicture, AlertDrawnOverTheScene)
     settings.language = "en";
     auto host = std::make_shared<DesktopHost>(settings);
     QuorbHelper::setHostChannel(host);
-    QuorbHelper::showNativeAlert("Delete this tag?", "This tag and all its links will be removed.", "Delete",
-                                 [](int) {});
+    QuorbHelper::showNativeAlert("Delete this tag?", "This tag and all its links will be removed.",
+                                 "Delete", [](int) {});
     QuorbHelper::showToast("Saved");
     driver.advance(1);
     engine::Image image = frame->readFrame();
@@ -500,7 +487,8 @@ TEST(DesktopHostPicture, AlertDrawnOverTheScene)
     // The two choosers, saved to look at.
     auto overlayFrame = [&](const std::string& name) {
         driver.advance(1);
-        frame->readFrame().savePng((fs::path(QUORB_ARTIFACT_DIR) / ("desktop-host-" + name + ".png")).string());
+        frame->readFrame().savePng(
+            (fs::path(QUORB_ARTIFACT_DIR) / ("desktop-host-" + name + ".png")).string());
         driver.key(engine::KeyCode::Back);
         driver.advance(2);
     };
@@ -508,7 +496,8 @@ TEST(DesktopHostPicture, AlertDrawnOverTheScene)
     driver.advance(2);
     QuorbHelper::selectColorNative("#123456", [](const std::string&) {});
     overlayFrame("colours");
-    host->overlay().showChooser("Sign in with Google", {{"Alice", "alice@example.org"}, {"bob", "bob@localhost"}},
+    host->overlay().showChooser("Sign in with Google",
+                                {{"Alice", "alice@example.org"}, {"bob", "bob@localhost"}},
                                 [](int) {});
     overlayFrame("chooser");
     // The white scene dimmed around the white panel (a corner of the panel, clear of its texts).

@@ -18,15 +18,13 @@ protected:
     engine::KeyValueStore& kv() { return *engine::KeyValueStore::getInstance(); }
 
     // A later launch: the store is read back from its file by a new instance.
-    DataManager* relaunch()
-    {
+    DataManager* relaunch() {
         DataManager::resetInstance();
         kv().setFilePath(kv().getFilePath());
         return DataManager::getInstance();
     }
 
-    static History historyItem(const std::string& name, int time = 0)
-    {
+    static History historyItem(const std::string& name, int time = 0) {
         History item;
         item.tagObjectId = "-K" + name;
         item.tagName = name;
@@ -35,8 +33,7 @@ protected:
     }
 };
 
-TEST_F(DataManagerTest, FirstLaunchStoresADefaultProfileAndLaterLaunchesReadIt)
-{
+TEST_F(DataManagerTest, FirstLaunchStoresADefaultProfileAndLaterLaunchesReadIt) {
     DataManager* data = DataManager::getInstance();
     EXPECT_EQ(data->sessions, 0);
     EXPECT_TRUE(data->sound && data->vibrate && data->notifications);
@@ -70,8 +67,7 @@ TEST_F(DataManagerTest, FirstLaunchStoresADefaultProfileAndLaterLaunchesReadIt)
     EXPECT_EQ(kv().getString("rewarded"), "[]");
 }
 
-TEST_F(DataManagerTest, SwitchesAndIntroFlagAreStored)
-{
+TEST_F(DataManagerTest, SwitchesAndIntroFlagAreStored) {
     DataManager* data = DataManager::getInstance();
     data->setBool("sound", false);
     data->setBool("somethingElse", false);
@@ -86,8 +82,7 @@ TEST_F(DataManagerTest, SwitchesAndIntroFlagAreStored)
     EXPECT_TRUE(data->isIntroVisited());
 }
 
-TEST_F(DataManagerTest, LocalListsAndRewardsWhileNobodyIsSignedIn)
-{
+TEST_F(DataManagerTest, LocalListsAndRewardsWhileNobodyIsSignedIn) {
     DataManager* data = DataManager::getInstance();
     data->loadUserData(nullptr);
 
@@ -100,7 +95,8 @@ TEST_F(DataManagerTest, LocalListsAndRewardsWhileNobodyIsSignedIn)
 
     data->deleteUserHistory(historyItem("a"));
     data->deleteUserHistory(historyItem("absent"));  // removes nothing, still saves
-    EXPECT_EQ(kv().getString("history"), R"([{"tagObjectId": "-Kb", "tagName": "b", "savedTime": 2}])");
+    EXPECT_EQ(kv().getString("history"),
+              R"([{"tagObjectId": "-Kb", "tagName": "b", "savedTime": 2}])");
 
     Faved faved;
     faved.tagObjectId = "-K1";
@@ -119,7 +115,8 @@ TEST_F(DataManagerTest, LocalListsAndRewardsWhileNobodyIsSignedIn)
     EXPECT_EQ(data->user->points, 20);
     EXPECT_TRUE(data->isInRewarded(reward));
     EXPECT_EQ(kv().getString("user"), R"({"points": 20, "shared": 0})");
-    EXPECT_EQ(kv().getString("rewarded"), R"([{"points": 20, "tagObjectId": "-K1", "savedTime": 0}])");
+    EXPECT_EQ(kv().getString("rewarded"),
+              R"([{"points": 20, "tagObjectId": "-K1", "savedTime": 0}])");
 
     // The next launch reads back what was saved, the escaped name included.
     data->addUserFaved(faved);
@@ -138,8 +135,7 @@ TEST_F(DataManagerTest, LocalListsAndRewardsWhileNobodyIsSignedIn)
     EXPECT_EQ(kv().getString("user"), R"({"points": 0, "shared": 0})");
 }
 
-TEST_F(DataManagerTest, LastHistoryItems)
-{
+TEST_F(DataManagerTest, LastHistoryItems) {
     struct Case {
         int stored;
         int n;
@@ -163,18 +159,17 @@ TEST_F(DataManagerTest, LastHistoryItems)
     }
 }
 
-TEST_F(DataManagerTest, CorruptStoredTextsAreTreatedAsAbsent)
-{
+TEST_F(DataManagerTest, CorruptStoredTextsAreTreatedAsAbsent) {
     struct Case {
         const char* key;
         const char* text;
     };
     const Case cases[] = {
-        {"user", "{\"points\": 1"},       // cut short
-        {"user", "[1, 2]"},               // not an object
-        {"history", "not json"},          //
+        {"user", "{\"points\": 1"},         // cut short
+        {"user", "[1, 2]"},                 // not an object
+        {"history", "not json"},            //
         {"faved", "{\"tagName\": \"a\"}"},  // an object, not a list
-        {"rewarded", "[1, 2]"},           // a list of something else
+        {"rewarded", "[1, 2]"},             // a list of something else
         {"faved", "[{\"tagName\": \"a\"}, 3]"},
     };
     for (const Case& c : cases) {
@@ -214,8 +209,7 @@ TEST_F(DataManagerTest, CorruptStoredTextsAreTreatedAsAbsent)
     }
 }
 
-TEST_F(DataManagerTest, SignedInListsGoToTheDatabaseAndSignOutBringsBackTheLocalOnes)
-{
+TEST_F(DataManagerTest, SignedInListsGoToTheDatabaseAndSignOutBringsBackTheLocalOnes) {
     DataManager* data = DataManager::getInstance();
     data->loadUserData(nullptr);
     data->addUserHistory(historyItem("local", 1));
@@ -231,10 +225,13 @@ TEST_F(DataManagerTest, SignedInListsGoToTheDatabaseAndSignOutBringsBackTheLocal
     const std::string key = data->history[1].key;
     ASSERT_FALSE(key.empty());
     // Not stored locally while signed in.
-    EXPECT_EQ(kv().getString("history"), R"([{"tagObjectId": "-Klocal", "tagName": "local", "savedTime": 1}])");
+    EXPECT_EQ(kv().getString("history"),
+              R"([{"tagObjectId": "-Klocal", "tagName": "local", "savedTime": 1}])");
     settle();
-    EXPECT_EQ(get("/history/" + key), Variant(Map{{"tagObjectId", "-Kvisited"}, {"userObjectId", uid},
-                                                  {"tagName", "visited"}, {"savedTime", 5}}));
+    EXPECT_EQ(get("/history/" + key), Variant(Map{{"tagObjectId", "-Kvisited"},
+                                                  {"userObjectId", uid},
+                                                  {"tagName", "visited"},
+                                                  {"savedTime", 5}}));
 
     data->deleteUserHistory(data->history[1]);
     settle();
@@ -264,11 +261,11 @@ TEST_F(DataManagerTest, SignedInListsGoToTheDatabaseAndSignOutBringsBackTheLocal
 
 class DataManagerLinksTest : public DataManagerTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DataManagerTest::SetUp();
-        put("/categories", Variant(Map{{"c1", Map{{"id", 1}, {"types", "3,7"}, {"order", 1}, {"enabled", true}}},
-                                       {"c2", Map{{"id", 2}, {"types", ""}, {"order", 2}, {"enabled", true}}}}));
+        put("/categories",
+            Variant(Map{{"c1", Map{{"id", 1}, {"types", "3,7"}, {"order", 1}, {"enabled", true}}},
+                        {"c2", Map{{"id", 2}, {"types", ""}, {"order", 2}, {"enabled", true}}}}));
         FirebaseData::getInstance()->loadRealTimeData();
         ASSERT_TRUE(pumpUntil([] { return FirebaseData::getInstance()->categories.size() == 2; }));
 
@@ -283,8 +280,7 @@ protected:
     Tag* tag = nullptr;
 };
 
-TEST_F(DataManagerLinksTest, CreateLinksAndLookThemUp)
-{
+TEST_F(DataManagerLinksTest, CreateLinksAndLookThemUp) {
     DataManager* data = DataManager::getInstance();
     std::vector<bool> answers;
     data->createDefaultLinks("T", 0, [&](bool ok) {
@@ -316,8 +312,7 @@ TEST_F(DataManagerLinksTest, CreateLinksAndLookThemUp)
     EXPECT_FALSE(data->doesTagBelongToUser("U"));
 }
 
-TEST_F(DataManagerLinksTest, UpdateLinkWritesWhatChangedAndKeepsTheTagEnabledFlag)
-{
+TEST_F(DataManagerLinksTest, UpdateLinkWritesWhatChangedAndKeepsTheTagEnabledFlag) {
     DataManager* data = DataManager::getInstance();
     data->createLink("T", nullptr);
     ASSERT_EQ(tag->links.size(), 1u);
@@ -330,10 +325,15 @@ TEST_F(DataManagerLinksTest, UpdateLinkWritesWhatChangedAndKeepsTheTagEnabledFla
     EXPECT_EQ(tag->links[0], link);
     EXPECT_TRUE(tag->enabled);
     settle();
-    EXPECT_EQ(get("/tags/T/links/" + link.key),
-              Variant(Map{{"url", "bob.example"}, {"type", 9}, {"enabled", true}, {"counter", 0},
-                          {"registeredCounter", 0}, {"position", 0}, {"typeText", ""}, {"description", ""},
-                          {"longDescription", ""}}));
+    EXPECT_EQ(get("/tags/T/links/" + link.key), Variant(Map{{"url", "bob.example"},
+                                                            {"type", 9},
+                                                            {"enabled", true},
+                                                            {"counter", 0},
+                                                            {"registeredCounter", 0},
+                                                            {"position", 0},
+                                                            {"typeText", ""},
+                                                            {"description", ""},
+                                                            {"longDescription", ""}}));
     EXPECT_EQ(get("/tags/T/enabled"), Variant(true));
 
     // An emptied url only switches the link off in the database; the stored link stays.

@@ -23,19 +23,17 @@ using backend::DataSnapshot;
 using backend::Variant;
 using Map = Variant::Map;
 
-DataSnapshot node(const std::string& key, Map children)
-{
+DataSnapshot node(const std::string& key, Map children) {
     return DataSnapshot(key, Variant(std::move(children)));
 }
 
-TEST(CatalogueRecords, ReadEveryFieldAndKeepDefaultsForMissingOrWronglyTypedChildren)
-{
+TEST(CatalogueRecords, ReadEveryFieldAndKeepDefaultsForMissingOrWronglyTypedChildren) {
     Type type;
     type.fromFirebase(node("t1", {{"id", int64_t{0x100000007}},  // kept in 32 bits: 7
                                   {"name", "Facebook"},
-                                  {"color", 12},                // wrong type: stays ""
+                                  {"color", 12},  // wrong type: stays ""
                                   {"detection", "facebook\\.com"},
-                                  {"enabled", "true"}}));       // wrong type: stays false
+                                  {"enabled", "true"}}));  // wrong type: stays false
     EXPECT_EQ(type.id, 7);
     EXPECT_EQ(type.name, "Facebook");
     EXPECT_EQ(type.color, "");
@@ -50,7 +48,10 @@ TEST(CatalogueRecords, ReadEveryFieldAndKeepDefaultsForMissingOrWronglyTypedChil
     EXPECT_EQ(group.price, "");
 
     Category category;
-    category.fromFirebase(node("c", {{"name", "Music"}, {"types", "3,7"}, {"order", -2}, {"id", 4},
+    category.fromFirebase(node("c", {{"name", "Music"},
+                                     {"types", "3,7"},
+                                     {"order", -2},
+                                     {"id", 4},
                                      {"discoverEnabled", true}}));
     EXPECT_EQ(category.types, "3,7");
     EXPECT_EQ(category.order, -2);
@@ -58,15 +59,15 @@ TEST(CatalogueRecords, ReadEveryFieldAndKeepDefaultsForMissingOrWronglyTypedChil
     EXPECT_FALSE(category.enabled);
 
     Discover discover;
-    discover.fromFirebase(node("-Nitem", {{"name", "quorb"}, {"country", "GLOBAL"}, {"enabled", true}}));
+    discover.fromFirebase(
+        node("-Nitem", {{"name", "quorb"}, {"country", "GLOBAL"}, {"enabled", true}}));
     EXPECT_EQ(discover.key, "-Nitem");
     EXPECT_EQ(discover.name, "quorb");
     EXPECT_EQ(discover.country, "GLOBAL");
     EXPECT_TRUE(discover.enabled);
 }
 
-TEST(TagRecord, DefaultsWhenTheNodeIsBare)
-{
+TEST(TagRecord, DefaultsWhenTheNodeIsBare) {
     Tag tag;
     tag.fromFirebase(node("K", {{"tag", "bob"}}));
     EXPECT_EQ(tag.key, "K");
@@ -83,18 +84,18 @@ TEST(TagRecord, DefaultsWhenTheNodeIsBare)
     EXPECT_TRUE(tag.country.empty());
 }
 
-TEST(TagRecord, ReadsListsLinksInKeyOrderAndWrongTypes)
-{
+TEST(TagRecord, ReadsListsLinksInKeyOrderAndWrongTypes) {
     Tag tag;
-    tag.fromFirebase(node("K", {
-        {"country", "US,FR"},
-        {"aliases", ",bobby,,bo,"},
-        {"mobileStatsEnabled", false},
-        {"counter", "12"},  // wrong type: stays 0
-        {"color1", "#000000"},
-        {"links", Map{{"-Lb", Map{{"type", 9}, {"url", "b"}, {"enabled", true}}},
-                      {"-La", Map{{"type", 4}, {"url", "a"}, {"position", 1}}}}},
-    }));
+    tag.fromFirebase(
+        node("K", {
+                      {"country", "US,FR"},
+                      {"aliases", ",bobby,,bo,"},
+                      {"mobileStatsEnabled", false},
+                      {"counter", "12"},  // wrong type: stays 0
+                      {"color1", "#000000"},
+                      {"links", Map{{"-Lb", Map{{"type", 9}, {"url", "b"}, {"enabled", true}}},
+                                    {"-La", Map{{"type", 4}, {"url", "a"}, {"position", 1}}}}},
+                  }));
     EXPECT_EQ(tag.country, (std::vector<std::string>{"US", "FR"}));
     EXPECT_EQ(tag.aliases, (std::vector<std::string>{"bobby", "bo"}));
     EXPECT_FALSE(tag.mobileStatsEnabled);
@@ -110,8 +111,7 @@ TEST(TagRecord, ReadsListsLinksInKeyOrderAndWrongTypes)
     EXPECT_TRUE(tag.links[1].enabled);
 }
 
-TEST(TagRecord, ToMapWritesTheCreationForm)
-{
+TEST(TagRecord, ToMapWritesTheCreationForm) {
     Tag tag;
     tag.key = "K";
     tag.tag = "bob";
@@ -145,8 +145,7 @@ TEST(TagRecord, ToMapWritesTheCreationForm)
     EXPECT_EQ(back, expected);
 }
 
-TEST(LinkRecord, ToMapRoundTripWithoutKey)
-{
+TEST(LinkRecord, ToMapRoundTripWithoutKey) {
     Link link;
     link.key = "L";
     link.type = 33;
@@ -162,16 +161,14 @@ TEST(LinkRecord, ToMapRoundTripWithoutKey)
     EXPECT_EQ(back, link);
 }
 
-Link linkWithKey(const std::string& key, const std::string& url = "")
-{
+Link linkWithKey(const std::string& key, const std::string& url = "") {
     Link link;
     link.key = key;
     link.url = url;
     return link;
 }
 
-TEST(TagRecord, EditsItsLinkList)
-{
+TEST(TagRecord, EditsItsLinkList) {
     Tag tag;
     tag.addLink(linkWithKey("a"));
     tag.addLink(linkWithKey("b"));
@@ -196,8 +193,7 @@ TEST(TagRecord, EditsItsLinkList)
     EXPECT_EQ(tag.links[3].url, "second a");
 }
 
-TEST(UserRecord, DefaultsAndDatabaseForm)
-{
+TEST(UserRecord, DefaultsAndDatabaseForm) {
     const int before = static_cast<int>(std::time(nullptr));
     User user;
     const int after = static_cast<int>(std::time(nullptr));
@@ -219,8 +215,7 @@ TEST(UserRecord, DefaultsAndDatabaseForm)
     EXPECT_EQ(user.toJson(), R"({"points": 12, "shared": 3})");
 }
 
-TEST(UserSideRecords, ToJsonIsExactText)
-{
+TEST(UserSideRecords, ToJsonIsExactText) {
     Faved faved;
     faved.key = "not written";
     faved.userObjectId = "not written either";
@@ -233,7 +228,8 @@ TEST(UserSideRecords, ToJsonIsExactText)
     history.tagObjectId = "-K";
     history.tagName = "bob";
     history.savedTime = 1700000000;
-    EXPECT_EQ(history.toJson(), R"({"tagObjectId": "-K", "tagName": "bob", "savedTime": 1700000000})");
+    EXPECT_EQ(history.toJson(),
+              R"({"tagObjectId": "-K", "tagName": "bob", "savedTime": 1700000000})");
 
     Reward reward;
     reward.points = -20;
@@ -242,11 +238,12 @@ TEST(UserSideRecords, ToJsonIsExactText)
     EXPECT_EQ(reward.toJson(), R"({"points": -20, "tagObjectId": "-K", "savedTime": 5})");
 }
 
-TEST(UserSideRecords, ToJsonEscapesAndReadsBackUnchanged)
-{
+TEST(UserSideRecords, ToJsonEscapesAndReadsBackUnchanged) {
     const std::vector<std::string> names = {
-        "say \"hi\"", "back\\slash", "line\nbreak\ttab", std::string("nul\0byte", 8), "\x01\x1f",
-        "caf\xc3\xa9 \xe2\x9c\x93", "</script>",
+        "say \"hi\"",       "back\\slash",
+        "line\nbreak\ttab", std::string("nul\0byte", 8),
+        "\x01\x1f",         "caf\xc3\xa9 \xe2\x9c\x93",
+        "</script>",
     };
     for (const std::string& name : names) {
         History history;
@@ -264,18 +261,21 @@ TEST(UserSideRecords, ToJsonEscapesAndReadsBackUnchanged)
     }
     // Bytes that are not UTF-8 cannot be a JSON string: they are written as U+FFFD, never thrown.
     History broken;
-    broken.tagName = "a\xff\xfe" "b";
+    broken.tagName =
+        "a\xff\xfe"
+        "b";
     nlohmann::json parsed = nlohmann::json::parse(broken.toJson(), nullptr, false);
     ASSERT_TRUE(parsed.is_object());
-    EXPECT_EQ(parsed["tagName"], "a\xef\xbf\xbd\xef\xbf\xbd" "b");
+    EXPECT_EQ(parsed["tagName"],
+              "a\xef\xbf\xbd\xef\xbf\xbd"
+              "b");
 
     Faved faved;
     faved.tagName = "say \"hi\"";
     EXPECT_EQ(faved.toJson(), R"({"tagObjectId": "", "tagName": "say \"hi\"", "savedTime": 0})");
 }
 
-TEST(UserSideRecords, FromJsonKeepsDefaultsForMissingOrWronglyTypedMembers)
-{
+TEST(UserSideRecords, FromJsonKeepsDefaultsForMissingOrWronglyTypedMembers) {
     Reward reward;
     reward.fromJson(nlohmann::json::parse(R"({"points": "7", "tagObjectId": 3, "savedTime": 9})"));
     EXPECT_EQ(reward.points, 0);
@@ -292,8 +292,7 @@ TEST(UserSideRecords, FromJsonKeepsDefaultsForMissingOrWronglyTypedMembers)
     EXPECT_EQ(faved, Faved{});
 }
 
-TEST(UserSideRecords, EqualityIgnoresKeyAndTime)
-{
+TEST(UserSideRecords, EqualityIgnoresKeyAndTime) {
     History a;
     a.tagObjectId = "-K";
     a.userObjectId = "u";

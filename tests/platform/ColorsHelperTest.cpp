@@ -7,8 +7,7 @@
 
 using quorb::ColorsHelper;
 
-TEST(ColorsHelper, FromHex)
-{
+TEST(ColorsHelper, FromHex) {
     struct Case {
         std::string text;
         int r, g, b;
@@ -18,8 +17,8 @@ TEST(ColorsHelper, FromHex)
         {"#1fbb7e", 31, 187, 126},
         {"#FFFFFF", 255, 255, 255},
         {"#000000", 0, 0, 0},
-        {"FFFFFF", 15, 255, 255},       // the first digit is skipped as if it were the sign
-        {"#80112233", 0x11, 0x22, 0x33}, // #AARRGGBB drops the alpha byte
+        {"FFFFFF", 15, 255, 255},         // the first digit is skipped as if it were the sign
+        {"#80112233", 0x11, 0x22, 0x33},  // #AARRGGBB drops the alpha byte
         {"#FFF", 0, 0x0F, 0xFF},
         {"#12 34", 0, 0, 0x12},
         {"#  0x1FBB7E", 31, 187, 126},
@@ -30,7 +29,7 @@ TEST(ColorsHelper, FromHex)
         {"#GGGGGG", 0, 0, 0},
         {"#", 0, 0, 0},
         {"", 0, 0, 0},
-        {"#FFFFFFFFFFFFFFFFFFFF", 255, 255, 255}, // too large: the largest 64-bit value
+        {"#FFFFFFFFFFFFFFFFFFFF", 255, 255, 255},  // too large: the largest 64-bit value
         {"#7FFFFFFFFFFFFFFF", 255, 255, 255},
         {"#8000000000000000", 255, 255, 255},
         {"#-8000000000000000", 0, 0, 0},
@@ -38,21 +37,21 @@ TEST(ColorsHelper, FromHex)
     };
     for (const auto& c : cases) {
         auto colour = ColorsHelper::fromHex(c.text);
-        EXPECT_EQ(colour, engine::Color3B(c.r, c.g, c.b)) << '"' << c.text << "\" gave " << int(colour.r) << ","
-                                                           << int(colour.g) << "," << int(colour.b);
+        EXPECT_EQ(colour, engine::Color3B(c.r, c.g, c.b))
+            << '"' << c.text << "\" gave " << int(colour.r) << "," << int(colour.g) << ","
+            << int(colour.b);
     }
 }
 
-TEST(ColorsHelper, AgreesWithTheCLibraryOnRandomTexts)
-{
+TEST(ColorsHelper, AgreesWithTheCLibraryOnRandomTexts) {
     // strtoll is the reference for reading the number (this test runs in the "C" locale).
     std::mt19937 random(11);
     const std::string alphabet = "0123456789abcdefABCDEFxX+- \t#gz";
     for (int round = 0; round < 5000; ++round) {
         std::string text(1 + random() % 24, ' ');
-        for (char& c : text)
-            c = alphabet[random() % alphabet.size()];
-        const auto value = static_cast<unsigned long long>(std::strtoll(text.c_str() + 1, nullptr, 16));
+        for (char& c : text) c = alphabet[random() % alphabet.size()];
+        const auto value =
+            static_cast<unsigned long long>(std::strtoll(text.c_str() + 1, nullptr, 16));
         const engine::Color3B expected((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
         EXPECT_EQ(ColorsHelper::fromHex(text), expected) << '"' << text << '"';
     }

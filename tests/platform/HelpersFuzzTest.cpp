@@ -21,12 +21,10 @@ constexpr size_t kMaxText = 64 * 1024;
 
 // Texts that stress the patterns: long runs that almost match, nested repeats, many places to
 // start, and random bytes.
-std::vector<std::string> hostileTexts()
-{
+std::vector<std::string> hostileTexts() {
     auto repeat = [](const std::string& unit, size_t size = kMaxText) {
         std::string s;
-        while (s.size() + unit.size() <= size)
-            s += unit;
+        while (s.size() + unit.size() <= size) s += unit;
         return s;
     };
     return {
@@ -43,7 +41,7 @@ std::vector<std::string> hostileTexts()
         repeat("+1"),
         repeat("1") + " ",
         "http://" + repeat("a.") + "!",
-        repeat("ab.com/") ,
+        repeat("ab.com/"),
         repeat("a.com:"),
         "/" + repeat(".a"),
         repeat("!,.?a"),
@@ -59,8 +57,7 @@ std::vector<std::string> hostileTexts()
     };
 }
 
-void exercise(const std::string& text)
-{
+void exercise(const std::string& text) {
     // The validation helpers: any answer will do, as long as there is one.
     (void)ValidationHelper::isMail(text);
     (void)ValidationHelper::isPhone(text);
@@ -68,17 +65,18 @@ void exercise(const std::string& text)
 
     for (const char* network : {"twitter", "instagram", "whatsapp", "phone", "other"}) {
         int calls = 0;
-        NativeLaunchersHelper::getNativeLauncher(network, text, [&](const std::string&) { ++calls; });
+        NativeLaunchersHelper::getNativeLauncher(network, text,
+                                                 [&](const std::string&) { ++calls; });
         EXPECT_EQ(calls, 1);
     }
 
     // Splitting and joining again gives the text without its delimiters.
     auto pieces = StringHelper::split(text, ",");
     std::string withoutCommas = text;
-    withoutCommas.erase(std::remove(withoutCommas.begin(), withoutCommas.end(), ','), withoutCommas.end());
+    withoutCommas.erase(std::remove(withoutCommas.begin(), withoutCommas.end(), ','),
+                        withoutCommas.end());
     EXPECT_EQ(StringHelper::combine(pieces), withoutCommas);
-    for (const auto& piece : pieces)
-        EXPECT_FALSE(piece.empty());
+    for (const auto& piece : pieces) EXPECT_FALSE(piece.empty());
 
     auto numbers = StringHelper::splitInt(text, ",");
     EXPECT_LE(numbers.size(), text.size() / 1 + 1);
@@ -86,24 +84,23 @@ void exercise(const std::string& text)
     (void)ColorsHelper::fromHex(text);
 }
 
-} // namespace
+}  // namespace
 
-TEST(HelpersFuzz, HostileTextsUpTo64KiB)
-{
+TEST(HelpersFuzz, HostileTextsUpTo64KiB) {
     for (const auto& text : hostileTexts()) {
         SCOPED_TRACE(text.substr(0, 24) + "... (" + std::to_string(text.size()) + " bytes)");
         exercise(text);
     }
 }
 
-TEST(HelpersFuzz, RandomTexts)
-{
+TEST(HelpersFuzz, RandomTexts) {
     std::mt19937 random(20260101);
     // Letters the patterns care about, so that random texts come near to matching.
     const std::string alphabet = "aZ09._-+@:/\"[]()<>,; \t\n\\!?#*=%&'{}x\x7f\xff";
     for (int round = 0; round < 300; ++round) {
         // Mostly short texts, some long ones, a few at the limit.
-        size_t size = round % 50 == 0 ? kMaxText : (round % 10 == 0 ? random() % kMaxText : random() % 200);
+        size_t size =
+            round % 50 == 0 ? kMaxText : (round % 10 == 0 ? random() % kMaxText : random() % 200);
         std::string text(size, ' ');
         bool bytes = round % 3 == 0;
         for (char& c : text)

@@ -19,8 +19,7 @@ using quorb::NativeLaunchersHelper;
 
 namespace {
 
-std::string launcher(const std::string& network, const std::string& url)
-{
+std::string launcher(const std::string& network, const std::string& url) {
     int calls = 0;
     std::string result = "(not called)";
     NativeLaunchersHelper::getNativeLauncher(network, url, [&](const std::string& address) {
@@ -31,10 +30,9 @@ std::string launcher(const std::string& network, const std::string& url)
     return result;
 }
 
-} // namespace
+}  // namespace
 
-TEST(NativeLaunchersHelper, NativeAddresses)
-{
+TEST(NativeLaunchersHelper, NativeAddresses) {
     struct Case {
         const char* network;
         std::string url;
@@ -66,14 +64,14 @@ TEST(NativeLaunchersHelper, NativeAddresses)
         EXPECT_EQ(launcher(c.network, c.url), c.address) << c.network << " " << c.url;
 }
 
-TEST(NativeLaunchersHelper, WebDomainsAreSettings)
-{
+TEST(NativeLaunchersHelper, WebDomainsAreSettings) {
     NativeLaunchersHelper::setWebDomains("tw.example", "ig.example");
     EXPECT_EQ(launcher("twitter", "https://tw.example/Name"), "twitter://user?screen_name=name");
     // The dot is a dot, not any character.
     EXPECT_EQ(launcher("twitter", "twXexample/Name"), "twitter://user?screen_name=twXexample/Name");
     EXPECT_EQ(launcher("instagram", "ig.example/pic"), "instagram://user?username=pic");
-    EXPECT_EQ(launcher("twitter", "https://twitter.com/Name"), "twitter://user?screen_name=https://twitter.com/Name");
+    EXPECT_EQ(launcher("twitter", "https://twitter.com/Name"),
+              "twitter://user?screen_name=https://twitter.com/Name");
     NativeLaunchersHelper::setWebDomains("twitter.com", "instagram.com");
     EXPECT_EQ(NativeLaunchersHelper::twitterDomain(), "twitter.com");
 }
@@ -84,10 +82,9 @@ namespace {
 // answers 200 with a small body.
 class OneShotServer {
 public:
-    OneShotServer()
-    {
+    OneShotServer() {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
+        sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
@@ -97,42 +94,37 @@ public:
         port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { serve(); });
     }
-    ~OneShotServer()
-    {
+    ~OneShotServer() {
         thread_.join();
         ::close(listener_);
     }
     int port() const { return port_; }
     // The request head, once the server has answered.
-    std::string request()
-    {
+    std::string request() {
         std::lock_guard lock(mutex_);
         return request_;
     }
 
 private:
-    void serve()
-    {
-        pollfd waiting {listener_, POLLIN, 0};
-        if (::poll(&waiting, 1, 10'000) != 1)
-            return;
+    void serve() {
+        pollfd waiting{listener_, POLLIN, 0};
+        if (::poll(&waiting, 1, 10'000) != 1) return;
         int client = ::accept(listener_, nullptr, nullptr);
         std::string head;
         char buffer[4096];
         while (head.find("\r\n\r\n") == std::string::npos) {
-            pollfd readable {client, POLLIN, 0};
-            if (::poll(&readable, 1, 10'000) != 1)
-                break;
+            pollfd readable{client, POLLIN, 0};
+            if (::poll(&readable, 1, 10'000) != 1) break;
             ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
+            if (n <= 0) break;
             head.append(buffer, static_cast<size_t>(n));
         }
         {
             std::lock_guard lock(mutex_);
             request_ = head;
         }
-        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
+        const std::string reply =
+            "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
         ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
         ::close(client);
     }
@@ -144,10 +136,9 @@ private:
     std::string request_;
 };
 
-} // namespace
+}  // namespace
 
-TEST(NativeLaunchersHelper, HttpRequestIsAGetWithTheBrowserIdentity)
-{
+TEST(NativeLaunchersHelper, HttpRequestIsAGetWithTheBrowserIdentity) {
     engine::TestDriver driver;
     OneShotServer server;
     bool answered = false;
@@ -174,7 +165,8 @@ TEST(NativeLaunchersHelper, HttpRequestIsAGetWithTheBrowserIdentity)
     const std::string head = server.request();
     EXPECT_EQ(head.rfind("GET /page?x=1 HTTP/1.", 0), 0u) << head;
     const std::string agent =
-        "\r\nUser-Agent: Mozilla/5.0 (Windows NT 6.1; WOW64; rv:40.0) Gecko/20100101 Firefox/40.1\r\n";
+        "\r\nUser-Agent: Mozilla/5.0 (Windows NT 6.1; WOW64; rv:40.0) Gecko/20100101 "
+        "Firefox/40.1\r\n";
     EXPECT_NE(head.find(agent), std::string::npos) << head;
     // One identity line only.
     EXPECT_EQ(head.find("User-Agent:"), head.rfind("User-Agent:")) << head;

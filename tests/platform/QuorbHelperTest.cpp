@@ -20,8 +20,7 @@ class QuorbHelperTest : public ::testing::Test {
 protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
-    static void reset()
-    {
+    static void reset() {
         QuorbHelper::setHostChannel(nullptr);
         QuorbHelper::returnAlertCallback = nullptr;
         QuorbHelper::internetCallback = nullptr;
@@ -33,10 +32,9 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(QuorbHelperTest, WithoutAHostEveryCallGivesItsDefault)
-{
+TEST_F(QuorbHelperTest, WithoutAHostEveryCallGivesItsDefault) {
     EXPECT_FALSE(QuorbHelper::isTablet());
     EXPECT_EQ(QuorbHelper::getLocalizedString("home_title"), "");
     EXPECT_EQ(QuorbHelper::getUserCountry(), "");
@@ -54,8 +52,7 @@ TEST_F(QuorbHelperTest, WithoutAHostEveryCallGivesItsDefault)
     EXPECT_FALSE(called);
 }
 
-TEST_F(QuorbHelperTest, AnswersGoToTheLatestRequestAndStayInTheSlot)
-{
+TEST_F(QuorbHelperTest, AnswersGoToTheLatestRequestAndStayInTheSlot) {
     std::vector<int> first, second;
     QuorbHelper::showNativeAlert("t", "m", "ok", [&](int v) { first.push_back(v); });
     QuorbHelper::showNativeAlert("t", "m", "ok", [&](int v) { second.push_back(v); });
@@ -64,18 +61,17 @@ TEST_F(QuorbHelperTest, AnswersGoToTheLatestRequestAndStayInTheSlot)
     quorb::nativeAlertDialogCallback(-1);
     quorb::nativeAlertDialogCallback(0);
     EXPECT_TRUE(first.empty());
-    EXPECT_EQ(second, (std::vector<int> {1, 0, 0, 0}));
+    EXPECT_EQ(second, (std::vector<int>{1, 0, 0, 0}));
 
     std::vector<bool> online;
     QuorbHelper::hasInternetConnection([&](bool v) { online.push_back(v); });
     quorb::nativeInternetConnection(1);
     quorb::nativeInternetConnection(0);
     quorb::nativeInternetConnection(2);
-    EXPECT_EQ(online, (std::vector<bool> {true, false, false}));
+    EXPECT_EQ(online, (std::vector<bool>{true, false, false}));
 }
 
-TEST_F(QuorbHelperTest, AnswersWithAnEmptySlotOrNullArgumentsAreIgnored)
-{
+TEST_F(QuorbHelperTest, AnswersWithAnEmptySlotOrNullArgumentsAreIgnored) {
     quorb::nativeAlertDialogCallback(1);
     quorb::nativeInternetConnection(1);
     quorb::nativeTagImageColorCallback(std::string("#112233"));
@@ -91,7 +87,9 @@ TEST_F(QuorbHelperTest, AnswersWithAnEmptySlotOrNullArgumentsAreIgnored)
     EXPECT_EQ(colours, 0);
 
     std::vector<std::pair<std::string, std::string>> tokens;
-    QuorbHelper::authTokenCallback = [&](const std::string& t, const std::string& s) { tokens.emplace_back(t, s); };
+    QuorbHelper::authTokenCallback = [&](const std::string& t, const std::string& s) {
+        tokens.emplace_back(t, s);
+    };
     quorb::authFacebookCallback(std::nullopt);
     quorb::authTwitterCallback(std::nullopt, std::string("secret"));
     quorb::authGoogleCallback(std::nullopt);
@@ -100,16 +98,15 @@ TEST_F(QuorbHelperTest, AnswersWithAnEmptySlotOrNullArgumentsAreIgnored)
     quorb::authTwitterCallback(std::string("tw"), std::string("secret"));
     quorb::authTwitterCallback(std::string("tw2"), std::nullopt);
     quorb::authGoogleCallback(std::string("failed"));
-    EXPECT_EQ(tokens, (std::vector<std::pair<std::string, std::string>> {
+    EXPECT_EQ(tokens, (std::vector<std::pair<std::string, std::string>>{
                           {"fb", ""}, {"tw", "secret"}, {"tw2", ""}, {"failed", ""}}));
 }
 
-TEST_F(QuorbHelperTest, ColourAndPictureAnswers)
-{
+TEST_F(QuorbHelperTest, ColourAndPictureAnswers) {
     std::vector<std::string> colours;
     QuorbHelper::selectColorNative("#000000", [&](const std::string& c) { colours.push_back(c); });
     quorb::nativeTagImageColorCallback(std::string("#1FBB7E"));
-    EXPECT_EQ(colours, (std::vector<std::string> {"#1FBB7E"}));
+    EXPECT_EQ(colours, (std::vector<std::string>{"#1FBB7E"}));
 
     struct Pick {
         bool cancelled;
@@ -117,9 +114,12 @@ TEST_F(QuorbHelperTest, ColourAndPictureAnswers)
         unsigned long size;
     };
     std::vector<Pick> picks;
-    QuorbHelper::getCroppedTagImage([&](bool cancelled, const unsigned char* bytes, unsigned long size) {
-        picks.push_back({cancelled, bytes ? std::vector<unsigned char>(bytes, bytes + size) : std::vector<unsigned char>(),
-                         size});
+    QuorbHelper::getCroppedTagImage([&](bool cancelled, const unsigned char* bytes,
+                                        unsigned long size) {
+        picks.push_back(
+            {cancelled,
+             bytes ? std::vector<unsigned char>(bytes, bytes + size) : std::vector<unsigned char>(),
+             size});
         EXPECT_EQ(bytes == nullptr, cancelled);
     });
     const unsigned char png[] = {0x89, 'P', 'N', 'G'};
@@ -133,8 +133,7 @@ TEST_F(QuorbHelperTest, ColourAndPictureAnswers)
     EXPECT_EQ(picks[1].size, 0u);
 }
 
-TEST_F(QuorbHelperTest, ACallbackMayMakeANewRequestOfItsKind)
-{
+TEST_F(QuorbHelperTest, ACallbackMayMakeANewRequestOfItsKind) {
     // The running callable replaces itself in the slot; it must survive until it returns.
     std::vector<int> answers;
     std::string kept = "kept alive";
@@ -144,20 +143,22 @@ TEST_F(QuorbHelperTest, ACallbackMayMakeANewRequestOfItsKind)
     });
     quorb::nativeAlertDialogCallback(1);
     quorb::nativeAlertDialogCallback(1);
-    EXPECT_EQ(answers, (std::vector<int> {11, 11}));
+    EXPECT_EQ(answers, (std::vector<int>{11, 11}));
 }
 
-TEST_F(QuorbHelperTest, LogoPictureIsDecodedForTheReceiver)
-{
-    std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+TEST_F(QuorbHelperTest, LogoPictureIsDecodedForTheReceiver) {
+    std::vector<std::uint8_t> rgba = {255, 0, 0,   255, 0,   255, 0,   255,
+                                      0,   0, 255, 255, 255, 255, 255, 128};
     const std::string path = std::string(QUORB_ARTIFACT_DIR) + "/quorb_helper_logo.png";
     ASSERT_TRUE(engine::Image(2, 2, rgba).savePng(path));
     std::ifstream file(path, std::ios::binary);
-    std::vector<unsigned char> png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<unsigned char> png((std::istreambuf_iterator<char>(file)),
+                                   std::istreambuf_iterator<char>());
 
     std::vector<std::unique_ptr<engine::Image>> pictures;
-    QuorbHelper::getQuorbIconSVG("#111111", "#222222", "#333333", "#444444",
-                                 [&](std::unique_ptr<engine::Image> picture) { pictures.push_back(std::move(picture)); });
+    QuorbHelper::getQuorbIconSVG(
+        "#111111", "#222222", "#333333", "#444444",
+        [&](std::unique_ptr<engine::Image> picture) { pictures.push_back(std::move(picture)); });
     quorb::nativeQuorbIconSVGCallback(std::span<const unsigned char>(png));
     const unsigned char garbage[] = {1, 2, 3};
     quorb::nativeQuorbIconSVGCallback(std::span<const unsigned char>(garbage));
@@ -173,8 +174,7 @@ TEST_F(QuorbHelperTest, LogoPictureIsDecodedForTheReceiver)
     EXPECT_FALSE(pictures[2]);
 }
 
-TEST_F(QuorbHelperTest, SearchNamesAndKeyboardHeightGoToTheLocalStore)
-{
+TEST_F(QuorbHelperTest, SearchNamesAndKeyboardHeightGoToTheLocalStore) {
     auto* data = quorb::DataManager::getInstance();
     data->pendingSearch = "earlier";
     QuorbHelper::performSearch("");

@@ -16,10 +16,9 @@ struct Case {
     bool found;
 };
 
-} // namespace
+}  // namespace
 
-TEST(Regex, ReadsPatternsAsEcmaScriptDoes)
-{
+TEST(Regex, ReadsPatternsAsEcmaScriptDoes) {
     const std::vector<Case> cases = {
         // `$` is the end of the text only, not the place before a final newline.
         {"^abc$", "abc", true},
@@ -54,9 +53,9 @@ TEST(Regex, ReadsPatternsAsEcmaScriptDoes)
         EXPECT_EQ(Regex::search(c.pattern, c.text), c.found) << c.pattern << " on " << c.text;
 }
 
-TEST(Regex, FlagsAndWholeTextMatch)
-{
-    EXPECT_TRUE(Regex::search("^abc$", "xx\nABC\nyy", Regex::Flags::IgnoreCase | Regex::Flags::Multiline));
+TEST(Regex, FlagsAndWholeTextMatch) {
+    EXPECT_TRUE(
+        Regex::search("^abc$", "xx\nABC\nyy", Regex::Flags::IgnoreCase | Regex::Flags::Multiline));
     EXPECT_FALSE(Regex::search("^abc$", "xx\nABC\nyy", Regex::Flags::IgnoreCase));
     EXPECT_FALSE(Regex::search("abc", "ABC"));
 
@@ -67,8 +66,7 @@ TEST(Regex, FlagsAndWholeTextMatch)
     EXPECT_FALSE(Regex::fullMatch("ab", "ab\n"));
 }
 
-TEST(Regex, GroupsOfTheLeftmostMatch)
-{
+TEST(Regex, GroupsOfTheLeftmostMatch) {
     Regex regex("(x)?([a-z]+)@([a-z]+)");
     ASSERT_TRUE(regex.valid());
     Regex::Match match;
@@ -87,8 +85,7 @@ TEST(Regex, GroupsOfTheLeftmostMatch)
     EXPECT_EQ(match.size(), 0u);
 }
 
-TEST(Regex, BrokenPatternsNeverMatch)
-{
+TEST(Regex, BrokenPatternsNeverMatch) {
     // The last one would compile if the guard were glued on in front without checking.
     for (const char* pattern : {"(", "a)(b", "[a", "*a", "a{2,1}", "\\", "a\\\\\\", "(?<", "a)"}) {
         Regex regex(pattern);
@@ -104,8 +101,7 @@ TEST(Regex, BrokenPatternsNeverMatch)
     EXPECT_TRUE(empty.search("anything"));
 }
 
-TEST(Regex, RunawayBacktrackingIsNoMatch)
-{
+TEST(Regex, RunawayBacktrackingIsNoMatch) {
     // Exponential backtracking from the first start position: stopped by the step limit.
     std::string as(64 * 1024, 'a');
     EXPECT_FALSE(Regex::search("^(a+)+b", as));
@@ -123,8 +119,7 @@ TEST(Regex, RunawayBacktrackingIsNoMatch)
     EXPECT_TRUE(quadratic.search(std::string(4 * 1024, 'a') + "c"));
 }
 
-TEST(Regex, SharedAcrossThreads)
-{
+TEST(Regex, SharedAcrossThreads) {
     Regex regex("^([a-z]+)-(\\d+)$");
     std::vector<std::thread> threads;
     std::vector<int> hits(4, 0);
@@ -132,13 +127,12 @@ TEST(Regex, SharedAcrossThreads)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 500; ++i) {
                 Regex::Match match;
-                if (regex.search("item-" + std::to_string(i * 4 + t), match) && match.str(1) == "item")
+                if (regex.search("item-" + std::to_string(i * 4 + t), match) &&
+                    match.str(1) == "item")
                     ++hits[t];
             }
         });
     }
-    for (auto& thread : threads)
-        thread.join();
-    for (int t = 0; t < 4; ++t)
-        EXPECT_EQ(hits[t], 500);
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(hits[t], 500);
 }

@@ -9,14 +9,12 @@ using quorb::StringHelper;
 using Strings = std::vector<std::string>;
 using Ints = std::vector<int32_t>;
 
-TEST(StringHelper, Combine)
-{
+TEST(StringHelper, Combine) {
     EXPECT_EQ(StringHelper::combine({}), "");
     EXPECT_EQ(StringHelper::combine({"a", "", "bc", ","}), "abc,");
 }
 
-TEST(StringHelper, SplitDropsEmptyPieces)
-{
+TEST(StringHelper, SplitDropsEmptyPieces) {
     struct Case {
         std::string text, delimiter;
         Strings pieces;
@@ -37,11 +35,11 @@ TEST(StringHelper, SplitDropsEmptyPieces)
         {"", "", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(StringHelper::split(c.text, c.delimiter), c.pieces) << '"' << c.text << "\" by \"" << c.delimiter << '"';
+        EXPECT_EQ(StringHelper::split(c.text, c.delimiter), c.pieces)
+            << '"' << c.text << "\" by \"" << c.delimiter << '"';
 }
 
-TEST(StringHelper, SplitIntReadsUntilTheFirstNonNumber)
-{
+TEST(StringHelper, SplitIntReadsUntilTheFirstNonNumber) {
     struct Case {
         std::string text;
         Ints numbers;
@@ -70,8 +68,7 @@ TEST(StringHelper, SplitIntReadsUntilTheFirstNonNumber)
     }
 }
 
-TEST(StringHelper, FormatNumber)
-{
+TEST(StringHelper, FormatNumber) {
     struct Case {
         int32_t n;
         const char* text;
@@ -99,12 +96,10 @@ TEST(StringHelper, FormatNumber)
         {1500000000, "1.5B"},
         {std::numeric_limits<int32_t>::max(), "2.15B"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(StringHelper::formatNumber(c.n), c.text) << c.n;
+    for (const auto& c : cases) EXPECT_EQ(StringHelper::formatNumber(c.n), c.text) << c.n;
 }
 
-TEST(StringHelper, FormatNumberIgnoresTheLocale)
-{
+TEST(StringHelper, FormatNumberIgnoresTheLocale) {
     // A decimal comma locale must not turn 1.5K into 1,5K.
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = previous ? previous : "C";

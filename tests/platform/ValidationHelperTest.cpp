@@ -11,10 +11,9 @@ struct Case {
     bool valid;
 };
 
-} // namespace
+}  // namespace
 
-TEST(ValidationHelper, IsMail)
-{
+TEST(ValidationHelper, IsMail) {
     const std::vector<Case> cases = {
         {"bob@example.com", true},
         {"first.last+tag@mail.example.co.uk", true},
@@ -35,8 +34,7 @@ TEST(ValidationHelper, IsMail)
         EXPECT_EQ(ValidationHelper::isMail(c.text), c.valid) << '"' << c.text << '"';
 }
 
-TEST(ValidationHelper, IsPhone)
-{
+TEST(ValidationHelper, IsPhone) {
     const std::vector<Case> cases = {
         {"+1-555-1234", true},
         {"1234", true},
@@ -55,8 +53,7 @@ TEST(ValidationHelper, IsPhone)
         EXPECT_EQ(ValidationHelper::isPhone(c.text), c.valid) << '"' << c.text << '"';
 }
 
-TEST(ValidationHelper, IsURL)
-{
+TEST(ValidationHelper, IsURL) {
     const std::vector<Case> cases = {
         {"https://www.example.com/path?q=1", true},
         {"ftp://files.example.org", true},

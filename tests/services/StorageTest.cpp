@@ -14,102 +14,103 @@ using backend::ErrorCode;
 namespace {
 template <typename T>
 const backend::Future<T>& done(const backend::Future<T>& f) {
-  EXPECT_TRUE(f.wait());
-  return f;
+    EXPECT_TRUE(f.wait());
+    return f;
 }
 }  // namespace
 
 TEST(Storage, PutGetAndDeleteThroughTheDownloadAddress) {
-  test::TempDir dir;
-  auto app = services::createEmbeddedApp(dir.path());
-  auto* storage = backend::Storage::getInstance(app.get());
-  EXPECT_EQ(storage->bucketHost(), services::kDefaultBucketHost);
+    test::TempDir dir;
+    auto app = services::createEmbeddedApp(dir.path());
+    auto* storage = backend::Storage::getInstance(app.get());
+    EXPECT_EQ(storage->bucketHost(), services::kDefaultBucketHost);
 
-  std::vector<uint8_t> picture(5000);
-  for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 7);
-  auto put = storage->getReference().child("tags/K1.png").putBytes(picture.data(), picture.size());
-  picture[0] ^= 0xff;  // the bytes were copied before putBytes returned
-  ASSERT_EQ(done(put).error(), 0) << put.errorMessage();
-  const auto* meta = put.result();
-  ASSERT_NE(meta, nullptr);
-  EXPECT_EQ(meta->path, "tags/K1.png");
-  EXPECT_EQ(meta->sizeBytes, 5000);
-  EXPECT_EQ(meta->contentType, "image/png");
-  EXPECT_EQ(meta->downloadUrl.rfind("https://" + storage->bucketHost() + "/", 0), 0u);
-  EXPECT_TRUE(std::filesystem::exists(dir / "storage/tags/K1.png"));
+    std::vector<uint8_t> picture(5000);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 7);
+    auto put =
+        storage->getReference().child("tags/K1.png").putBytes(picture.data(), picture.size());
+    picture[0] ^= 0xff;  // the bytes were copied before putBytes returned
+    ASSERT_EQ(done(put).error(), 0) << put.errorMessage();
+    const auto* meta = put.result();
+    ASSERT_NE(meta, nullptr);
+    EXPECT_EQ(meta->path, "tags/K1.png");
+    EXPECT_EQ(meta->sizeBytes, 5000);
+    EXPECT_EQ(meta->contentType, "image/png");
+    EXPECT_EQ(meta->downloadUrl.rfind("https://" + storage->bucketHost() + "/", 0), 0u);
+    EXPECT_TRUE(std::filesystem::exists(dir / "storage/tags/K1.png"));
 
-  auto ref = storage->getReferenceFromUrl(meta->downloadUrl);
-  ASSERT_TRUE(ref.isValid());
-  EXPECT_EQ(ref.fullPath(), "tags/K1.png");
-  std::vector<uint8_t> buffer(1 << 20, 0);
-  auto get = ref.getBytes(buffer.data(), buffer.size());
-  ASSERT_EQ(done(get).error(), 0);
-  ASSERT_EQ(*get.result(), 5000u);
-  picture[0] ^= 0xff;
-  EXPECT_TRUE(std::equal(picture.begin(), picture.end(), buffer.begin()));
+    auto ref = storage->getReferenceFromUrl(meta->downloadUrl);
+    ASSERT_TRUE(ref.isValid());
+    EXPECT_EQ(ref.fullPath(), "tags/K1.png");
+    std::vector<uint8_t> buffer(1 << 20, 0);
+    auto get = ref.getBytes(buffer.data(), buffer.size());
+    ASSERT_EQ(done(get).error(), 0);
+    ASSERT_EQ(*get.result(), 5000u);
+    picture[0] ^= 0xff;
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), buffer.begin()));
 
-  // A buffer smaller than the object fails instead of cutting it.
-  std::vector<uint8_t> small(4999, 0xAA);
-  auto cut = ref.getBytes(small.data(), small.size());
-  EXPECT_EQ(done(cut).error(), toInt(ErrorCode::BufferTooSmall));
-  EXPECT_EQ(small[0], 0xAA);
+    // A buffer smaller than the object fails instead of cutting it.
+    std::vector<uint8_t> small(4999, 0xAA);
+    auto cut = ref.getBytes(small.data(), small.size());
+    EXPECT_EQ(done(cut).error(), toInt(ErrorCode::BufferTooSmall));
+    EXPECT_EQ(small[0], 0xAA);
 
-  ASSERT_EQ(done(ref.deleteObject()).error(), 0);
-  EXPECT_EQ(done(ref.getBytes(buffer.data(), buffer.size())).error(), toInt(ErrorCode::NotFound));
-  EXPECT_EQ(done(ref.deleteObject()).error(), toInt(ErrorCode::NotFound));
+    ASSERT_EQ(done(ref.deleteObject()).error(), 0);
+    EXPECT_EQ(done(ref.getBytes(buffer.data(), buffer.size())).error(), toInt(ErrorCode::NotFound));
+    EXPECT_EQ(done(ref.deleteObject()).error(), toInt(ErrorCode::NotFound));
 }
 
 TEST(Storage, RefusesNamesAndAddressesThatLeaveTheBucket) {
-  test::TempDir dir;
-  auto app = services::createEmbeddedApp(dir.path());
-  auto* storage = backend::Storage::getInstance(app.get());
-  std::filesystem::create_directories(dir / "outside");
-  std::filesystem::create_symlink(dir / "outside", dir / "storage" / "link");
-  const uint8_t byte = 1;
-  for (const char* name : {"../escape.png", "tags/../../escape.png", "tags/./x", "a\\..\\b",
-                           "link/x.png"}) {
-    auto f = storage->getReference(name).putBytes(&byte, 1);
-    EXPECT_EQ(done(f).error(), toInt(ErrorCode::InvalidPath)) << name;
-  }
-  EXPECT_TRUE(std::filesystem::is_empty(dir / "outside"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "escape.png"));
-  std::string host = storage->bucketHost();
-  for (std::string url : {"https://" + host + "/o/..%2Fescape.png",
-                          "https://" + host + "/o/tags%2F%2E%2E%2F%2E%2E%2Fx",
-                          std::string("https://elsewhere.example.org/o/tags%2FK.png"),
-                          "https://" + host + ".example.org/o/tags%2FK.png",
-                          "https://" + host + "/o/bad%2"}) {
-    EXPECT_FALSE(storage->getReferenceFromUrl(url).isValid()) << url;
-  }
-  EXPECT_TRUE(storage->getReferenceFromUrl("gs://" + host + "/tags/K.png").isValid());
-  EXPECT_NE(done(backend::StorageReference().getBytes(nullptr, 0)).error(), 0);
+    test::TempDir dir;
+    auto app = services::createEmbeddedApp(dir.path());
+    auto* storage = backend::Storage::getInstance(app.get());
+    std::filesystem::create_directories(dir / "outside");
+    std::filesystem::create_symlink(dir / "outside", dir / "storage" / "link");
+    const uint8_t byte = 1;
+    for (const char* name :
+         {"../escape.png", "tags/../../escape.png", "tags/./x", "a\\..\\b", "link/x.png"}) {
+        auto f = storage->getReference(name).putBytes(&byte, 1);
+        EXPECT_EQ(done(f).error(), toInt(ErrorCode::InvalidPath)) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "outside"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "escape.png"));
+    std::string host = storage->bucketHost();
+    for (std::string url :
+         {"https://" + host + "/o/..%2Fescape.png",
+          "https://" + host + "/o/tags%2F%2E%2E%2F%2E%2E%2Fx",
+          std::string("https://elsewhere.example.org/o/tags%2FK.png"),
+          "https://" + host + ".example.org/o/tags%2FK.png", "https://" + host + "/o/bad%2"}) {
+        EXPECT_FALSE(storage->getReferenceFromUrl(url).isValid()) << url;
+    }
+    EXPECT_TRUE(storage->getReferenceFromUrl("gs://" + host + "/tags/K.png").isValid());
+    EXPECT_NE(done(backend::StorageReference().getBytes(nullptr, 0)).error(), 0);
 }
 
 TEST(Storage, AHeldDownloadStaysPendingUntilReleased) {
-  test::TempDir dir;
-  auto app = services::createEmbeddedApp(dir.path());
-  auto ref = backend::Storage::getInstance(app.get())->getReference("tags/K.png");
-  const uint8_t bytes[3] = {1, 2, 3};
-  ASSERT_EQ(done(ref.putBytes(bytes, 3)).error(), 0);
-  auto* faults = services::faultInjector(app.get());
-  faults->holdNext(services::Operation::StorageGet);
-  uint8_t buffer[8];
-  auto f = ref.getBytes(buffer, sizeof buffer);
-  EXPECT_FALSE(f.wait(std::chrono::milliseconds(50)));
-  EXPECT_EQ(f.status(), backend::FutureStatus::Pending);
-  faults->release(services::Operation::StorageGet);
-  EXPECT_EQ(done(f).error(), 0);
+    test::TempDir dir;
+    auto app = services::createEmbeddedApp(dir.path());
+    auto ref = backend::Storage::getInstance(app.get())->getReference("tags/K.png");
+    const uint8_t bytes[3] = {1, 2, 3};
+    ASSERT_EQ(done(ref.putBytes(bytes, 3)).error(), 0);
+    auto* faults = services::faultInjector(app.get());
+    faults->holdNext(services::Operation::StorageGet);
+    uint8_t buffer[8];
+    auto f = ref.getBytes(buffer, sizeof buffer);
+    EXPECT_FALSE(f.wait(std::chrono::milliseconds(50)));
+    EXPECT_EQ(f.status(), backend::FutureStatus::Pending);
+    faults->release(services::Operation::StorageGet);
+    EXPECT_EQ(done(f).error(), 0);
 
-  // A shared buffer outlives its owner until the held download has written into it.
-  faults->holdNext(services::Operation::StorageGet);
-  auto shared = std::make_shared<std::vector<uint8_t>>(16, 0);
-  std::weak_ptr<std::vector<uint8_t>> watch = shared;
-  auto g = ref.getBytes(std::move(shared));
-  EXPECT_FALSE(watch.expired());
-  faults->release(services::Operation::StorageGet);
-  ASSERT_EQ(done(g).error(), 0);
-  EXPECT_EQ(*g.result(), 3u);
+    // A shared buffer outlives its owner until the held download has written into it.
+    faults->holdNext(services::Operation::StorageGet);
+    auto shared = std::make_shared<std::vector<uint8_t>>(16, 0);
+    std::weak_ptr<std::vector<uint8_t>> watch = shared;
+    auto g = ref.getBytes(std::move(shared));
+    EXPECT_FALSE(watch.expired());
+    faults->release(services::Operation::StorageGet);
+    ASSERT_EQ(done(g).error(), 0);
+    EXPECT_EQ(*g.result(), 3u);
 
-  faults->failNext(services::Operation::StoragePut);
-  EXPECT_EQ(done(ref.putBytes(bytes, 3)).error(), toInt(ErrorCode::Injected));
+    faults->failNext(services::Operation::StoragePut);
+    EXPECT_EQ(done(ref.putBytes(bytes, 3)).error(), toInt(ErrorCode::Injected));
 }

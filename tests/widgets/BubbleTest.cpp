@@ -22,10 +22,11 @@ namespace {
 using testing::kDynamicLink;
 using testing::WidgetFixture;
 
-const engine::Color3B kGreen(31, 187, 126), kAmber(255, 185, 51), kRed(247, 85, 86), kCyan(55, 205, 231);
+const engine::Color3B kGreen(31, 187, 126), kAmber(255, 185, 51), kRed(247, 85, 86),
+    kCyan(55, 205, 231);
 
-Link link(const std::string& key, int type, const std::string& url, const std::string& typeText = "")
-{
+Link link(const std::string& key, int type, const std::string& url,
+          const std::string& typeText = "") {
     Link l;
     l.key = key;
     l.type = type;
@@ -36,11 +37,13 @@ Link link(const std::string& key, int type, const std::string& url, const std::s
 }
 
 // Seven links of real catalogue types, as a found tag brings them.
-std::vector<Link> sevenLinks()
-{
-    return {link("k-facebook", 1, "lunabakery"),        link("k-twitter", 2, "https://twitter.com/LunaBakery"),
-            link("k-instagram", 3, "lunabakery"),       link("k-whatsapp", 9, "+33612345678"),
-            link("k-mail", 25, "hello@lunabakery.fr"),  link("k-web", 33, "www.lunabakery.fr", "web"),
+std::vector<Link> sevenLinks() {
+    return {link("k-facebook", 1, "lunabakery"),
+            link("k-twitter", 2, "https://twitter.com/LunaBakery"),
+            link("k-instagram", 3, "lunabakery"),
+            link("k-whatsapp", 9, "+33612345678"),
+            link("k-mail", 25, "hello@lunabakery.fr"),
+            link("k-web", 33, "www.lunabakery.fr", "web"),
             link("k-spotify", 12, "artist/luna")};
 }
 
@@ -48,14 +51,13 @@ const std::vector<std::string> kDefaultColors = {"#1FBB7E", "#FFB933", "#F75556"
 
 class BubbleTest : public WidgetFixture {
 protected:
-    BubblesBox* box()
-    {
+    BubblesBox* box() {
         BubblesBox* b = BubblesBox::create();
         scene->addChild(b);
         return b;
     }
-    Bubble* bubbleAt(int index, int type, const std::string& url = "x", const std::string& typeText = "")
-    {
+    Bubble* bubbleAt(int index, int type, const std::string& url = "x",
+                     const std::string& typeText = "") {
         Bubble* bubble = Bubble::create();
         bubble->setTag(index);
         bubble->url = url;
@@ -63,11 +65,12 @@ protected:
         bubble->setLinkType(type);
         return bubble;
     }
-    static engine::Texture* picture(const std::string& path) { return engine::TextureCache::instance().addImage(path); }
+    static engine::Texture* picture(const std::string& path) {
+        return engine::TextureCache::instance().addImage(path);
+    }
 };
 
-TEST_F(BubbleTest, LinksSpreadOverTheRingInWholeDegrees)
-{
+TEST_F(BubbleTest, LinksSpreadOverTheRingInWholeDegrees) {
     struct Case {
         size_t links;
         std::vector<int> angles;
@@ -82,7 +85,8 @@ TEST_F(BubbleTest, LinksSpreadOverTheRingInWholeDegrees)
     const std::vector<Link> all = sevenLinks();
     for (const Case& c : cases) {
         b->removeAllBubbles();
-        b->showLinks(std::vector<Link>(all.begin(), all.begin() + c.links), false, kDefaultColors, true);
+        b->showLinks(std::vector<Link>(all.begin(), all.begin() + c.links), false, kDefaultColors,
+                     true);
         ASSERT_EQ(b->getLinkPath()->getChildrenCount(), c.links);
         for (size_t i = 0; i < c.links; ++i) {
             Bubble* bubble = b->getBubble(static_cast<int>(i));
@@ -96,12 +100,12 @@ TEST_F(BubbleTest, LinksSpreadOverTheRingInWholeDegrees)
     // The ring sits at the top middle of the screen above every other child of the box.
     EXPECT_EQ(b->getLinkPath()->getName(), "linkPath");
     EXPECT_EQ(b->getLinkPath()->getLocalZOrder(), 990);
-    EXPECT_EQ(b->getLinkPath()->getPosition(), engine::Vec2(240, 320 - b->getLinkPath()->getContentSize().height + 15));
+    EXPECT_EQ(b->getLinkPath()->getPosition(),
+              engine::Vec2(240, 320 - b->getLinkPath()->getContentSize().height + 15));
     b->showLinks({}, false, kDefaultColors, true);  // no links: nothing, and no division by zero
 }
 
-TEST_F(BubbleTest, CirclePositionsUseTheWidthForTheRadius)
-{
+TEST_F(BubbleTest, CirclePositionsUseTheWidthForTheRadius) {
     struct Case {
         engine::Size ring;
         int angle;
@@ -125,8 +129,7 @@ TEST_F(BubbleTest, CirclePositionsUseTheWidthForTheRadius)
     }
 }
 
-TEST_F(BubbleTest, DiscoverBubbleCirclesOneDegreeAStep)
-{
+TEST_F(BubbleTest, DiscoverBubbleCirclesOneDegreeAStep) {
     Bubble* bubble = Bubble::create();
     bubble->circleSize = engine::Size(140, 140);
     bubble->angle = 358;
@@ -177,8 +180,7 @@ TEST_F(BubbleTest, DiscoverBubbleCirclesOneDegreeAStep)
     EXPECT_EQ(still->getPosition(), at);
 }
 
-TEST_F(BubbleTest, BubbleTypesColourIconAndMotion)
-{
+TEST_F(BubbleTest, BubbleTypesColourIconAndMotion) {
     struct Case {
         int type;
         engine::Color3B color;
@@ -242,8 +244,7 @@ TEST_F(BubbleTest, BubbleTypesColourIconAndMotion)
     EXPECT_EQ(bubble->icon->getRotation(), 0);
 }
 
-TEST_F(BubbleTest, FoundDefaultBubbleLeavesAfterAThirdOfASecond)
-{
+TEST_F(BubbleTest, FoundDefaultBubbleLeavesAfterAThirdOfASecond) {
     BubblesBox* b = box();
     int clicks = 0;
     b->clickCallback = [&](engine::Ref* sender) {
@@ -269,17 +270,23 @@ TEST_F(BubbleTest, FoundDefaultBubbleLeavesAfterAThirdOfASecond)
     EXPECT_EQ(b->getLinkPath()->getChildrenCount(), 0u);
 }
 
-TEST_F(BubbleTest, TextTypeShowsItsTextSizedByLength)
-{
+TEST_F(BubbleTest, TextTypeShowsItsTextSizedByLength) {
     struct Case {
         const char* text;
         const char* shown;
         float size;
     };
     const Case cases[] = {
-        {"a", "A", 17},     {"ab", "AB", 15},       {"abc", "ABC", 11},         {"ab1d", "AB1D", 9.5f},
-        {"abcde", "ABCDE", 7.5f}, {"abcdef", "ABCDEF", 6.5f}, {"abcdefg", "ABCDEFG", 8}, {"", "", 8},
-        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9T\xC3\xA9", 7.5f},  // 5 bytes; only ASCII letters are upper-cased
+        {"a", "A", 17},
+        {"ab", "AB", 15},
+        {"abc", "ABC", 11},
+        {"ab1d", "AB1D", 9.5f},
+        {"abcde", "ABCDE", 7.5f},
+        {"abcdef", "ABCDEF", 6.5f},
+        {"abcdefg", "ABCDEFG", 8},
+        {"", "", 8},
+        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9T\xC3\xA9",
+         7.5f},  // 5 bytes; only ASCII letters are upper-cased
     };
     for (const Case& c : cases) {
         Bubble* bubble = bubbleAt(0, 33, "www.example.com", c.text);
@@ -291,7 +298,8 @@ TEST_F(BubbleTest, TextTypeShowsItsTextSizedByLength)
         EXPECT_FLOAT_EQ(bubble->label->getFontSize(), c.size);
         EXPECT_EQ(bubble->label->getFontFile(), "");
         EXPECT_EQ(bubble->label->getPosition(),
-                  engine::Vec2(bubble->getContentSize().width / 2, bubble->getContentSize().height / 2 - 1));
+                  engine::Vec2(bubble->getContentSize().width / 2,
+                               bubble->getContentSize().height / 2 - 1));
     }
     // Back to a type with an icon: the catalogue's picture, the label hidden.
     Bubble* bubble = bubbleAt(0, 33, "x", "web");
@@ -308,10 +316,10 @@ TEST_F(BubbleTest, TextTypeShowsItsTextSizedByLength)
     EXPECT_EQ(bubble->linkType, 0);
 }
 
-TEST_F(BubbleTest, ColourByIndexForTheCustomColourType)
-{
+TEST_F(BubbleTest, ColourByIndexForTheCustomColourType) {
     ASSERT_EQ(FirebaseData::getInstance()->getTypeColor(33), "#001122");
-    const engine::Color3B plain[] = {kGreen, kAmber, kRed, kCyan, kGreen, kAmber, kRed, kCyan, kGreen};
+    const engine::Color3B plain[] = {kGreen, kAmber, kRed,  kCyan, kGreen,
+                                     kAmber, kRed,   kCyan, kGreen};
     const engine::Color3B own[] = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}};
     for (int index = 0; index <= 8; ++index) {
         Bubble* bubble = Bubble::create();
@@ -343,8 +351,7 @@ TEST_F(BubbleTest, ColourByIndexForTheCustomColourType)
     EXPECT_EQ(bubbleAt(12, 9)->getColor(), kGreen);
 }
 
-TEST_F(BubbleTest, AddressesByKindOfLink)
-{
+TEST_F(BubbleTest, AddressesByKindOfLink) {
     struct Case {
         int type;
         const char* url;
@@ -355,16 +362,20 @@ TEST_F(BubbleTest, AddressesByKindOfLink)
     const Case cases[] = {
         // A profile name on a network with a connection: its domain and scheme.
         {1, "lunabakery", "https://facebook.com/lunabakery",
-         "~https://facebook.com/lunabakery&ibi=com.facebook.Facebook&apn=com.facebook.katana", "lunabakery"},
+         "~https://facebook.com/lunabakery&ibi=com.facebook.Facebook&apn=com.facebook.katana",
+         "lunabakery"},
         // Web addresses: with a scheme they go out as they are.
-        {33, "https://www.example.com/menu", "https://www.example.com/menu", "https://www.example.com/menu",
-         "www.example.com/menu"},
-        {33, "http://example.org/a", "http://example.org/a", "http://example.org/a", "example.org/a"},
-        {33, "www.example.com", "http://www.example.com", "~http://www.example.com", "www.example.com"},
-        {2, "https://twitter.com/LunaBakery", "https://twitter.com/LunaBakery", "https://twitter.com/LunaBakery",
-         "twitter.com/LunaBakery"},
+        {33, "https://www.example.com/menu", "https://www.example.com/menu",
+         "https://www.example.com/menu", "www.example.com/menu"},
+        {33, "http://example.org/a", "http://example.org/a", "http://example.org/a",
+         "example.org/a"},
+        {33, "www.example.com", "http://www.example.com", "~http://www.example.com",
+         "www.example.com"},
+        {2, "https://twitter.com/LunaBakery", "https://twitter.com/LunaBakery",
+         "https://twitter.com/LunaBakery", "twitter.com/LunaBakery"},
         {1, "facebook.com/luna", "http://facebook.com/luna",
-         "~http://facebook.com/luna&ibi=com.facebook.Facebook&apn=com.facebook.katana", "facebook.com/luna"},
+         "~http://facebook.com/luna&ibi=com.facebook.Facebook&apn=com.facebook.katana",
+         "facebook.com/luna"},
         // Mail addresses and phone numbers stay as typed.
         {25, "hello@example.com", "hello@example.com", "hello@example.com", "hello@example.com"},
         {27, "+1-555-1234", "+1-555-1234", "+1-555-1234", "+1-555-1234"},
@@ -385,8 +396,7 @@ TEST_F(BubbleTest, AddressesByKindOfLink)
         bubble->ibi = catalogue->getTypeIBI(c.type);
         bubble->apn = catalogue->getTypeAPN(c.type);
         std::string link = c.getLink;
-        if (!link.empty() && link[0] == '~')
-            link = kDynamicLink + link.substr(1);
+        if (!link.empty() && link[0] == '~') link = kDynamicLink + link.substr(1);
         SCOPED_TRACE(c.url);
         EXPECT_EQ(bubble->getUrl(), c.getUrl);
         EXPECT_EQ(bubble->getLink(), link);
@@ -399,21 +409,24 @@ TEST_F(BubbleTest, AddressesByKindOfLink)
     bubble->setLinkType(33);
     EXPECT_EQ(bubble->getLink(), std::string(kDynamicLink) + "http://example.com/a b?x=1");
     bubble->apn = "app.android";
-    EXPECT_EQ(bubble->getLink(), std::string(kDynamicLink) + "http://example.com/a b?x=1&apn=app.android");
+    EXPECT_EQ(bubble->getLink(),
+              std::string(kDynamicLink) + "http://example.com/a b?x=1&apn=app.android");
     bubble->ibi = "app.ios";
-    EXPECT_EQ(bubble->getLink(), std::string(kDynamicLink) + "http://example.com/a b?x=1&ibi=app.ios&apn=app.android");
+    EXPECT_EQ(bubble->getLink(),
+              std::string(kDynamicLink) + "http://example.com/a b?x=1&ibi=app.ios&apn=app.android");
 
     // Without a dynamic-link service the address goes out bare, without the service's parameters.
     DeploymentSettings::install({});
     EXPECT_EQ(bubble->getLink(), "http://example.com/a b?x=1");
 }
 
-TEST_F(BubbleTest, RingBubblesCarryTheirLinkAndNativeAddress)
-{
+TEST_F(BubbleTest, RingBubblesCarryTheirLinkAndNativeAddress) {
     BubblesBox* b = box();
     std::vector<std::pair<engine::Ref*, engine::ui::TouchEventType>> touches;
     std::vector<engine::Ref*> clicks;
-    b->touchCallback = [&](engine::Ref* s, engine::ui::TouchEventType t) { touches.push_back({s, t}); };
+    b->touchCallback = [&](engine::Ref* s, engine::ui::TouchEventType t) {
+        touches.push_back({s, t});
+    };
     b->clickCallback = [&](engine::Ref* s) { clicks.push_back(s); };
     std::vector<Link> links = sevenLinks();
     links[0].description = "Fresh bread";
@@ -428,7 +441,8 @@ TEST_F(BubbleTest, RingBubblesCarryTheirLinkAndNativeAddress)
         {0, "Facebook", ""},  // the native address is the url, which getUrl holds
         {1, "Twitter", "twitter://user?screen_name=lunabakery"},
         {2, "Instagram", "instagram://user?username=lunabakery"},
-        {3, "Whatsapp", "whatsapp://send?text=Hello From Quorb!&phone=+33612345678&abid=+33612345678"},
+        {3, "Whatsapp",
+         "whatsapp://send?text=Hello From Quorb!&phone=+33612345678&abid=+33612345678"},
         {4, "Mail", "mailto:hello@lunabakery.fr"},
         {5, "Link", ""},
         {6, "Spotify", ""},
@@ -445,7 +459,8 @@ TEST_F(BubbleTest, RingBubblesCarryTheirLinkAndNativeAddress)
     EXPECT_EQ(b->getBubble(0)->apn, "com.facebook.katana");
     EXPECT_EQ(b->getBubble(0)->ibi, "com.facebook.Facebook");
     EXPECT_EQ(b->getBubble(5)->typeText, "WEB");
-    EXPECT_EQ(b->getBubble(5)->getColor(), engine::Color3B(0x22, 0x22, 0x22));  // colour 2 at index 5
+    EXPECT_EQ(b->getBubble(5)->getColor(),
+              engine::Color3B(0x22, 0x22, 0x22));  // colour 2 at index 5
 
     // Without the launcher no native address is looked up.
     b->removeAllBubbles();
@@ -472,8 +487,7 @@ TEST_F(BubbleTest, RingBubblesCarryTheirLinkAndNativeAddress)
     EXPECT_EQ(touches[1].second, engine::ui::TouchEventType::Ended);
 }
 
-TEST_F(BubbleTest, OpeningAnimationFloodsBlinksAndCallsBack)
-{
+TEST_F(BubbleTest, OpeningAnimationFloodsBlinksAndCallsBack) {
     BubblesBox* b = box();
     b->showLinks(sevenLinks(), false, kDefaultColors, true);
     driver->advance(1, 1.0);
@@ -549,8 +563,7 @@ TEST_F(BubbleTest, OpeningAnimationFloodsBlinksAndCallsBack)
     }
 }
 
-TEST_F(BubbleTest, BoxRemovedWhileABubbleOpens)
-{
+TEST_F(BubbleTest, BoxRemovedWhileABubbleOpens) {
     engine::RefPtr<BubblesBox> b(box());
     b->showLinks(sevenLinks(), false, kDefaultColors, true);
     driver->advance(1, 1.0);
@@ -563,8 +576,7 @@ TEST_F(BubbleTest, BoxRemovedWhileABubbleOpens)
     driver->advance(2, 0.05);
 }
 
-TEST_F(BubbleTest, RingOfSevenAndTheDefaultBubbleDrawn)
-{
+TEST_F(BubbleTest, RingOfSevenAndTheDefaultBubbleDrawn) {
     GradientBackground* background = GradientBackground::create();
     scene->addChild(background, -1);
     BubblesBox* b = box();
@@ -582,7 +594,8 @@ TEST_F(BubbleTest, RingOfSevenAndTheDefaultBubbleDrawn)
         bool found = false;
         for (float d = r * 0.55f; d < r * 0.85f && !found; d += 0.5f)
             for (int a = 0; a < 360 && !found; a += 15)
-                found = near(pixel(ring, centre.x + d * std::cos(a * M_PI / 180), centre.y + d * std::sin(a * M_PI / 180)),
+                found = near(pixel(ring, centre.x + d * std::cos(a * M_PI / 180),
+                                   centre.y + d * std::sin(a * M_PI / 180)),
                              want, 10);
         EXPECT_TRUE(found) << "bubble " << i;
     }
@@ -601,7 +614,8 @@ TEST_F(BubbleTest, RingOfSevenAndTheDefaultBubbleDrawn)
         bubble->icon->stopAllActions();
         bubble->setPosition(60 + (n % 6) * 72, 220 - (n / 6) * 90);
         scene->addChild(bubble, 10);
-        engine::Label* caption = engine::Label::createWithTTF(std::to_string(type), "fonts/AvenirNext-Regular.ttf", 9);
+        engine::Label* caption =
+            engine::Label::createWithTTF(std::to_string(type), "fonts/AvenirNext-Regular.ttf", 9);
         caption->setPosition(bubble->getPositionX(), bubble->getPositionY() - 30);
         scene->addChild(caption, 10);
         ++n;
@@ -612,5 +626,5 @@ TEST_F(BubbleTest, RingOfSevenAndTheDefaultBubbleDrawn)
     EXPECT_TRUE(near(pixel(types_, 60 + 72 + 14, 220), kRed, 10));
 }
 
-} // namespace
-} // namespace quorb
+}  // namespace
+}  // namespace quorb

@@ -10,8 +10,7 @@
 namespace quorb {
 namespace {
 
-TEST(IconTexture, DataAddressesDecoded)
-{
+TEST(IconTexture, DataAddressesDecoded) {
     engine::TestDriver driver;  // frames free what was autoreleased
     struct Case {
         const char* text;
@@ -36,12 +35,15 @@ TEST(IconTexture, DataAddressesDecoded)
     EXPECT_EQ(IconTexture::fromDataAddress(""), nullptr);
     // A 1 x 1 PNG.
     engine::Texture* one = IconTexture::fromDataAddress(
-        "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+        "data:image/"
+        "png;base64,"
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5Erk"
+        "Jggg==");
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->getPixelsWide(), 1);
     EXPECT_EQ(one->getPixelsHigh(), 1);
     driver.advance(1);
 }
 
-} // namespace
-} // namespace quorb
+}  // namespace
+}  // namespace quorb

@@ -20,14 +20,12 @@ using testing::WidgetFixture;
 
 class NavigationBarTest : public WidgetFixture {};
 
-engine::Color3B blendOf(engine::Color3B a, engine::Color3B b, double t)
-{
+engine::Color3B blendOf(engine::Color3B a, engine::Color3B b, double t) {
     auto c = [t](int x, int y) { return static_cast<uint8_t>(std::round(t * y + (1 - t) * x)); };
     return {c(a.r, b.r), c(a.g, b.g), c(a.b, b.b)};
 }
 
-TEST_F(NavigationBarTest, GradientReachesItsTargetsAfterEightSeconds)
-{
+TEST_F(NavigationBarTest, GradientReachesItsTargetsAfterEightSeconds) {
     GradientBackground* background = GradientBackground::create();
     ASSERT_NE(background, nullptr);
     scene->addChild(background);
@@ -60,7 +58,8 @@ TEST_F(NavigationBarTest, GradientReachesItsTargetsAfterEightSeconds)
 
     // The new targets: both draws seeded with the same second, so both move by one offset.
     srand48(static_cast<long>(engine::Clock::nowSeconds()));
-    const int offset = static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(lrand48()) * 5u) % 6u);
+    const int offset =
+        static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(lrand48()) * 5u) % 6u);
     EXPECT_EQ(background->colorIndices[1], (1 + offset) % 6);
     EXPECT_EQ(background->colorIndices[3], (3 + offset) % 6);
 
@@ -69,8 +68,7 @@ TEST_F(NavigationBarTest, GradientReachesItsTargetsAfterEightSeconds)
     EXPECT_EQ(layer->getEndColor(), cool[3]);
 }
 
-TEST_F(NavigationBarTest, WarmPaletteFromTheFirstFrameAndLeftoverBlendKept)
-{
+TEST_F(NavigationBarTest, WarmPaletteFromTheFirstFrameAndLeftoverBlendKept) {
     GradientBackground* background = GradientBackground::create();
     background->paletteIndex = 1;
     scene->addChild(background);
@@ -84,11 +82,11 @@ TEST_F(NavigationBarTest, WarmPaletteFromTheFirstFrameAndLeftoverBlendKept)
     driver->advance(1, 3.0);
     EXPECT_FLOAT_EQ(background->blend, 0.125f);
     driver->advance(1, 0.0);
-    EXPECT_EQ(layer->getStartColor(), blendOf({254, 206, 27}, background->warmPalette[background->colorIndices[1]], 0.125));
+    EXPECT_EQ(layer->getStartColor(),
+              blendOf({254, 206, 27}, background->warmPalette[background->colorIndices[1]], 0.125));
 }
 
-TEST_F(NavigationBarTest, BarHangsBelowTheTopEdge)
-{
+TEST_F(NavigationBarTest, BarHangsBelowTheTopEdge) {
     NavigationBar* bar = NavigationBar::create();
     scene->addChild(bar);
     const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
@@ -116,7 +114,8 @@ TEST_F(NavigationBarTest, BarHangsBelowTheTopEdge)
     EXPECT_EQ(bar->shuffleButton->getPosition(), engine::Vec2(visible.width - plusW - 22, titleY));
     EXPECT_EQ(bar->infoButton->getPosition(), engine::Vec2(drawerW + 22, titleY));
     EXPECT_FALSE(bar->infoButton->isVisible());
-    for (engine::ui::Button* b : {bar->drawerButton, bar->plusButton, bar->shuffleButton, bar->infoButton})
+    for (engine::ui::Button* b :
+         {bar->drawerButton, bar->plusButton, bar->shuffleButton, bar->infoButton})
         EXPECT_FALSE(b->hasPressedTexture());
     EXPECT_EQ(bar->spinner->getPosition(), engine::Vec2(drawerW + 22, titleY));
     EXPECT_FLOAT_EQ(bar->spinner->getScale(), 0.7f);
@@ -125,8 +124,7 @@ TEST_F(NavigationBarTest, BarHangsBelowTheTopEdge)
     EXPECT_GT(bar->titleText->convertToWorldSpaceAR(engine::Vec2()).y, visible.height - 20);
 }
 
-TEST_F(NavigationBarTest, SpinnerTurnsWhileLoading)
-{
+TEST_F(NavigationBarTest, SpinnerTurnsWhileLoading) {
     NavigationBar* bar = NavigationBar::create();
     scene->addChild(bar);
     bar->showLoading();
@@ -145,8 +143,7 @@ TEST_F(NavigationBarTest, SpinnerTurnsWhileLoading)
     EXPECT_EQ(bar->spinner->getRotation(), still);
 }
 
-TEST_F(NavigationBarTest, BarOverTheGradientDrawn)
-{
+TEST_F(NavigationBarTest, BarOverTheGradientDrawn) {
     GradientBackground* background = GradientBackground::create();
     scene->addChild(background);
     driver->advance(1, 3.0);  // a third of the way to the targets
@@ -163,7 +160,8 @@ TEST_F(NavigationBarTest, BarOverTheGradientDrawn)
     // the start colour.
     auto* layer = background->getChildByName<engine::LayerGradient>("background");
     auto over = [](engine::Color3B c) {
-        return engine::Color3B(uint8_t(c.r * 220 / 255), uint8_t(c.g * 220 / 255), uint8_t(c.b * 220 / 255));
+        return engine::Color3B(uint8_t(c.r * 220 / 255), uint8_t(c.g * 220 / 255),
+                               uint8_t(c.b * 220 / 255));
     };
     EXPECT_TRUE(near(pixel(image, 1, 319), over(layer->getStartColor()), 6));
     EXPECT_TRUE(near(pixel(image, 478, 1), over(layer->getEndColor()), 6));
@@ -176,5 +174,5 @@ TEST_F(NavigationBarTest, BarOverTheGradientDrawn)
     EXPECT_TRUE(white);
 }
 
-} // namespace
-} // namespace quorb
+}  // namespace
+}  // namespace quorb

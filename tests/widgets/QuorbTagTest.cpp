@@ -17,21 +17,23 @@ using testing::WidgetFixture;
 
 class QuorbTagTest : public WidgetFixture {
 protected:
-    QuorbTag* badge(int style, const std::string& name)
-    {
+    QuorbTag* badge(int style, const std::string& name) {
         QuorbTag* tag = QuorbTag::create();
         tag->setTagStyle(style);
         tag->setTagName(name);
         return tag;
     }
-    static engine::Sprite* piece(QuorbTag* tag, const char* name) { return tag->getChildByName<engine::Sprite>(name); }
-    static engine::Label* text(QuorbTag* tag) { return piece(tag, "sign")->getChildByName<engine::Label>("text"); }
+    static engine::Sprite* piece(QuorbTag* tag, const char* name) {
+        return tag->getChildByName<engine::Sprite>(name);
+    }
+    static engine::Label* text(QuorbTag* tag) {
+        return piece(tag, "sign")->getChildByName<engine::Label>("text");
+    }
 };
 
 const char* const kPieces[] = {"bottom2", "left", "top", "right", "bottom1", "sign"};
 
-TEST_F(QuorbTagTest, NamesAreShortenedAndSizedByStyle)
-{
+TEST_F(QuorbTagTest, NamesAreShortenedAndSizedByStyle) {
     struct Case {
         int style;  // -1: no style set
         const char* name;
@@ -50,13 +52,13 @@ TEST_F(QuorbTagTest, NamesAreShortenedAndSizedByStyle)
         {E_TAG_STYLE_LARGE, "abcdefgh", "ABCDEFGH", 8},
         {E_TAG_STYLE_LARGE, "abcdefghijkl", "ABCDEFGHIJKL", 6},
         {E_TAG_STYLE_EMPTY, "abcdefghij", "ABCDEFGHIJ", 6},
-        {E_TAG_STYLE_LARGE, "Caf\xC3\xA9-9", "CAF\xC3\xA9-9", 10},  // 6 characters in 7 bytes; only ASCII is upper-cased
+        {E_TAG_STYLE_LARGE, "Caf\xC3\xA9-9", "CAF\xC3\xA9-9",
+         10},  // 6 characters in 7 bytes; only ASCII is upper-cased
         {E_TAG_STYLE_SMALL, "", "", 8},
     };
     for (const Case& c : cases) {
         QuorbTag* tag = QuorbTag::create();
-        if (c.style >= 0)
-            tag->setTagStyle(c.style);
+        if (c.style >= 0) tag->setTagStyle(c.style);
         tag->setTagName(c.name);
         SCOPED_TRACE(c.name);
         EXPECT_EQ(tag->shownName, c.name);
@@ -73,8 +75,7 @@ TEST_F(QuorbTagTest, NamesAreShortenedAndSizedByStyle)
     EXPECT_FLOAT_EQ(text(late)->getFontSize(), 6);
 }
 
-TEST_F(QuorbTagTest, BuiltAsALogoWithItsSignAndHiddenPlusMark)
-{
+TEST_F(QuorbTagTest, BuiltAsALogoWithItsSignAndHiddenPlusMark) {
     QuorbTag* tag = QuorbTag::create();
     EXPECT_EQ(tag->style, 0);
     EXPECT_EQ(tag->getContentSize(), engine::Size(45, 45));
@@ -112,10 +113,10 @@ TEST_F(QuorbTagTest, BuiltAsALogoWithItsSignAndHiddenPlusMark)
     EXPECT_FLOAT_EQ(label->getPositionY(), largeSign.height / 2 - 0.4f);
 }
 
-TEST_F(QuorbTagTest, ColoursAndStylesDoNotUndoEachOther)
-{
+TEST_F(QuorbTagTest, ColoursAndStylesDoNotUndoEachOther) {
     auto color = [](QuorbTag* t, const char* name) { return piece(t, name)->getColor(); };
-    const engine::Color3B green(31, 187, 126), amber(255, 185, 51), red(247, 85, 86), cyan(55, 205, 231);
+    const engine::Color3B green(31, 187, 126), amber(255, 185, 51), red(247, 85, 86),
+        cyan(55, 205, 231);
 
     QuorbTag* tag = QuorbTag::create();
     EXPECT_EQ(color(tag, "left"), green);
@@ -146,8 +147,7 @@ TEST_F(QuorbTagTest, ColoursAndStylesDoNotUndoEachOther)
     EXPECT_EQ(color(tag, "left"), engine::Color3B(0xC1, 0xC1, 0xC1));
     EXPECT_FALSE(text(tag)->isVisible());
     EXPECT_TRUE(piece(tag, "create")->isVisible());
-    for (const char* name : kPieces)
-        EXPECT_FLOAT_EQ(piece(tag, name)->getScale(), 0.65f) << name;
+    for (const char* name : kPieces) EXPECT_FLOAT_EQ(piece(tag, name)->getScale(), 0.65f) << name;
 
     tag->revertColors();
     EXPECT_EQ(color(tag, "left"), green);
@@ -157,8 +157,7 @@ TEST_F(QuorbTagTest, ColoursAndStylesDoNotUndoEachOther)
     EXPECT_EQ(color(tag, "bottom2"), cyan);
 }
 
-TEST_F(QuorbTagTest, ScaleAndOpacityGoToTheChildren)
-{
+TEST_F(QuorbTagTest, ScaleAndOpacityGoToTheChildren) {
     QuorbTag* tag = badge(E_TAG_STYLE_SMALL, "luna");
     // Owners that hold the badge as a plain node reach the override too.
     static_cast<engine::Node*>(tag)->setScale(0.8f);
@@ -169,17 +168,16 @@ TEST_F(QuorbTagTest, ScaleAndOpacityGoToTheChildren)
     EXPECT_FLOAT_EQ(text(tag)->getScale(), 0.8f);
     EXPECT_FLOAT_EQ(piece(tag, "create")->getScale(), 1.0f);
     // On the sign, the text is drawn at 0.8 * 0.8 of its size.
-    EXPECT_NEAR(text(tag)->getNodeToWorldTransform().a / tag->getNodeToWorldTransform().a, 0.64f, 1e-4f);
+    EXPECT_NEAR(text(tag)->getNodeToWorldTransform().a / tag->getNodeToWorldTransform().a, 0.64f,
+                1e-4f);
 
     tag->setOpacity(100);
     EXPECT_EQ(tag->getOpacity(), 255);
-    for (const char* name : kPieces)
-        EXPECT_EQ(piece(tag, name)->getOpacity(), 100) << name;
+    for (const char* name : kPieces) EXPECT_EQ(piece(tag, name)->getOpacity(), 100) << name;
     EXPECT_EQ(piece(tag, "create")->getOpacity(), 100);
 }
 
-TEST_F(QuorbTagTest, ChangeAnimationFadesOutThenSnapsBack)
-{
+TEST_F(QuorbTagTest, ChangeAnimationFadesOutThenSnapsBack) {
     QuorbTag* tag = badge(E_TAG_STYLE_SMALL, "luna");
     scene->addChild(tag);
     engine::Sprite* left = piece(tag, "left");
@@ -218,26 +216,22 @@ TEST_F(QuorbTagTest, ChangeAnimationFadesOutThenSnapsBack)
     EXPECT_EQ(left->getOpacity(), 128);
 }
 
-TEST_F(QuorbTagTest, ShowAndHideFadeTheChildren)
-{
+TEST_F(QuorbTagTest, ShowAndHideFadeTheChildren) {
     QuorbTag* tag = badge(E_TAG_STYLE_SMALL, "luna");
     scene->addChild(tag);
     tag->hideAnimation(0.4f);
     driver->advance(2, 0.1);
     EXPECT_NEAR(piece(tag, "top")->getOpacity(), 128, 1);
     driver->advance(2, 0.1);
-    for (const char* name : kPieces)
-        EXPECT_EQ(piece(tag, name)->getOpacity(), 0) << name;
+    for (const char* name : kPieces) EXPECT_EQ(piece(tag, name)->getOpacity(), 0) << name;
     EXPECT_EQ(piece(tag, "create")->getOpacity(), 0);
     tag->showAnimation(0.2f);
     driver->advance(2, 0.1);
-    for (const char* name : kPieces)
-        EXPECT_EQ(piece(tag, name)->getOpacity(), 255) << name;
+    for (const char* name : kPieces) EXPECT_EQ(piece(tag, name)->getOpacity(), 255) << name;
     tag->stopAnimations();
 }
 
-TEST_F(QuorbTagTest, LargeSmallAndEmptyBadgesDrawn)
-{
+TEST_F(QuorbTagTest, LargeSmallAndEmptyBadgesDrawn) {
     engine::LayerColor* back = engine::LayerColor::create(engine::Color4B(38, 50, 56, 255));
     scene->addChild(back, -1);
 
@@ -270,17 +264,28 @@ TEST_F(QuorbTagTest, LargeSmallAndEmptyBadgesDrawn)
     auto find = [&](float cx, float cy, float radius, auto wanted) {
         for (float dy = -radius; dy <= radius; dy += 0.5f)
             for (float dx = -radius; dx <= radius; dx += 0.5f)
-                if (wanted(pixel(image, cx + dx, cy + dy)))
-                    return true;
+                if (wanted(pixel(image, cx + dx, cy + dy))) return true;
         return false;
     };
-    EXPECT_TRUE(find(110, 180, 35, [](uint32_t p) { return near(p, {31, 187, 126}, 12); })) << "no green";
-    EXPECT_TRUE(find(110, 180, 35, [](uint32_t p) { return near(p, {55, 205, 231}, 12); })) << "no cyan";
-    EXPECT_TRUE(find(110, 180, 8, [](uint32_t p) { return near(p, {255, 255, 255}, 6); })) << "no white sign";
-    EXPECT_TRUE(find(110, 180, 8, [](uint32_t p) { return near(p, {0, 0, 0}, 60); })) << "no black text";
-    EXPECT_TRUE(find(350, 180, 20, [](uint32_t p) { return near(p, {0x93, 0x93, 0x93}, 10); })) << "no grey";
-    EXPECT_TRUE(find(240, 80, 35, [](uint32_t p) { return near(p, {0xE9, 0x1E, 0x63}, 12); })) << "no pink";
+    EXPECT_TRUE(find(110, 180, 35, [](uint32_t p) {
+        return near(p, {31, 187, 126}, 12);
+    })) << "no green";
+    EXPECT_TRUE(find(110, 180, 35, [](uint32_t p) {
+        return near(p, {55, 205, 231}, 12);
+    })) << "no cyan";
+    EXPECT_TRUE(find(110, 180, 8, [](uint32_t p) {
+        return near(p, {255, 255, 255}, 6);
+    })) << "no white sign";
+    EXPECT_TRUE(find(110, 180, 8, [](uint32_t p) {
+        return near(p, {0, 0, 0}, 60);
+    })) << "no black text";
+    EXPECT_TRUE(find(350, 180, 20, [](uint32_t p) {
+        return near(p, {0x93, 0x93, 0x93}, 10);
+    })) << "no grey";
+    EXPECT_TRUE(find(240, 80, 35, [](uint32_t p) {
+        return near(p, {0xE9, 0x1E, 0x63}, 12);
+    })) << "no pink";
 }
 
-} // namespace
-} // namespace quorb
+}  // namespace
+}  // namespace quorb

@@ -22,8 +22,7 @@ constexpr std::string_view kSvgPrefix = "svg:";
 constexpr std::string_view kPngDataPrefix = "data:image/png;base64,";
 
 inline std::string base64Encode(std::string_view bytes) {
-    static const char table[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
     size_t i = 0;
@@ -74,7 +73,8 @@ inline bool base64Decode(std::string_view text, std::string& out) {
 }
 
 // Renders the SVG file into a pixels x pixels PNG; on failure returns "" and sets `error`.
-inline std::string renderSvgToPng(const std::filesystem::path& file, int pixels, std::string& error) {
+inline std::string renderSvgToPng(const std::filesystem::path& file, int pixels,
+                                  std::string& error) {
     GError* gerror = nullptr;
     RsvgHandle* handle = rsvg_handle_new_from_file(file.c_str(), &gerror);
     if (!handle) {

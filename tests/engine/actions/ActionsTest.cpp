@@ -66,16 +66,17 @@ TEST(Actions, SequenceHandsLeftoverTimeToTheNextAction) {
     Stage s;
     std::vector<int> calls;
     int frame = 0;
-    s.node->runAction(Sequence::create(DelayTime::create(0.1f), CallFunc::create([&] { calls.push_back(frame); }),
-                                       FadeOut::create(0.2f), CallFunc::create([&] { calls.push_back(frame); }),
-                                       nullptr));
+    s.node->runAction(Sequence::create(
+        DelayTime::create(0.1f), CallFunc::create([&] { calls.push_back(frame); }),
+        FadeOut::create(0.2f), CallFunc::create([&] { calls.push_back(frame); }), nullptr));
     for (frame = 1; frame <= 20; ++frame) s.driver.advance(1);
     EXPECT_EQ(calls, (std::vector<int>{6, 18}));
     EXPECT_EQ(s.node->getOpacity(), 0);
 
     // One long frame crosses a boundary: the second move gets the rest of the frame.
     s.node->setPosition(0, 0);
-    s.node->runAction(Sequence::create(MoveBy::create(0.1f, Vec2(10, 0)), MoveBy::create(0.1f, Vec2(0, 10))));
+    s.node->runAction(
+        Sequence::create(MoveBy::create(0.1f, Vec2(10, 0)), MoveBy::create(0.1f, Vec2(0, 10))));
     s.driver.advance(1, 0.15f);
     EXPECT_NEAR(s.node->getPosition().x, 10, 1e-4);
     EXPECT_NEAR(s.node->getPosition().y, 5, 1e-4);
@@ -100,14 +101,16 @@ TEST(Actions, RepeatsRestartWithLeftoverTime) {
     // A logo pulse for ever: up to 255 over 2.5 s (ease in), down to 100 over 3.5 s (ease out).
     Node* logo = s.add();
     logo->setOpacity(100);
-    logo->runAction(RepeatForever::create(Sequence::create(EaseIn::create(FadeTo::create(2.5f, 255), 1.0f),
-                                                           EaseOut::create(FadeTo::create(3.5f, 100), 1.0f))));
+    logo->runAction(
+        RepeatForever::create(Sequence::create(EaseIn::create(FadeTo::create(2.5f, 255), 1.0f),
+                                               EaseOut::create(FadeTo::create(3.5f, 100), 1.0f))));
     struct Point {
         double seconds;
         int opacity;
     };
     // Cumulative times; with rate 1 the eases are linear.
-    const Point points[] = {{1.25, 178}, {2.5, 255}, {4.25, 177}, {6.0, 100}, {8.5, 255}, {60.0, 100}};
+    const Point points[] = {{1.25, 178}, {2.5, 255}, {4.25, 177},
+                            {6.0, 100},  {8.5, 255}, {60.0, 100}};
     double at = 0;
     for (const Point& p : points) {
         s.driver.advanceSeconds(p.seconds - at);
@@ -230,8 +233,9 @@ TEST(Actions, RemovalFromInsideActionsIsSafe) {
 
 TEST(Actions, InstantActionsTagsAndSpawn) {
     Stage s;
-    s.node->runAction(Sequence::create(Hide::create(), Place::create(Vec2(7, 8)), DelayTime::create(0.05f),
-                                       Show::create(), ToggleVisibility::create()));
+    s.node->runAction(Sequence::create(Hide::create(), Place::create(Vec2(7, 8)),
+                                       DelayTime::create(0.05f), Show::create(),
+                                       ToggleVisibility::create()));
     s.driver.advance(1);
     EXPECT_FALSE(s.node->isVisible());
     EXPECT_EQ(s.node->getPosition(), Vec2(7, 8));
@@ -268,16 +272,17 @@ TEST(Actions, FadeLoopKeepsItsCycleOverManyRuns) {
     Stage s;
     // Fade in over 1 s, show 5 s, fade out over 1 s, hide 2.5 s: a 9.5 s cycle, for ever.
     s.node->setOpacity(0);
-    s.node->runAction(RepeatForever::create(Sequence::create(FadeIn::create(1.0f), DelayTime::create(5.0f),
-                                                             FadeOut::create(1.0f), DelayTime::create(2.5f))));
+    s.node->runAction(
+        RepeatForever::create(Sequence::create(FadeIn::create(1.0f), DelayTime::create(5.0f),
+                                               FadeOut::create(1.0f), DelayTime::create(2.5f))));
     struct Point {
         int frame;
         int opacity;
     };
     const Point points[] = {
-        {59, 251}, {60, 255}, {360, 255}, {390, 128}, {420, 0}, {570, 0},   // first cycle
-        {600, 128}, {630, 255},                                             // second cycle
-        {5700, 0}, {5759, 251}, {5760, 255}, {6090, 128},  // cycle 11, after 95 s
+        {59, 251},  {60, 255},   {360, 255},  {390, 128},  {420, 0}, {570, 0},  // first cycle
+        {600, 128}, {630, 255},                                                 // second cycle
+        {5700, 0},  {5759, 251}, {5760, 255}, {6090, 128},  // cycle 11, after 95 s
     };
     int frame = 0;
     for (const Point& p : points) {

@@ -22,9 +22,18 @@ public:
         return s;
     }
     ~LoggingScene() override { _log->push_back("~" + getName()); }
-    void onEnter() override { Scene::onEnter(); _log->push_back("enter " + getName()); }
-    void onExit() override { _log->push_back("exit " + getName()); Scene::onExit(); }
-    void cleanup() override { _log->push_back("cleanup " + getName()); Scene::cleanup(); }
+    void onEnter() override {
+        Scene::onEnter();
+        _log->push_back("enter " + getName());
+    }
+    void onExit() override {
+        _log->push_back("exit " + getName());
+        Scene::onExit();
+    }
+    void cleanup() override {
+        _log->push_back("cleanup " + getName());
+        Scene::cleanup();
+    }
 
 private:
     std::vector<std::string>* _log = nullptr;
@@ -46,7 +55,8 @@ TEST(Director, ReplacementTakesEffectAtTheNextFrame) {
     EXPECT_EQ(driver.scene()->getName(), "first");
     EXPECT_TRUE(log.empty());
     driver.advance(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"exit first", "cleanup first", "~first", "enter second"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"exit first", "cleanup first", "~first", "enter second"}));
     EXPECT_EQ(driver.scene()->getName(), "second");
     EXPECT_EQ(updates, 1);  // the old scene got no update in the frame it left
 
@@ -55,7 +65,8 @@ TEST(Director, ReplacementTakesEffectAtTheNextFrame) {
     driver.director()->replaceScene(LoggingScene::create("skipped", &log));
     driver.director()->replaceScene(LoggingScene::create("third", &log));
     driver.advance(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"exit second", "cleanup second", "~second", "enter third", "~skipped"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"exit second", "cleanup second", "~second",
+                                             "enter third", "~skipped"}));
 }
 
 TEST(Director, StoppedLoopRunsNoUpdatesButDrainsTheQueue) {
@@ -110,7 +121,9 @@ public:
     std::string text;
     int detached = 0;
     void insertText(const std::string& t) override { text += t; }
-    void deleteBackward() override { if (!text.empty()) text.pop_back(); }
+    void deleteBackward() override {
+        if (!text.empty()) text.pop_back();
+    }
     void didDetachTextInput() override { ++detached; }
 };
 }  // namespace

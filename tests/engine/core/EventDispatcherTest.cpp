@@ -52,12 +52,13 @@ TEST(EventDispatcher, TouchesGoTopmostFirstWithClaimingAndSwallowing) {
     b.button("child", 0, false, false, top);  // above its parent
 
     b.driver.touchBegin(Vec2(50, 50));
-    EXPECT_EQ(b.log, (std::vector<std::string>{"began raised", "began child", "began top", "began middle",
-                                               "began bottom"}));
+    EXPECT_EQ(b.log, (std::vector<std::string>{"began raised", "began child", "began top",
+                                               "began middle", "began bottom"}));
     b.log.clear();
     b.driver.touchMove(Vec2(60, 60));
     b.driver.touchEnd(Vec2(60, 60));
-    EXPECT_EQ(b.log, (std::vector<std::string>{"moved middle", "moved bottom", "ended middle", "ended bottom"}));
+    EXPECT_EQ(b.log, (std::vector<std::string>{"moved middle", "moved bottom", "ended middle",
+                                               "ended bottom"}));
 
     // A swallowing claimer keeps the touch from everything below; a miss does not swallow.
     b.log.clear();
@@ -87,7 +88,10 @@ TEST(EventDispatcher, ChangesDuringDispatchAreSafe) {
 
     // The top's handler removes the node below it (next in line) and adds a new listener.
     TouchListener* extra = TouchListener::create();
-    extra->onTouchBegan = [&](Touch*, Event*) { b.log.push_back("began extra"); return false; };
+    extra->onTouchBegan = [&](Touch*, Event*) {
+        b.log.push_back("began extra");
+        return false;
+    };
     auto* topListener = TouchListener::create();
     topListener->onTouchBegan = [&](Touch*, Event*) {
         b.log.push_back("began top2");

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path freshFolder(const std::string& name) {
-    fs::path dir = fs::path(QUORB_TEST_BINARY_DIR) / "kvs" / (name + "-" + std::to_string(::getpid()));
+    fs::path dir =
+        fs::path(QUORB_TEST_BINARY_DIR) / "kvs" / (name + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -65,8 +66,9 @@ TEST(KeyValueStore, RoundTripWithDefaultsAndTypes) {
 
 TEST(KeyValueStore, UnreadableFileIsMovedAside) {
     fs::path dir = freshFolder("corrupt");
-    for (const std::string& bad : {std::string("{\"sessions\": 4, "), std::string("[1,2]"),
-                                  std::string("{\"a\":{\"nested\":1}}"), std::string("\x01\xff garbage")}) {
+    for (const std::string& bad :
+         {std::string("{\"sessions\": 4, "), std::string("[1,2]"),
+          std::string("{\"a\":{\"nested\":1}}"), std::string("\x01\xff garbage")}) {
         fs::path file = dir / "store.json";
         { std::ofstream(file, std::ios::binary) << bad; }
         KeyValueStore store(file.string());
@@ -103,7 +105,8 @@ TEST(KeyValueStore, KillDuringFlushLoopLeavesOldOrNewContent) {
                 ++generation;
                 store.setInteger("generation", generation);
                 // The payload matches its generation, so a mixed file would show.
-                store.setString("payload", std::string(4096 + generation % 512, char('a' + generation % 26)));
+                store.setString("payload",
+                                std::string(4096 + generation % 512, char('a' + generation % 26)));
                 store.setInteger("check", generation * 7);
                 store.flush();
             }

@@ -22,12 +22,25 @@ public:
         p->_log = log;
         return p;
     }
-    ~Probe() override { if (_log) _log->push_back("~" + getName()); }
-    void onEnter() override { _log->push_back("enter " + getName()); Node::onEnter(); }
-    void onExit() override { _log->push_back("exit " + getName()); Node::onExit(); }
-    void cleanup() override { _log->push_back("cleanup " + getName()); Node::cleanup(); }
+    ~Probe() override {
+        if (_log) _log->push_back("~" + getName());
+    }
+    void onEnter() override {
+        _log->push_back("enter " + getName());
+        Node::onEnter();
+    }
+    void onExit() override {
+        _log->push_back("exit " + getName());
+        Node::onExit();
+    }
+    void cleanup() override {
+        _log->push_back("cleanup " + getName());
+        Node::cleanup();
+    }
     std::function<void(float)> onUpdate;
-    void update(float dt) override { if (onUpdate) onUpdate(dt); }
+    void update(float dt) override {
+        if (onUpdate) onUpdate(dt);
+    }
 
 private:
     std::vector<std::string>* _log = nullptr;
@@ -58,7 +71,7 @@ TEST(Node, ChildrenOrderByZThenInsertionAndLookup) {
     root->addChild(Node::create(), 5, 42);
     EXPECT_EQ(names(root), (std::vector<std::string>{"b", "d", "a", "c", ""}));
 
-    root->getChildByName("a")->setLocalZOrder(1);  // unchanged z keeps its place
+    root->getChildByName("a")->setLocalZOrder(1);      // unchanged z keeps its place
     root->reorderChild(root->getChildByName("a"), 1);  // a re-insertion: now after c
     EXPECT_EQ(names(root), (std::vector<std::string>{"b", "d", "c", "a", ""}));
 
@@ -114,7 +127,8 @@ TEST(Node, LifecycleHooksInOrder) {
 
     log.clear();
     parent->removeFromParent(Cleanup::Yes);
-    EXPECT_EQ(log, (std::vector<std::string>{"exit p", "exit c", "cleanup p", "cleanup c", "~p", "~c"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"exit p", "exit c", "cleanup p", "cleanup c", "~p", "~c"}));
 
     // Without clean-up the node keeps its actions and timers and can come back.
     log.clear();
@@ -145,7 +159,8 @@ TEST(Node, RemovedDuringOwnUpdateStaysAliveUntilReturn) {
     p->scheduleUpdate();
     log.clear();
     driver.advance(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"exit self", "cleanup self", "after remove self", "~self"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"exit self", "cleanup self", "after remove self", "~self"}));
 }
 
 TEST(Node, TransformsAndSpaceConversion) {
@@ -166,7 +181,7 @@ TEST(Node, TransformsAndSpaceConversion) {
     Vec2 back = child->convertToNodeSpace(Vec2(120, 70));
     EXPECT_NEAR(back.x, 10, 1e-4);
     EXPECT_NEAR(back.y, 5, 1e-4);
-    EXPECT_TRUE(child->hitTest(Vec2(101, 61)));   // bottom-left corner area
+    EXPECT_TRUE(child->hitTest(Vec2(101, 61)));  // bottom-left corner area
     EXPECT_FALSE(child->hitTest(Vec2(99, 70)));
     EXPECT_EQ(child->getBoundingBox(), Rect(0, 5, 20, 10));
 

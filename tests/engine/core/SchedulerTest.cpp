@@ -59,7 +59,8 @@ TEST(Scheduler, TimersFireOnExactFrames) {
         Scheduler s;
         std::vector<int> fired;
         int frame = 0;
-        s.schedule(&tagA, "t", [&](float) { fired.push_back(frame); }, c.interval, c.times, c.delay);
+        s.schedule(
+            &tagA, "t", [&](float) { fired.push_back(frame); }, c.interval, c.times, c.delay);
         for (frame = 1; frame <= 60; ++frame) s.update(kDt);
         EXPECT_EQ(fired, c.frames) << "interval " << c.interval << " delay " << c.delay;
         EXPECT_EQ(s.isScheduled(&tagA, "t"), c.times == Scheduler::kForever);
@@ -69,9 +70,11 @@ TEST(Scheduler, TimersFireOnExactFrames) {
 TEST(Scheduler, OnceCallsPauseAndReplaceByKey) {
     Scheduler s;
     std::vector<std::string> log;
-    s.scheduleOnce(&tagA, "k", [&](float) { log.push_back("first"); }, 1.0f);
-    s.scheduleOnce(&tagA, "k", [&](float) { log.push_back("second"); }, 1.44f);  // replaces
-    for (int i = 0; i < 86; ++i) s.update(kDt);  // 1.433 s
+    s.scheduleOnce(
+        &tagA, "k", [&](float) { log.push_back("first"); }, 1.0f);
+    s.scheduleOnce(
+        &tagA, "k", [&](float) { log.push_back("second"); }, 1.44f);  // replaces
+    for (int i = 0; i < 86; ++i) s.update(kDt);                       // 1.433 s
     EXPECT_TRUE(log.empty());
     s.pauseTarget(&tagA);
     for (int i = 0; i < 10; ++i) s.update(kDt);  // no time passes while paused
@@ -118,7 +121,10 @@ TEST(Scheduler, MainThreadQueueFromManyThreads) {
 
     // Work posted while draining waits for the next frame.
     int order = 0;
-    s->runOnMainThread([&] { s->runOnMainThread([&] { order = 2; }); order = 1; });
+    s->runOnMainThread([&] {
+        s->runOnMainThread([&] { order = 2; });
+        order = 1;
+    });
     driver.advance(1);
     EXPECT_EQ(order, 1);
     driver.advance(1);
@@ -136,8 +142,10 @@ TEST(Scheduler, MainThreadWorkForAGoneNodeIsDropped) {
     std::vector<std::string> ran;
     WeakRef<Node> weakKept(kept), weakGone(gone);
     std::thread service([&] {
-        driver.director()->getScheduler()->runOnMainThread<Node>(weakKept, [&](Node*) { ran.push_back("kept"); });
-        driver.director()->getScheduler()->runOnMainThread<Node>(weakGone, [&](Node*) { ran.push_back("gone"); });
+        driver.director()->getScheduler()->runOnMainThread<Node>(
+            weakKept, [&](Node*) { ran.push_back("kept"); });
+        driver.director()->getScheduler()->runOnMainThread<Node>(
+            weakGone, [&](Node*) { ran.push_back("gone"); });
         driver.director()->runOnMainThread([&] { ran.push_back("plain"); });
     });
     service.join();

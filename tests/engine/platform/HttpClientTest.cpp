@@ -46,7 +46,9 @@ public:
         for (auto& t : handlers_) t.join();
         ::close(fd_);
     }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
 private:
     void serve() {
@@ -71,15 +73,19 @@ private:
             const ssize_t n = ::recv(client, buf, sizeof buf, 0);
             if (n <= 0) break;
             request.append(buf, std::size_t(n));
-            if (headerEnd == std::string::npos && (headerEnd = request.find("\r\n\r\n")) != std::string::npos) {
+            if (headerEnd == std::string::npos &&
+                (headerEnd = request.find("\r\n\r\n")) != std::string::npos) {
                 const auto cl = request.find("Content-Length: ");
-                if (cl != std::string::npos && cl < headerEnd) contentLength = std::stoul(request.substr(cl + 16));
+                if (cl != std::string::npos && cl < headerEnd)
+                    contentLength = std::stoul(request.substr(cl + 16));
             }
-            if (headerEnd != std::string::npos && request.size() >= headerEnd + 4 + contentLength) break;
+            if (headerEnd != std::string::npos && request.size() >= headerEnd + 4 + contentLength)
+                break;
         }
         const std::string method = request.substr(0, request.find(' '));
         const std::size_t pathStart = request.find(' ') + 1;
-        const std::string path = request.substr(pathStart, request.find(' ', pathStart) - pathStart);
+        const std::string path =
+            request.substr(pathStart, request.find(' ', pathStart) - pathStart);
         std::string agent;
         if (const auto ua = request.find("User-Agent: "); ua != std::string::npos) {
             agent = request.substr(ua + 12, request.find("\r\n", ua) - ua - 12);
@@ -91,20 +97,24 @@ private:
             status = "404 Not Found";
             body = "no such page";
         } else if (path == "/slow") {
-            for (int i = 0; i < 60 && !stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            for (int i = 0; i < 60 && !stop_; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             body = "late";
         } else if (path == "/big") {
             body.assign(100000, 'x');
         } else if (path == "/echo") {
-            body = method + ":" + (headerEnd == std::string::npos ? "" : request.substr(headerEnd + 4));
+            body = method + ":" +
+                   (headerEnd == std::string::npos ? "" : request.substr(headerEnd + 4));
         } else {
             status = "404 Not Found";
         }
-        const std::string response = "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-                                     "\r\nX-Agent: " + agent + "\r\nConnection: close\r\n\r\n" + body;
+        const std::string response =
+            "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
+            "\r\nX-Agent: " + agent + "\r\nConnection: close\r\n\r\n" + body;
         std::size_t sent = 0;
         while (sent < response.size()) {
-            const ssize_t n = ::send(client, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
+            const ssize_t n =
+                ::send(client, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
             if (n <= 0) break;
             sent += std::size_t(n);
         }
@@ -151,7 +161,8 @@ protected:
     void waitFor(const std::vector<Result*>& results) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         auto allDone = [&] {
-            for (auto* r : results) if (!r->done) return false;
+            for (auto* r : results)
+                if (!r->done) return false;
             return true;
         };
         while (!allDone() && std::chrono::steady_clock::now() < deadline) {
@@ -168,7 +179,8 @@ protected:
 TEST_F(HttpClientTest, AnswersArriveOnTheMainThreadWithCodeBodyAndTag) {
     Result ok, missing;
     HttpRequest* a = request(server_.url("/ok"), ok);
-    a->setHeaders({"User-Agent: Mozilla/5.0 (Windows NT 6.1; WOW64; rv:40.0) Gecko/20100101 Firefox/40.1"});
+    a->setHeaders(
+        {"User-Agent: Mozilla/5.0 (Windows NT 6.1; WOW64; rv:40.0) Gecko/20100101 Firefox/40.1"});
     HttpClient::getInstance()->send(a);
     HttpClient::getInstance()->send(request(server_.url("/missing"), missing));
     // Nothing runs before a frame drains the main-thread queue.
@@ -180,8 +192,10 @@ TEST_F(HttpClientTest, AnswersArriveOnTheMainThreadWithCodeBodyAndTag) {
     EXPECT_EQ(ok.code, 200);
     EXPECT_EQ(ok.body, "hello");
     EXPECT_EQ(ok.tag, "tag:" + server_.url("/ok"));
-    EXPECT_NE(ok.headers.find("X-Agent: Mozilla/5.0 (Windows NT 6.1; WOW64; rv:40.0) Gecko/20100101 Firefox/40.1"),
-              std::string::npos);
+    EXPECT_NE(
+        ok.headers.find(
+            "X-Agent: Mozilla/5.0 (Windows NT 6.1; WOW64; rv:40.0) Gecko/20100101 Firefox/40.1"),
+        std::string::npos);
     EXPECT_EQ(ok.thread, std::this_thread::get_id());
 
     EXPECT_FALSE(missing.succeeded);

@@ -23,7 +23,8 @@ protected:
         fs::create_directories(dir_);
         out_ = dir_ / "args";
         const fs::path script = dir_ / "opener";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" << out_.string() << ".tmp'\n"
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" << out_.string()
+                              << ".tmp'\n"
                               << "mv '" << out_.string() << ".tmp' '" << out_.string() << "'\n";
         ::chmod(script.c_str(), 0755);
         UrlOpener::instance().setOpenerProgram(script.string());
@@ -37,7 +38,8 @@ protected:
 
     // The arguments of the opener's one run, waiting up to 10 s for it.
     std::vector<std::string> openerArguments() {
-        for (int i = 0; i < 1000 && !fs::exists(out_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 1000 && !fs::exists(out_); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream in(out_, std::ios::binary);
         std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         std::vector<std::string> args;
@@ -61,16 +63,25 @@ TEST_F(UrlOpenerTest, AllowsOnlyKnownSchemes) {
         const char* url;
         bool allowed;
     } cases[] = {
-        {"http://example.org/a", true},      {"HTTPS://example.org", true},
-        {"mailto:someone@example.org", true}, {"tel:+44 20 1234", true},
-        {"sms:+4420", true},                 {"twitter://user?screen_name=x", true},
-        {"WhatsApp://send?text=hi", true},    {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},      {"instagram://user?username=x", false},
-        {"example.org", false},              {"", false},
-        {":http", false},                    {"-http://x", false},
-        {"ht tp://x", false},                {"/usr/bin/xterm", false},
+        {"http://example.org/a", true},
+        {"HTTPS://example.org", true},
+        {"mailto:someone@example.org", true},
+        {"tel:+44 20 1234", true},
+        {"sms:+4420", true},
+        {"twitter://user?screen_name=x", true},
+        {"WhatsApp://send?text=hi", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"instagram://user?username=x", false},
+        {"example.org", false},
+        {"", false},
+        {":http", false},
+        {"-http://x", false},
+        {"ht tp://x", false},
+        {"/usr/bin/xterm", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(UrlOpener::instance().isAllowed(c.url), c.allowed) << c.url;
+    for (const auto& c : cases)
+        EXPECT_EQ(UrlOpener::instance().isAllowed(c.url), c.allowed) << c.url;
 }
 
 TEST_F(UrlOpenerTest, RefusedAddressStartsNothing) {
@@ -80,8 +91,8 @@ TEST_F(UrlOpenerTest, RefusedAddressStartsNothing) {
 }
 
 TEST_F(UrlOpenerTest, ShellCharactersReachTheOpenerAsOneArgument) {
-    const std::string url = "https://example.org/?q=a b;touch " + (dir_ / "pwned").string() +
-                            "&x=$(id)`id`|cat>'\"";
+    const std::string url =
+        "https://example.org/?q=a b;touch " + (dir_ / "pwned").string() + "&x=$(id)`id`|cat>'\"";
     ASSERT_TRUE(UrlOpener::instance().openUrl(url));
     const auto args = openerArguments();
     ASSERT_EQ(args.size(), 1u);

@@ -36,14 +36,21 @@ protected:
         Director::getInstance()->setView(std::move(view));
 
         TouchListener* touches = TouchListener::create();
-        touches->onTouchBegan = [this](Touch* t, Event*) { log_.push_back("began " + at(t)); return true; };
+        touches->onTouchBegan = [this](Touch* t, Event*) {
+            log_.push_back("began " + at(t));
+            return true;
+        };
         touches->onTouchMoved = [this](Touch* t, Event*) { log_.push_back("moved " + at(t)); };
         touches->onTouchEnded = [this](Touch* t, Event*) { log_.push_back("ended " + at(t)); };
         touches->onTouchCancelled = [this](Touch* t, Event*) { log_.push_back("cancelled"); };
         Director::getInstance()->getEventDispatcher()->addListenerWithFixedPriority(touches, 1);
         KeyListener* keys = KeyListener::create();
-        keys->onKeyPressed = [this](KeyCode k, Event*) { log_.push_back("pressed " + std::to_string(int(k))); };
-        keys->onKeyReleased = [this](KeyCode k, Event*) { log_.push_back("released " + std::to_string(int(k))); };
+        keys->onKeyPressed = [this](KeyCode k, Event*) {
+            log_.push_back("pressed " + std::to_string(int(k)));
+        };
+        keys->onKeyReleased = [this](KeyCode k, Event*) {
+            log_.push_back("released " + std::to_string(int(k)));
+        };
         Director::getInstance()->getEventDispatcher()->addListenerWithFixedPriority(keys, 1);
         Director::getInstance()->addAppEventListener([this](AppEvent e) {
             log_.push_back(e == AppEvent::DidEnterBackground ? "background" : "foreground");
@@ -52,7 +59,8 @@ protected:
     void TearDown() override { driver_.reset(); }
 
     static std::string at(Touch* t) {
-        return std::to_string(int(t->getLocation().x)) + "," + std::to_string(int(t->getLocation().y));
+        return std::to_string(int(t->getLocation().x)) + "," +
+               std::to_string(int(t->getLocation().y));
     }
     void send(const SDL_Event& e) { view_->handleEvent(*Director::getInstance(), e); }
     void mouse(Uint32 type, int x, int y) {
@@ -92,7 +100,8 @@ TEST_F(WindowViewTest, MouseIsOneTouchAndLeavingCancelsIt) {
     window(SDL_WINDOWEVENT_LEAVE);
     mouse(SDL_MOUSEMOTION, 20, 100);  // the touch is over
     mouse(SDL_MOUSEBUTTONUP, 20, 100);
-    const std::vector<std::string> want = {"began 50,100", "moved 60,90", "ended 70,80", "began 10,10", "cancelled"};
+    const std::vector<std::string> want = {"began 50,100", "moved 60,90", "ended 70,80",
+                                           "began 10,10", "cancelled"};
     EXPECT_EQ(log_, want);
 }
 
@@ -101,7 +110,8 @@ TEST_F(WindowViewTest, EscapeAndBackspaceGoBackUnlessATextFieldIsAttached) {
     key(SDLK_ESCAPE, false);
     key(SDLK_BACKSPACE, true);
     const std::string back = std::to_string(int(KeyCode::Back));
-    EXPECT_EQ(log_, (std::vector<std::string>{"pressed " + back, "released " + back, "pressed " + back}));
+    EXPECT_EQ(log_,
+              (std::vector<std::string>{"pressed " + back, "released " + back, "pressed " + back}));
 
     Typing field;
     Director::getInstance()->attachTextInput(&field);
@@ -113,7 +123,8 @@ TEST_F(WindowViewTest, EscapeAndBackspaceGoBackUnlessATextFieldIsAttached) {
     send(text);
     EXPECT_EQ(field.deletes, 1);
     EXPECT_EQ(field.text, "h\xC3\xA9");
-    EXPECT_EQ(log_, (std::vector<std::string>{"pressed " + std::to_string(int(KeyCode::Backspace))}));
+    EXPECT_EQ(log_,
+              (std::vector<std::string>{"pressed " + std::to_string(int(KeyCode::Backspace))}));
     Director::getInstance()->detachTextInput(&field);
 }
 

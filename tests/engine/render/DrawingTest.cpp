@@ -19,7 +19,8 @@ class DrawingTest : public RenderFixture {};
 TEST_F(DrawingTest, TintMultipliesThePictureAndOpacityBlends) {
     // Left half white, right half mid grey; tinted orange at half opacity over blue.
     scene_->addChild(LayerColor::create(Color4B(0, 0, 255, 255)));
-    Texture* texture = makeTexture(40, 20, [](int x, int) { return x < 20 ? 0xFFFFFFFFu : 0x808080FFu; });
+    Texture* texture =
+        makeTexture(40, 20, [](int x, int) { return x < 20 ? 0xFFFFFFFFu : 0x808080FFu; });
     Sprite* sprite = Sprite::createWithTexture(texture);
     sprite->setPosition(Vec2(50, 50));
     sprite->setColor(Color3B(255, 128, 0));
@@ -32,9 +33,9 @@ TEST_F(DrawingTest, TintMultipliesThePictureAndOpacityBlends) {
 
     const Image image = frame("tint-opacity");
     EXPECT_EQ(sprite->getContentSize(), Size(40, 20));
-    EXPECT_TRUE(near(at(image, 35, 50), {128, 64, 127}));  // white x orange, half over blue
-    EXPECT_TRUE(near(at(image, 65, 50), {64, 32, 127}));   // grey x orange
-    EXPECT_TRUE(near(at(image, 50, 75), {0, 0, 255}));     // outside: the background
+    EXPECT_TRUE(near(at(image, 35, 50), {128, 64, 127}));    // white x orange, half over blue
+    EXPECT_TRUE(near(at(image, 65, 50), {64, 32, 127}));     // grey x orange
+    EXPECT_TRUE(near(at(image, 50, 75), {0, 0, 255}));       // outside: the background
     EXPECT_TRUE(near(at(image, 135, 50), {128, 128, 128}));  // flipped: grey on the left
     EXPECT_TRUE(near(at(image, 165, 50), {255, 255, 255}));
 }
@@ -43,7 +44,7 @@ TEST_F(DrawingTest, OpacityAndColourCascadeToChildren) {
     Node* parent = Node::create();
     parent->setCascadeOpacityEnabled(true);
     parent->setCascadeColorEnabled(true);
-    parent->setOpacity(102);               // 0.4
+    parent->setOpacity(102);  // 0.4
     parent->setColor(Color3B(255, 0, 255));
     scene_->addChild(parent);
     parent->addChild(LayerColor::create(Color4B(255, 255, 255, 255), 100, 100));
@@ -87,12 +88,12 @@ TEST_F(DrawingTest, NineSliceKeepsCornersAtTheirSize) {
     } probes[] = {
         // Corners are drawn pixel for pixel; stretched pieces are probed away from their seams,
         // where filtering blends the neighbouring piece in.
-        {11, 11, red},   {19, 19, red},    {129, 69, red},  {129, 11, red},  {11, 69, red},
-        {30, 15, green}, {70, 15, green},  {70, 65, green}, {15, 40, green},  {125, 40, green},
-        {30, 30, blue},  {70, 40, blue},   {110, 50, blue},
-        {152, 12, red},  {158, 18, red},
+        {11, 11, red},   {19, 19, red},   {129, 69, red},  {129, 11, red},  {11, 69, red},
+        {30, 15, green}, {70, 15, green}, {70, 65, green}, {15, 40, green}, {125, 40, green},
+        {30, 30, blue},  {70, 40, blue},  {110, 50, blue}, {152, 12, red},  {158, 18, red},
     };
-    for (const auto& p : probes) EXPECT_TRUE(near(at(image, p.x, p.y), p.want)) << p.x << ", " << p.y;
+    for (const auto& p : probes)
+        EXPECT_TRUE(near(at(image, p.x, p.y), p.want)) << p.x << ", " << p.y;
     EXPECT_EQ(box->getContentSize(), Size(120, 60));
 }
 
@@ -102,37 +103,52 @@ TEST_F(DrawingTest, GradientCornersFollowTheVector) {
         Rgba bottomLeft, bottomRight, topRight, topLeft;
     } cases[] = {
         // Up-left: the start at the bottom right, the end at the top left, halfway elsewhere.
-        {Vec2(-0.5f, 0.5f), {128, 0, 128, 255}, {255, 0, 0, 255}, {128, 0, 128, 255}, {0, 0, 255, 255}},
-        {Vec2(0.5f, -0.5f), {128, 0, 128, 255}, {0, 0, 255, 255}, {128, 0, 128, 255}, {255, 0, 0, 255}},
+        {Vec2(-0.5f, 0.5f),
+         {128, 0, 128, 255},
+         {255, 0, 0, 255},
+         {128, 0, 128, 255},
+         {0, 0, 255, 255}},
+        {Vec2(0.5f, -0.5f),
+         {128, 0, 128, 255},
+         {0, 0, 255, 255},
+         {128, 0, 128, 255},
+         {255, 0, 0, 255}},
         {Vec2(0, -1), {0, 0, 255, 255}, {0, 0, 255, 255}, {255, 0, 0, 255}, {255, 0, 0, 255}},
     };
     int index = 0;
     for (const auto& c : cases) {
         scene_->removeAllChildren();
-        LayerGradient* layer = LayerGradient::create(Color4B(255, 0, 0, 255), Color4B(0, 0, 255, 255), c.vector);
+        LayerGradient* layer =
+            LayerGradient::create(Color4B(255, 0, 0, 255), Color4B(0, 0, 255, 255), c.vector);
         layer->setContentSize(Size(200, 120));
         scene_->addChild(layer);
         const Image image = frame("gradient-" + std::to_string(index++));
         // One pixel in from each corner; the gradient moves about 1/160 of the way per pixel.
-        EXPECT_TRUE(near(at(image, 0.5f, 0.5f), c.bottomLeft, 6)) << c.vector.x << "," << c.vector.y;
-        EXPECT_TRUE(near(at(image, 199.5f, 0.5f), c.bottomRight, 6)) << c.vector.x << "," << c.vector.y;
-        EXPECT_TRUE(near(at(image, 199.5f, 119.5f), c.topRight, 6)) << c.vector.x << "," << c.vector.y;
+        EXPECT_TRUE(near(at(image, 0.5f, 0.5f), c.bottomLeft, 6))
+            << c.vector.x << "," << c.vector.y;
+        EXPECT_TRUE(near(at(image, 199.5f, 0.5f), c.bottomRight, 6))
+            << c.vector.x << "," << c.vector.y;
+        EXPECT_TRUE(near(at(image, 199.5f, 119.5f), c.topRight, 6))
+            << c.vector.x << "," << c.vector.y;
         EXPECT_TRUE(near(at(image, 0.5f, 119.5f), c.topLeft, 6)) << c.vector.x << "," << c.vector.y;
     }
 }
 
 TEST_F(DrawingTest, GradientOpacitiesAndUncompressedCorners) {
-    LayerGradient* layer = LayerGradient::create(Color4B(255, 255, 255, 255), Color4B(255, 255, 255, 0), Vec2(1, 0));
+    LayerGradient* layer =
+        LayerGradient::create(Color4B(255, 255, 255, 255), Color4B(255, 255, 255, 0), Vec2(1, 0));
     layer->setOpacity(128);
     scene_->addChild(layer);
     const Image image = frame("gradient-opacity");
-    EXPECT_TRUE(near(at(image, 0.5f, 60), {128, 128, 128}, 4));  // start: opaque white at half opacity
-    EXPECT_TRUE(near(at(image, 199.5f, 60), {0, 0, 0}, 4));    // end: transparent
+    EXPECT_TRUE(
+        near(at(image, 0.5f, 60), {128, 128, 128}, 4));      // start: opaque white at half opacity
+    EXPECT_TRUE(near(at(image, 199.5f, 60), {0, 0, 0}, 4));  // end: transparent
     EXPECT_TRUE(near(at(image, 100, 60), {64, 64, 64}, 4));
 
     // Without compressed interpolation the ends lie on the circle around the layer, so along an
     // axis the corners fall short of the end colours.
-    LayerGradient* loose = LayerGradient::create(Color4B(255, 0, 0, 255), Color4B(0, 0, 255, 255), Vec2(1, 0));
+    LayerGradient* loose =
+        LayerGradient::create(Color4B(255, 0, 0, 255), Color4B(0, 0, 255, 255), Vec2(1, 0));
     loose->setCompressedInterpolation(false);
     Color4B corners[4];
     loose->cornerColors(corners);
@@ -158,7 +174,8 @@ TEST_F(DrawingTest, CircularStencilClipsItsChildren) {
 
     // Inverted: everything but the circle.
     ClippingNode* outside = ClippingNode::create(DrawNode::create());
-    static_cast<DrawNode*>(outside->getStencil())->drawSolidCircle(Vec2::zero(), 20.0f, 0.0f, 64, Color4F(1, 1, 1, 1));
+    static_cast<DrawNode*>(outside->getStencil())
+        ->drawSolidCircle(Vec2::zero(), 20.0f, 0.0f, 64, Color4F(1, 1, 1, 1));
     outside->setInverted(true);
     outside->setPosition(Vec2(150, 60));
     scene_->addChild(outside);
@@ -172,7 +189,8 @@ TEST_F(DrawingTest, CircularStencilClipsItsChildren) {
     EXPECT_TRUE(near(at(image, 50 + 27, 60), yellow));
     EXPECT_TRUE(near(at(image, 50, 60 - 27), yellow));
     EXPECT_TRUE(near(at(image, 50 + 33, 60), black));
-    EXPECT_TRUE(near(at(image, 50 + 25, 60 + 25), black));  // the layer's corner, outside the circle
+    EXPECT_TRUE(
+        near(at(image, 50 + 25, 60 + 25), black));  // the layer's corner, outside the circle
     EXPECT_TRUE(near(at(image, 150, 60), black));
     EXPECT_TRUE(near(at(image, 150 + 25, 60 + 25), cyan));
     EXPECT_TRUE(near(at(image, 150 + 23, 60), cyan));
@@ -191,7 +209,8 @@ TEST_F(DrawingTest, NestedClipsIntersect) {
     rect->setPosition(Vec2(20, 10));
     scene_->addChild(rect);
     ClippingNode* circle = ClippingNode::create(DrawNode::create());
-    static_cast<DrawNode*>(circle->getStencil())->drawSolidCircle(Vec2::zero(), 40.0f, 0.0f, 90, Color4F(1, 1, 1, 1));
+    static_cast<DrawNode*>(circle->getStencil())
+        ->drawSolidCircle(Vec2::zero(), 40.0f, 0.0f, 90, Color4F(1, 1, 1, 1));
     circle->setPosition(Vec2(60, 50));  // centred on the rectangle's right edge
     rect->addChild(circle);
     LayerColor* fill = LayerColor::create(Color4B(255, 255, 255, 255), 200, 200);
@@ -211,7 +230,8 @@ TEST_F(DrawingTest, NestedClipsIntersect) {
     scene_->removeAllChildren();
     ClippingNode* later = ClippingNode::create(DrawNode::create());
     // Inverted: everywhere but a small square in a corner, which only unmarked pixels pass.
-    static_cast<DrawNode*>(later->getStencil())->drawSolidRect(Vec2(190, 110), Vec2(200, 120), Color4F(1, 1, 1, 1));
+    static_cast<DrawNode*>(later->getStencil())
+        ->drawSolidRect(Vec2(190, 110), Vec2(200, 120), Color4F(1, 1, 1, 1));
     later->setInverted(true);
     later->addChild(LayerColor::create(Color4B(0, 0, 255, 255)));
     scene_->addChild(later);
@@ -224,7 +244,8 @@ TEST_F(DrawingTest, NestedClipsIntersect) {
 
 TEST_F(DrawingTest, PictureStencilWithAlphaThreshold) {
     // Opaque on the left half, transparent on the right: only the left half lets content through.
-    Texture* mask = makeTexture(40, 40, [](int x, int) { return x < 20 ? 0xFFFFFFFFu : 0xFFFFFF00u; });
+    Texture* mask =
+        makeTexture(40, 40, [](int x, int) { return x < 20 ? 0xFFFFFFFFu : 0xFFFFFF00u; });
     ClippingNode* clipper = ClippingNode::create(Sprite::createWithTexture(mask));
     clipper->setAlphaThreshold(0.5f);
     clipper->setPosition(Vec2(100, 60));
@@ -309,9 +330,11 @@ protected:
 };
 
 TEST_F(NoStencilDrawingTest, StencilClipsFallBackToTheirBounds) {
-    if (view_->getRenderer()->hasStencil()) GTEST_SKIP() << "the driver gave a stencil buffer anyway";
+    if (view_->getRenderer()->hasStencil())
+        GTEST_SKIP() << "the driver gave a stencil buffer anyway";
     ClippingNode* clipper = ClippingNode::create(DrawNode::create());
-    static_cast<DrawNode*>(clipper->getStencil())->drawSolidCircle(Vec2::zero(), 30.0f, 0.0f, 64, Color4F(1, 1, 1, 1));
+    static_cast<DrawNode*>(clipper->getStencil())
+        ->drawSolidCircle(Vec2::zero(), 30.0f, 0.0f, 64, Color4F(1, 1, 1, 1));
     clipper->setPosition(Vec2(50, 60));
     LayerColor* fill = LayerColor::create(Color4B(255, 255, 0, 255), 100, 100);
     fill->setPosition(Vec2(-50, -50));
@@ -319,7 +342,8 @@ TEST_F(NoStencilDrawingTest, StencilClipsFallBackToTheirBounds) {
     scene_->addChild(clipper);
     const Image image = frame("no-stencil-clip");
     EXPECT_TRUE(near(at(image, 50, 60), {255, 255, 0}));
-    EXPECT_TRUE(near(at(image, 50 + 28, 60 + 28), {255, 255, 0}));  // in the bounds, outside the circle
+    EXPECT_TRUE(
+        near(at(image, 50 + 28, 60 + 28), {255, 255, 0}));  // in the bounds, outside the circle
     EXPECT_TRUE(near(at(image, 50 + 35, 60), {0, 0, 0}));
 }
 

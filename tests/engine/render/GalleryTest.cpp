@@ -34,17 +34,20 @@ protected:
 };
 
 TEST_F(GalleryTest, AppPicturesAndFontsAtTheMediumSize) {
-    if (!Resources::instance().exists("res/saveBg.png") || !Resources::instance().exists("fonts/AvenirNext-Regular.ttf")) {
+    if (!Resources::instance().exists("res/saveBg.png") ||
+        !Resources::instance().exists("fonts/AvenirNext-Regular.ttf")) {
         GTEST_SKIP() << "the app's pictures are not built";
     }
-    scene_->addChild(LayerGradient::create(Color4B(87, 177, 255, 220), Color4B(38, 50, 56, 220), Vec2(0.5f, -0.5f)));
+    scene_->addChild(LayerGradient::create(Color4B(87, 177, 255, 220), Color4B(38, 50, 56, 220),
+                                           Vec2(0.5f, -0.5f)));
 
     NineSliceSprite* button = NineSliceSprite::create("res/saveBg.png", Rect(15, 10, 50, 50));
     ASSERT_NE(button, nullptr);
     Label* title = Label::createWithTTF("CREATE TAG", "fonts/AvenirNext-Regular.ttf", 10);
     button->setContentSize(title->getContentSize() + Size(25, 8));
     button->setPosition(Vec2(240, 100));
-    title->setPosition(Vec2(button->getContentSize().width / 2, button->getContentSize().height / 2));
+    title->setPosition(
+        Vec2(button->getContentSize().width / 2, button->getContentSize().height / 2));
     button->addChild(title);
     scene_->addChild(button);
     NineSliceSprite* wide = NineSliceSprite::create("res/saveBg.png", Rect(15, 10, 50, 50));
@@ -68,14 +71,16 @@ TEST_F(GalleryTest, AppPicturesAndFontsAtTheMediumSize) {
     circle->setLineWidth(2);
     circle->drawSolidCircle(Vec2::zero(), 12.85f, 0.0f, 125, Color4F(1, 1, 1, 1));
     clipper->setPosition(Vec2(440, 280));
-    LayerGradient* photo = LayerGradient::create(Color4B(255, 185, 51, 255), Color4B(247, 85, 86, 255));
+    LayerGradient* photo =
+        LayerGradient::create(Color4B(255, 185, 51, 255), Color4B(247, 85, 86, 255));
     photo->setContentSize(Size(40, 40));
     photo->setPosition(Vec2(-20, -20));
     clipper->addChild(photo);
     scene_->addChild(clipper);
 
-    Label* text = Label::createWithSystemFont("A text area in the system font, wrapped in its box and centred.", "", 6,
-                                              Size(90, 0), TextHAlignment::Center);
+    Label* text = Label::createWithSystemFont(
+        "A text area in the system font, wrapped in its box and centred.", "", 6, Size(90, 0),
+        TextHAlignment::Center);
     text->setPosition(Vec2(80, 280));
     scene_->addChild(text);
     Label* bold = Label::createWithTTF("Quorb", "fonts/avenir-bold.ttf", 24);
@@ -83,7 +88,8 @@ TEST_F(GalleryTest, AppPicturesAndFontsAtTheMediumSize) {
     scene_->addChild(bold);
 
     const Image image = frame("gallery");
-    const Size saveBg = TextureCache::instance().getTextureForKey("res/saveBg.png")->getContentSize();
+    const Size saveBg =
+        TextureCache::instance().getTextureForKey("res/saveBg.png")->getContentSize();
     EXPECT_NEAR(saveBg.width, 171 / (1024.0f / 480.0f), 0.01);
     // The avatar clip: inside the circle the photo, just outside it the background.
     EXPECT_FALSE(near(at(image, 440, 280), at(image, 440 + 15, 280), 20));

@@ -16,7 +16,9 @@ namespace {
 using engine::Image;
 
 std::string tempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("quorb-image-" + std::to_string(::getpid()) + "-" + name)).string();
+    return (std::filesystem::temp_directory_path() /
+            ("quorb-image-" + std::to_string(::getpid()) + "-" + name))
+        .string();
 }
 
 // A w x h picture: red rising to the right, green rising downwards, half-transparent last row.
@@ -164,7 +166,8 @@ TEST(ImageDecode, BadInputGivesAnEmptyImageWithAReason) {
     for (const auto& c : cases) {
         const Image image = Image::decode(c.data->data(), c.data->size(), c.limit);
         EXPECT_TRUE(image.empty()) << c.name;
-        EXPECT_NE(image.error().find(c.reasonContains), std::string::npos) << c.name << ": " << image.error();
+        EXPECT_NE(image.error().find(c.reasonContains), std::string::npos)
+            << c.name << ": " << image.error();
     }
     EXPECT_TRUE(Image::decode(nullptr, 0).empty());
 }
@@ -177,8 +180,10 @@ TEST(ImageDecode, DamagedDataNeverCrashes) {
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
     for (const auto& source : sources) {
         for (int round = 0; round < 150; ++round) {
-            std::vector<std::uint8_t> data(source.begin(), source.begin() + 9 + next() % (source.size() - 9));
-            for (int flips = next() % 6; flips > 0; --flips) data[8 + next() % (data.size() - 8)] ^= std::uint8_t(next());
+            std::vector<std::uint8_t> data(source.begin(),
+                                           source.begin() + 9 + next() % (source.size() - 9));
+            for (int flips = next() % 6; flips > 0; --flips)
+                data[8 + next() % (data.size() - 8)] ^= std::uint8_t(next());
             const Image image = Image::decode(data.data(), data.size());
             if (image.empty()) {
                 EXPECT_FALSE(image.error().empty());

@@ -71,7 +71,8 @@ TEST_F(LabelMetrics, LineBreaksAndWrapping) {
     Label* wrapped = Label::createWithTTF(text, kLato, 12, Size(100, 0));
     EXPECT_GT(wrapped->getStringNumLines(), 2);
     EXPECT_EQ(wrapped->getContentSize().width, 100);
-    EXPECT_EQ(wrapped->getContentSize().height, wrapped->getStringNumLines() * wrapped->getLineHeight());
+    EXPECT_EQ(wrapped->getContentSize().height,
+              wrapped->getStringNumLines() * wrapped->getLineHeight());
     Label* boxed = Label::createWithTTF(text, kLato, 12, Size(100, 200));
     EXPECT_EQ(boxed->getContentSize(), Size(100, 200));
     EXPECT_EQ(boxed->getStringNumLines(), wrapped->getStringNumLines());
@@ -134,7 +135,8 @@ TEST_F(LabelDrawing, TextIsPlacedInItsBoxAndColoured) {
 }
 
 TEST_F(LabelDrawing, AlignmentInsideDimensions) {
-    Label* right = Label::createWithTTF("ab", kLato, 12, Size(200, 100), TextHAlignment::Right, TextVAlignment::Bottom);
+    Label* right = Label::createWithTTF("ab", kLato, 12, Size(200, 100), TextHAlignment::Right,
+                                        TextVAlignment::Bottom);
     right->setAnchorPoint(Vec2(0, 0));
     right->setPosition(Vec2(20, 10));
     scene_->addChild(right);
@@ -148,8 +150,8 @@ TEST_F(LabelDrawing, AlignmentInsideDimensions) {
 }
 
 TEST_F(LabelDrawing, WrappedTextStaysInsideItsWidth) {
-    Label* label = Label::createWithTTF("wrapping words inside a narrow box of text", kLato, 12, Size(80, 0),
-                                        TextHAlignment::Center);
+    Label* label = Label::createWithTTF("wrapping words inside a narrow box of text", kLato, 12,
+                                        Size(80, 0), TextHAlignment::Center);
     label->setAnchorPoint(Vec2(0, 1));
     label->setPosition(Vec2(20, 110));
     scene_->addChild(label);

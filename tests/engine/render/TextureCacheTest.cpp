@@ -26,8 +26,10 @@ protected:
         fs::create_directories(root_ / "medium/res");
         fs::create_directories(root_ / "small/res");
         // The same picture at two resource sizes: 64 x 32 pixels (medium) and 30 x 15 (small).
-        Image(64, 32, std::vector<std::uint8_t>(64 * 32 * 4, 255)).savePng((root_ / "medium/res/pic.png").string());
-        Image(30, 15, std::vector<std::uint8_t>(30 * 15 * 4, 255)).savePng((root_ / "small/res/pic.png").string());
+        Image(64, 32, std::vector<std::uint8_t>(64 * 32 * 4, 255))
+            .savePng((root_ / "medium/res/pic.png").string());
+        Image(30, 15, std::vector<std::uint8_t>(30 * 15 * 4, 255))
+            .savePng((root_ / "small/res/pic.png").string());
         std::ofstream(root_ / "medium/res/broken.png") << "not a picture";
         saved_ = Resources::instance().searchPaths();
         Resources::instance().setSearchPaths({root_.string()});

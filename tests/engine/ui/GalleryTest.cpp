@@ -69,7 +69,8 @@ protected:
 }  // namespace
 
 TEST_F(WidgetPictures, Gallery) {
-    ASSERT_TRUE(Resources::instance().exists("res/saveBg.png")) << "the pictures are built with the project";
+    ASSERT_TRUE(Resources::instance().exists("res/saveBg.png"))
+        << "the pictures are built with the project";
 
     // Backdrop: a layout with a gradient.
     Layout* back = Layout::create();
@@ -156,11 +157,12 @@ TEST_F(WidgetPictures, Gallery) {
     header->setLayoutParameter(
         RelativeLayoutParameter::create(RelativeLayoutParameter::Align::ParentTopCenterHorizontal));
     Button* close = Button::create("res/dialogs/close.png");
-    close->setLayoutParameter(
-        RelativeLayoutParameter::create(RelativeLayoutParameter::Align::ParentTopRight, Margin(0, 7, 7, 0)));
+    close->setLayoutParameter(RelativeLayoutParameter::create(
+        RelativeLayoutParameter::Align::ParentTopRight, Margin(0, 7, 7, 0)));
     header->addChild(close);
     Text* title = Text::create("Dialog", kFont, 12);
-    title->setLayoutParameter(RelativeLayoutParameter::create(RelativeLayoutParameter::Align::CenterInParent));
+    title->setLayoutParameter(
+        RelativeLayoutParameter::create(RelativeLayoutParameter::Align::CenterInParent));
     header->addChild(title);
     panel->addChild(header);
     scene_->addChild(panel);
@@ -267,7 +269,8 @@ TEST_F(WidgetPictures, Gallery) {
     // A few pixels that only the right drawing gives.
     EXPECT_TRUE(held->isHighlighted() == false);
     Vec2 bubbleCentre = bubble->getPosition() + Vec2(0, 12);  // above the title
-    EXPECT_TRUE(near(at(image, bubbleCentre.x, bubbleCentre.y), {55, 205, 231, 255}, 30)) << "tinted bubble";
+    EXPECT_TRUE(near(at(image, bubbleCentre.x, bubbleCentre.y), {55, 205, 231, 255}, 30))
+        << "tinted bubble";
     EXPECT_TRUE(near(at(image, 55, 115), {255, 255, 255, 255})) << "white strip";
 }
 

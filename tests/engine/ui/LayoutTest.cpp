@@ -88,11 +88,13 @@ TEST(Layout, RelativePlacementFollowsParametersAndSizes) {
     header->setLayoutParameter(RelativeLayoutParameter::create(Align::ParentTopCenterHorizontal));
     Button* close = Button::create();
     close->setContentSize(Size(16, 16));
-    close->setLayoutParameter(RelativeLayoutParameter::create(Align::ParentTopRight, Margin(0, 7, 7, 0)));
+    close->setLayoutParameter(
+        RelativeLayoutParameter::create(Align::ParentTopRight, Margin(0, 7, 7, 0)));
     header->addChild(close);
     Layout* content = Layout::create();
     content->setContentSize(Size(460, 195));
-    content->setLayoutParameter(RelativeLayoutParameter::create(Align::ParentBottomCenterHorizontal));
+    content->setLayoutParameter(
+        RelativeLayoutParameter::create(Align::ParentBottomCenterHorizontal));
     Layout* centred = Layout::create();
     centred->setContentSize(Size(450, 20));
     centred->setLayoutParameter(RelativeLayoutParameter::create(Align::CenterInParent));
@@ -108,7 +110,8 @@ TEST(Layout, RelativePlacementFollowsParametersAndSizes) {
     EXPECT_EQ(centred->getPosition(), Vec2(5, 7.5f));
 
     // A new parameter moves the button at the next pass (margins top 10, right 12).
-    close->setLayoutParameter(RelativeLayoutParameter::create(Align::ParentTopRight, Margin(0, 10, 12, 0)));
+    close->setLayoutParameter(
+        RelativeLayoutParameter::create(Align::ParentTopRight, Margin(0, 10, 12, 0)));
     f.driver.advance();
     EXPECT_EQ(close->getPosition(), Vec2(460 - 12 - 8, 35 - 10 - 8));
 
@@ -158,6 +161,6 @@ TEST(Layout, RemovingChildrenKeepsTheWidgetsOwnParts) {
     EXPECT_EQ(b->getTitleRenderer(), title);
     EXPECT_EQ(title->getParent(), b);
     EXPECT_EQ(b->getChildrenCount(), 4u);  // three pictures and the title
-    b->setHighlighted(true);  // still has its parts to show
+    b->setHighlighted(true);               // still has its parts to show
     EXPECT_TRUE(b->getRendererNormal()->isVisible());
 }

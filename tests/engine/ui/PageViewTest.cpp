@@ -23,7 +23,8 @@ struct Pager {
         view->setContentSize(Size(200, 100));
         view->setPosition(Vec2(40, 20));
         for (int i = 0; i < n; ++i) view->addPage(page());
-        view->addEventListener([this](Ref*, PageView::EventType) { turns.push_back(view->getCurrentPageIndex()); });
+        view->addEventListener(
+            [this](Ref*, PageView::EventType) { turns.push_back(view->getCurrentPageIndex()); });
         parent->addChild(view);
     }
     static Layout* page() {
@@ -172,7 +173,8 @@ TEST(PageView, IndicatorMarksFollowTheirStyleAndThePage) {
     ASSERT_EQ(ind->getIndexNodes().size(), 4u);
     EXPECT_EQ(ind->getPosition(), Vec2(100, 1));
     float w = ind->getIndexNodes()[0]->getContentSize().width * 0.3f;
-    EXPECT_NEAR(ind->getIndexNodes()[1]->getPositionX() - ind->getIndexNodes()[0]->getPositionX(), w - 3, 1e-4);
+    EXPECT_NEAR(ind->getIndexNodes()[1]->getPositionX() - ind->getIndexNodes()[0]->getPositionX(),
+                w - 3, 1e-4);
     EXPECT_EQ(ind->getIndexNodes()[0]->getColor(), Color3B(247, 85, 86));
     EXPECT_EQ(ind->getIndexNodes()[1]->getColor(), Color3B(231, 62, 0));
 

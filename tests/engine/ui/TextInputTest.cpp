@@ -65,8 +65,8 @@ TEST(TextField, TypingUpToTheMaximumLengthWithTheEventsInOrder) {
     field->attachWithIME();
     EXPECT_TRUE(f.driver.director()->isSoftKeyboardVisible());
     f.driver.typeText("ABCDEFGHIJKLMN");  // 14
-    f.driver.typeText("OP");               // only O fits
-    f.driver.typeText("Q");                // full: no event
+    f.driver.typeText("OP");              // only O fits
+    f.driver.typeText("Q");               // full: no event
     EXPECT_EQ(field->getString(), "ABCDEFGHIJKLMNO");
     EXPECT_EQ(field->getStringLength(), 15u);
     EXPECT_EQ(field->getVirtualRenderer()->getString(), "ABCDEFGHIJKLMNO_");

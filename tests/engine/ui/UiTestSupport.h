@@ -13,7 +13,8 @@
 namespace uitest {
 
 // A plain picture registered in the texture cache under `key`, so widgets can load it by name.
-inline void registerPicture(const std::string& key, int w, int h, engine::Color4B c = {255, 255, 255, 255}) {
+inline void registerPicture(const std::string& key, int w, int h,
+                            engine::Color4B c = {255, 255, 255, 255}) {
     std::vector<std::uint8_t> px(size_t(w) * size_t(h) * 4);
     for (size_t i = 0; i < px.size(); i += 4) {
         px[i] = c.r;
@@ -21,7 +22,8 @@ inline void registerPicture(const std::string& key, int w, int h, engine::Color4
         px[i + 2] = c.b;
         px[i + 3] = c.a;
     }
-    engine::TextureCache::instance().addTexture(key, engine::Texture::create(engine::Image(w, h, std::move(px))));
+    engine::TextureCache::instance().addTexture(
+        key, engine::Texture::create(engine::Image(w, h, std::move(px))));
 }
 
 // Records the touch events and clicks of a widget as text: "B M E C" for began, moved, ended,

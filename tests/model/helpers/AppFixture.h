@@ -33,8 +33,7 @@ namespace quorb::testing {
 
 class AppFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char pattern[] = "/tmp/quorb-app-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dataDir = pattern;
@@ -48,8 +47,7 @@ protected:
         resetAppState();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         // Listeners and completions of the old services must not reach the next test.
         FirebaseData::resetInstance();
         FirebaseAuth::resetInstance();
@@ -61,8 +59,7 @@ protected:
         std::filesystem::remove_all(dataDir, ignored);
     }
 
-    static void resetAppState()
-    {
+    static void resetAppState() {
         DataManager::resetInstance();
         {
             std::lock_guard lock(FirebaseTags::slotMutex);
@@ -88,15 +85,13 @@ protected:
     services::FaultInjector& faults() const { return *services::faultInjector(app.get()); }
 
     // Writes and waits until the write is durable.
-    void put(const std::string& path, const backend::Variant& value)
-    {
+    void put(const std::string& path, const backend::Variant& value) {
         auto done = database()->getReference(path).setValue(value);
         ASSERT_TRUE(done.wait()) << path;
         ASSERT_EQ(done.error(), 0) << path << ": " << done.errorMessage();
     }
 
-    backend::Variant get(const std::string& path)
-    {
+    backend::Variant get(const std::string& path) {
         auto read = database()->getReference(path).getValue();
         EXPECT_TRUE(read.wait()) << path;
         const backend::DataSnapshot* snapshot = read.result();
@@ -104,28 +99,25 @@ protected:
     }
 
     // Pumps frames until the condition holds (true) or a few seconds pass (false).
-    bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(5))
-    {
+    bool pumpUntil(const std::function<bool()>& condition,
+                   std::chrono::milliseconds limit = std::chrono::seconds(5)) {
         return driver->advanceUntil(condition, std::chrono::duration<double>(limit).count());
     }
 
     // Pumps frames for a while, for checks that something does not happen.
-    void pumpFor(std::chrono::milliseconds duration)
-    {
+    void pumpFor(std::chrono::milliseconds duration) {
         pumpUntil([] { return false; }, duration);
     }
 
     // Waits for the database's queued work to be done: a read is answered after the writes sent
     // before it.
-    void settle()
-    {
+    void settle() {
         auto read = database()->getReference("/").child("settle").getValue();
         ASSERT_TRUE(read.wait());
     }
 
     // Signs a local account in and waits for the auth-state report to reach the main thread.
-    std::string signIn(const std::string& provider, const services::LocalAccount& account)
-    {
+    std::string signIn(const std::string& provider, const services::LocalAccount& account) {
         services::LocalIdentityProvider idp(dataDir);
         services::IssuedToken token = idp.issueToken(provider, account);
         bool answered = false;

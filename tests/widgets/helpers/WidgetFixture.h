@@ -32,15 +32,15 @@ inline constexpr const char* kDynamicLink = "https://links.example/?efr=1&link="
 
 class WidgetFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char pattern[] = "/tmp/quorb-widgets-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dataDir = pattern;
 
         savedFolder = engine::Resources::instance().resourceFolder();
         engine::Resources::instance().setResourceFolder("medium");
-        driver = std::make_unique<engine::TestDriver>(engine::Size(960, 640), engine::Size(480, 320));
+        driver =
+            std::make_unique<engine::TestDriver>(engine::Size(960, 640), engine::Size(480, 320));
         auto headless = engine::HeadlessView::create(engine::Size(960, 640));
         ASSERT_TRUE(headless) << "no offscreen OpenGL context";
         view = headless.get();
@@ -55,8 +55,9 @@ protected:
         app = services::createEmbeddedApp(options);
         ASSERT_NE(app, nullptr);
         FirebaseData::getInstance()->loadRealTimeData();
-        ASSERT_TRUE(driver->advanceUntil([] { return FirebaseData::getInstance()->types.size() >= 34; }))
-            << "the seed catalogue did not load";
+        ASSERT_TRUE(driver->advanceUntil([] {
+            return FirebaseData::getInstance()->types.size() >= 34;
+        })) << "the seed catalogue did not load";
 
         DesktopHostSettings hostSettings;
         hostSettings.dataDir = dataDir;
@@ -71,16 +72,14 @@ protected:
         DeploymentSettings::install(settings);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         DeploymentSettings::install({});
         QuorbHelper::setHostChannel(nullptr);
         host.reset();
         FirebaseData::resetInstance();
         DataManager::resetInstance();
         app.reset();
-        if (driver)
-            engine::Director::getInstance()->getScheduler()->clearMainThreadQueue();
+        if (driver) engine::Director::getInstance()->getScheduler()->clearMainThreadQueue();
         driver.reset();
         engine::Resources::instance().setResourceFolder(savedFolder);
         std::error_code ignored;
@@ -88,8 +87,7 @@ protected:
     }
 
     // Draws one frame (of no length) and reads it back; saved as <artifacts>/widgets/<name>.png.
-    engine::Image frame(const std::string& name)
-    {
+    engine::Image frame(const std::string& name) {
         driver->advance(1, 0.0);
         engine::Image image = view->readFrame();
         const auto dir = std::filesystem::path(QUORB_ARTIFACT_DIR) / "widgets";
@@ -99,8 +97,7 @@ protected:
     }
 
     // The frame pixel under a design point (y upwards), as 0xRRGGBBAA.
-    uint32_t pixel(const engine::Image& image, float x, float y) const
-    {
+    uint32_t pixel(const engine::Image& image, float x, float y) const {
         const float s = engine::Director::getInstance()->getResolutionScale();
         const engine::Vec2 o = engine::Director::getInstance()->getVisibleOrigin();
         const int px = int(std::floor((x - o.x) * s));
@@ -108,9 +105,9 @@ protected:
         return image.pixelAt(px, py);
     }
 
-    static bool near(uint32_t got, engine::Color3B want, int tolerance = 4)
-    {
-        return std::abs(int(got >> 24) - want.r) <= tolerance && std::abs(int((got >> 16) & 0xFF) - want.g) <= tolerance &&
+    static bool near(uint32_t got, engine::Color3B want, int tolerance = 4) {
+        return std::abs(int(got >> 24) - want.r) <= tolerance &&
+               std::abs(int((got >> 16) & 0xFF) - want.g) <= tolerance &&
                std::abs(int((got >> 8) & 0xFF) - want.b) <= tolerance;
     }
 
@@ -123,4 +120,4 @@ protected:
     std::shared_ptr<DesktopHost> host;
 };
 
-} // namespace quorb::testing
+}  // namespace quorb::testing

@@ -22,7 +22,9 @@ struct Rgba {
     int r, g, b, a;
 };
 
-inline Rgba unpack(std::uint32_t p) { return {int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)}; }
+inline Rgba unpack(std::uint32_t p) {
+    return {int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+}
 
 inline std::string describe(const Rgba& c) {
     char s[64];
@@ -34,7 +36,8 @@ inline std::string describe(const Rgba& c) {
 // the artifact folder. Design points are frame pixels unless the design size differs.
 class RenderFixture : public ::testing::Test {
 protected:
-    explicit RenderFixture(engine::Size frame = engine::Size(200, 120), engine::Size design = engine::Size())
+    explicit RenderFixture(engine::Size frame = engine::Size(200, 120),
+                           engine::Size design = engine::Size())
         : frameSize_(frame), designSize_(design.width > 0 ? design : frame) {}
 
     void SetUp() override {
@@ -72,7 +75,8 @@ protected:
             std::abs(got.b - want.b) <= tolerance) {
             return ::testing::AssertionSuccess();
         }
-        return ::testing::AssertionFailure() << "got " << describe(got) << ", want " << describe(want);
+        return ::testing::AssertionFailure()
+               << "got " << describe(got) << ", want " << describe(want);
     }
 
     // A texture of w x h pixels, each given by fn(x, y) (y from the top) as 0xRRGGBBAA.
@@ -83,7 +87,8 @@ protected:
             for (int x = 0; x < w; ++x) {
                 const std::uint32_t c = fn(x, y);
                 std::uint8_t* p = &px[(std::size_t(y) * w + x) * 4];
-                p[0] = std::uint8_t(c >> 24), p[1] = std::uint8_t(c >> 16), p[2] = std::uint8_t(c >> 8), p[3] = std::uint8_t(c);
+                p[0] = std::uint8_t(c >> 24), p[1] = std::uint8_t(c >> 16),
+                p[2] = std::uint8_t(c >> 8), p[3] = std::uint8_t(c);
             }
         }
         return engine::Texture::create(engine::Image(w, h, std::move(px)));

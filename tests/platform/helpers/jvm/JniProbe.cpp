@@ -24,108 +24,109 @@ std::string gTokens;
 
 std::string arg(JNIEnv* env, jstring s) { return stringText(env, s).value_or(std::string()); }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
-JNIEXPORT jboolean JNICALL Java_org_quorb_test_BridgeDriver_isTablet(JNIEnv*, jclass)
-{
+JNIEXPORT jboolean JNICALL Java_org_quorb_test_BridgeDriver_isTablet(JNIEnv*, jclass) {
     return QuorbHelper::isTablet() ? JNI_TRUE : JNI_FALSE;
 }
 
-JNIEXPORT jstring JNICALL Java_org_quorb_test_BridgeDriver_localized(JNIEnv* env, jclass, jstring key)
-{
+JNIEXPORT jstring JNICALL Java_org_quorb_test_BridgeDriver_localized(JNIEnv* env, jclass,
+                                                                     jstring key) {
     return newString(env, QuorbHelper::getLocalizedString(arg(env, key)));
 }
 
-JNIEXPORT jstring JNICALL Java_org_quorb_test_BridgeDriver_country(JNIEnv* env, jclass)
-{
+JNIEXPORT jstring JNICALL Java_org_quorb_test_BridgeDriver_country(JNIEnv* env, jclass) {
     return newString(env, QuorbHelper::getUserCountry());
 }
 
-JNIEXPORT jstring JNICALL Java_org_quorb_test_BridgeDriver_countryFromNativeThread(JNIEnv* env, jclass)
-{
+JNIEXPORT jstring JNICALL Java_org_quorb_test_BridgeDriver_countryFromNativeThread(JNIEnv* env,
+                                                                                   jclass) {
     std::string country;
     std::thread([&] { country = QuorbHelper::getUserCountry(); }).join();
     return newString(env, country);
 }
 
-JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_alert(JNIEnv* env, jclass, jstring t, jstring m, jstring c)
-{
-    QuorbHelper::showNativeAlert(arg(env, t), arg(env, m), arg(env, c), [](int v) { gAlertAnswer = v; });
+JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_alert(JNIEnv* env, jclass, jstring t,
+                                                              jstring m, jstring c) {
+    QuorbHelper::showNativeAlert(arg(env, t), arg(env, m), arg(env, c),
+                                 [](int v) { gAlertAnswer = v; });
 }
 
-JNIEXPORT jint JNICALL Java_org_quorb_test_BridgeDriver_alertAnswer(JNIEnv*, jclass) { return gAlertAnswer; }
+JNIEXPORT jint JNICALL Java_org_quorb_test_BridgeDriver_alertAnswer(JNIEnv*, jclass) {
+    return gAlertAnswer;
+}
 
-JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_vibrate(JNIEnv*, jclass) { QuorbHelper::vibrate(); }
+JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_vibrate(JNIEnv*, jclass) {
+    QuorbHelper::vibrate();
+}
 
-JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_toast(JNIEnv* env, jclass, jstring text)
-{
+JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_toast(JNIEnv* env, jclass, jstring text) {
     std::string t = arg(env, text);
     // The second toast carries bytes that are not UTF-8, as a broken text from elsewhere might.
-    if (t.rfind("bad ", 0) == 0)
-        t = "bad \xff\xfe\xc3 bytes";
+    if (t.rfind("bad ", 0) == 0) t = "bad \xff\xfe\xc3 bytes";
     QuorbHelper::showToast(t);
 }
 
-JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_launch(JNIEnv* env, jclass, jstring link, jstring native)
-{
+JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_launch(JNIEnv* env, jclass, jstring link,
+                                                               jstring native) {
     QuorbHelper::launchNativeURL(arg(env, link), arg(env, native));
 }
 
-JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_saveClipboard(JNIEnv* env, jclass, jstring text)
-{
+JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_saveClipboard(JNIEnv* env, jclass,
+                                                                      jstring text) {
     QuorbHelper::saveClipboardText(arg(env, text));
 }
 
-JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_requestInternet(JNIEnv*, jclass)
-{
+JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_requestInternet(JNIEnv*, jclass) {
     QuorbHelper::hasInternetConnection([](bool) {});
 }
 
-JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_pickImage(JNIEnv*, jclass)
-{
-    QuorbHelper::getCroppedTagImage([](bool cancelled, const unsigned char* bytes, unsigned long size) {
-        gPick = std::string("cancelled=") + (cancelled ? "true" : "false") + " size=" + std::to_string(size) + " bytes=";
-        for (unsigned long i = 0; i < size; ++i)
-            gPick += (i ? "," : "") + std::to_string(bytes[i]);
-    });
+JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_pickImage(JNIEnv*, jclass) {
+    QuorbHelper::getCroppedTagImage(
+        [](bool cancelled, const unsigned char* bytes, unsigned long size) {
+            gPick = std::string("cancelled=") + (cancelled ? "true" : "false") +
+                    " size=" + std::to_string(size) + " bytes=";
+            for (unsigned long i = 0; i < size; ++i)
+                gPick += (i ? "," : "") + std::to_string(bytes[i]);
+        });
 }
 
-JNIEXPORT jstring JNICALL Java_org_quorb_test_BridgeDriver_pickResult(JNIEnv* env, jclass) { return newString(env, gPick); }
+JNIEXPORT jstring JNICALL Java_org_quorb_test_BridgeDriver_pickResult(JNIEnv* env, jclass) {
+    return newString(env, gPick);
+}
 
-JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_requestColour(JNIEnv* env, jclass, jstring colour)
-{
+JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_requestColour(JNIEnv* env, jclass,
+                                                                      jstring colour) {
     QuorbHelper::selectColorNative(arg(env, colour), [](const std::string& c) { gColour = c; });
 }
 
-JNIEXPORT jstring JNICALL Java_org_quorb_test_BridgeDriver_colourResult(JNIEnv* env, jclass)
-{
+JNIEXPORT jstring JNICALL Java_org_quorb_test_BridgeDriver_colourResult(JNIEnv* env, jclass) {
     return newString(env, gColour);
 }
 
-JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_listenForTokens(JNIEnv*, jclass)
-{
+JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_listenForTokens(JNIEnv*, jclass) {
     QuorbHelper::authTokenCallback = [](const std::string& token, const std::string& secret) {
         gTokens += token + "/" + secret + ";";
     };
 }
 
-JNIEXPORT jstring JNICALL Java_org_quorb_test_BridgeDriver_tokens(JNIEnv* env, jclass) { return newString(env, gTokens); }
+JNIEXPORT jstring JNICALL Java_org_quorb_test_BridgeDriver_tokens(JNIEnv* env, jclass) {
+    return newString(env, gTokens);
+}
 
-JNIEXPORT jboolean JNICALL Java_org_quorb_test_BridgeDriver_signInWith(JNIEnv* env, jclass, jstring method)
-{
+JNIEXPORT jboolean JNICALL Java_org_quorb_test_BridgeDriver_signInWith(JNIEnv* env, jclass,
+                                                                       jstring method) {
     return QuorbHelper::callHostVoid(arg(env, method), "()V") ? JNI_TRUE : JNI_FALSE;
 }
 
-JNIEXPORT jstring JNICALL Java_org_quorb_test_BridgeDriver_pendingSearch(JNIEnv* env, jclass)
-{
+JNIEXPORT jstring JNICALL Java_org_quorb_test_BridgeDriver_pendingSearch(JNIEnv* env, jclass) {
     return newString(env, quorb::DataManager::getInstance()->pendingSearch);
 }
 
-JNIEXPORT jfloat JNICALL Java_org_quorb_test_BridgeDriver_keyboardHeight(JNIEnv*, jclass)
-{
+JNIEXPORT jfloat JNICALL Java_org_quorb_test_BridgeDriver_keyboardHeight(JNIEnv*, jclass) {
     return quorb::DataManager::getInstance()->keyboardHeight;
 }
 
-} // extern "C"
+}  // extern "C"
