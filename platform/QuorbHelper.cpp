@@ -1,7 +1,7 @@
 #include "platform/QuorbHelper.h"
 
-#include "host/HostCallbacks.h"
-#include "host/HostChannel.h"
+#include "platform/host/HostCallbacks.h"
+#include "platform/host/HostChannel.h"
 
 #include "engine/render/Image.h"
 #include "model/DataManager.h"

@@ -19,7 +19,7 @@ class HostChannel;
 // two text results are "".
 //
 // Requests that the host answers later keep the caller's callable in one static slot per kind of
-// request; a new request replaces it, and the host's answer (through host/HostCallbacks.h) goes to
+// request; a new request replaces it, and the host's answer (through platform/host/HostCallbacks.h) goes to
 // whatever the slot holds then. The callable stays in the slot after it has been called.
 //
 // Main thread only, like the host's answers.

@@ -1,6 +1,6 @@
 #include "host/desktop/DesktopHost.h"
 
-#include "host/HostCallbacks.h"
+#include "platform/host/HostCallbacks.h"
 #include "host/desktop/DesktopOverlay.h"
 #include "host/desktop/LogoPainter.h"
 

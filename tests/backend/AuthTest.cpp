@@ -4,7 +4,7 @@
 
 #include "backend/FirebaseAuth.h"
 #include "backend/FirebaseAuthHelper.h"
-#include "host/HostCallbacks.h"
+#include "platform/host/HostCallbacks.h"
 #include "model/DataManager.h"
 
 #include <gtest/gtest.h>

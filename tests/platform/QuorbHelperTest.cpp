@@ -1,6 +1,6 @@
 #include "platform/QuorbHelper.h"
 
-#include "host/HostCallbacks.h"
+#include "platform/host/HostCallbacks.h"
 
 #include "engine/render/Image.h"
 #include "model/DataManager.h"

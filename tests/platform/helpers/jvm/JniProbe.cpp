@@ -4,7 +4,7 @@
 
 #include "model/DataManager.h"
 #include "platform/QuorbHelper.h"
-#include "platform/jni/JniChannel.h"
+#include "host/jni/JniChannel.h"
 
 #include <jni.h>
 

@@ -1,9 +1,9 @@
 // The JNI face of the app: the load hook and the host activity's native methods, each a thin
-// wrapper that converts its arguments and calls the app's entry in host/HostCallbacks.h.
+// wrapper that converts its arguments and calls the app's entry in platform/host/HostCallbacks.h.
 
-#include "platform/jni/JniChannel.h"
+#include "host/jni/JniChannel.h"
 
-#include "host/HostCallbacks.h"
+#include "platform/host/HostCallbacks.h"
 #include "platform/QuorbHelper.h"
 
 #include <jni.h>

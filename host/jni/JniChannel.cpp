@@ -1,4 +1,4 @@
-#include "platform/jni/JniChannel.h"
+#include "host/jni/JniChannel.h"
 
 #include "platform/Utf16.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/HostChannel.h"
+#include "platform/host/HostChannel.h"
 
 #include <jni.h>
 

@@ -11,9 +11,9 @@ namespace quorb {
 // this side. A host that has no method of that name and signature answers "missing" (false or no
 // value) and the caller falls back to its defaults.
 //
-// Two hosts implement it: the JNI one (platform/jni), calling a Java class, and the in-process
+// Two hosts implement it: the JNI one (host/jni), calling a Java class, and the in-process
 // desktop host (host/desktop). Either answers asynchronous requests later through the entries of
-// host/HostCallbacks.h. Calls are made on the app's main thread.
+// platform/host/HostCallbacks.h. Calls are made on the app's main thread.
 // The JNI signatures of the host methods, shared by the callers and the hosts that answer them.
 namespace signature {
 inline constexpr const char* kNoArguments = "()V";
