@@ -76,6 +76,23 @@ std::vector<int32_t> StringHelper::splitInt(const std::string& text, const std::
     return numbers;
 }
 
+std::string StringHelper::prefixBytes(const std::string& text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    size_t end = maxBytes;
+    // Step back over continuation bytes to the lead byte of the character that holds the cut,
+    // then keep that character only when all of it fits.
+    size_t lead = end;
+    while (lead > 0 && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80 && end - lead < 3) {
+        --lead;
+    }
+    if (lead < end) {
+        unsigned char c = static_cast<unsigned char>(text[lead]);
+        bool isLead = (c & 0xE0) == 0xC0 || (c & 0xF0) == 0xE0 || (c & 0xF8) == 0xF0;
+        if (isLead) end = lead;  // the character at `lead` runs past the cut
+    }
+    return text.substr(0, end);
+}
+
 std::string StringHelper::formatNumber(int32_t n) {
     if (n < 1000) return std::to_string(n);
     if (n <= 999'499) return threeDigits(n / 1000.0) + "K";

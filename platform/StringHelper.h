@@ -25,6 +25,11 @@ public:
 
     // Counters as people read them: 999, 1.23K, 12.3K, 1M, 1.5M, 2.15B.
     static std::string formatNumber(int32_t n);
+
+    // The longest prefix of `text` of at most `maxBytes` bytes that ends on a UTF-8 character
+    // boundary: a text cut by bytes never shows half a character. Bytes that are not valid UTF-8
+    // count as one character each.
+    static std::string prefixBytes(const std::string& text, size_t maxBytes);
 };
 
 }  // namespace quorb

@@ -2,6 +2,7 @@
 
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
+#include "platform/StringHelper.h"
 
 #include "engine/actions/Actions.h"
 #include "engine/render/Label.h"
@@ -123,7 +124,8 @@ void QuorbTag::setTagStyle(int newStyle) {
 void QuorbTag::setTagName(const std::string& name) {
     shownName = name;
     std::string shown = asciiUpper(name);
-    if (style == E_TAG_STYLE_SMALL && shown.size() > 8) shown = shown.substr(0, 7) + "..";
+    if (style == E_TAG_STYLE_SMALL && shown.size() > 8)
+        shown = StringHelper::prefixBytes(shown, 7) + "..";
     _text->setString(shown);
     refreshTagFontSize();
 }

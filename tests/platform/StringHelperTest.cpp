@@ -108,3 +108,28 @@ TEST(StringHelper, FormatNumberIgnoresTheLocale) {
     EXPECT_EQ(StringHelper::formatNumber(1500), "1.5K");
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
+
+TEST(StringHelper, PrefixBytesNeverSplitsACharacter) {
+    struct Case {
+        std::string text;
+        size_t max;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"ABCDEFGHIJ", 7, "ABCDEFG"},
+        {"ABC", 7, "ABC"},
+        {"", 3, ""},
+        {"CAF\xC3\x89\xC3\x89\xC3\x89\xC3\x89", 7,
+         "CAF\xC3\x89\xC3\x89"},                              // CAFÉÉÉÉ: 3 + 2 + 2 bytes
+        {"CAFE\xC3\x89\xC3\x89\xC3\x89", 7, "CAFE\xC3\x89"},  // the second É would need bytes 7-8
+        {"\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", 7,
+         "\xE2\x82\xAC\xE2\x82\xAC"},        // three euro signs
+        {"ab\xF0\x9F\x98\x80xyz", 5, "ab"},  // a 4-byte emoji at bytes 2-5
+        {"ab\xF0\x9F\x98\x80xyz", 6, "ab\xF0\x9F\x98\x80"},
+        {"abcdef\x80\x80\x80\x80", 8, "abcdef\x80\x80"},  // stray continuation bytes count alone
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(quorb::StringHelper::prefixBytes(c.text, c.max), c.expected)
+            << c.text << " / " << c.max;
+    }
+}

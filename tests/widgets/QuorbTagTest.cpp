@@ -55,6 +55,9 @@ TEST_F(QuorbTagTest, NamesAreShortenedAndSizedByStyle) {
         {E_TAG_STYLE_LARGE, "Caf\xC3\xA9-9", "CAF\xC3\xA9-9",
          10},  // 6 characters in 7 bytes; only ASCII is upper-cased
         {E_TAG_STYLE_SMALL, "", "", 8},
+        // Cut by bytes on a character boundary: CAF + two 2-byte letters fill the 7 bytes.
+        {E_TAG_STYLE_SMALL, "CAF\xC3\x89\xC3\x89\xC3\x89\xC3\x89", "CAF\xC3\x89\xC3\x89..", 6},
+        {E_TAG_STYLE_SMALL, "CAFE\xC3\x89\xC3\x89\xC3\x89", "CAFE\xC3\x89..", 6},
     };
     for (const Case& c : cases) {
         QuorbTag* tag = QuorbTag::create();
