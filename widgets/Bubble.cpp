@@ -6,8 +6,8 @@
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
 #include "platform/DeploymentSettings.h"
+#include "platform/LinkAddress.h"
 #include "platform/QuorbHelper.h"
-#include "platform/ValidationHelper.h"
 
 #include "engine/actions/Actions.h"
 #include "engine/core/Director.h"
@@ -71,16 +71,6 @@ std::string asciiUpper(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return text;
-}
-
-bool hasScheme(const std::string& url) {
-    return url.size() >= 4 && url.find("http") != std::string::npos;
-}
-
-std::string withoutWebScheme(const std::string& url) {
-    if (url.rfind("http://", 0) == 0) return url.substr(7);
-    if (url.rfind("https://", 0) == 0) return url.substr(8);
-    return url;
 }
 
 // The size of the custom type's text on the bubble, by its length in bytes.
@@ -234,58 +224,33 @@ void Bubble::setLinkType(int type) {
     setColor(ColorsHelper::fromHex(colorText != kColorByIndex ? colorText : colorByIndex()));
 }
 
-std::string Bubble::getUrl() const {
-    if (ValidationHelper::isMail(url) || ValidationHelper::isPhone(url)) return url;
-    if (ValidationHelper::isURL(url)) return hasScheme(url) ? url : "http://" + url;
-
+LinkTypeFields Bubble::linkTypeFields(int typeId) {
     FirebaseData* catalogue = FirebaseData::getInstance();
-    if (catalogue->getTypeConnection(linkType).empty())
-        return hasScheme(url) ? url : "http://" + url;
-    if (hasScheme(url)) return url;
-    const std::string domain = catalogue->getTypeDomain(linkType);
-    const std::string extension = catalogue->getTypeExtension(linkType);
-    if (!domain.empty() && !extension.empty()) return extension + "://" + domain + "/" + url;
-    return url;
+    LinkTypeFields fields;
+    fields.network = catalogue->getTypeNetwork(typeId);
+    fields.connection = catalogue->getTypeConnection(typeId);
+    fields.domain = catalogue->getTypeDomain(typeId);
+    fields.extension = catalogue->getTypeExtension(typeId);
+    fields.apn = catalogue->getTypeAPN(typeId);
+    fields.ibi = catalogue->getTypeIBI(typeId);
+    return fields;
 }
 
+LinkTypeFields Bubble::addressFields() const {
+    LinkTypeFields fields = linkTypeFields(linkType);
+    fields.apn = apn;
+    fields.ibi = ibi;
+    return fields;
+}
+
+std::string Bubble::getUrl() const { return LinkAddress::getUrl(url, addressFields()); }
+
 std::string Bubble::getLink() const {
-    if (ValidationHelper::isMail(url) || ValidationHelper::isPhone(url)) return url;
-
-    // The address to wrap, or empty when the link goes out as it is.
-    std::string target;
-    if (ValidationHelper::isURL(url)) {
-        if (hasScheme(url)) return url;
-        target = "http://" + url;
-    } else {
-        FirebaseData* catalogue = FirebaseData::getInstance();
-        const std::string connection = catalogue->getTypeConnection(linkType);
-        if (connection.empty() || connection == "empty") {
-            if (hasScheme(url)) return url;
-            target = "http://" + url;
-        } else {
-            if (url.find("http") != std::string::npos) return url;
-            const std::string domain = catalogue->getTypeDomain(linkType);
-            const std::string extension = catalogue->getTypeExtension(linkType);
-            if (domain.empty() || extension.empty()) return url;
-            target = extension + "://" + domain + "/" + url;
-        }
-    }
-
-    const std::string prefix = DeploymentSettings::current().dynamicLinkAddress;
-    // Without a dynamic-link service the address is opened as it is: the app parameters belong
-    // to the service's query and would only spoil the address.
-    if (prefix.empty()) return target;
-    std::string link = prefix + target;
-    if (!ibi.empty()) link += "&ibi=" + ibi;
-    if (!apn.empty()) link += "&apn=" + apn;
-    return link;
+    return LinkAddress::getLink(url, addressFields(), DeploymentSettings::current());
 }
 
 std::string Bubble::getPreviewUrl() const {
-    if (ValidationHelper::isMail(url) || ValidationHelper::isPhone(url)) return url;
-    if (ValidationHelper::isURL(url)) return withoutWebScheme(url);
-    if (!FirebaseData::getInstance()->getTypeConnection(linkType).empty()) return url;
-    return withoutWebScheme(url);
+    return LinkAddress::getPreviewUrl(url, addressFields());
 }
 
 void Bubble::runShowingAnimation(float delay) {

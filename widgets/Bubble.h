@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LinkAddress.h"
+
 #include "engine/ui/Button.h"
 
 #include <functional>
@@ -48,10 +50,16 @@ public:
     // colour, "#001122" meaning a colour by the bubble's index.
     void setLinkType(int type);
 
-    // The address that tells whether the link is already a web address.
+    // The catalogue's fields of a link type that shape its addresses (empty for a type the
+    // catalogue does not know).
+    static LinkTypeFields linkTypeFields(int typeId);
+
+    // The link's addresses by the rules of LinkAddress, from url, the link type's fields and the
+    // bubble's own apn and ibi. getUrl: the address that tells whether the link is already a web
+    // address.
     std::string getUrl() const;
-    // The address handed to the host to open the link: wrapped in the dynamic-link address
-    // unless it is a mail address, a phone number or already has a scheme.
+    // The address handed to the host to open the link: wrapped in the installed dynamic-link
+    // address unless it is a mail address, a phone number or already has a scheme.
     std::string getLink() const;
     // The address as the search box previews it: without "http://" or "https://".
     std::string getPreviewUrl() const;
@@ -90,6 +98,8 @@ protected:
     bool init() override;
 
 private:
+    // The link type's fields with the bubble's apn and ibi.
+    LinkTypeFields addressFields() const;
     // Stops the bubble's and the icon's animations: scale 1, icon rotation 0.
     void resetAnimations();
     // The colour of a type coloured "#001122": by the bubble's index.

@@ -2,7 +2,7 @@
 
 #include "widgets/Bubble.h"
 
-#include "backend/FirebaseData.h"
+#include "platform/LinkAddress.h"
 #include "platform/NativeLaunchersHelper.h"
 
 #include "engine/core/Director.h"
@@ -39,13 +39,7 @@ void BubblesBox::showLinks(const std::vector<Link>& links, bool custom,
 }
 
 Bubble* BubblesBox::createBubble(const Link& link, int angle, int index, bool noLauncher) {
-    FirebaseData* catalogue = FirebaseData::getInstance();
-    const std::string network = catalogue->getTypeNetwork(link.type);
-    std::string shownNetwork = network;
-    if (!shownNetwork.empty() && shownNetwork[0] >= 'a' && shownNetwork[0] <= 'z')
-        shownNetwork[0] = static_cast<char>(shownNetwork[0] - 'a' + 'A');
-    const std::string apn = catalogue->getTypeAPN(link.type);
-    const std::string ibi = catalogue->getTypeIBI(link.type);
+    const LinkTypeFields type = Bubble::linkTypeFields(link.type);
 
     Bubble* bubble = Bubble::create();
     bubble->setTag(index);
@@ -59,13 +53,13 @@ Bubble* BubblesBox::createBubble(const Link& link, int angle, int index, bool no
 
     bubble->description = link.description;
     bubble->url = link.url;
-    bubble->networkName = shownNetwork;
+    bubble->networkName = LinkAddress::networkTitle(type.network);
     bubble->typeText = link.typeText;
     bubble->setName(link.key);
 
     bubble->setLinkType(link.type);
-    bubble->apn = apn;
-    bubble->ibi = ibi;
+    bubble->apn = type.apn;
+    bubble->ibi = type.ibi;
     bubble->runShowingAnimation(0.3f);
 
     bubble->addClickEventListener([this](engine::Ref* sender) {
@@ -81,7 +75,7 @@ Bubble* BubblesBox::createBubble(const Link& link, int angle, int index, bool no
 
     if (!noLauncher) {
         NativeLaunchersHelper::getNativeLauncher(
-            network, link.url, [this, index](const std::string& nativeAddress) {
+            type.network, link.url, [this, index](const std::string& nativeAddress) {
                 Bubble* onRing = getBubble(index);
                 if (onRing && onRing->getUrl().find(nativeAddress) == std::string::npos)
                     onRing->nativeUrl = nativeAddress;

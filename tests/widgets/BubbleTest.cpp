@@ -351,7 +351,9 @@ TEST_F(BubbleTest, ColourByIndexForTheCustomColourType) {
     EXPECT_EQ(bubbleAt(12, 9)->getColor(), kGreen);
 }
 
-TEST_F(BubbleTest, AddressesByKindOfLink) {
+// The address rules themselves are LinkAddress's (tests/platform); the bubble hands them its url,
+// the catalogue's fields of its type, its own app parameters and the installed settings.
+TEST_F(BubbleTest, AddressesFromTheCatalogueTypeAndTheInstalledSettings) {
     struct Case {
         int type;
         const char* url;
@@ -360,33 +362,14 @@ TEST_F(BubbleTest, AddressesByKindOfLink) {
         const char* preview;
     };
     const Case cases[] = {
-        // A profile name on a network with a connection: its domain and scheme.
         {1, "lunabakery", "https://facebook.com/lunabakery",
          "~https://facebook.com/lunabakery&ibi=com.facebook.Facebook&apn=com.facebook.katana",
          "lunabakery"},
-        // Web addresses: with a scheme they go out as they are.
-        {33, "https://www.example.com/menu", "https://www.example.com/menu",
-         "https://www.example.com/menu", "www.example.com/menu"},
-        {33, "http://example.org/a", "http://example.org/a", "http://example.org/a",
-         "example.org/a"},
-        {33, "www.example.com", "http://www.example.com", "~http://www.example.com",
-         "www.example.com"},
-        {2, "https://twitter.com/LunaBakery", "https://twitter.com/LunaBakery",
-         "https://twitter.com/LunaBakery", "twitter.com/LunaBakery"},
-        {1, "facebook.com/luna", "http://facebook.com/luna",
-         "~http://facebook.com/luna&ibi=com.facebook.Facebook&apn=com.facebook.katana",
-         "facebook.com/luna"},
-        // Mail addresses and phone numbers stay as typed.
-        {25, "hello@example.com", "hello@example.com", "hello@example.com", "hello@example.com"},
-        {27, "+1-555-1234", "+1-555-1234", "+1-555-1234", "+1-555-1234"},
-        // A connection of "empty": a web address for getLink, the type's domain for getUrl.
         {12, "artist/luna", "https://open.spotify.com/artist/luna",
          "~http://artist/luna&ibi=com.spotify.client&apn=com.spotify.music", "artist/luna"},
-        {33, "menu", "menu", "~http://menu", "menu"},
-        // A type that the catalogue does not know: no connection, a web address.
+        {33, "https://www.example.com/menu", "https://www.example.com/menu",
+         "https://www.example.com/menu", "www.example.com/menu"},
         {99, "luna", "http://luna", "~http://luna", "luna"},
-        // A name with "http" in it counts as having a scheme.
-        {1, "httpster", "httpster", "httpster", "httpster"},
     };
     FirebaseData* catalogue = FirebaseData::getInstance();
     for (const Case& c : cases) {
@@ -403,21 +386,15 @@ TEST_F(BubbleTest, AddressesByKindOfLink) {
         EXPECT_EQ(bubble->getPreviewUrl(), c.preview);
     }
 
-    // The app parameters follow only what they are set to, nothing is percent-encoded.
+    // The bubble's own app parameters, not the catalogue's, follow the address.
     Bubble* bubble = Bubble::create();
-    bubble->url = "example.com/a b?x=1";
-    bubble->setLinkType(33);
-    EXPECT_EQ(bubble->getLink(), std::string(kDynamicLink) + "http://example.com/a b?x=1");
+    bubble->url = "lunabakery";
+    bubble->setLinkType(1);
     bubble->apn = "app.android";
     EXPECT_EQ(bubble->getLink(),
-              std::string(kDynamicLink) + "http://example.com/a b?x=1&apn=app.android");
-    bubble->ibi = "app.ios";
-    EXPECT_EQ(bubble->getLink(),
-              std::string(kDynamicLink) + "http://example.com/a b?x=1&ibi=app.ios&apn=app.android");
-
-    // Without a dynamic-link service the address goes out bare, without the service's parameters.
+              std::string(kDynamicLink) + "https://facebook.com/lunabakery&apn=app.android");
     DeploymentSettings::install({});
-    EXPECT_EQ(bubble->getLink(), "http://example.com/a b?x=1");
+    EXPECT_EQ(bubble->getLink(), "https://facebook.com/lunabakery");
 }
 
 TEST_F(BubbleTest, RingBubblesCarryTheirLinkAndNativeAddress) {

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/DeploymentSettings.h"
+
+#include <string>
+
+namespace quorb {
+
+// The fields of a link type (the catalogue's type record) that shape a link's addresses.
+struct LinkTypeFields {
+    // The network's name as the catalogue writes it ("facebook").
+    std::string network;
+    // Empty (or "empty" for getLink): the link is a web address. Otherwise the type has its own
+    // address form, extension + "://" + domain + "/" + the link's text.
+    std::string connection;
+    std::string domain;
+    std::string extension;
+    // The app parameters of the dynamic-link address: the Android package and the iOS bundle
+    // identifier; empty ones are left out.
+    std::string apn;
+    std::string ibi;
+};
+
+// The address rules of a link, from its text as the person typed it: what the bubble opens, what
+// the search box previews, what the link and share dialogs show. Plain texts in, plain texts out;
+// no part of an address is percent-encoded.
+class LinkAddress {
+public:
+    // The scheme test of every rule: at least 4 bytes that contain "http" anywhere (so a name
+    // such as "httpster" counts as having a scheme).
+    static bool hasScheme(const std::string& url);
+
+    // The address that tells whether the link is already a web address: a mail address or a phone
+    // number as it is; a web address with "http://" unless it has a scheme; a text of a type with
+    // a connection in the type's own form when its domain and extension are known.
+    static std::string getUrl(const std::string& url, const LinkTypeFields& type);
+
+    // The address handed to the host to open the link: as getUrl, but a built address is wrapped
+    // in the dynamic-link address, followed by "&ibi=" and "&apn=" when they are set. A type whose
+    // connection is "empty" counts as a web address here. Without a dynamic-link address in
+    // `settings` the built address goes out bare, without the app parameters.
+    static std::string getLink(const std::string& url, const LinkTypeFields& type,
+                               const DeploymentSettings& settings);
+
+    // The address as the search box previews it: without "http://" or "https://", except for the
+    // text of a type with a connection, which shows as typed.
+    static std::string getPreviewUrl(const std::string& url, const LinkTypeFields& type);
+
+    // The network's name as a bubble shows it: its first letter upper-cased (ASCII).
+    static std::string networkTitle(const std::string& network);
+};
+
+}  // namespace quorb
