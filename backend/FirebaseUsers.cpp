@@ -39,7 +39,7 @@ void FirebaseUsers::getUser(const std::string& uid, StatusCallback done) {
             runOnMainThread([] { answer(false); });
             return;
         }
-        auto user = std::make_shared<User>();
+        auto user = std::make_shared<User>(currentTimeSeconds());
         if (snapshot->hasChild("name")) {
             user->fromFirebase(*snapshot);
         } else {

@@ -1,5 +1,6 @@
 #include "model/DataManager.h"
 
+#include "backend/BackendAccess.h"
 #include "backend/FirebaseAuth.h"
 #include "backend/FirebaseData.h"
 #include "backend/FirebaseFaved.h"
@@ -80,7 +81,7 @@ DataManager* DataManager::getInstance() {
 
 void DataManager::resetInstance() { instance.reset(); }
 
-DataManager::DataManager() : user(std::make_unique<User>()) {
+DataManager::DataManager() : user(std::make_unique<User>(currentTimeSeconds())) {
     sessions = store().getInteger("sessions", 0);
     sound = store().getBool("sound", true);
     vibrate = store().getBool("vibrate", true);
@@ -123,7 +124,7 @@ void DataManager::loadUserData(const std::function<void()>& callback) {
         getLocalUserFaved();
         getLocalUserRewarded();
     } else {
-        user = std::make_unique<User>();
+        user = std::make_unique<User>(currentTimeSeconds());
         store().setBool("opened", true);
         store().setString("user", user->toJson());
         store().flush();
@@ -133,7 +134,7 @@ void DataManager::loadUserData(const std::function<void()>& callback) {
 
 void DataManager::getLocalUser() {
     userTags.clear();
-    user = std::make_unique<User>();
+    user = std::make_unique<User>(currentTimeSeconds());
     const std::string text = store().getString("user");
     if (!text.empty()) {
         nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
@@ -178,7 +179,7 @@ void DataManager::signOut() {
 
 void DataManager::resetData() {
     store().remove("user");
-    user = std::make_unique<User>();
+    user = std::make_unique<User>(currentTimeSeconds());
     saveLocalUser();
 }
 

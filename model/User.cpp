@@ -2,7 +2,6 @@
 
 #include "model/LocalJson.h"
 #include "model/SnapshotFields.h"
-#include "engine/core/Clock.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,8 +9,7 @@ namespace quorb {
 
 using namespace SnapshotFields;
 
-// The app's clock, so that a test's virtual time is the time of a new profile too.
-User::User() : lastSavedTime(static_cast<int>(engine::Clock::nowSeconds())) {}
+User::User(int64_t madeAt) : lastSavedTime(static_cast<int>(madeAt)) {}
 
 void User::fromFirebase(const backend::DataSnapshot& snapshot) {
     key = snapshot.key();

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <string>
 
 namespace quorb {
@@ -13,7 +14,9 @@ namespace quorb {
 // JSON form {"points": P, "shared": S} otherwise.
 class User {
 public:
-    User();
+    // `madeAt`: the current time in seconds since 1970 (the app's clock, currentTimeSeconds()),
+    // which the record keeps as the time of its last change.
+    explicit User(int64_t madeAt);
 
     int points = 0;
     int shared = 0;

@@ -76,9 +76,6 @@ private:
     std::atomic<bool> picking_{false};
 };
 
-// The host's own words (buttons of its dialogs, its toasts), in English or French.
-std::string hostText(const std::string& language, const std::string& id);
-
 // The language and the country of a locale name such as "fr_FR.UTF-8" ("fr" and "FR"); empty for
 // "C", "POSIX" or nothing.
 std::string localeLanguage(const std::string& locale);

@@ -1,7 +1,5 @@
 #include "host/desktop/DesktopOverlay.h"
 
-#include "host/desktop/DesktopHost.h"
-
 #include "engine/actions/CompositeActions.h"
 #include "engine/actions/InstantActions.h"
 #include "engine/actions/IntervalActions.h"
@@ -14,6 +12,7 @@
 #include "engine/render/LayerColor.h"
 
 #include <algorithm>
+#include <map>
 #include <cctype>
 #include <cstdio>
 
@@ -60,6 +59,24 @@ struct DesktopOverlay::Modal {
     std::vector<Button> buttons;
     bool answered = false;
 };
+
+std::string hostText(const std::string& language, const std::string& id) {
+    static const std::map<std::string, std::pair<const char*, const char*>> texts = {
+        {"cancel", {"Cancel", "Annuler"}},
+        {"share_copied",
+         {"Address copied: paste it anywhere to share",
+          "Adresse copi\u00e9e : collez-la pour partager"}},
+        {"exit", {"Press back again to leave", "Appuyez encore sur retour pour quitter"}},
+        {"choose_colour", {"Choose a colour", "Choisissez une couleur"}},
+        {"sign_in_facebook.com", {"Sign in with Facebook", "Connexion avec Facebook"}},
+        {"sign_in_twitter.com", {"Sign in with Twitter", "Connexion avec Twitter"}},
+        {"sign_in_google.com", {"Sign in with Google", "Connexion avec Google"}},
+        {"new_account", {"new local account", "nouveau compte local"}},
+    };
+    auto it = texts.find(id);
+    if (it == texts.end()) return "";
+    return language == "fr" ? it->second.second : it->second.first;
+}
 
 DesktopOverlay::DesktopOverlay(std::string language) : language_(std::move(language)) {}
 

@@ -14,6 +14,10 @@ class Node;
 
 namespace quorb {
 
+// The host's own words (buttons of its dialogs, its toasts, its choosers' titles), in English or
+// French; empty for an id it does not know.
+std::string hostText(const std::string& language, const std::string& id);
+
 // What the desktop host draws over the running scene: toasts, alert dialogs and two choosers
 // (a colour palette, a list of accounts). Each is a node added to the running scene above the
 // app's own nodes; a modal one swallows every touch and key until it is answered, and Escape

@@ -1,28 +1,16 @@
-// The JNI face of the app: the load hook and the host activity's native methods, each a thin
-// wrapper that converts its arguments and calls the app's entry in platform/host/HostCallbacks.h.
+// The host activity's native methods, each a thin wrapper that converts its arguments and calls
+// the app's entry in platform/host/HostCallbacks.h. The load hook is the app's (app/jni/).
 
 #include "host/jni/JniChannel.h"
 
 #include "platform/host/HostCallbacks.h"
-#include "platform/QuorbHelper.h"
 
 #include <jni.h>
-
-#include <memory>
 
 namespace {
 
 using quorb::HostBytes;
 using quorb::HostText;
-
-// Starts the app once the JVM has loaded the library: the host channel first, so that
-// everything the app does from here on reaches the host activity.
-void startApp(JavaVM* vm) {
-    quorb::jni::setVirtualMachine(vm);
-    quorb::QuorbHelper::setHostChannel(
-        std::make_shared<quorb::jni::JniChannel>(quorb::jni::kHostActivityClass));
-    // The app's native entry point is called here, and only here.
-}
 
 // Runs `body` with the bytes of a Java array (none for null), released after it returns without
 // copying them back.
@@ -48,13 +36,6 @@ HostText text(JNIEnv* env, jstring string) { return quorb::jni::stringText(env, 
 }  // namespace
 
 extern "C" {
-
-JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
-    JNIEnv* env = nullptr;
-    if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) return JNI_ERR;
-    startApp(vm);
-    return JNI_VERSION_1_6;
-}
 
 // The second parameter is the activity object or its class: the wrappers serve both static and
 // instance native methods.

@@ -88,7 +88,7 @@ TEST_F(UserServicesTest, UpdateUserWritesTheFieldThenTheTime) {
     DataManager::getInstance()->user->key.clear();
     const Variant before = get("/");
     FirebaseUsers::updateUser("name", Variant("X"));
-    FirebaseUsers::createUser(User());
+    FirebaseUsers::createUser(User(0));
     settle();
     EXPECT_EQ(get("/"), before);
 }

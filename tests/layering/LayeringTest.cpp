@@ -65,16 +65,16 @@ const std::vector<Row>& table() {
 
 // Folders and files that may not reach the engine, not even through what they include.
 const std::vector<std::string> kEngineFree = {
-    "backend/contract/", "services/", "server/", "model/Category", "model/Discover",
-    "model/Faved",       "model/Group", "model/History", "model/Link", "model/LocalJson",
-    "model/Reward",      "model/SnapshotFields", "model/Tag", "model/Type", "model/User",
-    "platform/LinkAddress",
+    "backend/contract/", "services/",       "server/",      "model/Category",
+    "model/Discover",    "model/Faved",     "model/Group",  "model/History",
+    "model/Link",        "model/LocalJson", "model/Reward", "model/SnapshotFields",
+    "model/Tag",         "model/Type",      "model/User",   "platform/LinkAddress",
 };
 
 // The folders scanned.
-const std::vector<std::string> kFolders = {"app",      "scenes",   "dialogs", "widgets",
-                                           "backend",  "model",    "platform", "services",
-                                           "host",     "engine",   "server",   "tools"};
+const std::vector<std::string> kFolders = {"app",     "scenes", "dialogs",  "widgets",
+                                           "backend", "model",  "platform", "services",
+                                           "host",    "engine", "server",   "tools"};
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;

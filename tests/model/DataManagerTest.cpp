@@ -41,8 +41,11 @@ TEST_F(DataManagerTest, FirstLaunchStoresADefaultProfileAndLaterLaunchesReadIt) 
 
     data->increaseSessionCount();
     bool called = false;
+    driver->clock().setSystemSeconds(1800000000);
     data->loadUserData([&] { called = true; });
     EXPECT_TRUE(called);
+    // A profile made now carries the app's current time.
+    EXPECT_EQ(data->user->lastSavedTime, 1800000000);
 
     data = relaunch();
     EXPECT_EQ(data->sessions, 1);

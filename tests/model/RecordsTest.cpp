@@ -194,11 +194,8 @@ TEST(TagRecord, EditsItsLinkList) {
 }
 
 TEST(UserRecord, DefaultsAndDatabaseForm) {
-    const int before = static_cast<int>(std::time(nullptr));
-    User user;
-    const int after = static_cast<int>(std::time(nullptr));
-    EXPECT_GE(user.lastSavedTime, before);
-    EXPECT_LE(user.lastSavedTime, after);
+    User user(1700000123);
+    EXPECT_EQ(user.lastSavedTime, 1700000123);
 
     user.points = 12;
     user.shared = 3;
@@ -207,8 +204,7 @@ TEST(UserRecord, DefaultsAndDatabaseForm) {
     Map map = user.toMap();
     EXPECT_EQ(map.size(), 9u);
     EXPECT_EQ(map.count("key"), 0u);
-    User back;
-    back.lastSavedTime = 0;
+    User back(0);
     back.fromFirebase(node("uid1", map));
     EXPECT_EQ(back, user);
 
@@ -282,7 +278,7 @@ TEST(UserSideRecords, FromJsonKeepsDefaultsForMissingOrWronglyTypedMembers) {
     EXPECT_EQ(reward.tagObjectId, "");
     EXPECT_EQ(reward.savedTime, 9);
 
-    User user;
+    User user(0);
     user.fromJson(nlohmann::json::parse(R"({"shared": 4})"));
     EXPECT_EQ(user.points, 0);
     EXPECT_EQ(user.shared, 4);

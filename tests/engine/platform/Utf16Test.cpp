@@ -1,11 +1,11 @@
-#include "platform/Utf16.h"
+#include "engine/platform/Utf16.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-using quorb::toUtf16;
-using quorb::toUtf8;
+using engine::toUtf16;
+using engine::toUtf8;
 
 TEST(Utf16, RoundTripsWellFormedText) {
     const std::string texts[] = {

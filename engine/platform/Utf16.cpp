@@ -1,6 +1,6 @@
-#include "platform/Utf16.h"
+#include "engine/platform/Utf16.h"
 
-namespace quorb {
+namespace engine {
 
 namespace {
 
@@ -96,4 +96,4 @@ std::string toUtf8(std::u16string_view utf16) {
     return out;
 }
 
-}  // namespace quorb
+}  // namespace engine

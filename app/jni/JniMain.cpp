@@ -1,0 +1,29 @@
+// The app's start inside a Java host: the load hook installs the JNI host channel before anything
+// of the app runs. The host activity's native methods are the adapter's (host/jni/JniExports.cpp).
+
+#include "host/jni/JniChannel.h"
+#include "platform/QuorbHelper.h"
+
+#include <jni.h>
+
+#include <memory>
+
+namespace {
+
+// Starts the app once the JVM has loaded the library: the host channel first, so that
+// everything the app does from here on reaches the host activity.
+void startApp(JavaVM* vm) {
+    quorb::jni::setVirtualMachine(vm);
+    quorb::QuorbHelper::setHostChannel(
+        std::make_shared<quorb::jni::JniChannel>(quorb::jni::kHostActivityClass));
+    // The app's native entry point is called here, and only here.
+}
+
+}  // namespace
+
+extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
+    JNIEnv* env = nullptr;
+    if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) return JNI_ERR;
+    startApp(vm);
+    return JNI_VERSION_1_6;
+}
