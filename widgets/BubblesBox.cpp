@@ -22,7 +22,7 @@ bool BubblesBox::init() {
     if (!_linkPath) _linkPath = engine::Sprite::create();
     _linkPath->setName("linkPath");
     _linkPath->setPosition(origin.x + visible.width * 0.5f,
-                           visible.height - _linkPath->getContentSize().height + 15);
+                           director->getVisibleTop() - _linkPath->getContentSize().height + 15);
     addChild(_linkPath, 990);
     return true;
 }

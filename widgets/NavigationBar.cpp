@@ -20,7 +20,7 @@ bool NavigationBar::init() {
 
     setContentSize(engine::Size(visible.width, 10));
     setAnchorPoint(engine::Vec2(1, 1));
-    setPosition(origin.x, visible.height);
+    setPosition(origin.x, director->getVisibleTop());
     const engine::Size bar = getContentSize();
 
     titleText = engine::Label::createWithTTF("Browse", FONT_REGULAR, 14);

@@ -98,6 +98,13 @@ public:
     const Size& getVisibleSize() const { return _visibleSize; }
     const Vec2& getVisibleOrigin() const { return _visibleOrigin; }
     Rect getVisibleRect() const { return Rect(_visibleOrigin, _visibleSize); }
+    // The top edge of the visible area: origin y + height. On a frame wider than the design's
+    // aspect the origin's y is above 0, so "k below the top" is getVisibleTop() - k, never
+    // visible height - k.
+    float getVisibleTop() const { return _visibleOrigin.y + _visibleSize.height; }
+    // A design point (such as a touch) relative to the visible area's lower left corner, to
+    // compare with bands of the visible size.
+    Vec2 convertToVisible(const Vec2& designPoint) const { return designPoint - _visibleOrigin; }
     // Design points to frame pixels (origin top left, y down), and back.
     Transform getDesignToFrameTransform() const;
     Vec2 convertFrameToDesign(const Vec2& framePoint) const;

@@ -93,8 +93,8 @@ TEST_F(NavigationBarTest, BarHangsBelowTheTopEdge) {
     const engine::Vec2 origin = engine::Director::getInstance()->getVisibleOrigin();
     EXPECT_EQ(bar->getContentSize(), engine::Size(visible.width, 10));
     EXPECT_EQ(bar->getAnchorPoint(), engine::Vec2(1, 1));
-    EXPECT_EQ(bar->getPosition(), engine::Vec2(origin.x, visible.height));
-    EXPECT_EQ(bar->getBoundingBox().origin, engine::Vec2(origin.x, visible.height));
+    EXPECT_EQ(bar->getPosition(), engine::Vec2(origin.x, origin.y + visible.height));
+    EXPECT_EQ(bar->getBoundingBox().origin, engine::Vec2(origin.x, origin.y + visible.height));
 
     ASSERT_NE(bar->titleText, nullptr);
     EXPECT_EQ(bar->titleText->getString(), "Browse");

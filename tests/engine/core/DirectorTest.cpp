@@ -95,6 +95,7 @@ TEST(Director, NoBorderScaleAndVisibleRectangle) {
         {Size(480, 320), 1.0f, Rect(0, 0, 480, 320)},
         {Size(1024, 768), 2.4f, Rect(26.6667f, 0, 426.6667f, 320)},
         {Size(1920, 1080), 4.0f, Rect(0, 25, 480, 270)},
+        {Size(2340, 1080), 4.875f, Rect(0, 49.2308f, 480, 221.5385f)},
     };
     for (const Case& c : cases) {
         TestDriver driver(c.frame, Size(480, 320));
@@ -112,6 +113,12 @@ TEST(Director, NoBorderScaleAndVisibleRectangle) {
         EXPECT_NEAR(topLeft.y, c.visible.getMaxY(), 1e-3);
         EXPECT_NEAR(bottomRight.x, c.visible.getMaxX(), 1e-3);
         EXPECT_NEAR(bottomRight.y, c.visible.getMinY(), 1e-3);
+
+        // The top edge, and a touch at it, relative to the visible area.
+        EXPECT_NEAR(d->getVisibleTop(), c.visible.getMaxY(), 1e-3);
+        const Vec2 atTop = d->convertToVisible(topLeft);
+        EXPECT_NEAR(atTop.x, 0, 1e-3);
+        EXPECT_NEAR(atTop.y, c.visible.size.height, 1e-3);
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// The app's widgets on a headless 960 x 640 frame of the 480 x 320 design, with the pictures at the
-// medium resource size, the seed catalogue loaded into FirebaseData through the embedded
-// services, the desktop host answering the texts, and a dynamic-link address installed.
+// The app's widgets on a headless frame (960 x 640 unless a test sets frameSize before SetUp) of
+// the 480 x 320 design, with the pictures at the medium resource size, the seed catalogue loaded
+// into FirebaseData through the embedded services, the desktop host answering the texts, and a
+// dynamic-link address installed.
 
 #include "backend/FirebaseData.h"
 #include "backend/contract/App.h"
@@ -39,9 +40,8 @@ protected:
 
         savedFolder = engine::Resources::instance().resourceFolder();
         engine::Resources::instance().setResourceFolder("medium");
-        driver =
-            std::make_unique<engine::TestDriver>(engine::Size(960, 640), engine::Size(480, 320));
-        auto headless = engine::HeadlessView::create(engine::Size(960, 640));
+        driver = std::make_unique<engine::TestDriver>(frameSize, engine::Size(480, 320));
+        auto headless = engine::HeadlessView::create(frameSize);
         ASSERT_TRUE(headless) << "no offscreen OpenGL context";
         view = headless.get();
         engine::Director::getInstance()->setView(std::move(headless));
@@ -111,6 +111,8 @@ protected:
                std::abs(int((got >> 8) & 0xFF) - want.b) <= tolerance;
     }
 
+    // The frame in pixels; the design is 480 x 320 with the no-border policy.
+    engine::Size frameSize{960, 640};
     std::filesystem::path dataDir;
     std::string savedFolder;
     std::unique_ptr<engine::TestDriver> driver;
