@@ -1,0 +1,120 @@
+#pragma once
+
+#include <functional>
+
+#include "engine/core/Geometry.h"
+#include "engine/core/KeyCode.h"
+#include "engine/core/Layer.h"
+
+namespace engine {
+class Event;
+class Label;
+class LayerColor;
+class Sprite;
+struct Touch;
+namespace ui {
+class Button;
+class Layout;
+class RelativeBox;
+}  // namespace ui
+}  // namespace engine
+
+namespace quorb {
+
+// Which picture the dialog's header shows. A value outside 0 to 7 leaves the header as it is.
+enum E_DIALOG : int {
+    E_DIALOG_ACCOUNT = 0,
+    E_DIALOG_FAVED = 1,
+    E_DIALOG_HISTORY = 2,
+    E_DIALOG_SETTINGS = 3,
+    E_DIALOG_STATS = 4,
+    E_DIALOG_SIGNUP = 5,
+    E_DIALOG_SAVE_ALT = 6,
+    E_DIALOG_SHARE_TAG = 7,
+};
+
+// The frame every modal dialog shares: a darkening backdrop over the visible area, a panel in the
+// middle with a header strip (title, icon, close button) and an empty content area that the
+// concrete dialog fills in onDialogStart.
+//
+// Opening, the usual order: create(); add to the scene at z-order 1000; setDialogType;
+// runAnimations(); install the dialog's own callbacks; setClosedCallback.
+//
+// Closing: the close button and a touch above or below the panel play the closing animation and
+// then remove the dialog; the back key removes it at once. However it leaves the screen, the frame
+// then calls onDialogExit() and the closed callback, once.
+//
+// Input: the dialog swallows every touch that reaches it, so nothing under it sees one. The back
+// key goes to the topmost dialog only: the dialog stops its propagation, so the scene under it
+// (and any dialog below) never hears it.
+//
+// A leaving scene: when the dialog goes because its scene is being replaced (the scene is no
+// longer the running one, or a replacement is already asked for), the closed callback is not run:
+// it belongs to a scene that is going and may navigate. onDialogExit still runs; a dialog that
+// reports to its opener there checks isSceneLeaving().
+//
+// Touches outside: the two bands are measured in the visible height from the visible origin, so
+// they work on frames wider than 3:2 too (visible origin y > 0).
+class BaseDialog : public engine::Layer {
+public:
+    using ClosedCallback = std::function<void()>;
+
+    // The height of the frame's panel; the outside-touch bands use it even for dialogs that
+    // resize their panel.
+    static constexpr float kPanelHeight = 230;
+    static constexpr float kHeaderHeight = 35;
+    static constexpr float kPhoneMargin = 20;
+    static constexpr float kTabletMargin = 40;
+
+    // The bare frame, with nothing in its content area.
+    static BaseDialog* create();
+
+    // Builds the dialog's own content (title, icon, widgets in `content`). The base does nothing.
+    virtual void onDialogStart();
+    // The dialog is leaving the screen. The base does nothing.
+    virtual void onDialogExit();
+    // The backdrop fades to 200 over 0.3 s while the panel scales to 1 over 0.1 s.
+    virtual void runAnimations();
+    // Stored by value; replaces an earlier one. Called once the dialog has left the screen.
+    virtual void setClosedCallback(ClosedCallback callback);
+    // The header picture of the type; any other value leaves the header unchanged.
+    virtual void setDialogType(E_DIALOG type);
+    // A touch began anywhere on the screen (and nothing above the dialog claimed it). Closes the
+    // dialog when it falls above or below the panel's band; always claims the touch.
+    virtual bool onTouch(engine::Touch* touch, engine::Event* event);
+    // The back key (released) removes the dialog at once; other keys are ignored.
+    virtual void onKeyReleased(engine::KeyCode key, engine::Event* event);
+
+    // The backdrop fades out over 0.3 s and then the dialog is removed; the panel scales to 0 over
+    // 0.1 s. A second call while closing does nothing.
+    void runExitAnimations();
+
+    // True while the closing animation plays.
+    bool isClosing() const { return _closing; }
+    // True when the scene the dialog sits in is being replaced.
+    bool isSceneLeaving() const;
+
+    void onExitTransitionDidStart() override;
+
+protected:
+    BaseDialog() = default;
+    bool init() override;
+
+    ClosedCallback closedCallback;
+    engine::Size visibleSize;
+    engine::Vec2 visibleOrigin;
+    engine::LayerColor* backdrop = nullptr;
+    engine::ui::RelativeBox* panel = nullptr;
+    engine::ui::RelativeBox* header = nullptr;
+    engine::ui::Layout* titleArea = nullptr;
+    engine::ui::Layout* content = nullptr;
+    engine::Label* titleLabel = nullptr;
+    engine::Sprite* titleIcon = nullptr;
+    engine::ui::Button* closeButton = nullptr;
+
+private:
+    bool _closing = false;
+    bool _exited = false;
+};
+
+}  // namespace quorb

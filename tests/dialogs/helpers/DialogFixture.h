@@ -1,0 +1,93 @@
+#pragma once
+
+// Dialogs over the widget fixture's world (headless frame, embedded services, desktop host), on a
+// frame of any size: useFrame switches the frame and picks the resource set the app would for its
+// height. Rendered frames go to <artifacts>/screens/.
+
+#include "widgets/helpers/WidgetFixture.h"
+
+#include "dialogs/BaseDialog.h"
+
+#include "engine/render/TextureCache.h"
+
+#include <filesystem>
+#include <string>
+
+namespace quorb::testing {
+
+struct FrameSize {
+    const char* name;
+    engine::Size size;
+};
+
+inline constexpr FrameSize kFrames[] = {
+    {"960x640", engine::Size(960, 640)},
+    {"1920x1080", engine::Size(1920, 1080)},
+    {"2048x1536", engine::Size(2048, 1536)},
+};
+
+class DialogFixture : public WidgetFixture {
+protected:
+    void SetUp() override {
+        WidgetFixture::SetUp();
+        // Textures are cached by path; another test of this process may have used another set.
+        engine::TextureCache::instance().removeAllTextures();
+    }
+
+    void TearDown() override {
+        WidgetFixture::TearDown();
+        engine::TextureCache::instance().removeAllTextures();
+    }
+
+    // A frame of `size` pixels showing the 480 x 320 design with no border. Call before building
+    // the dialog: the frame reads the visible area when it is built.
+    void useFrame(engine::Size size) {
+        auto headless = engine::HeadlessView::create(size);
+        ASSERT_TRUE(headless) << "no offscreen OpenGL context";
+        view = headless.get();
+        engine::Director* director = engine::Director::getInstance();
+        director->setView(std::move(headless));
+        director->setFrameSize(size);
+        director->setDesignResolutionSize(480, 320, engine::ResolutionPolicy::NoBorder);
+        const bool large = size.height > 768;
+        engine::Resources::instance().setResourceFolder(large ? "large" : "medium");
+        director->setContentScaleFactor((large ? 2048.0f : 1024.0f) / 480.0f);
+        engine::TextureCache::instance().removeAllTextures();
+    }
+
+    // A desktop host that reports a tablet, or a phone.
+    void useTablet(bool tablet) {
+        DesktopHostSettings settings = host->settings();
+        settings.tablet = tablet;
+        host = std::make_shared<DesktopHost>(settings);
+        QuorbHelper::setHostChannel(host);
+    }
+
+    // Opens the dialog over the scene as an opener does, and lets the opening animation finish.
+    template <typename T>
+    T* open(T* dialog, int type = -1) {
+        scene->addChild(dialog, 1000);
+        if (type >= 0) dialog->setDialogType(static_cast<E_DIALOG>(type));
+        dialog->runAnimations();
+        driver->advanceSeconds(0.35);
+        return dialog;
+    }
+
+    // Draws one frame and saves it as <artifacts>/screens/<name>.png.
+    engine::Image screen(const std::string& name) {
+        driver->advance(1, 0.0);
+        engine::Image image = view->readFrame();
+        const auto dir = std::filesystem::path(QUORB_ARTIFACT_DIR) / "screens";
+        std::filesystem::create_directories(dir);
+        image.savePng((dir / (name + ".png")).string());
+        return image;
+    }
+
+    // A design point at (fx, fy) of the visible area (0..1 each way).
+    static engine::Vec2 visiblePoint(float fx, float fy) {
+        const engine::Rect r = engine::Director::getInstance()->getVisibleRect();
+        return engine::Vec2(r.origin.x + r.size.width * fx, r.origin.y + r.size.height * fy);
+    }
+};
+
+}  // namespace quorb::testing
