@@ -93,6 +93,20 @@ std::string StringHelper::prefixBytes(const std::string& text, size_t maxBytes) 
     return text.substr(0, end);
 }
 
+std::string StringHelper::asciiUpper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+std::string StringHelper::asciiLower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
 std::string StringHelper::formatNumber(int32_t n) {
     if (n < 1000) return std::to_string(n);
     if (n <= 999'499) return threeDigits(n / 1000.0) + "K";

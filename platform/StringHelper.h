@@ -30,6 +30,11 @@ public:
     // boundary: a text cut by bytes never shows half a character. Bytes that are not valid UTF-8
     // count as one character each.
     static std::string prefixBytes(const std::string& text, size_t maxBytes);
+
+    // The text with its ASCII letters in upper (lower) case; every other byte as it was, so
+    // UTF-8 letters beyond ASCII are kept unchanged.
+    static std::string asciiUpper(std::string text);
+    static std::string asciiLower(std::string text);
 };
 
 }  // namespace quorb

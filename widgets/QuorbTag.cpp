@@ -34,12 +34,6 @@ std::string picturePath(const PieceInfo& info, bool large) {
            (large ? "-large.png" : "-small.png");
 }
 
-std::string asciiUpper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 constexpr float kSmallPieceScale = 0.65f;
 
 }  // namespace
@@ -123,7 +117,7 @@ void QuorbTag::setTagStyle(int newStyle) {
 
 void QuorbTag::setTagName(const std::string& name) {
     shownName = name;
-    std::string shown = asciiUpper(name);
+    std::string shown = StringHelper::asciiUpper(name);
     if (style == E_TAG_STYLE_SMALL && shown.size() > 8)
         shown = StringHelper::prefixBytes(shown, 7) + "..";
     _text->setString(shown);

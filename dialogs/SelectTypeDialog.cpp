@@ -1,0 +1,319 @@
+#include "dialogs/SelectTypeDialog.h"
+
+#include "backend/FirebaseData.h"
+#include "dialogs/SelectTypeTextDialog.h"
+#include "model/DataManager.h"
+#include "platform/ColorsHelper.h"
+#include "platform/Constants.h"
+#include "platform/QuorbHelper.h"
+#include "platform/StringHelper.h"
+#include "widgets/Bubble.h"
+
+#include "engine/actions/Actions.h"
+#include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
+#include "engine/render/Label.h"
+#include "engine/render/LayerColor.h"
+#include "engine/ui/PageView.h"
+#include "engine/ui/TextField.h"
+#include "engine/ui/VBox.h"
+
+#include <algorithm>
+
+namespace quorb {
+
+namespace {
+constexpr int kCustomType = 33;
+constexpr int kTypesPerPage = 12;
+constexpr int kTypesPerRow = 4;
+constexpr float kEntryX[kTypesPerRow] = {30, 70, 110, 150};
+
+void keepNamesContaining(std::vector<Type>& types, const std::string& text) {
+    std::erase_if(types,
+                  [&](const Type& type) { return type.name.find(text) == std::string::npos; });
+}
+}  // namespace
+
+SelectTypeDialog* SelectTypeDialog::create() { return initAndAutorelease(new SelectTypeDialog()); }
+
+std::vector<Type> SelectTypeDialog::catalogueTypes(bool customFirst) {
+    std::vector<Type> types = FirebaseData::getInstance()->types;
+    std::stable_sort(types.begin(), types.end(),
+                     [](const Type& a, const Type& b) { return a.id < b.id; });
+    if (customFirst) {
+        // The custom type is looked up by its id: a catalogue without it has no custom entry.
+        auto custom = std::find_if(types.begin(), types.end(),
+                                   [](const Type& type) { return type.id == kCustomType; });
+        if (custom != types.end()) std::rotate(types.begin(), custom, custom + 1);
+    }
+    return types;
+}
+
+bool SelectTypeDialog::catalogueHasType(int typeId) {
+    const std::vector<Type>& types = FirebaseData::getInstance()->types;
+    return std::any_of(types.begin(), types.end(),
+                       [&](const Type& type) { return type.id == typeId; });
+}
+
+bool SelectTypeDialog::init() {
+    if (!Layer::init()) return false;
+    engine::Director* director = engine::Director::getInstance();
+    _visibleSize = director->getVisibleSize();
+    _visibleOrigin = director->getVisibleOrigin();
+
+    _touchListener = engine::TouchListener::create();
+    _touchListener->setSwallowTouches(true);
+    _touchListener->onTouchBegan = [this](engine::Touch* touch, engine::Event* event) {
+        return onTouch(touch, event);
+    };
+    director->getEventDispatcher()->addListener(_touchListener, this);
+    engine::KeyListener* keys = engine::KeyListener::create();
+    keys->onKeyPressed = [](engine::KeyCode key, engine::Event* event) {
+        if (key == engine::KeyCode::Back) event->stopPropagation();
+    };
+    keys->onKeyReleased = [this](engine::KeyCode key, engine::Event* event) {
+        if (key != engine::KeyCode::Back) return;
+        event->stopPropagation();
+        if (textDialogOpen) return;
+        engine::Director::getInstance()->setSoftKeyboardVisible(false);
+        dismiss();
+    };
+    director->getEventDispatcher()->addListener(keys, this);
+
+    setPosition(_visibleOrigin);
+    backgroundLayer = engine::LayerColor::create(engine::Color4B(0, 0, 0, 0));
+    addChild(backgroundLayer);
+
+    // The panel fills the screen above the soft keyboard, whose height the host reports in
+    // frame pixels.
+    const float scale = director->getResolutionScale();
+    const float keyboard = scale > 0 ? DataManager::getInstance()->keyboardHeight / scale : 0.0f;
+    const float panelHeight = std::max(0.0f, _visibleSize.height - keyboard);
+    gradientPanel = engine::LayerGradient::create(engine::Color4B(255, 66, 126, 255),
+                                                  engine::Color4B(254, 211, 24, 255),
+                                                  engine::Vec2(0.5f, -0.5f));
+    gradientPanel->setContentSize(engine::Size(_visibleSize.width, panelHeight));
+    gradientPanel->setPosition(0, _visibleSize.height - panelHeight);
+    addChild(gradientPanel);
+
+    titleLabel = engine::Label::createWithTTF(QuorbHelper::getLocalizedString("dialog_type_title"),
+                                              FONT_REGULAR, 10);
+    titleLabel->setPosition(_visibleSize.width * 0.5f, panelHeight - 15);
+    gradientPanel->addChild(titleLabel);
+
+    typeList = catalogueTypes(true);
+
+    engine::LayerColor* strip =
+        engine::LayerColor::create(engine::Color4B(255, 255, 255, 255), _visibleSize.width, 20);
+    strip->setPosition(0, 0);
+    gradientPanel->addChild(strip);
+    director->setSoftKeyboardVisible(true);
+
+    searchField = engine::ui::TextField::create(
+        QuorbHelper::getLocalizedString("dialog_type_placeholder"), FONT_REGULAR, 10);
+    searchField->setPlaceHolderColor(engine::Color3B(166, 166, 166));
+    searchField->setTextColor(engine::Color4B(0, 0, 0, 255));
+    searchField->setTextAreaSize(strip->getContentSize());
+    searchField->setTextHorizontalAlignment(engine::TextHAlignment::Center);
+    searchField->setTextVerticalAlignment(engine::TextVAlignment::Center);
+    searchField->setPosition(strip->getContentSize().width * 0.5f,
+                             strip->getContentSize().height * 0.5f - 1);
+    searchField->addEventListener([this](engine::Ref* sender, engine::ui::TextField::EventType t) {
+        textFieldEvent(sender, static_cast<int>(t));
+    });
+    strip->addChild(searchField);
+    searchField->attachWithIME();
+
+    addPageView();
+    return true;
+}
+
+void SelectTypeDialog::addPageView() {
+    const float panelHeight = gradientPanel->getContentSize().height;
+    pageView = engine::ui::PageView::create();
+    pageView->setDirection(engine::ui::ScrollView::Direction::Horizontal);
+    pageView->setIndicatorEnabled(true);
+    pageView->setIndicatorSpaceBetweenIndexNodes(-3);
+    pageView->setIndicatorIndexNodesScale(0.3f);
+    pageView->setIndicatorPositionAsAnchorPoint(engine::Vec2(0.5f, 0.01f));
+    pageView->setIndicatorSelectedIndexColor(ColorsHelper::fromHex(COLOR_RED));
+    pageView->setContentSize(engine::Size(_visibleSize.width, std::max(0.0f, panelHeight - 50)));
+    pageView->setPosition(engine::Vec2(0, 20));
+    pageView->setSwallowTouches(true);
+    gradientPanel->addChild(pageView);
+
+    const engine::Size pageSize = pageView->getContentSize();
+    const int count = static_cast<int>(typeList.size());
+    const int pages = std::max(1, (count + kTypesPerPage - 1) / kTypesPerPage);
+    const bool captions = count <= kTypesPerRow;
+    const engine::Size rowSize(pageSize.width, pageSize.height / 3);
+    for (int p = 0; p < pages; ++p) {
+        engine::ui::VBox* page = engine::ui::VBox::create(pageSize);
+        page->setPosition(engine::Vec2(0, 20));
+        engine::ui::Layout* row = nullptr;
+        for (int slot = 0; slot < kTypesPerPage; ++slot) {
+            const int index = p * kTypesPerPage + slot;
+            if (index >= count) break;
+            if (slot % kTypesPerRow == 0) {
+                row = engine::ui::Layout::create();
+                row->setContentSize(rowSize);
+                page->addChild(row);
+            }
+            const Type& type = typeList[index];
+            Bubble* bubble = Bubble::create();
+            bubble->customColors = false;
+            if (type.id == kCustomType) bubble->typeText = "TYPE";
+            bubble->setLinkType(type.id);
+            bubble->setTag(type.id);
+            bubble->setPosition(kEntryX[slot % kTypesPerRow], 30);
+            bubble->addClickEventListener([this](engine::Ref* sender) { iconClicked(sender); });
+            row->addChild(bubble);
+            if (captions) {
+                engine::Label* caption = engine::Label::createWithTTF(
+                    StringHelper::asciiUpper(type.network), FONT_REGULAR, 7);
+                caption->setPosition(bubble->getPositionX(), bubble->getPositionY() - 25);
+                row->addChild(caption);
+            }
+        }
+        pageView->addPage(page);
+    }
+}
+
+void SelectTypeDialog::setCustomIconText(const std::string& text) { customIconText = text; }
+
+void SelectTypeDialog::setPreFilter(const std::string& text) {
+    titleLabel->setString(QuorbHelper::getLocalizedString("dialog_type_title2"));
+    std::erase_if(typeList, [&](const Type& type) {
+        return type.connection.find(text) == std::string::npos;
+    });
+    if (pageView) pageView->removeFromParent();
+    addPageView();
+    searchField->setEnabled(false);
+}
+
+void SelectTypeDialog::setPreType(int type) {
+    int page = type == kCustomType ? 0 : type / kTypesPerPage;
+    const int last = static_cast<int>(pageView->getPageCount()) - 1;
+    page = std::clamp(page, 0, std::max(0, last));
+    pageView->setCurrentPageIndex(page);
+}
+
+void SelectTypeDialog::textFieldEvent(engine::Ref*, int type) {
+    using EventType = engine::ui::TextField::EventType;
+    switch (static_cast<EventType>(type)) {
+        case EventType::InsertText: {
+            searchField->setString(StringHelper::asciiUpper(searchField->getString()));
+            keepNamesContaining(typeList, StringHelper::asciiLower(searchField->getString()));
+            break;
+        }
+        case EventType::DeleteBackward: {
+            const std::string text = StringHelper::asciiLower(searchField->getString());
+            typeList = catalogueTypes(text.empty());
+            if (!text.empty()) keepNamesContaining(typeList, text);
+            break;
+        }
+        case EventType::DetachWithIME:
+            if (!textDialogOpen) dismiss();
+            return;
+        case EventType::AttachWithIME:
+            return;
+    }
+    if (pageView) pageView->removeFromParent();
+    addPageView();
+}
+
+void SelectTypeDialog::iconClicked(engine::Ref* sender) {
+    auto* node = dynamic_cast<engine::Node*>(sender);
+    if (!node) return;
+    const int id = node->getTag();
+    // The choice is checked against the catalogue as it stands now: a listener may have replaced
+    // the types since the pages were built.
+    if (!catalogueHasType(id)) return;
+    engine::RefPtr<SelectTypeDialog> keep(this);  // the callbacks below may remove the picker
+
+    if (id == kCustomType) {
+        if (!getParent()) return;
+        textDialogOpen = true;
+        SelectTypeTextDialog* dialog = SelectTypeTextDialog::create();
+        if (!dialog) {
+            textDialogOpen = false;
+            return;
+        }
+        dialog->setDialogType(E_DIALOG_SETTINGS);
+        if (customIconText != "empty") dialog->setFieldText(customIconText);
+        getParent()->addChild(dialog, 1001);
+        dialog->runAnimations();
+        engine::WeakRef<SelectTypeDialog> self(this);
+        dialog->setClosedCallback([self] {
+            if (SelectTypeDialog* picker = self.get()) {
+                picker->textDialogOpen = false;
+                if (picker->getParent()) picker->searchField->attachWithIME();
+            }
+        });
+        dialog->setTextCallback([self](const std::string& text) {
+            if (SelectTypeDialog* picker = self.get()) picker->typeTextCallback(text);
+        });
+        return;
+    }
+
+    engine::Director::getInstance()->setSoftKeyboardVisible(false);
+    selectedType = id;
+    if (typeCallback) {
+        TypeCallback callback = typeCallback;
+        callback(id, customIconText);
+    }
+    dismiss();
+}
+
+void SelectTypeDialog::typeTextCallback(const std::string& text) {
+    if (text.empty()) return;
+    selectedType = kCustomType;
+    customIconText = text;
+    if (typeCallback) {
+        engine::RefPtr<SelectTypeDialog> keep(this);
+        TypeCallback callback = typeCallback;
+        callback(kCustomType, text);
+    }
+    engine::WeakRef<SelectTypeDialog> self(this);
+    runAction(
+        engine::Sequence::create(engine::DelayTime::create(0.1f), engine::CallFunc::create([self] {
+                                     if (SelectTypeDialog* picker = self.get()) picker->dismiss();
+                                 })));
+}
+
+bool SelectTypeDialog::onTouch(engine::Touch*, engine::Event*) {
+    if (searchField && !textDialogOpen) searchField->attachWithIME();
+    return true;
+}
+
+void SelectTypeDialog::dismiss() {
+    if (getParent()) removeFromParent();
+}
+
+void SelectTypeDialog::setOpener(engine::Node* opener) {
+    _opener = engine::WeakRef<engine::Node>(opener);
+    _hasOpener = opener != nullptr;
+    if (_hasOpener) scheduleUpdate();
+}
+
+void SelectTypeDialog::update(float) {
+    if (!_hasOpener) return;
+    engine::Node* opener = _opener.get();
+    if (!opener || !opener->isRunning()) {
+        _hasOpener = false;
+        dismiss();
+    }
+}
+
+void SelectTypeDialog::onExitTransitionDidStart() {
+    Layer::onExitTransitionDidStart();
+    if (_closedReported) return;
+    _closedReported = true;
+    if (closedCallback) {
+        std::function<void()> callback = closedCallback;
+        callback();
+    }
+}
+
+}  // namespace quorb

@@ -1,0 +1,113 @@
+#include "dialogs/SelectTypeTextDialog.h"
+
+#include "platform/ColorsHelper.h"
+#include "platform/Constants.h"
+#include "platform/QuorbHelper.h"
+#include "platform/StringHelper.h"
+
+#include "engine/render/Label.h"
+#include "engine/render/NineSliceSprite.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/RelativeBox.h"
+#include "engine/ui/TextField.h"
+
+#include <algorithm>
+
+namespace quorb {
+
+namespace {}  // namespace
+
+SelectTypeTextDialog* SelectTypeTextDialog::create() {
+    return initAndAutorelease(new SelectTypeTextDialog());
+}
+
+void SelectTypeTextDialog::onDialogStart() {
+    titleLabel->setString(QuorbHelper::getLocalizedString("dialog_type_text_title"));
+    titleLabel->setFontSize(10);
+    titleIcon->setVisible(false);
+    confirmed = false;
+
+    panel->setContentSize(engine::Size(panel->getContentSize().width, 100));
+    panel->setPositionY(panel->getPositionY() + 40);
+    content->setContentSize(engine::Size(content->getContentSize().width, 100));
+    const engine::Size area = content->getContentSize();
+    const engine::Color3B blue = ColorsHelper::fromHex(COLOR_BLUE);
+
+    engine::Label* description = engine::Label::createWithTTF(
+        QuorbHelper::getLocalizedString("dialog_type_text_desc"), FONT_REGULAR, 10);
+    description->setName("description");
+    description->setTextColor(engine::Color4B(blue, 255));
+    description->setPosition(area.width * 0.5f,
+                             area.height - description->getContentSize().height - 35);
+    content->addChild(description);
+
+    engine::NineSliceSprite* background = engine::NineSliceSprite::create("res/saveTagTextBg.png");
+    background->setContentSize(engine::Size(area.width - 10, 15));
+    background->setPosition(area.width * 0.5f,
+                            description->getPositionY() - background->getContentSize().height - 6);
+    content->addChild(background);
+
+    textField = engine::ui::TextField::create(
+        QuorbHelper::getLocalizedString("dialog_type_text_placeholder"), FONT_REGULAR, 10);
+    textField->setName("textField");
+    textField->setTextColor(engine::Color4B(0, 0, 0, 255));
+    textField->setTouchSize(background->getContentSize());
+    textField->setTouchAreaEnabled(true);
+    textField->setTextHorizontalAlignment(engine::TextHAlignment::Center);
+    textField->setMaxLengthEnabled(true);
+    textField->setMaxLength(kMaxLength);
+    textField->setDetachWithIMEOnTouchOutside(false);
+    textField->setPosition(area.width * 0.5f, background->getPositionY() -
+                                                  textField->getContentSize().height * 0.5f + 6.5f);
+    textField->addEventListener([this](engine::Ref* sender, engine::ui::TextField::EventType t) {
+        textFieldChanged(sender, static_cast<int>(t));
+    });
+    content->addChild(textField);
+    textField->attachWithIME();
+
+    remainingLabel = engine::Label::createWithTTF(
+        "6 " + QuorbHelper::getLocalizedString("dialog_type_text_remaining"), FONT_REGULAR, 9);
+    remainingLabel->setName("remainingLabel");
+    remainingLabel->setTextColor(engine::Color4B(blue, 255));
+    remainingLabel->setPosition(
+        area.width * 0.5f, textField->getPositionY() - remainingLabel->getContentSize().height - 8);
+    content->addChild(remainingLabel);
+}
+
+void SelectTypeTextDialog::setFieldText(const std::string& text) {
+    textField->setString(StringHelper::asciiUpper(text));
+    refreshRemaining();
+}
+
+void SelectTypeTextDialog::refreshRemaining() {
+    const int remaining = std::max(0, kMaxLength - static_cast<int>(textField->getStringLength()));
+    remainingLabel->setString(std::to_string(remaining) +
+                              QuorbHelper::getLocalizedString("dialog_type_text_remaining"));
+}
+
+void SelectTypeTextDialog::textFieldChanged(engine::Ref*, int type) {
+    using EventType = engine::ui::TextField::EventType;
+    textField->setString(StringHelper::asciiUpper(textField->getString()));
+    switch (static_cast<EventType>(type)) {
+        case EventType::DetachWithIME:
+            confirmed = true;
+            removeFromParent();
+            // NOTE: the dialog may be gone now.
+            return;
+        case EventType::InsertText:
+        case EventType::DeleteBackward:
+            refreshRemaining();
+            return;
+        case EventType::AttachWithIME:
+            return;
+    }
+}
+
+void SelectTypeTextDialog::onDialogExit() {
+    if (!confirmed || !textCallback) return;
+    TextCallback callback = textCallback;
+    callback(textField->getString());
+}
+
+}  // namespace quorb
