@@ -1,0 +1,137 @@
+#include "dialogs/SettingsDialog.h"
+
+#include "backend/FirebaseAuth.h"
+#include "model/DataManager.h"
+#include "platform/Constants.h"
+#include "platform/QuorbHelper.h"
+
+#include "engine/render/Label.h"
+#include "engine/render/LayerColor.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/RelativeBox.h"
+
+namespace quorb {
+
+namespace {
+constexpr float kRowHeight = 25;
+const engine::Color3B kRowColor(81, 162, 232);
+
+struct Row {
+    const char* name;
+    const char* icon;
+    const char* textKey;
+    bool isSwitch;
+};
+
+constexpr Row kRows[] = {
+    {"feedback", "res/icons/settings/feedback.png", "dialog_settings_feedback", false},
+    {"sound", "res/icons/settings/sound.png", "dialog_settings_sound", true},
+    {"vibrate", "res/icons/settings/vibrate.png", "dialog_settings_vibrate", true},
+    {"notifications", "res/icons/settings/notifications.png", "dialog_settings_notifications",
+     true},
+    {"rate", "res/icons/settings/rate.png", "dialog_settings_rate_android", false},
+    {"signout", "res/icons/settings/signout.png", "dialog_settings_sign_out", false},
+};
+
+const char* checkedPicture(bool on) {
+    return on ? "res/icons/settings/checked.png" : "res/icons/settings/unchecked.png";
+}
+}  // namespace
+
+SettingsDialog* SettingsDialog::create() { return initAndAutorelease(new SettingsDialog()); }
+
+bool SettingsDialog::switchValue(const std::string& name) {
+    const DataManager* data = DataManager::getInstance();
+    if (name == "sound") return data->sound;
+    if (name == "vibrate") return data->vibrate;
+    return data->notifications;
+}
+
+void SettingsDialog::onDialogStart() {
+    titleLabel->setString(QuorbHelper::getLocalizedString("dialog_settings_title"));
+    titleIcon->setTexture("res/settings.png");
+
+    const bool signedIn = FirebaseAuth::getInstance()->isUserLoggedIn();
+    // The panel shrinks to its rows; it stays centred, and the content area keeps its size at the
+    // panel's bottom.
+    panel->setContentSize(engine::Size(panel->getContentSize().width, signedIn ? 185 : 160));
+    const engine::Size area = content->getContentSize();
+
+    const size_t rows = signedIn ? std::size(kRows) : std::size(kRows) - 1;
+    float y = area.height - kRowHeight * 0.5f - (signedIn ? 45 : 70);
+    for (size_t i = 0; i < rows; ++i, y -= kRowHeight) {
+        const Row& row = kRows[i];
+        engine::ui::Button* button = engine::ui::Button::create("res/empty.png");
+        button->setScale9Enabled(true);
+        button->setCapInsets(engine::Rect(0, 0, 1, 1));
+        button->setContentSize(engine::Size(area.width, kRowHeight));
+        button->setName(row.name);
+        button->setPosition(engine::Vec2(area.width * 0.5f, y));
+        button->addClickEventListener([this](engine::Ref* sender) { buttonPressed(sender); });
+        content->addChild(button);
+
+        engine::Sprite* icon = engine::Sprite::create(row.icon);
+        if (!icon) icon = engine::Sprite::create();
+        const float iconWidth = icon->getContentSize().width;
+        icon->setColor(kRowColor);
+        icon->setScale(std::string(row.name) == "signout" ? 0.5f : 0.8f);
+        icon->setPosition(2 + iconWidth * 0.5f, kRowHeight * 0.5f);
+        button->addChild(icon);
+
+        engine::Label* text = engine::Label::createWithTTF(
+            QuorbHelper::getLocalizedString(row.textKey), FONT_REGULAR, 10);
+        text->setName("text");
+        text->setTextColor(engine::Color4B(kRowColor, 255));
+        text->setPosition(iconWidth + 2 + text->getContentSize().width * 0.5f, kRowHeight * 0.5f);
+        button->addChild(text);
+
+        if (row.isSwitch) {
+            engine::Sprite* checked = engine::Sprite::create(checkedPicture(switchValue(row.name)));
+            if (!checked) checked = engine::Sprite::create();
+            checked->setName("checked");
+            checked->setColor(kRowColor);
+            checked->setScale(0.8f);
+            checked->setPosition(area.width - checked->getContentSize().width * 0.5f - 2,
+                                 kRowHeight * 0.5f);
+            button->addChild(checked);
+        }
+
+        if (i + 1 < rows) {
+            engine::LayerColor* divider =
+                engine::LayerColor::create(engine::Color4B(0, 137, 255, 50), area.width, 1);
+            divider->setName(std::string("divider-") + row.name);
+            divider->setPosition(0, y - 12);
+            content->addChild(divider);
+        }
+    }
+}
+
+void SettingsDialog::buttonPressed(engine::Ref* sender) {
+    auto* button = dynamic_cast<engine::Node*>(sender);
+    if (!button) return;
+    const std::string name = button->getName();
+    if (name == "sound" || name == "vibrate" || name == "notifications") {
+        const bool on = !switchValue(name);
+        if (auto* checked = dynamic_cast<engine::Sprite*>(button->getChildByName("checked"))) {
+            checked->setTexture(checkedPicture(on));
+        }
+        DataManager::getInstance()->setBool(name, on);
+    } else if (name == "feedback") {
+        QuorbHelper::sendFeedback();
+    } else if (name == "rate") {
+        QuorbHelper::rateApp();
+    } else if (name == "signout") {
+        engine::RefPtr<SettingsDialog> keep(this);
+        FirebaseAuth::getInstance()->signOut();
+        DataManager::getInstance()->signOut();
+        if (settingsCallback) {
+            SettingsCallback callback = settingsCallback;
+            callback(C_SETTINGS_SIGNED_OUT);
+        }
+        if (getParent()) removeFromParent();
+    }
+}
+
+}  // namespace quorb

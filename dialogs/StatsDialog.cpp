@@ -1,0 +1,149 @@
+#include "dialogs/StatsDialog.h"
+
+#include "model/Tag.h"
+#include "platform/Constants.h"
+#include "platform/QuorbHelper.h"
+#include "widgets/QuorbTag.h"
+
+#include "engine/actions/Actions.h"
+#include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/RelativeBox.h"
+
+namespace quorb {
+
+namespace {
+const engine::Color4B kTextColor(255, 185, 51, 255);
+
+engine::Sprite* picture(const char* path) {
+    engine::Sprite* sprite = engine::Sprite::create(path);
+    return sprite ? sprite : engine::Sprite::create();
+}
+
+engine::Label* label(const std::string& text, float size) {
+    engine::Label* l = engine::Label::createWithTTF(text, FONT_REGULAR, size);
+    l->setTextColor(kTextColor);
+    return l;
+}
+}  // namespace
+
+StatsDialog* StatsDialog::create() { return initAndAutorelease(new StatsDialog()); }
+
+void StatsDialog::onDialogStart() {
+    titleLabel->setVisible(false);
+    titleIcon->setVisible(false);
+}
+
+std::string StatsDialog::localDate(std::time_t seconds) {
+    std::tm local{};
+    if (!localtime_r(&seconds, &local)) return "";
+    char buffer[32];
+    const size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &local);
+    return std::string(buffer, n);
+}
+
+bool StatsDialog::showDataFor(const Tag* tag) {
+    if (!tag || _filled) return false;
+    _filled = true;
+    const engine::Size area = content->getContentSize();
+
+    header->setContentSize(engine::Size(panel->getContentSize().width, 45));
+    const float headerHeight = header->getContentSize().height;
+
+    QuorbTag* badge = QuorbTag::create();
+    badge->setName("tag");
+    badge->setTagStyle(E_TAG_STYLE_SMALL);
+    badge->setTagName(tag->tag);
+    badge->setScale(0.8f);
+    if (tag->customColorsEnabled) {
+        badge->setLeftColor(tag->color1);
+        badge->setTopColor(tag->color2);
+        badge->setRightColor(tag->color3);
+        badge->setBottomColor(tag->color4);
+    }
+    badge->setPosition(engine::Vec2(area.width * 0.5f, area.height + 13));
+    content->addChild(badge);
+
+    engine::Label* title = label(QuorbHelper::getLocalizedString("dialog_stats_title"), 10);
+    title->setName("title");
+    title->setPosition(area.width * 0.5f, area.height - headerHeight * 0.5f - 5);
+    content->addChild(title);
+
+    engine::Sprite* icon = picture("res/dialogs/icons/analytics.png");
+    icon->setPosition(title->getPositionX() - title->getContentSize().width * 0.5f - 10,
+                      title->getPositionY());
+    content->addChild(icon);
+
+    const std::string times = " " + QuorbHelper::getLocalizedString("dialog_stats_label_times");
+    struct Row {
+        const char* icon;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"res/dialogs/icons/click.png", QuorbHelper::getLocalizedString("dialog_stats_label1") +
+                                            " " + std::to_string(tag->counter) + times},
+        {"res/dialogs/icons/faved2.png", QuorbHelper::getLocalizedString("dialog_stats_label2") +
+                                             " " + std::to_string(tag->tagged) + times},
+        {"res/dialogs/icons/shared2.png", QuorbHelper::getLocalizedString("dialog_stats_label3") +
+                                              " " + std::to_string(tag->shared) + times},
+        {"res/dialogs/icons/expiring.png",
+         QuorbHelper::getLocalizedString("dialog_stats_label4") + " " + localDate(tag->endingDate)},
+    };
+    float y = icon->getPositionY();
+    int index = 1;
+    for (const Row& row : rows) {
+        engine::Sprite* rowIcon = picture(row.icon);
+        y -= rowIcon->getContentSize().height + (index == 1 ? 15 : 10);
+        rowIcon->setPosition(15, y);
+        content->addChild(rowIcon);
+        engine::Label* text = label(row.text, 9);
+        text->setName("row" + std::to_string(index));
+        text->setAnchorPoint(engine::Vec2(0, 0));
+        text->setPosition(rowIcon->getContentSize().width + 15, y - 6);
+        content->addChild(text);
+        ++index;
+    }
+
+    engine::Label* message = label(QuorbHelper::getLocalizedString("dialog_stats_message"), 8);
+    message->setName("message");
+    message->setPosition(area.width * 0.5f, y - 30);
+    content->addChild(message);
+
+    engine::ui::Button* button = engine::ui::Button::create("res/deleteBg.png");
+    button->setName("actionButton");
+    button->setScale9Enabled(true);
+    button->setCapInsets(engine::Rect(15, 10, 50, 50));
+    button->setTitleText(QuorbHelper::getLocalizedString("dialog_stats_button"));
+    button->setTitleColor(engine::Color3B(255, 255, 255));
+    // The app's regular font at 10 points: the title sets the button's size.
+    button->setTitleFontName(FONT_REGULAR);
+    button->setTitleFontSize(10);
+    const engine::Size titleSize = button->getTitleRenderer()->getContentSize();
+    button->setContentSize(engine::Size(titleSize.width + 25, titleSize.height + 8));
+    button->setPosition(engine::Vec2(panel->getContentSize().width * 0.5f,
+                                     button->getContentSize().height * 0.5f + 5));
+    button->addClickEventListener([this](engine::Ref*) {
+        engine::RefPtr<StatsDialog> keep(this);
+        if (actionCallback) {
+            std::function<void()> callback = actionCallback;
+            callback();
+        }
+        if (getParent()) removeFromParent();
+    });
+    content->addChild(button);
+    return true;
+}
+
+void StatsDialog::onEnter() {
+    BaseDialog::onEnter();
+    if (_filled) return;
+    // Nothing to show: leave at once, telling the opener as any closing does.
+    engine::WeakRef<StatsDialog> self(this);
+    runAction(engine::CallFunc::create([self] {
+        if (StatsDialog* dialog = self.get()) dialog->removeFromParent();
+    }));
+}
+
+}  // namespace quorb

@@ -1,0 +1,171 @@
+#include "dialogs/TagDescriptionDialog.h"
+
+#include "model/Tag.h"
+#include "platform/Constants.h"
+#include "platform/QuorbHelper.h"
+#include "platform/StringHelper.h"
+#include "widgets/QuorbTag.h"
+
+#include "engine/actions/Actions.h"
+#include "engine/render/Label.h"
+#include "engine/render/NineSliceSprite.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/LayoutParameter.h"
+#include "engine/ui/RelativeBox.h"
+
+namespace quorb {
+
+namespace {
+using engine::ui::Margin;
+using engine::ui::RelativeLayoutParameter;
+using Align = RelativeLayoutParameter::Align;
+}  // namespace
+
+TagDescriptionDialog* TagDescriptionDialog::create() {
+    return initAndAutorelease(new TagDescriptionDialog());
+}
+
+void TagDescriptionDialog::onDialogStart() {
+    titleLabel->setString("ENTER TAG DESCRIPTION");
+    titleLabel->setFontSize(10);
+    titleLabel->setPositionY(titleLabel->getPositionY() + 3);
+    titleIcon->setVisible(false);
+    closeButton->setLayoutParameter(
+        RelativeLayoutParameter::create(Align::ParentTopRight, Margin(0, 10, 12, 0)));
+
+    panel->setBackGroundImageScale9Enabled(true);
+    panel->setBackGroundImage("res/dialogs/editBg.png");
+    panel->setBackGroundImageCapInsets(engine::Rect(20, 20, 20, 20));
+    panel->setContentSize(
+        engine::Size(visibleSize.width - (QuorbHelper::isTablet() ? 40 : 20), 160));
+    panel->setPositionY(panel->getPositionY() + 60);
+    content->setContentSize(engine::Size(content->getContentSize().width, 160));
+    const engine::Size area = content->getContentSize();
+
+    _badge = QuorbTag::create();
+    _badge->setName("tag");
+    _badge->setTagStyle(E_TAG_STYLE_SMALL);
+    _badge->setTagName("HAKLAKA");
+    _badge->setScale(0.8f);
+    _badge->setPosition(engine::Vec2(area.width * 0.5f, 115));
+    content->addChild(_badge);
+
+    engine::NineSliceSprite* background = engine::NineSliceSprite::create("res/desc-input.png");
+    background->setContentSize(engine::Size(area.width - 10, 45));
+    background->setPosition(area.width * 0.5f, 66);
+    content->addChild(background);
+
+    _textInput =
+        engine::ui::EditBox::create(engine::Size(area.width - 20, 42), "res/desc-input.png");
+    _textInput->setName("textInput");
+    _textInput->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    _textInput->setPosition(engine::Vec2(area.width * 0.5f, 67));
+    _textInput->setInputFlag(engine::ui::EditBox::InputFlag::Sensitive);
+    _textInput->setReturnType(engine::ui::EditBox::KeyboardReturnType::Done);
+    _textInput->setFontColor(engine::Color3B(0, 0, 0));
+    _textInput->setFont(FONT_REGULAR, 8);
+    _textInput->setTextHorizontalAlignment(engine::TextHAlignment::Left);
+    _textInput->setMaxLength(static_cast<int>(kMaxBytes));
+    _textInput->setDelegate(this);
+    content->addChild(_textInput);
+    engine::WeakRef<engine::ui::EditBox> box(_textInput);
+    runAction(
+        engine::Sequence::create(engine::DelayTime::create(0.2f), engine::CallFunc::create([box] {
+                                     if (engine::ui::EditBox* b = box.get()) b->openKeyboard();
+                                 })));
+
+    _placeholder = engine::Label::createWithTTF(
+        "Type here the tag description\n of 100 caracters maximum !", FONT_REGULAR, 9);
+    _placeholder->setName("placeholder");
+    _placeholder->setTextColor(engine::Color4B(166, 166, 166, 255));
+    _placeholder->setPosition(5 + _textInput->getContentSize().width * 0.5f, 65);
+    content->addChild(_placeholder);
+
+    _remaining = engine::Label::createWithTTF("0/100", FONT_REGULAR, 10);
+    _remaining->setName("remaining");
+    _remaining->setPosition(area.width * 0.5f, 33);
+    content->addChild(_remaining);
+
+    engine::ui::Button* button = engine::ui::Button::create("res/deleteBg.png");
+    button->setName("saveButton");
+    button->setScale9Enabled(true);
+    button->setCapInsets(engine::Rect(15, 10, 50, 50));
+    button->setTitleText("SAVE");
+    button->setTitleColor(engine::Color3B(255, 255, 255));
+    // The app's regular font at 10 points: the title sets the button's size.
+    button->setTitleFontName(FONT_REGULAR);
+    button->setTitleFontSize(10);
+    const engine::Size titleSize = button->getTitleRenderer()->getContentSize();
+    button->setContentSize(engine::Size(titleSize.width + 25, titleSize.height + 8));
+    button->setPosition(engine::Vec2(panel->getContentSize().width * 0.5f,
+                                     5 + button->getContentSize().height * 0.5f));
+    button->addClickEventListener([this](engine::Ref*) { save(Closing::Later); });
+    content->addChild(button);
+}
+
+void TagDescriptionDialog::showDataFor(const Tag& tag) {
+    titleLabel->setString("+" + StringHelper::asciiUpper(tag.tag) + " INFO");
+    _badge->setTagName(tag.tag);
+    if (tag.customColorsEnabled) {
+        _badge->setLeftColor(tag.color1);
+        _badge->setTopColor(tag.color2);
+        _badge->setRightColor(tag.color3);
+        _badge->setBottomColor(tag.color4);
+    }
+    if (!tag.description.empty()) {
+        const std::string text = StringHelper::prefixBytes(tag.description, kMaxBytes);
+        _textInput->setText(text);
+        _placeholder->setVisible(false);
+        showCount(text);
+    }
+}
+
+void TagDescriptionDialog::showCount(const std::string& text) {
+    _remaining->setString(std::to_string(text.size()) + "/" + std::to_string(kMaxBytes));
+}
+
+void TagDescriptionDialog::editBoxTextChanged(engine::ui::EditBox* box, const std::string& typed) {
+    // The limit is in bytes, cut on a character boundary: a save never holds more than 100.
+    std::string text = typed;
+    if (text.size() > kMaxBytes) {
+        text = StringHelper::prefixBytes(text, kMaxBytes);
+        box->setText(text);
+    }
+    showCount(text);
+    _placeholder->setVisible(text.empty());
+    if (text.find('\n') == std::string::npos) return;
+    // A line break (typed or pasted) ends the editing: the text is saved without its last line
+    // break, and the dialog goes at once.
+    if (text.back() == '\n') {
+        text.pop_back();
+        box->setText(text);
+        showCount(text);
+    }
+    save(Closing::AtOnce);
+}
+
+void TagDescriptionDialog::editBoxReturn(engine::ui::EditBox*) { save(Closing::Later); }
+
+void TagDescriptionDialog::save(Closing closing) {
+    if (_saved) return;
+    _saved = true;
+    const std::string text = StringHelper::prefixBytes(_textInput->getText(), kMaxBytes);
+    engine::RefPtr<TagDescriptionDialog> keep(this);
+    if (descriptionCallback) {
+        DescriptionCallback callback = descriptionCallback;
+        callback(text);
+    }
+    if (closing == Closing::AtOnce) {
+        if (getParent()) removeFromParent();
+        return;
+    }
+    engine::WeakRef<TagDescriptionDialog> self(this);
+    runAction(
+        engine::Sequence::create(engine::DelayTime::create(0.2f), engine::CallFunc::create([self] {
+                                     if (TagDescriptionDialog* d = self.get())
+                                         d->removeFromParent();
+                                 })));
+}
+
+}  // namespace quorb
