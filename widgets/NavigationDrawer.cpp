@@ -25,6 +25,7 @@
 #include "engine/ui/LayoutParameter.h"
 #include "engine/ui/VBox.h"
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -131,6 +132,8 @@ bool NavigationDrawer::init() {
     touchListener = engine::TouchListener::create();
     touchListener->setSwallowTouches(false);
     touchListener->onTouchBegan = [this](engine::Touch* touch, engine::Event*) {
+        // NOTE: the status callback may remove the drawer from its scene.
+        engine::RefPtr<NavigationDrawer> keep(this);
         touchStart = touchCurrent = touch->getLocation();
         const float x = touchStart.x;
         if (isOpen && x > openX + visibleOrigin.x && x < visibleOrigin.x + visibleSize.width) {
@@ -155,6 +158,12 @@ bool NavigationDrawer::init() {
         openX = 130;
         closedX = -20;
     }
+    // The pieces are laid out for a panel 320 points high of which all 148.5 points of width show.
+    // A shorter visible area (a frame wider than 3:2) or a panel partly left of the visible area
+    // (a tablet's openX) would overlap or cut them: they are then scaled down to fit, centred in
+    // the part of the panel that shows, and laid out for the taller panel that this scale gives.
+    _fit = std::min({1.0f, visibleSize.height / kDesignHeight, float(openX) / kPanelWidth});
+    _nominalHeight = visibleSize.height / _fit;
 
     // Wide enough to dim the whole visible area wherever the drawer stands.
     auto* blur = engine::LayerColor::create(
@@ -178,9 +187,8 @@ bool NavigationDrawer::init() {
 
     engine::Sprite* brand = spriteOrEmpty("res/drawer-logo.png");
     brand->setName("brand");
-    brand->setPosition(kPanelWidth * 0.5f,
-                       visibleSize.height - brand->getContentSize().height * 0.5f - 5);
-    brand->setScale(0.65f);
+    place(brand, kPanelWidth * 0.5f, _nominalHeight - brand->getContentSize().height * 0.5f - 5);
+    brand->setScale(0.65f * _fit);
     brand->setOpacity(0);
     addChild(brand);
 
@@ -197,7 +205,8 @@ bool NavigationDrawer::init() {
 void NavigationDrawer::buildMenu() {
     auto* holder = engine::ui::VBox::create();
     holder->setName("buttonsHolder");
-    holder->setPosition(17, 150);
+    place(holder, 17, 150);
+    holder->setScale(_fit);
     addChild(holder);
 
     const int count = int(std::size(kMenuButtons));
@@ -260,7 +269,12 @@ float NavigationDrawer::openPositionX() const { return visibleOrigin.x + openX -
 
 float NavigationDrawer::closedPositionX() const { return visibleOrigin.x + closedX - kPanelWidth; }
 
-engine::Node* NavigationDrawer::bg() const { return getChildByName("bg"); }
+void NavigationDrawer::place(engine::Node* node, float x, float y) const {
+    // Centred in the part of the panel that shows.
+    const float shownLeft = std::max(0.0f, kPanelWidth - float(openX));
+    const float left = shownLeft + (kPanelWidth - shownLeft - kPanelWidth * _fit) * 0.5f;
+    node->setPosition(left + x * _fit, y * _fit);
+}
 
 engine::Node* NavigationDrawer::linkPath() const { return getChildByName("linkPath"); }
 
@@ -442,9 +456,9 @@ void NavigationDrawer::rebuildTagArea() {
 
     engine::Sprite* path = spriteOrEmpty("res/quorb/drawer-path.png");
     path->setName("linkPath");
-    path->setScale(0.8f);
-    path->setPosition(kPanelWidth * 0.5f,
-                      bg()->getContentSize().height - path->getContentSize().height + 25);
+    path->setScale(0.8f * _fit);
+    _pathY = _nominalHeight - path->getContentSize().height + 25;
+    place(path, kPanelWidth * 0.5f, _pathY);
     path->setOpacity(0);
     // The large badge fades with the path; the bubbles with it and by their own fades.
     path->setCascadeOpacityEnabled(true);
@@ -506,8 +520,10 @@ void NavigationDrawer::showMultiTags() {
 
     auto* container = engine::ui::Layout::create();
     container->setName("smallTagsContainer");
+    place(container, 0, 0);
+    container->setScale(_fit);
     addChild(container);
-    const float slotY = path->getPositionY() - size.height * 0.5f - 14;
+    const float slotY = _pathY - size.height * 0.5f - 14;
     for (int k = 1; k <= kSmallSlots; ++k) {
         QuorbTag* badge = QuorbTag::create();
         if (size_t(k) < tags.size()) {
@@ -600,7 +616,8 @@ void NavigationDrawer::showEmptyTags() {
     create->setTag(kCreateButtonTag);
     const engine::Size title = create->getTitleRenderer()->getContentSize();
     create->setContentSize(engine::Size(title.width + 25, title.height + 8));
-    create->setPosition(kPanelWidth * 0.5f, path->getPositionY() - size.height * 0.5f - 14);
+    place(create, kPanelWidth * 0.5f, _pathY - size.height * 0.5f - 14);
+    create->setScale(_fit);
     create->setOpacity(0);
     create->addClickEventListener(askForCreation);
     addChild(create);
@@ -614,7 +631,7 @@ void NavigationDrawer::showAvatar() {
 
     engine::Sprite* avatarBg = spriteOrEmpty("res/avatarBg.png");
     avatarBg->setName("avatarBg");
-    sizeTo(avatarBg, 27.5f, 27.5f);
+    sizeTo(avatarBg, 27.5f * _fit, 27.5f * _fit);
     avatarBg->setRotation(180);
     avatarBg->setOpacity(0);
 
@@ -625,8 +642,9 @@ void NavigationDrawer::showAvatar() {
     engine::ClippingNode* clipper = engine::ClippingNode::create(stencil);
     clipper->setName("clipper");
     clipper->setContentSize(engine::Size(0, 0));
-    clipper->setPosition(kPanelWidth - 20, visibleSize.height - 20);
-    avatarBg->setPosition(clipper->getPositionX() + 0.1f, clipper->getPositionY());
+    place(clipper, kPanelWidth - 20, _nominalHeight - 20);
+    clipper->setScale(_fit);
+    place(avatarBg, kPanelWidth - 20 + 0.1f, _nominalHeight - 20);
     addChild(avatarBg, 1);
     addChild(clipper, 2);
 

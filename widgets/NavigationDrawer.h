@@ -58,7 +58,8 @@ struct S_DRAWER_TAG_INFO {
 // Geometry: the drawer is a layer, placed by its lower-left corner, with its panel ("bg", 148.5
 // points wide) at its origin. Open, the panel's right edge stands `openX` points right of the
 // visible origin; closed, `closedX` (negative), so nothing of it shows. The drawer's y is the
-// visible origin's, its height the visible height.
+// visible origin's, its height the visible height. Where the visible area is shorter than 320
+// points, or the open panel is partly left of it (a tablet), its pieces are scaled down to fit.
 //
 // The avatar is downloaded once per process (one request at a time) and kept in the local store;
 // a failed, timed-out or undecodable download keeps the picture shown before and is not retried
@@ -131,9 +132,14 @@ private:
     void tagActionClicked(E_DRAWER_TAG_ACTION action);
     void smallTagClicked(engine::Ref* sender);
     void showAvatarPicture(engine::Texture* texture);
-    engine::Node* bg() const;
+    // Positions a piece at (x, y) of the panel as the layout gives it, scaled to fit (see init).
+    void place(engine::Node* node, float x, float y) const;
     engine::Node* linkPath() const;
 
+    static constexpr float kDesignHeight = 320;
+    float _fit = 1;
+    float _nominalHeight = kDesignHeight;
+    float _pathY = 0;
     bool _avatarRequestPending = false;
 };
 

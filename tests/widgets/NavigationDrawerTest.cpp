@@ -15,6 +15,7 @@
 #include "engine/platform/HttpClient.h"
 #include "engine/render/ClippingNode.h"
 #include "engine/render/Label.h"
+#include "engine/render/NineSliceSprite.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
@@ -549,6 +550,8 @@ struct FrameCase {
     bool tablet;
 };
 
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+
 class NavigationDrawerFrameTest : public NavigationDrawerTest,
                                   public ::testing::WithParamInterface<FrameCase> {
 protected:
@@ -609,12 +612,32 @@ TEST_P(NavigationDrawerFrameTest, DrawnOpenSignedOutWithOneTagAndWithFive) {
         // The brand's top stays inside the visible area, 5 points under its top.
         const engine::Node* brand = drawer->getChildByName("brand");
         EXPECT_LE(brand->getWorldBoundingBox().getMaxY(), origin.y + visible.height - 4);
-        // The avatar sits in the top right corner of the panel when signed in.
+        // Nothing is cut by the edges of the visible area, and the badges stay clear of the
+        // menu (a short visible area or a tablet's panel scales the pieces down).
+        const engine::Rect account = menuButton(drawer, 0)->getWorldBoundingBox();
+        engine::Rect icon;
+        for (engine::Node* child : menuButton(drawer, 0)->getChildren()) {
+            if (dynamic_cast<engine::Sprite*>(child) &&
+                !dynamic_cast<engine::NineSliceSprite*>(child))
+                icon = child->getWorldBoundingBox();
+        }
+        ASSERT_GT(icon.size.width, 0);
+        EXPECT_GE(icon.getMinX(), origin.x);
+        EXPECT_GE(menuButton(drawer, 4)->getWorldBoundingBox().getMinY(), origin.y);
+        const engine::Rect path = drawer->getChildByName("linkPath")->getWorldBoundingBox();
+        EXPECT_GE(path.getMinX(), origin.x);
         if (tags > 0) {
             const engine::Node* clipper = drawer->getChildByName("clipper");
             ASSERT_NE(clipper, nullptr);
-            EXPECT_NEAR(clipper->convertToWorldSpace({0, 0}).y, origin.y + visible.height - 20,
-                        0.01);
+            const engine::Vec2 centre = clipper->convertToWorldSpace({0, 0});
+            EXPECT_LE(centre.y + 12.85f * clipper->getScale(), origin.y + visible.height);
+            EXPECT_LE(centre.x + 12.85f * clipper->getScale(), origin.x + openX);
+            const engine::Rect badge =
+                slot(drawer, 1)->getChildByName("bottom2")->getWorldBoundingBox();
+            EXPECT_GE(badge.getMinY(), account.getMaxY() - 1);
+        } else {
+            EXPECT_GE(drawer->getChildByName("createButton")->getWorldBoundingBox().getMinY(),
+                      account.getMaxY() - 1);
         }
     }
 }
