@@ -542,6 +542,20 @@ TEST_F(NavigationDrawerAvatarTest, NoDownloadWithoutAnAddressAndNoneForAGoneDraw
     EXPECT_EQ(DataManager::getInstance()->avatarTexture, nullptr);
 }
 
+TEST_F(NavigationDrawerAvatarTest, ADownloadEndingAfterSignOutOnlyFillsTheCache) {
+    signIn();
+    server.route("/bob.png", {"200 OK", "image/png", pngOf(6, {9, 8, 7}), false});
+    NavigationDrawer* drawer = drawerFor(server.url("/bob.png"));
+    ASSERT_TRUE(drawer->isAvatarRequestPending());
+    FirebaseAuth::getInstance()->signOut();
+    drawer->showAvatar();
+    EXPECT_EQ(drawer->avatarSprite, nullptr);
+    waitForAnswer(drawer);
+    ASSERT_NE(DataManager::getInstance()->avatarTexture, nullptr);
+    EXPECT_EQ(DataManager::getInstance()->avatarTexture->width(), 6);
+    EXPECT_EQ(drawer->getChildByName("clipper"), nullptr);
+}
+
 // --- drawn ---
 
 struct FrameCase {
