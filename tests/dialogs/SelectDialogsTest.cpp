@@ -2,7 +2,7 @@
 #include "dialogs/SelectTypeDialog.h"
 #include "dialogs/SelectTypeTextDialog.h"
 
-#include "../widgets/helpers/WidgetFixture.h"
+#include "dialogs/helpers/DialogFixture.h"
 #include "widgets/Bubble.h"
 
 #include "engine/core/KeyCode.h"
@@ -18,7 +18,7 @@ using namespace quorb;
 
 namespace {
 
-class SelectDialogsTest : public quorb::testing::WidgetFixture {
+class SelectDialogsTest : public quorb::testing::DialogFixture {
 protected:
     // The bubbles of every page, in page order: their tags are the type ids.
     static std::vector<int> shownTypes(SelectTypeDialog* picker) {
@@ -35,11 +35,6 @@ protected:
                 collect(child, ids);
             }
         }
-    }
-
-    static engine::Vec2 centreOf(engine::Node* node) {
-        const engine::Size size = node->getContentSize();
-        return node->convertToWorldSpace(engine::Vec2(size.width * 0.5f, size.height * 0.5f));
     }
 
     static Bubble* bubbleOf(SelectTypeDialog* picker, int typeId) {
@@ -362,54 +357,28 @@ TEST_F(SelectDialogsTest, BackKeyAndAGoneOpenerTakeThePickerAwayAlone) {
 }
 
 TEST_F(SelectDialogsTest, PickersAsShown) {
-    const std::vector<Category> seedCategories = FirebaseData::getInstance()->categories;
-    struct Size {
-        float width, height;
-        const char* resources;
-        float contentScale;
-    };
-    for (const Size size :
-         {Size{960, 640, "medium", 1024.0f / 480}, Size{1920, 1080, "large", 2048.0f / 480},
-          Size{2048, 1536, "large", 2048.0f / 480}}) {
-        const std::string suffix =
-            "-" + std::to_string(int(size.width)) + "x" + std::to_string(int(size.height));
-        SCOPED_TRACE(suffix);
-        // A fresh frame of this size, as the app starts one.
-        engine::Director::getInstance()->getScheduler()->clearMainThreadQueue();
-        driver.reset();
-        engine::Resources::instance().setResourceFolder(size.resources);
-        driver = std::make_unique<engine::TestDriver>(engine::Size(size.width, size.height),
-                                                      engine::Size(480, 320));
-        auto headless = engine::HeadlessView::create(engine::Size(size.width, size.height));
-        ASSERT_TRUE(headless);
-        view = headless.get();
-        engine::Director::getInstance()->setView(std::move(headless));
-        engine::Director::getInstance()->setContentScaleFactor(size.contentScale);
-        scene = engine::Scene::create();
-        driver->runScene(scene);
-        driver->advance(1);
-
-        FirebaseData::getInstance()->categories = seedCategories;
-        SelectCategoryDialog* categoryDialog = SelectCategoryDialog::create();
-        scene->addChild(categoryDialog, 1000);
-        categoryDialog->setDialogType(E_DIALOG_SETTINGS);
-        categoryDialog->runAnimations();
-        driver->advanceSeconds(0.5);
-        frame("select-category" + suffix);
+    for (const auto& frameSize : quorb::testing::kFrames) {
+        SCOPED_TRACE(frameSize.name);
+        useFrame(frameSize.size);
+        const std::string suffix = std::string("-") + frameSize.name;
+        SelectCategoryDialog* categoryDialog =
+            open(SelectCategoryDialog::create(), E_DIALOG_SETTINGS);
+        screen("select-category" + suffix);
         categoryDialog->removeFromParent();
 
         // The keyboard's height in frame pixels, as the host reports it: 40 % of the frame.
-        DataManager::getInstance()->keyboardHeight = size.height * 0.4f;
+        DataManager::getInstance()->keyboardHeight = frameSize.size.height * 0.4f;
         SelectTypeDialog* picker = openPicker();
-        frame("select-type" + suffix);
+        screen("select-type" + suffix);
         // The panel stands above the keyboard: its bottom at the keyboard's top.
         const float scale = engine::Director::getInstance()->getResolutionScale();
-        EXPECT_NEAR(picker->gradientPanel->getPositionY(), size.height * 0.4f / scale, 0.01);
+        EXPECT_NEAR(picker->gradientPanel->getPositionY(), frameSize.size.height * 0.4f / scale,
+                    0.01);
 
         press(picker, 33);
         driver->typeText("blog");
         driver->advanceSeconds(0.5);
-        frame("select-type-text" + suffix);
+        screen("select-type-text" + suffix);
         picker->dismiss();
         driver->advance(2);
     }

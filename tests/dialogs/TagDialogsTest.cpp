@@ -4,7 +4,7 @@
 #include "dialogs/StatsDialog.h"
 #include "dialogs/TagDescriptionDialog.h"
 
-#include "../widgets/helpers/WidgetFixture.h"
+#include "dialogs/helpers/DialogFixture.h"
 #include "backend/FirebaseAuth.h"
 #include "model/Tag.h"
 #include "services/LocalIdentityProvider.h"
@@ -28,44 +28,12 @@ using namespace quorb;
 
 namespace {
 
-class TagDialogsTest : public quorb::testing::WidgetFixture {
+class TagDialogsTest : public quorb::testing::DialogFixture {
 protected:
     void SetUp() override {
-        WidgetFixture::SetUp();
+        DialogFixture::SetUp();
         engine::KeyValueStore::getInstance()->setFilePath((dataDir / "settings.json").string());
         DataManager::resetInstance();
-    }
-
-    void TearDown() override {
-        FirebaseAuth::resetInstance();
-        WidgetFixture::TearDown();
-    }
-
-    void signIn() {
-        services::LocalIdentityProvider idp(dataDir);
-        services::IssuedToken token =
-            idp.issueToken("google.com", {"ann", "Ann", "ann@example.org", "", ""});
-        bool answered = false;
-        FirebaseAuth::getInstance()->authWithGoogle(token.token, [&](bool) { answered = true; });
-        ASSERT_TRUE(driver->advanceUntil([&] { return answered; }));
-        ASSERT_TRUE(FirebaseAuth::getInstance()->isUserLoggedIn());
-        const std::string uid = FirebaseAuth::getInstance()->getUserUID();
-        ASSERT_TRUE(
-            driver->advanceUntil([&] { return DataManager::getInstance()->signedInUid == uid; }));
-    }
-
-    template <typename T>
-    T* open(T* dialog, E_DIALOG type) {
-        scene->addChild(dialog, 1000);
-        dialog->setDialogType(type);
-        dialog->runAnimations();
-        driver->advanceSeconds(0.5);
-        return dialog;
-    }
-
-    static engine::Vec2 centreOf(engine::Node* node) {
-        const engine::Size size = node->getContentSize();
-        return node->convertToWorldSpace(engine::Vec2(size.width * 0.5f, size.height * 0.5f));
     }
 
     static std::string textOf(engine::Node* node) {
@@ -217,7 +185,8 @@ TEST_F(TagDialogsTest, StatsShowTheCountersAndTheLocalEndingDate) {
         TimeZone west("America/New_York");
         StatsDialog* dialog = StatsDialog::create();
         dialog->setDialogType(E_DIALOG_STATS);
-        ASSERT_TRUE(dialog->showDataFor(new Tag(sampleTag())));
+        const Tag tag = sampleTag();
+        ASSERT_TRUE(dialog->showDataFor(&tag));
         open(dialog, E_DIALOG_STATS);
         auto row = [&](int n) { return textOf(driver->find("//row" + std::to_string(n))); };
         const std::string times = " " + QuorbHelper::getLocalizedString("dialog_stats_label_times");
@@ -323,17 +292,6 @@ TEST_F(TagDialogsTest, ALineBreakSavesTheTextBeforeTheDialogGoes) {
 }
 
 TEST_F(TagDialogsTest, DialogsAsShown) {
-    signIn();
-    open(SettingsDialog::create(), E_DIALOG_SETTINGS);
-    frame("settings-signed-in");
-    driver->find("//panel")->getParent()->removeFromParent();
-    FirebaseAuth::getInstance()->signOut();
-    DataManager::getInstance()->signOut();
-    driver->advance(2);
-    open(SettingsDialog::create(), E_DIALOG_SETTINGS);
-    frame("settings-signed-out");
-    driver->find("//panel")->getParent()->removeFromParent();
-
     Tag tag = sampleTag();
     tag.customColorsEnabled = true;
     tag.color1 = "#F75556";
@@ -341,16 +299,35 @@ TEST_F(TagDialogsTest, DialogsAsShown) {
     tag.color3 = "#1FBB7E";
     tag.color4 = "#FFB933";
     tag.endingDate = 1798761599;
-    StatsDialog* stats = StatsDialog::create();
-    stats->setDialogType(E_DIALOG_STATS);
-    stats->showDataFor(&tag);
-    open(stats, E_DIALOG_STATS);
-    frame("stats");
-    stats->removeFromParent();
-
     tag.description = "Bakery in the old town. Fresh bread daily.";
-    TagDescriptionDialog* description = TagDescriptionDialog::create();
-    description->showDataFor(tag);
-    open(description, E_DIALOG_SETTINGS);
-    frame("tag-description");
+    signIn();
+    for (const auto& frameSize : quorb::testing::kFrames) {
+        SCOPED_TRACE(frameSize.name);
+        useFrame(frameSize.size);
+        const std::string suffix = std::string("-") + frameSize.name;
+        if (!FirebaseAuth::getInstance()->isUserLoggedIn()) signIn();
+        SettingsDialog* settings = open(SettingsDialog::create(), E_DIALOG_SETTINGS);
+        screen("settings-signed-in" + suffix);
+        settings->removeFromParent();
+        FirebaseAuth::getInstance()->signOut();
+        DataManager::getInstance()->signOut();
+        driver->advance(2);
+        settings = open(SettingsDialog::create(), E_DIALOG_SETTINGS);
+        screen("settings-signed-out" + suffix);
+        settings->removeFromParent();
+
+        StatsDialog* stats = StatsDialog::create();
+        stats->setDialogType(E_DIALOG_STATS);
+        stats->showDataFor(&tag);
+        open(stats);
+        screen("stats" + suffix);
+        stats->removeFromParent();
+
+        TagDescriptionDialog* description = TagDescriptionDialog::create();
+        description->showDataFor(tag);
+        open(description, E_DIALOG_SETTINGS);
+        screen("tag-description" + suffix);
+        description->removeFromParent();
+        driver->advance(1);
+    }
 }

@@ -6,12 +6,21 @@
 
 #include "widgets/helpers/WidgetFixture.h"
 
+#include "backend/FirebaseAuth.h"
+#include "backend/contract/Analytics.h"
 #include "dialogs/BaseDialog.h"
+#include "services/EmbeddedAnalytics.h"
+#include "services/LocalIdentityProvider.h"
+
+#include <nlohmann/json.hpp>
 
 #include "engine/render/TextureCache.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quorb::testing {
 
@@ -35,6 +44,7 @@ protected:
     }
 
     void TearDown() override {
+        FirebaseAuth::resetInstance();
         WidgetFixture::TearDown();
         engine::TextureCache::instance().removeAllTextures();
     }
@@ -81,6 +91,43 @@ protected:
         std::filesystem::create_directories(dir);
         image.savePng((dir / (name + ".png")).string());
         return image;
+    }
+
+    // Signs a local account in through the sign-in service and waits until the local store knows.
+    void signIn(const std::string& id = "ann") {
+        services::LocalIdentityProvider idp(dataDir);
+        services::IssuedToken token =
+            idp.issueToken("google.com", {id, "Ann", id + "@example.org", "", ""});
+        bool answered = false;
+        FirebaseAuth::getInstance()->authWithGoogle(token.token, [&](bool) { answered = true; });
+        ASSERT_TRUE(driver->advanceUntil([&] { return answered; }));
+        ASSERT_TRUE(FirebaseAuth::getInstance()->isUserLoggedIn());
+        const std::string uid = FirebaseAuth::getInstance()->getUserUID();
+        ASSERT_TRUE(
+            driver->advanceUntil([&] { return DataManager::getInstance()->signedInUid == uid; }));
+    }
+
+    // Analytics into the data folder; events() reads back what was logged since.
+    void recordAnalytics() { backend::Analytics::initialize(app.get()); }
+    std::vector<std::pair<std::string, std::string>> events() {
+        static_cast<services::EmbeddedAnalytics*>(app->analytics())->waitIdle();
+        std::vector<std::pair<std::string, std::string>> logged;
+        std::ifstream in(dataDir / "analytics.jsonl");
+        std::string line;
+        while (std::getline(in, line)) {
+            const nlohmann::json event = nlohmann::json::parse(line);
+            for (const auto& [key, value] : event["params"].items()) {
+                logged.emplace_back(event["name"].get<std::string>() + " " + key,
+                                    value.get<std::string>());
+            }
+        }
+        return logged;
+    }
+
+    // The centre of a node, in design points.
+    static engine::Vec2 centreOf(engine::Node* node) {
+        const engine::Size size = node->getContentSize();
+        return node->convertToWorldSpace(engine::Vec2(size.width * 0.5f, size.height * 0.5f));
     }
 
     // A design point at (fx, fy) of the visible area (0..1 each way).

@@ -1,0 +1,188 @@
+#include "dialogs/AccountDialog.h"
+
+#include "backend/FirebaseUsers.h"
+#include "backend/contract/Analytics.h"
+#include "model/DataManager.h"
+#include "model/User.h"
+#include "platform/Constants.h"
+#include "platform/QuorbHelper.h"
+
+#include "engine/core/Director.h"
+#include "engine/render/Label.h"
+#include "engine/render/LayerColor.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/RelativeBox.h"
+#include "engine/ui/TextField.h"
+
+namespace quorb {
+
+namespace {
+const engine::Color3B kCyan(55, 205, 231);
+
+engine::Sprite* picture(const char* path) {
+    engine::Sprite* sprite = engine::Sprite::create(path);
+    return sprite ? sprite : engine::Sprite::create();
+}
+}  // namespace
+
+AccountDialog* AccountDialog::create() { return initAndAutorelease(new AccountDialog()); }
+
+void AccountDialog::onDialogStart() {
+    titleLabel->setString(QuorbHelper::getLocalizedString("dialog_account_title"));
+    titleIcon->setTexture("res/account.png");
+    const engine::Size area = content->getContentSize();
+    DataManager* data = DataManager::getInstance();
+    const User* user = data->user.get();
+
+    const std::string tags = " " + QuorbHelper::getLocalizedString("dialog_account_tags");
+    const char* icons[] = {"res/dialogs/icons/name.png",  "res/dialogs/icons/mail.png",
+                           "res/dialogs/icons/phone.png", "res/dialogs/icons/history.png",
+                           "res/dialogs/icons/faved.png", "res/dialogs/icons/shared.png",
+                           "res/dialogs/icons/points.png"};
+    const std::string labels[] = {
+        QuorbHelper::getLocalizedString("dialog_account_label1") + " " +
+            std::to_string(data->history.size()) + tags,
+        QuorbHelper::getLocalizedString("dialog_account_label2") + " " +
+            std::to_string(data->faved.size()) + tags,
+        QuorbHelper::getLocalizedString("dialog_account_label3") + " " +
+            std::to_string(user ? user->shared : 0) + tags,
+        QuorbHelper::getLocalizedString("dialog_account_label4") + " " +
+            std::to_string(user ? user->points : 0) + " " +
+            QuorbHelper::getLocalizedString("dialog_account_points"),
+    };
+
+    float y = 0;
+    for (int row = 0; row < 7; ++row) {
+        engine::Sprite* icon = picture(icons[row]);
+        const engine::Size iconSize = icon->getContentSize();
+        y = row == 0 ? area.height - iconSize.height - 4 : y - iconSize.height - 10;
+        icon->setPosition(15, y);
+        content->addChild(icon);
+        const engine::Vec2 textAt(iconSize.width + 15, y - 6);
+
+        if (row >= 3) {
+            engine::Label* label = engine::Label::createWithTTF(labels[row - 3], FONT_REGULAR, 9);
+            label->setName("label" + std::to_string(row + 1));
+            label->setTextColor(engine::Color4B(kCyan, 255));
+            label->setAnchorPoint(engine::Vec2(0, 0));
+            label->setPosition(textAt);
+            content->addChild(label);
+            continue;
+        }
+
+        const std::string* value = nullptr;
+        if (user) value = row == 0 ? &user->name : row == 1 ? &user->email : &user->phoneNumber;
+        engine::ui::TextField* field = engine::ui::TextField::create(
+            QuorbHelper::getLocalizedString("dialog_account_add"), FONT_REGULAR, 9);
+        field->setTextColor(engine::Color4B(kCyan, 255));
+        if (value && *value != "empty") field->setString(*value);
+        field->setAnchorPoint(engine::Vec2(0, 0));
+        field->setPosition(textAt);
+        engine::LayerColor* underline =
+            engine::LayerColor::create(engine::Color4B(kCyan, 50), area.width - 35, 1);
+        underline->setPosition(textAt.x, textAt.y - 2);
+        underline->setVisible(false);
+        content->addChild(field);
+        content->addChild(underline);
+        switch (row) {
+            case 0:
+                field->setName("nameField");
+                _nameField = field;
+                nameUnderline = underline;
+                field->addEventListener([this](engine::Ref* s, engine::ui::TextField::EventType t) {
+                    nameFieldChanged(s, static_cast<int>(t));
+                });
+                break;
+            case 1:
+                field->setName("emailField");
+                _emailField = field;
+                emailUnderline = underline;
+                field->addEventListener([this](engine::Ref* s, engine::ui::TextField::EventType t) {
+                    emailFieldChanged(s, static_cast<int>(t));
+                });
+                break;
+            default:
+                field->setName("phoneField");
+                _phoneField = field;
+                phoneUnderline = underline;
+                field->addEventListener([this](engine::Ref* s, engine::ui::TextField::EventType t) {
+                    phoneFieldChanged(s, static_cast<int>(t));
+                });
+                break;
+        }
+    }
+
+    engine::ui::Button* button = engine::ui::Button::create("res/saveBg.png");
+    button->setName("myTagsButton");
+    button->setScale9Enabled(true);
+    button->setCapInsets(engine::Rect(15, 10, 50, 50));
+    button->setTitleText(QuorbHelper::getLocalizedString("dialog_account_button"));
+    button->setTitleColor(engine::Color3B(255, 255, 255));
+    button->setTitleFontName(FONT_REGULAR);
+    button->setTitleFontSize(10);
+    const engine::Size titleSize = button->getTitleRenderer()->getContentSize();
+    button->setContentSize(engine::Size(titleSize.width + 25, titleSize.height + 8));
+    button->setPosition(engine::Vec2(panel->getContentSize().width * 0.5f,
+                                     button->getContentSize().height * 0.5f + 5));
+    button->addClickEventListener([this](engine::Ref*) {
+        backend::Analytics::logEvent("USER", "ACCOUNT", "MY TAGS PRESSED");
+        engine::RefPtr<AccountDialog> keep(this);
+        if (myTagsCallback) {
+            std::function<void()> callback = myTagsCallback;
+            callback();
+        }
+        if (getParent()) removeFromParent();
+    });
+    content->addChild(button);
+}
+
+bool AccountDialog::editingEnded(engine::LayerColor* underline, int event) {
+    using EventType = engine::ui::TextField::EventType;
+    switch (static_cast<EventType>(event)) {
+        case EventType::AttachWithIME:
+            if (!underline->isVisible()) underline->setVisible(true);
+            return false;
+        case EventType::DetachWithIME:
+            engine::Director::getInstance()->setSoftKeyboardVisible(false);
+            underline->setVisible(false);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void AccountDialog::nameFieldChanged(engine::Ref*, int event) {
+    if (!editingEnded(nameUnderline, event)) return;
+    const std::string text = _nameField->getString();
+    if (User* user = DataManager::getInstance()->user.get()) user->name = text;
+    FirebaseUsers::updateUser("name", backend::Variant(text));
+    backend::Analytics::logEvent("USER", "ACCOUNT", "NAME UPDATED");
+}
+
+void AccountDialog::phoneFieldChanged(engine::Ref*, int event) {
+    if (!editingEnded(phoneUnderline, event)) return;
+    const std::string text = _phoneField->getString();
+    if (User* user = DataManager::getInstance()->user.get()) user->phoneNumber = text;
+    FirebaseUsers::updateUser("phoneNumber", backend::Variant(text));
+    backend::Analytics::logEvent("USER", "ACCOUNT", "PHONE UPDATED");
+}
+
+void AccountDialog::emailFieldChanged(engine::Ref*, int event) {
+    if (!editingEnded(emailUnderline, event)) return;
+    const std::string text = _emailField->getString();
+    User* user = DataManager::getInstance()->user.get();
+    if (text.empty()) {
+        if (user) user->email = "";
+        FirebaseUsers::updateUser("email", backend::Variant(std::string()));
+        return;
+    }
+    // An address without "@" is not stored; the field keeps showing it.
+    if (text.find('@') == std::string::npos) return;
+    if (user) user->email = text;
+    FirebaseUsers::updateUser("email", backend::Variant(text));
+    backend::Analytics::logEvent("USER", "ACCOUNT", "EMAIL UPDATED");
+}
+
+}  // namespace quorb

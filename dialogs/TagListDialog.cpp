@@ -1,0 +1,204 @@
+#include "dialogs/TagListDialog.h"
+
+#include "platform/ColorsHelper.h"
+#include "platform/Constants.h"
+#include "platform/QuorbHelper.h"
+#include "platform/StringHelper.h"
+
+#include "backend/contract/Analytics.h"
+#include "engine/core/Clock.h"
+#include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/RelativeBox.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Utf8.h"
+
+#include <algorithm>
+
+namespace quorb {
+
+namespace {
+constexpr float kCell = 50;
+}  // namespace
+
+std::string TagListDialog::caption(const std::string& tagName) {
+    std::string shown = StringHelper::asciiUpper(tagName);
+    if (engine::ui::utf8Length(shown) > 8) {
+        shown = shown.substr(0, engine::ui::utf8PrefixBytes(shown, 7)) + "..";
+    }
+    return shown;
+}
+
+void TagListDialog::onDialogStart() {
+    titleLabel->setString(QuorbHelper::getLocalizedString(_kind.titleKey));
+    titleIcon->setTexture(_kind.titleIcon);
+    const engine::Size area = content->getContentSize();
+
+    emptyLabel = engine::Label::createWithTTF(QuorbHelper::getLocalizedString(_kind.emptyKey),
+                                              FONT_REGULAR, 12);
+    emptyLabel->setName("emptyLabel");
+    emptyLabel->setTextColor(engine::Color4B(0, 0, 0, 255));
+    emptyLabel->setPosition(panel->getContentSize().width * 0.5f, area.height * 0.5f);
+    emptyLabel->setVisible(false);
+    content->addChild(emptyLabel);
+
+    deleteAllButton = engine::ui::Button::create("res/bubblebg.png");
+    deleteAllButton->setName("deleteAllButton");
+    deleteAllButton->setTitleFontSize(9);
+    deleteAllButton->setScale9Enabled(true);
+    deleteAllButton->setCapInsets(engine::Rect(15, 10, 50, 50));
+    deleteAllButton->setColor(_kind.deleteAllTint);
+    deleteAllButton->setPressedActionEnabled(false);
+    deleteAllButton->setZoomScale(0);
+    const engine::Size buttonSize = deleteAllButton->getContentSize();
+    deleteAllButton->setPosition(engine::Vec2(area.width * 0.5f, buttonSize.height * 0.5f + 5));
+    deleteAllButton->setVisible(false);
+    engine::Sprite* trash = engine::Sprite::create("res/dialogs/icons/trash.png");
+    if (trash) {
+        trash->setPosition(buttonSize.width * 0.5f, buttonSize.height * 0.5f);
+        deleteAllButton->addChild(trash);
+    }
+    deleteAllButton->addClickEventListener(
+        [this](engine::Ref* sender) { deleteButtonClicked(sender); });
+    content->addChild(deleteAllButton);
+
+    listView = engine::ui::ScrollView::create();
+    listView->setName("listView");
+    listView->setDirection(engine::ui::ScrollView::Direction::Vertical);
+    listView->setContentSize(engine::Size(area.width, area.height - 40));
+    listView->setPosition(engine::Vec2(0, buttonSize.height * 0.5f + 25));
+    listView->setTouchEnabled(true);
+    listView->setBounceEnabled(true);
+    listView->setScrollBarEnabled(false);
+    content->addChild(listView);
+
+    initItems();
+}
+
+void TagListDialog::initItems() {
+    const int perRow = QuorbHelper::isTablet() ? 4 : 3;
+    std::vector<Entry> entries = storedEntries();
+    std::reverse(entries.begin(), entries.end());
+    listView->removeAllChildren();
+
+    const int n = static_cast<int>(entries.size());
+    const engine::Size inner = listView->getInnerContainerSize();
+    listView->setInnerContainerSize(engine::Size(inner.width, (n / perRow) * kCell + 60));
+    const float innerHeight = listView->getInnerContainerSize().height;
+
+    if (n > 0) {
+        deleteAllButton->setVisible(true);
+    } else {
+        emptyLabel->setVisible(true);
+    }
+    const float phoneShift = perRow == 3 ? 5 : 0;
+    for (int i = 0; i < n; ++i) {
+        const int col = i % perRow;
+        const int row = i / perRow;
+        const float x = col * kCell + 25 + phoneShift;
+        const float y = static_cast<float>(static_cast<int>(innerHeight - 30 - row * kCell));
+        addItem(engine::Vec2(x, y), entries[i], i);
+    }
+}
+
+void TagListDialog::addItem(const engine::Vec2& position, const Entry& entry, int index) {
+    engine::ui::Button* badge = engine::ui::Button::create("res/quorb/drawer-large.png");
+    badge->setPosition(position);
+    badge->setScale(0.55f);
+    badge->setName(entry.tagName);
+    badge->setTag(index);
+    const engine::Size size = badge->getContentSize();
+
+    const std::string shown = caption(entry.tagName);
+    const float fontSize = engine::ui::utf8Length(shown) < 7 ? _kind.shortCaptionSize : 8.0f;
+    engine::ui::Text* text = engine::ui::Text::create(shown, "", fontSize);
+    text->setName("caption");
+    text->setTextColor(engine::Color4B(0, 0, 0, 255));
+    text->setPosition(engine::Vec2(size.width * 0.5f, size.height * 0.5f));
+    badge->addChild(text);
+
+    engine::ui::Button* small = engine::ui::Button::create("res/bubblebg-small.png");
+    small->setColor(ColorsHelper::fromHex("#F75556"));
+    small->setTitleFontName(FONT_REGULAR);
+    small->setTitleFontSize(10);
+    small->setTitleText("X");
+    const engine::Size smallSize = small->getContentSize();
+    small->getTitleRenderer()->setPosition(smallSize.width * 0.5f, smallSize.height * 0.5f - 0.3f);
+    small->setScale(1.2f);
+    small->setPosition(engine::Vec2(size.width - 5, size.height - 5));
+    small->setTag(0);
+    small->setVisible(false);
+    small->setName(entry.tagObjectId);
+    small->addClickEventListener([this](engine::Ref* sender) { smallDeleteButtonClicked(sender); });
+    badge->addChild(small);
+
+    badge->addTouchEventListener([this](engine::Ref* sender, engine::ui::TouchEventType type) {
+        itemTouched(sender, type);
+    });
+    listView->addChild(badge);
+}
+
+void TagListDialog::itemTouched(engine::Ref* sender, engine::ui::TouchEventType type) {
+    auto* badge = dynamic_cast<engine::ui::Button*>(sender);
+    if (!badge) return;
+    if (type == engine::ui::TouchEventType::Began) {
+        touchStartTime = engine::Clock::nowSeconds();
+        return;
+    }
+    if (type != engine::ui::TouchEventType::Ended) return;
+    if (engine::Clock::nowSeconds() - touchStartTime > 1) {
+        // A long press shows or hides the badge's delete button.
+        engine::Node* small = badge->getChildByTag(0);
+        if (!small) return;
+        small->setVisible(!small->isVisible());
+        badge->setOpacity(small->isVisible() ? 200 : 250);
+        return;
+    }
+    itemClicked(sender);
+}
+
+void TagListDialog::itemClicked(engine::Ref* sender) {
+    auto* badge = dynamic_cast<engine::Node*>(sender);
+    if (!badge) return;
+    const std::string name = badge->getName();
+    backend::Analytics::logEvent("USER", _kind.clickParameter, name);
+    engine::RefPtr<TagListDialog> keep(this);
+    if (tagSelectedCallback) {
+        TagSelectedCallback callback = tagSelectedCallback;
+        callback(name);
+    }
+    if (getParent()) removeFromParent();
+}
+
+void TagListDialog::smallDeleteButtonClicked(engine::Ref* sender) {
+    auto* small = dynamic_cast<engine::Node*>(sender);
+    if (!small || !small->getParent()) return;
+    backend::Analytics::logEvent("USER", _kind.deleteParameter, small->getName());
+    engine::Node* badge = small->getParent();
+    const int k = badge->getTag();
+    const int n = static_cast<int>(storedEntries().size());
+    const int position = n - k - 1;
+    // The list may have changed underneath: a position outside it deletes nothing.
+    if (k < 0 || position < 0 || position >= n) return;
+    engine::RefPtr<TagListDialog> keep(this);
+    deleteStoredEntry(static_cast<size_t>(position));
+    listView->removeChild(badge);
+    if (storedEntries().empty()) deleteAllButton->setVisible(false);
+    initItems();
+    if (listChangedCallback) {
+        std::function<void()> callback = listChangedCallback;
+        callback();
+    }
+}
+
+void TagListDialog::deleteButtonClicked(engine::Ref* sender) {
+    backend::Analytics::logEvent("USER", _kind.eraseParameter, "ERASE");
+    if (auto* button = dynamic_cast<engine::Node*>(sender)) button->setVisible(false);
+    deleteAllStoredEntries();
+    initItems();
+}
+
+}  // namespace quorb
