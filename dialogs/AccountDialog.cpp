@@ -1,5 +1,7 @@
 #include "dialogs/AccountDialog.h"
 
+#include "dialogs/DialogButton.h"
+
 #include "backend/FirebaseUsers.h"
 #include "backend/contract/Analytics.h"
 #include "model/DataManager.h"
@@ -114,18 +116,10 @@ void AccountDialog::onDialogStart() {
         }
     }
 
-    engine::ui::Button* button = engine::ui::Button::create("res/saveBg.png");
+    engine::ui::Button* button = createDialogButton(
+        "res/saveBg.png", QuorbHelper::getLocalizedString("dialog_account_button"),
+        panel->getContentSize().width);
     button->setName("myTagsButton");
-    button->setScale9Enabled(true);
-    button->setCapInsets(engine::Rect(15, 10, 50, 50));
-    button->setTitleText(QuorbHelper::getLocalizedString("dialog_account_button"));
-    button->setTitleColor(engine::Color3B(255, 255, 255));
-    button->setTitleFontName(FONT_REGULAR);
-    button->setTitleFontSize(10);
-    const engine::Size titleSize = button->getTitleRenderer()->getContentSize();
-    button->setContentSize(engine::Size(titleSize.width + 25, titleSize.height + 8));
-    button->setPosition(engine::Vec2(panel->getContentSize().width * 0.5f,
-                                     button->getContentSize().height * 0.5f + 5));
     button->addClickEventListener([this](engine::Ref*) {
         backend::Analytics::logEvent("USER", "ACCOUNT", "MY TAGS PRESSED");
         engine::RefPtr<AccountDialog> keep(this);

@@ -1,5 +1,7 @@
 #include "dialogs/StatsDialog.h"
 
+#include "dialogs/DialogButton.h"
+
 #include "model/Tag.h"
 #include "platform/Constants.h"
 #include "platform/QuorbHelper.h"
@@ -111,19 +113,10 @@ bool StatsDialog::showDataFor(const Tag* tag) {
     message->setPosition(area.width * 0.5f, y - 30);
     content->addChild(message);
 
-    engine::ui::Button* button = engine::ui::Button::create("res/deleteBg.png");
+    engine::ui::Button* button = createDialogButton(
+        "res/deleteBg.png", QuorbHelper::getLocalizedString("dialog_stats_button"),
+        panel->getContentSize().width);
     button->setName("actionButton");
-    button->setScale9Enabled(true);
-    button->setCapInsets(engine::Rect(15, 10, 50, 50));
-    button->setTitleText(QuorbHelper::getLocalizedString("dialog_stats_button"));
-    button->setTitleColor(engine::Color3B(255, 255, 255));
-    // The app's regular font at 10 points: the title sets the button's size.
-    button->setTitleFontName(FONT_REGULAR);
-    button->setTitleFontSize(10);
-    const engine::Size titleSize = button->getTitleRenderer()->getContentSize();
-    button->setContentSize(engine::Size(titleSize.width + 25, titleSize.height + 8));
-    button->setPosition(engine::Vec2(panel->getContentSize().width * 0.5f,
-                                     button->getContentSize().height * 0.5f + 5));
     button->addClickEventListener([this](engine::Ref*) {
         engine::RefPtr<StatsDialog> keep(this);
         if (actionCallback) {

@@ -1,5 +1,7 @@
 #include "dialogs/TagDescriptionDialog.h"
 
+#include "dialogs/DialogButton.h"
+
 #include "model/Tag.h"
 #include "platform/Constants.h"
 #include "platform/QuorbHelper.h"
@@ -87,19 +89,9 @@ void TagDescriptionDialog::onDialogStart() {
     _remaining->setPosition(area.width * 0.5f, 33);
     content->addChild(_remaining);
 
-    engine::ui::Button* button = engine::ui::Button::create("res/deleteBg.png");
+    engine::ui::Button* button =
+        createDialogButton("res/deleteBg.png", "SAVE", panel->getContentSize().width);
     button->setName("saveButton");
-    button->setScale9Enabled(true);
-    button->setCapInsets(engine::Rect(15, 10, 50, 50));
-    button->setTitleText("SAVE");
-    button->setTitleColor(engine::Color3B(255, 255, 255));
-    // The app's regular font at 10 points: the title sets the button's size.
-    button->setTitleFontName(FONT_REGULAR);
-    button->setTitleFontSize(10);
-    const engine::Size titleSize = button->getTitleRenderer()->getContentSize();
-    button->setContentSize(engine::Size(titleSize.width + 25, titleSize.height + 8));
-    button->setPosition(engine::Vec2(panel->getContentSize().width * 0.5f,
-                                     5 + button->getContentSize().height * 0.5f));
     button->addClickEventListener([this](engine::Ref*) { save(Closing::Later); });
     content->addChild(button);
 }
