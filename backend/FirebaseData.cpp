@@ -189,8 +189,9 @@ int FirebaseData::detectType(const std::string& text) const {
     int result = 0;
     for (const Type& type : types) {
         if (!type.enabled || type.detection.empty()) continue;
-        // Compiled on every call. Regex::search gives false for a pattern that does not compile
-        // and for a search stopped by its limits.
+        // Each pattern is compiled once for the process and shared; a changed catalogue brings
+        // new pattern texts, compiled at their first use. Regex::search gives false for a
+        // pattern that does not compile and for a search stopped by its limits.
         if (Regex::search(type.detection, text)) result = type.id;
     }
     return result;

@@ -46,9 +46,8 @@ std::string withAccount(const std::string& prefix, const std::string& domain,
     // NOTE: the class holds the range "*-_", so the account also takes "/", "?", ":" and "=".
     const std::string pattern = R"(((https|http)?:\/\/(www\.)?)?)" + escaped(domain) +
                                 R"(\/([a-z_+A-Z0-9.,!@#$%^&*-_=+]*))";
-    Regex regex(pattern);
     Regex::Match match;
-    if (!regex.search(asciiLower(url), match)) return prefix + url;
+    if (!Regex::shared(pattern)->search(asciiLower(url), match)) return prefix + url;
     std::string account = match.str(4);
     size_t slash = account.find('/');
     if (slash != std::string::npos) account.resize(slash);

@@ -19,7 +19,10 @@ namespace quorb {
 // Matching is bounded: a search whose backtracking runs past the limits (per start position and
 // over the whole text) stops and reports no match. Nothing here throws.
 //
-// A compiled Regex is immutable and may be used from several threads at once.
+// A compiled Regex is immutable and may be used from several threads at once. Where PCRE2 has a
+// JIT compiler the pattern is also compiled to machine code; a search that the JIT code cannot
+// finish within its own stack or step count is run again by the interpreter, so the answers are
+// the interpreter's.
 class Regex {
 public:
     enum class Flags : uint32_t {
@@ -79,10 +82,18 @@ public:
     bool fullMatch(std::string_view text) const;
     bool fullMatch(std::string_view text, Match& match) const;
 
-    // One-shot forms: compile, search, free. Invalid patterns give false.
+    // One-shot forms, through the process's shared compiled patterns (see shared()). Invalid
+    // patterns give false.
     static bool search(std::string_view pattern, std::string_view text, Flags flags = Flags::None);
     static bool fullMatch(std::string_view pattern, std::string_view text,
                           Flags flags = Flags::None);
+
+    // The pattern compiled once for the whole process, with the default limits: a compiled
+    // pattern is immutable and each search keeps its working state to itself, so sharing it
+    // changes no answer, only the cost of compiling again. Safe from any thread. The process
+    // keeps up to kSharedPatterns patterns; past that it starts over.
+    static std::shared_ptr<const Regex> shared(std::string_view pattern, Flags flags = Flags::None);
+    static constexpr size_t kSharedPatterns = 1024;
 
 private:
     enum class Anchor { Anywhere, WholeText };

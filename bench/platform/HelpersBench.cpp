@@ -1,6 +1,8 @@
-// The text helpers as the app calls them: each validation compiles its pattern on every call.
+// The text helpers as the app calls them (patterns compiled once for the process), beside the
+// baseline of compiling the pattern for every call.
 
 #include "platform/NativeLaunchersHelper.h"
+#include "platform/Regex.h"
 #include "platform/StringHelper.h"
 #include "platform/ValidationHelper.h"
 
@@ -15,6 +17,20 @@ static void BM_IsMail(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ValidationHelper::isMail(text));
 }
 BENCHMARK(BM_IsMail);
+
+static void BM_IsMail_CompiledPerCall(benchmark::State& state) {
+    const std::string text = "first.last@mail.example.org";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Regex(ValidationHelper::kMailPattern).search(text));
+}
+BENCHMARK(BM_IsMail_CompiledPerCall);
+
+static void BM_IsURL_CompiledPerCall(benchmark::State& state) {
+    const std::string text = "see https://www.example.com/some/path?query=1 for more";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Regex(ValidationHelper::kURLPattern).search(text));
+}
+BENCHMARK(BM_IsURL_CompiledPerCall);
 
 static void BM_IsURL(benchmark::State& state) {
     const std::string text = "see https://www.example.com/some/path?query=1 for more";

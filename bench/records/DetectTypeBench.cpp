@@ -1,8 +1,10 @@
-// detectType compiles every enabled type's pattern on each call (once per change of the link
-// text in the edit link dialog). Measured over the seed catalogue's 34 types.
+// detectType over the seed catalogue's 34 types (once per change of the link text in the edit link
+// dialog), with the patterns compiled once for the process; beside it the baseline of compiling
+// every enabled type's pattern on each call.
 
 #include "backend/FirebaseData.h"
 #include "model/Type.h"
+#include "platform/Regex.h"
 #include "services/EmbeddedServices.h"
 #include "services/Json.h"
 
@@ -41,6 +43,35 @@ void detect(benchmark::State& state, const std::string& text, int expected) {
         if (type != expected) state.SkipWithError("unexpected type");
     }
 }
+
+// The same answer with every pattern compiled for the call.
+int detectCompilingEach(const std::string& text) {
+    int result = 0;
+    for (const quorb::Type& type : quorb::FirebaseData::getInstance()->types) {
+        if (!type.enabled || type.detection.empty()) continue;
+        if (quorb::Regex(type.detection).search(text)) result = type.id;
+    }
+    return result;
+}
+
+void detectBaseline(benchmark::State& state, const std::string& text, int expected) {
+    loadSeedTypes();
+    for (auto _ : state) {
+        int type = detectCompilingEach(text);
+        benchmark::DoNotOptimize(type);
+        if (type != expected) state.SkipWithError("unexpected type");
+    }
+}
+
+void BM_DetectType_ProfileAddress_CompiledPerCall(benchmark::State& state) {
+    detectBaseline(state, "https://www.instagram.com/lunabakery", 3);
+}
+BENCHMARK(BM_DetectType_ProfileAddress_CompiledPerCall)->Unit(benchmark::kMicrosecond);
+
+void BM_DetectType_64KiBText_CompiledPerCall(benchmark::State& state) {
+    detectBaseline(state, std::string(64 * 1024, 'a'), 0);
+}
+BENCHMARK(BM_DetectType_64KiBText_CompiledPerCall)->Unit(benchmark::kMicrosecond);
 
 void BM_DetectType_ProfileAddress(benchmark::State& state) {
     detect(state, "https://www.instagram.com/lunabakery", 3);
