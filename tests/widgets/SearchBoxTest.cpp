@@ -32,12 +32,6 @@ using testing::WidgetFixture;
 
 class SearchBoxTest : public WidgetFixture {
 protected:
-    void TearDown() override {
-        // The sign-in client is bound to this test's app instance.
-        FirebaseAuth::resetInstance();
-        WidgetFixture::TearDown();
-    }
-
     // A box whose keyboard is open (from the third launch on).
     SearchBox* box(int sessions = 3) {
         DataManager::getInstance()->sessions = sessions;

@@ -5,6 +5,7 @@
 // into FirebaseData through the embedded services, the desktop host answering the texts, and a
 // dynamic-link address installed.
 
+#include "backend/FirebaseAuth.h"
 #include "backend/FirebaseData.h"
 #include "backend/contract/App.h"
 #include "engine/core/Director.h"
@@ -76,6 +77,7 @@ protected:
         DeploymentSettings::install({});
         QuorbHelper::setHostChannel(nullptr);
         host.reset();
+        FirebaseAuth::resetInstance();  // bound to this test's app instance
         FirebaseData::resetInstance();
         DataManager::resetInstance();
         app.reset();
