@@ -29,6 +29,7 @@ constexpr const char* kLogoName = "quorbLogo";
 constexpr const char* kFieldName = "textField";
 constexpr const char* kHolderName = "holder";
 constexpr int kMaxCharacters = 15;
+constexpr int kBlinkTag = 0x51B1;
 // The address on the card: this many characters, then "..".
 constexpr size_t kAddressCharacters = 18;
 
@@ -208,9 +209,13 @@ void SearchBox::attachKeyboard() {
 
 void SearchBox::animateTextField() {
     if (!textField) return;
-    textField->runAction(engine::RepeatForever::create(
+    // A restart replaces a blink still running rather than running two against each other.
+    textField->stopAllActionsByTag(kBlinkTag);
+    engine::Action* blink = engine::RepeatForever::create(
         engine::Sequence::create(engine::FadeIn::create(0.2f), engine::DelayTime::create(0.2f),
-                                 engine::FadeOut::create(0.2f), engine::DelayTime::create(0.2f))));
+                                 engine::FadeOut::create(0.2f), engine::DelayTime::create(0.2f)));
+    blink->setTag(kBlinkTag);
+    textField->runAction(blink);
 }
 
 void SearchBox::setTextFieldColor(const engine::Color3B& color) {

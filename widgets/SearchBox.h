@@ -38,7 +38,8 @@ public:
     void adjustFontSize();
     // Attaches the field to the keyboard, which opens.
     void attachKeyboard();
-    // The field blinks for ever: in over 0.2 s, 0.2 s shown, out over 0.2 s, 0.2 s hidden.
+    // The field blinks for ever: in over 0.2 s, 0.2 s shown, out over 0.2 s, 0.2 s hidden. Called
+    // again, the blink starts over.
     void animateTextField();
     void setTextFieldColor(const engine::Color3B& color);
     // Shows the texture in the logo (a logo drawn in a tag's colours); revert puts the product

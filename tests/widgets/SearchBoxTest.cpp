@@ -259,6 +259,16 @@ TEST_F(SearchBoxTest, FieldBlinksForEver) {
         driver->advance(1, 0.1);
         EXPECT_NEAR(b->textField->getOpacity(), opacities[i], 1) << "at " << (i + 1) * 0.1 << " s";
     }
+    // Started again mid-blink (the owner restarts it when the field is emptied): one blink, from
+    // where the field is.
+    driver->advance(3, 0.1);  // 1.3 s: fading out, half way
+    EXPECT_NEAR(b->textField->getOpacity(), 128, 1);
+    b->animateTextField();
+    for (int i = 0; i < 10; ++i) {
+        driver->advance(1, 0.1);
+        const int want = i == 0 ? 192 : opacities[i];
+        EXPECT_NEAR(b->textField->getOpacity(), want, 1) << "again at " << (i + 1) * 0.1 << " s";
+    }
 }
 
 TEST_F(SearchBoxTest, ConnectorTurnsTowardsTheBubble) {
