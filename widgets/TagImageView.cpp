@@ -77,13 +77,17 @@ void TagImage::upd(float /*dt*/) {
     if (!_downloadPending || _download.isPending()) return;
     _downloadPending = false;
     const std::shared_ptr<std::vector<uint8_t>> buffer = std::move(_buffer);
-    const size_t* received = _download.result();
-    _download = {};
-    if (!received || _decoded) return;  // invalid, failed (too large, missing), or taken already
+    // Invalid, or failed (too large, missing): the view stays hidden.
+    const size_t* result = _download.result();
+    if (!result) {
+        _download = {};
+        return;
+    }
+    const size_t received = std::min(*result, buffer->size());
+    _download = {};  // NOTE: `result` belonged to it
 
     _decoded = true;
-    const engine::Image picture =
-        roundPicture(engine::Image::decode(buffer->data(), std::min(*received, buffer->size())));
+    const engine::Image picture = roundPicture(engine::Image::decode(buffer->data(), received));
     if (picture.empty()) return;
     engine::Texture* texture = engine::Texture::create(picture);
     if (!texture) return;
