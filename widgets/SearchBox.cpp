@@ -142,7 +142,7 @@ bool SearchBox::init() {
     _logo->setName(kLogoName);
     const engine::Size logoSize = _logo->getContentSize();
     _logo->setPosition(origin.x + visible.width * 0.5f,
-                       origin.y + visible.height - logoSize.height - 33);
+                       director->getVisibleTop() - logoSize.height - 33);
     addChild(_logo);
 
     textField = engine::ui::TextField::create();

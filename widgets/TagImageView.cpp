@@ -46,7 +46,7 @@ bool TagImage::init() {
     _imageView = framePicture("imageView");
     for (engine::Sprite* sprite : {_border, _background, _imageView}) {
         sprite->setPosition(origin.x + visible.width * 0.5f,
-                            origin.y + visible.height - sprite->getContentSize().height - 33);
+                            director->getVisibleTop() - sprite->getContentSize().height - 33);
         addChild(sprite);
     }
     _border->setColor(ColorsHelper::fromHex(COLOR_NAVY));

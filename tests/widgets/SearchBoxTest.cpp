@@ -2,7 +2,6 @@
 // stays up, the blinking and the logo swap, and the preview card of a held bubble (its connector,
 // address, title, and the bubble it changes), drawn at three frame sizes.
 
-#include "widgets/helpers/FrameSizes.h"
 #include "widgets/helpers/WidgetFixture.h"
 
 #include "widgets/Bubble.h"
@@ -462,43 +461,59 @@ TEST_F(SearchBoxTest, ClosingAPreviewRestoresTheBubbleItChanged) {
     EXPECT_EQ(b->savedLabelText, "");
 }
 
-TEST_F(SearchBoxTest, BoxWithAPreviewCardDrawn) {
-    for (const testing::FrameSize& size : testing::kFrameSizes) {
-        SCOPED_TRACE(size.name);
-        scene->removeAllChildren();
-        view = testing::useFrameSize(size.frame);
-        ASSERT_NE(view, nullptr);
-        scene->addChild(GradientBackground::create(), -1);
-        BubblesBox* r = ring(sevenLinks());
-        SearchBox* b = box();
-        b->setInputText("lunabakery");
-        driver->advance(1, 1.0);
-        engine::Sprite* logo = b->getQuorbLogo();
-        const engine::Vec2 origin = engine::Director::getInstance()->getVisibleOrigin();
-        const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
-        // The logo hangs from the top of the visible area, also where that is above the design's.
-        EXPECT_FLOAT_EQ(logo->getPositionY(),
-                        origin.y + visible.height - logo->getContentSize().height - 33);
-
-        Bubble* bubble = r->getBubble(1);  // at 51 degrees
-        b->showPreview(bubble);
-        const engine::Image image = frame(std::string("searchbox-preview-") + size.name);
-        ASSERT_FALSE(image.empty());
-        const engine::Vec2 card = b->getHolder()->getPosition();
-        // The card in the bubble's colour where the logo was, left of its icon and above its bar;
-        // the bar white; the connector beyond the rim towards the bubble.
-        EXPECT_TRUE(near(pixel(image, card.x + 20, card.y + 65), bubble->getColor(), 10));
-        EXPECT_TRUE(
-            near(pixel(image, card.x + 12, card.y + 45), engine::Color3B(255, 255, 255), 10));
-        auto* background = part<engine::Sprite>(b, "background");
-        auto* connector = background->getChildByName<engine::Sprite>("connector");
-        const engine::Vec2 tip = background->convertToWorldSpace(connector->getPosition());
-        EXPECT_TRUE(near(pixel(image, tip.x, tip.y), bubble->getColor(), 12));
-        b->hidePreview(bubble);
-        const engine::Image plain = frame(std::string("searchbox-") + size.name);
-        EXPECT_FALSE(near(pixel(plain, card.x + 20, card.y + 65), bubble->getColor(), 10));
+// At 3:2, 16:9 (whose visible area starts above the bottom of the design) and 4:3.
+class SearchBoxDrawnTest : public SearchBoxTest,
+                           public ::testing::WithParamInterface<engine::Size> {
+protected:
+    SearchBoxDrawnTest() { frameSize = GetParam(); }
+    std::string frameName(const std::string& what) const {
+        return what + "-" + std::to_string(int(frameSize.width)) + "x" +
+               std::to_string(int(frameSize.height));
     }
+};
+
+TEST_P(SearchBoxDrawnTest, BoxWithAPreviewCard) {
+    scene->addChild(GradientBackground::create(), -1);
+    BubblesBox* r = ring(sevenLinks());
+    SearchBox* b = box();
+    b->setInputText("lunabakery");
+    driver->advance(1, 1.0);
+    engine::Sprite* logo = b->getQuorbLogo();
+    engine::Director* director = engine::Director::getInstance();
+    // The logo hangs from the top of the visible area, in the middle of the ring.
+    EXPECT_FLOAT_EQ(logo->getPositionY(),
+                    director->getVisibleTop() - logo->getContentSize().height - 33);
+    EXPECT_FLOAT_EQ(logo->getPositionX(),
+                    director->getVisibleOrigin().x + director->getVisibleSize().width / 2);
+    // (Within the rounding of the two pictures to whole pixels.)
+    EXPECT_NEAR(logo->getPositionX(), r->getLinkPath()->getPositionX(), 0.5);
+    EXPECT_NEAR(logo->getPositionY(), r->getLinkPath()->getPositionY(), 0.5);
+
+    Bubble* bubble = r->getBubble(1);  // at 51 degrees
+    b->showPreview(bubble);
+    const engine::Image image = frame(frameName("searchbox-preview"));
+    ASSERT_FALSE(image.empty());
+    const engine::Vec2 card = b->getHolder()->getPosition();
+    // The card in the bubble's colour where the logo was, left of its icon and above its bar;
+    // the bar white; the connector beyond the rim towards the bubble.
+    EXPECT_TRUE(near(pixel(image, card.x + 20, card.y + 65), bubble->getColor(), 10));
+    EXPECT_TRUE(near(pixel(image, card.x + 12, card.y + 45), engine::Color3B(255, 255, 255), 10));
+    auto* background = part<engine::Sprite>(b, "background");
+    auto* connector = background->getChildByName<engine::Sprite>("connector");
+    const engine::Vec2 tip = background->convertToWorldSpace(connector->getPosition());
+    EXPECT_TRUE(near(pixel(image, tip.x, tip.y), bubble->getColor(), 12));
+    b->hidePreview(bubble);
+    const engine::Image plain = frame(frameName("searchbox"));
+    EXPECT_FALSE(near(pixel(plain, card.x + 20, card.y + 65), bubble->getColor(), 10));
 }
+
+INSTANTIATE_TEST_SUITE_P(Frames, SearchBoxDrawnTest,
+                         ::testing::Values(engine::Size(960, 640), engine::Size(1920, 1080),
+                                           engine::Size(2048, 1536)),
+                         [](const ::testing::TestParamInfo<engine::Size>& info) {
+                             return std::to_string(int(info.param.width)) + "x" +
+                                    std::to_string(int(info.param.height));
+                         });
 
 }  // namespace
 }  // namespace quorb

@@ -3,7 +3,6 @@
 // picture, downloads outrun by reset or by a newer load (held with the services' fault injection),
 // the fade loop under the virtual clock, and the picture drawn at three frame sizes.
 
-#include "widgets/helpers/FrameSizes.h"
 #include "widgets/helpers/WidgetFixture.h"
 
 #include "widgets/GradientBackground.h"
@@ -274,44 +273,60 @@ TEST_F(TagImageViewTest, DownloadsOutrunByResetOrANewerLoadAreDropped) {
     storageIdle();
 }
 
-TEST_F(TagImageViewTest, PictureDrawn) {
-    const std::string address = store("tags/K3.png", quarters(256, kRed, kBlue, kGreen, kAmber));
-    for (const testing::FrameSize& size : testing::kFrameSizes) {
-        SCOPED_TRACE(size.name);
-        scene->removeAllChildren();
-        view = testing::useFrameSize(size.frame);
-        ASSERT_NE(view, nullptr);
-        // As the home screen stacks them: the picture over the search box's logo.
-        scene->addChild(GradientBackground::create(), -1);
-        scene->addChild(SearchBox::create());
-        TagImage* t = view_();
-        t->setBorderColor(COLOR_CYAN);
-        t->setBackgroundColor("#FFFFFF");
-        t->loadImage(address);
-        ASSERT_TRUE(settle(t));
-        ASSERT_TRUE(t->isShown());
-        driver->advance(3, 1.0);  // fully shown
-        const engine::Image image = frame(std::string("tagimage-") + size.name);
-        ASSERT_FALSE(image.empty());
+// At 3:2, 16:9 (whose visible area starts above the bottom of the design) and 4:3.
+class TagImageDrawnTest : public TagImageViewTest,
+                          public ::testing::WithParamInterface<engine::Size> {
+protected:
+    TagImageDrawnTest() { frameSize = GetParam(); }
+};
 
-        engine::Sprite* picture = part(t, "imageView");
-        const engine::Vec2 c = picture->getPosition();
-        const engine::Vec2 origin = engine::Director::getInstance()->getVisibleOrigin();
-        const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
-        EXPECT_FLOAT_EQ(
-            c.y, origin.y + visible.height - part(t, "border")->getContentSize().height - 33);
-        const float r = part(t, "border")->getContentSize().width / 2;  // the border's radius
-        EXPECT_TRUE(near(pixel(image, c.x - r * 0.3f, c.y + r * 0.3f), kRed, 8));
-        EXPECT_TRUE(near(pixel(image, c.x + r * 0.3f, c.y + r * 0.3f), kBlue, 8));
-        EXPECT_TRUE(near(pixel(image, c.x - r * 0.3f, c.y - r * 0.3f), kGreen, 8));
-        EXPECT_TRUE(near(pixel(image, c.x + r * 0.3f, c.y - r * 0.3f), kAmber, 8));
-        // The border ring round the picture, and the picture round: at its frame's corner the
-        // border shows, not the picture.
-        EXPECT_TRUE(near(pixel(image, c.x, c.y + r * 0.93f), ColorsHelper::fromHex(COLOR_CYAN), 8));
-        EXPECT_TRUE(near(pixel(image, c.x - r * 0.62f, c.y + r * 0.62f),
-                         ColorsHelper::fromHex(COLOR_CYAN), 8));
-    }
+TEST_P(TagImageDrawnTest, PictureOverTheLogo) {
+    const std::string address = store("tags/K3.png", quarters(256, kRed, kBlue, kGreen, kAmber));
+    // As the home screen stacks them: the picture over the search box's logo.
+    scene->addChild(GradientBackground::create(), -1);
+    SearchBox* box = SearchBox::create();
+    scene->addChild(box);
+    TagImage* t = view_();
+    t->setBorderColor(COLOR_CYAN);
+    t->setBackgroundColor("#FFFFFF");
+    t->loadImage(address);
+    ASSERT_TRUE(settle(t));
+    ASSERT_TRUE(t->isShown());
+    driver->advance(3, 1.0);  // fully shown
+    const std::string name = "tagimage-" + std::to_string(int(frameSize.width)) + "x" +
+                             std::to_string(int(frameSize.height));
+    const engine::Image image = frame(name);
+    ASSERT_FALSE(image.empty());
+
+    engine::Sprite* picture = part(t, "imageView");
+    const engine::Vec2 c = picture->getPosition();
+    EXPECT_EQ(c, box->getQuorbLogo()->getPosition());
+    EXPECT_FLOAT_EQ(c.y, engine::Director::getInstance()->getVisibleTop() -
+                             part(t, "border")->getContentSize().height - 33);
+    const float r = part(t, "border")->getContentSize().width / 2;  // the border's radius
+    EXPECT_TRUE(near(pixel(image, c.x - r * 0.3f, c.y + r * 0.3f), kRed, 8));
+    EXPECT_TRUE(near(pixel(image, c.x + r * 0.3f, c.y + r * 0.3f), kBlue, 8));
+    EXPECT_TRUE(near(pixel(image, c.x - r * 0.3f, c.y - r * 0.3f), kGreen, 8));
+    EXPECT_TRUE(near(pixel(image, c.x + r * 0.3f, c.y - r * 0.3f), kAmber, 8));
+    // The border ring round the picture, and the picture round: at its frame's corner the
+    // border shows, not the picture.
+    const engine::Color3B cyan = ColorsHelper::fromHex(COLOR_CYAN);
+    EXPECT_TRUE(near(pixel(image, c.x, c.y + r * 0.93f), cyan, 8));
+    EXPECT_TRUE(near(pixel(image, c.x - r * 0.62f, c.y + r * 0.62f), cyan, 8));
+
+    // Half way through fading out, the logo shows through.
+    driver->advance(1, 3.5);  // 6.5 s
+    const engine::Image fading = frame(name + "-fading");
+    EXPECT_FALSE(near(pixel(fading, c.x - r * 0.3f, c.y + r * 0.3f), kRed, 8));
 }
+
+INSTANTIATE_TEST_SUITE_P(Frames, TagImageDrawnTest,
+                         ::testing::Values(engine::Size(960, 640), engine::Size(1920, 1080),
+                                           engine::Size(2048, 1536)),
+                         [](const ::testing::TestParamInfo<engine::Size>& info) {
+                             return std::to_string(int(info.param.width)) + "x" +
+                                    std::to_string(int(info.param.height));
+                         });
 
 }  // namespace
 }  // namespace quorb
