@@ -7,6 +7,7 @@
 #include "model/DataManager.h"
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
+#include "platform/StringHelper.h"
 
 #include "engine/actions/Actions.h"
 #include "engine/core/Director.h"
@@ -32,12 +33,6 @@ constexpr int kMaxCharacters = 15;
 constexpr int kBlinkTag = 0x51B1;
 // The address on the card: this many characters, then "..".
 constexpr size_t kAddressCharacters = 18;
-
-std::string asciiUpper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 // The field's font size for a text of n bytes.
 float fieldFontSize(size_t n) {
@@ -194,7 +189,7 @@ std::string SearchBox::getInputText() const {
 
 void SearchBox::setInputText(const std::string& text) {
     if (!textField) return;
-    textField->setString(asciiUpper(text));
+    textField->setString(StringHelper::asciiUpper(text));
     adjustFontSize();
 }
 
@@ -304,9 +299,10 @@ void SearchBox::showPreview(Bubble* bubble) {
     address->setPosition(bar->getContentSize().width / 2, bar->getContentSize().height / 2);
     bar->addChild(address);
 
-    std::string title = asciiUpper(bubble->description);
+    std::string title = StringHelper::asciiUpper(bubble->description);
     if (title.empty())
-        title = asciiUpper(FirebaseData::getInstance()->getTypeNetwork(bubble->linkType));
+        title =
+            StringHelper::asciiUpper(FirebaseData::getInstance()->getTypeNetwork(bubble->linkType));
     if (title.empty()) title = "OPEN";
     engine::Label* titleLabel = engine::Label::createWithTTF(
         title, FONT_BOLD, titleFontSize(title.size()), engine::Size(bar->getContentSize().width, 0),
