@@ -184,8 +184,11 @@ engine::Node* DesktopOverlay::addModal(const std::string& name, const Size& pane
     director()->getEventDispatcher()->addListener(touches, root);
 
     engine::KeyListener* keys = engine::KeyListener::create();
-    keys->onKeyReleased = [cancel, finish](engine::KeyCode key, engine::Event*) {
-        if (key == engine::KeyCode::Back) finish(cancel);
+    keys->onKeyReleased = [cancel, finish](engine::KeyCode key, engine::Event* event) {
+        if (key != engine::KeyCode::Back) return;
+        // The back key is the modal's alone, as on the phone: a dialog under it keeps it open.
+        event->stopPropagation();
+        finish(cancel);
     };
     director()->getEventDispatcher()->addListener(keys, root);
 
