@@ -91,6 +91,8 @@ public:
 
     // True while the closing animation plays.
     bool isClosing() const { return _closing; }
+    // True once the dialog has left the screen (it is never shown again).
+    bool hasLeft() const { return _exited; }
     // True when the scene the dialog sits in is being replaced.
     bool isSceneLeaving() const;
 

@@ -7,6 +7,9 @@
 #include "widgets/helpers/WidgetFixture.h"
 
 #include "backend/FirebaseAuth.h"
+#include "backend/FirebaseAuthHelper.h"
+#include "backend/FirebaseTags.h"
+#include "backend/FirebaseUsers.h"
 #include "backend/contract/Analytics.h"
 #include "dialogs/BaseDialog.h"
 #include "services/EmbeddedAnalytics.h"
@@ -44,19 +47,37 @@ protected:
     }
 
     void TearDown() override {
+        // The sign-in client and the pending answers belong to this test's services.
         FirebaseAuth::resetInstance();
+        FirebaseAuthHelper::authCallback = nullptr;
+        QuorbHelper::authTokenCallback = nullptr;
+        {
+            std::lock_guard lock(FirebaseUsers::callbackMutex);
+            FirebaseUsers::callback = nullptr;
+        }
+        {
+            std::lock_guard lock(FirebaseTags::slotMutex);
+            FirebaseTags::statusCallback = nullptr;
+        }
         WidgetFixture::TearDown();
         engine::TextureCache::instance().removeAllTextures();
     }
 
     // A frame of `size` pixels showing the 480 x 320 design with no border. Call before building
-    // the dialog: the frame reads the visible area when it is built.
-    void useFrame(engine::Size size) {
-        auto headless = engine::HeadlessView::create(size);
-        ASSERT_TRUE(headless) << "no offscreen OpenGL context";
-        view = headless.get();
+    // the dialog: the frame reads the visible area when it is built. Drawing::No leaves the
+    // frames undrawn (no view): much faster for large frames where no screen is saved.
+    enum class Drawing { No, Yes };
+    void useFrame(engine::Size size, Drawing drawing = Drawing::Yes) {
         engine::Director* director = engine::Director::getInstance();
-        director->setView(std::move(headless));
+        if (drawing == Drawing::Yes) {
+            auto headless = engine::HeadlessView::create(size);
+            ASSERT_TRUE(headless) << "no offscreen OpenGL context";
+            view = headless.get();
+            director->setView(std::move(headless));
+        } else {
+            view = nullptr;
+            director->setView(nullptr);
+        }
         director->setFrameSize(size);
         director->setDesignResolutionSize(480, 320, engine::ResolutionPolicy::NoBorder);
         const bool large = size.height > 768;
@@ -85,6 +106,8 @@ protected:
 
     // Draws one frame and saves it as <artifacts>/screens/<name>.png.
     engine::Image screen(const std::string& name) {
+        EXPECT_NE(view, nullptr) << "useFrame(size, Drawing::Yes) first";
+        if (!view) return {};
         driver->advance(1, 0.0);
         engine::Image image = view->readFrame();
         const auto dir = std::filesystem::path(QUORB_ARTIFACT_DIR) / "screens";
