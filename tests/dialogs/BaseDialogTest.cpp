@@ -350,7 +350,7 @@ TEST_F(BaseDialogTest, EmptyFramesDrawn) {
     const char* names[] = {"account", "faved",  "history",  "settings",
                            "stats",   "signup", "save-alt", "share-tag"};
     for (const auto& frame : kFrames) {
-        useFrame(frame.size);
+        useFrame(frame.size, Drawing::Yes);
         engine::LayerColor* white = engine::LayerColor::create(engine::Color4B(255, 255, 255, 255));
         white->setPosition(engine::Director::getInstance()->getVisibleOrigin());
         scene->addChild(white);

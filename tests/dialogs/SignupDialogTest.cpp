@@ -17,6 +17,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ using testing::kFrames;
 
 class SignupDialogTest : public DialogFixture {
 protected:
+    void TearDown() override {
+        // A load still running would ask the sign-in client for the new person's profile from a
+        // service thread while the services are being torn down: let the opener's loads finish.
+        const auto successes = std::count(results.begin(), results.end(), C_SIGNUP_SUCCESS);
+        EXPECT_TRUE(driver->advanceUntil([&] { return std::ssize(loads) >= successes; }));
+        DialogFixture::TearDown();
+    }
+
     // Opens the dialog as the home and intro scenes do: the provider view at once, the sign-up
     // result recorded, and on success the person's data loaded.
     SignupDialog* openSignup(bool providers = true) {
@@ -381,7 +390,7 @@ TEST_F(SignupDialogTest, BothViewsDrawn) {
     DataManager::getInstance()->user->points = 120;
     for (const auto& frame : kFrames) {
         SCOPED_TRACE(frame.name);
-        useFrame(frame.size);
+        useFrame(frame.size, Drawing::Yes);
         engine::LayerColor* white = engine::LayerColor::create(engine::Color4B(255, 255, 255, 255));
         white->setPosition(engine::Director::getInstance()->getVisibleOrigin());
         scene->addChild(white);
