@@ -90,7 +90,7 @@ protected:
 };
 
 TEST_F(SignupDialogTest, ExplanatoryViewWithThePoints) {
-    DataManager::getInstance()->user = std::make_unique<User>();
+    DataManager::getInstance()->user = std::make_unique<User>(0);
     DataManager::getInstance()->user->points = 1250;
     engine::Director::getInstance()->setSoftKeyboardVisible(true);
     SignupDialog* dialog = openSignup(false);
@@ -386,7 +386,7 @@ TEST_F(SignupDialogTest, ALeavingSceneHearsNoResult) {
 }
 
 TEST_F(SignupDialogTest, BothViewsDrawn) {
-    DataManager::getInstance()->user = std::make_unique<User>();
+    DataManager::getInstance()->user = std::make_unique<User>(0);
     DataManager::getInstance()->user->points = 120;
     for (const auto& frame : kFrames) {
         SCOPED_TRACE(frame.name);
