@@ -91,7 +91,7 @@ TEST_F(BaseDialogTest, FrameLayoutOnPhonesAndTablets) {
         for (bool tablet : {false, true}) {
             SCOPED_TRACE(std::string(frame.name) + (tablet ? " tablet" : " phone"));
             useTablet(tablet);
-            useFrame(frame.size);
+            useFrame(frame.size, Drawing::No);
             const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
             const engine::Vec2 origin = engine::Director::getInstance()->getVisibleOrigin();
 
@@ -218,7 +218,7 @@ TEST_F(BaseDialogTest, TouchesOutsideThePanelClose) {
                            {"1920x1080", {1920, 1080}, 270, 20},
                            {"2340x1080", {2340, 1080}, 221, -4}};
     for (const Case& c : frames) {
-        useFrame(c.size);
+        useFrame(c.size, Drawing::No);
         const engine::Vec2 origin = engine::Director::getInstance()->getVisibleOrigin();
         const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
         ASSERT_EQ(int(visible.height), c.visibleHeight) << c.frame;
@@ -350,7 +350,7 @@ TEST_F(BaseDialogTest, EmptyFramesDrawn) {
     const char* names[] = {"account", "faved",  "history",  "settings",
                            "stats",   "signup", "save-alt", "share-tag"};
     for (const auto& frame : kFrames) {
-        useFrame(frame.size, Drawing::Yes);
+        useFrame(frame.size);
         engine::LayerColor* white = engine::LayerColor::create(engine::Color4B(255, 255, 255, 255));
         white->setPosition(engine::Director::getInstance()->getVisibleOrigin());
         scene->addChild(white);

@@ -135,8 +135,8 @@ TEST_F(ListDialogsTest, CaptionsAreCutOnCharacterBoundaries) {
         {"abc", "ABC", 8.8f, 9},
         {"abcdefgh", "ABCDEFGH", 8, 8},
         {"abcdefghij", "ABCDEFG..", 8, 8},
-        {"caf\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "CAF\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9..",
-         8, 8},  // nine characters in fifteen bytes
+        {"caf\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         "CAF\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9..", 8, 8},  // nine characters in fifteen bytes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

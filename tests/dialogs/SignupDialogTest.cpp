@@ -29,6 +29,12 @@ using testing::kFrames;
 
 class SignupDialogTest : public DialogFixture {
 protected:
+    void SetUp() override {
+        DialogFixture::SetUp();
+        // Frames are drawn only where a test saves one.
+        useFrame(engine::Size(960, 640), Drawing::No);
+    }
+
     void TearDown() override {
         // A load still running would ask the sign-in client for the new person's profile from a
         // service thread while the services are being torn down: let the opener's loads finish.
@@ -390,7 +396,7 @@ TEST_F(SignupDialogTest, BothViewsDrawn) {
     DataManager::getInstance()->user->points = 120;
     for (const auto& frame : kFrames) {
         SCOPED_TRACE(frame.name);
-        useFrame(frame.size, Drawing::Yes);
+        useFrame(frame.size);
         engine::LayerColor* white = engine::LayerColor::create(engine::Color4B(255, 255, 255, 255));
         white->setPosition(engine::Director::getInstance()->getVisibleOrigin());
         scene->addChild(white);
