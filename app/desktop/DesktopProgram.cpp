@@ -116,6 +116,7 @@ Runs Quorb on the desktop, over the embedded services in a data folder.
   --keyboard-height=PX  the height the keyboard reports when it opens
   --share-base=ADDRESS  the share address of tags (overrides the config file)
   --dynamic-link=ADDRESS  the dynamic-link address (overrides the config file)
+  --timings             prints a line when the first frame has been drawn
   --help, --version
 
 SIGINT, SIGTERM and closing the window end the app cleanly.
@@ -178,6 +179,8 @@ ParseResult parseProgramArguments(const std::vector<std::string>& arguments,
             if (!takeValue()) return fail("--frames needs a number");
             if (!parseInteger(value, options.frames) || options.frames < 1)
                 return fail("--frames " + value + ": not a positive number");
+        } else if (argument == "--timings") {
+            options.timings = true;
         } else if (argument == "--headless") {
             options.headless = true;
         } else if (argument == "--tablet" || argument == "--offline") {
@@ -295,6 +298,12 @@ int runProgram(const ProgramOptions& options) {
         last = now;
         director->mainLoop(dt);
         ++frame;
+        if (frame == 1 && options.timings) {
+            // Read back, so that the frame is drawn and not merely queued.
+            if (auto* view = dynamic_cast<engine::SdlView*>(director->getView())) view->readFrame();
+            std::printf("quorb: first frame drawn\n");
+            std::fflush(stdout);
+        }
         // The screen as it was last drawn, before the next scene takes over.
         if (director->getNextScene()) screenshots.save(director->getRunningScene());
         const double wait = director->getAnimationInterval() - (clock.monotonicSeconds() - now);

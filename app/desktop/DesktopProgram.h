@@ -21,6 +21,8 @@ struct ProgramOptions {
     std::filesystem::path screenshotDir;
     // Frames to run before ending; 0 runs until the window closes or a signal comes.
     long frames = 0;
+    // Prints a line once the first frame is drawn (for the start-up benchmark).
+    bool timings = false;
 };
 
 enum class ParseResult { Run, Help, Version, Error };
