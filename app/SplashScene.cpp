@@ -67,7 +67,7 @@ bool SplashScene::init() {
     // Measured from the top of the visible area.
     engine::Sprite* logo = engine::Sprite::create("res/icons/quorb.png");
     logo->setName("quorbLogo");
-    logo->setPosition(ox + w / 2, oy + h - 110);
+    logo->setPosition(ox + w / 2, director->getVisibleTop() - 110);
     logo->setOpacity(100);
     addChild(logo);
     logo->runAction(engine::RepeatForever::create(engine::Sequence::create(
