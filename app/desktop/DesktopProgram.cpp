@@ -6,7 +6,7 @@
 #include "engine/core/Scene.h"
 #include "engine/platform/SdlView.h"
 #include "host/desktop/DesktopHost.h"
-#include "platform/host/NativeEntry.h"
+#include "app/AppShell.h"
 #include "services/EmbeddedServices.h"
 
 #include <SDL2/SDL.h>

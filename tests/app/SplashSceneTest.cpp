@@ -5,7 +5,6 @@
 
 #include "app/SplashScene.h"
 #include "backend/FirebaseData.h"
-#include "engine/core/Scheduler.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
@@ -17,9 +16,6 @@
 #include "services/FaultInjector.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 
 namespace quorb::testing {
 namespace {
@@ -144,14 +140,21 @@ TEST(SplashScene, AFailedTagReadStillMovesOn) {
     AppHarness app;
     signedInLaunch(app, 1);
     ASSERT_TRUE(app.waitForCatalogue());
-    // The profile read passes; every read it starts (the lists, the tags) fails.
-    app.faults().holdNext(Operation::DatabaseRead);
-    ASSERT_TRUE(app.advanceUntil([&] { return app.faults().isHeld(Operation::DatabaseRead); }));
-    app.faults().release(Operation::DatabaseRead);
-    auto* scheduler = app.director()->getScheduler();
-    for (int i = 0; i < 5000 && scheduler->pendingMainThreadWork() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    for (int i = 0; i < 4; ++i) app.faults().failNext(Operation::DatabaseRead);
+    // The profile read passes; every read its answer starts (the lists, then the tags) fails.
+    // The first of those is held until the failures are armed, so none of them hits another read.
+    services::FaultInjector& faults = app.faults();
+    faults.holdNext(Operation::DatabaseRead);
+    ASSERT_TRUE(app.advanceUntil([&] { return faults.isHeld(Operation::DatabaseRead); }));
+    faults.holdNext(Operation::DatabaseRead);
+    faults.release(Operation::DatabaseRead);
+    auto profileLoaded = [] {
+        const auto& user = DataManager::getInstance()->user;
+        return user && user->name == "Alice";
+    };
+    ASSERT_TRUE(app.advanceUntil(
+        [&] { return profileLoaded() && faults.isHeld(Operation::DatabaseRead); }));
+    for (int i = 0; i < 4; ++i) faults.failNext(Operation::DatabaseRead);
+    faults.release(Operation::DatabaseRead);
     ASSERT_NE(app.waitForLayer<HomeScene>(), nullptr);
     EXPECT_EQ(DataManager::getInstance()->user->name, "Alice");
 }
