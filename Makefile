@@ -47,9 +47,16 @@ tsan: deps
 	@cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizer/tsan.supp \
 	  ctest $(CTEST_FLAGS) -LE no-tsan
 
+# With a display: the app in a window (ARGS are passed on). Without one: a short headless visit on
+# a fresh data folder, online and offline, writing a PNG of each screen it reaches to
+# $(BUILD)/screens/.
 run: build
-	@if [ ! -x $(BUILD)/quorb ]; then echo "make run: the app is not built yet (no app/main.cpp)"; exit 1; fi
-	@if [ -n "$$DISPLAY" ]; then $(BUILD)/quorb $(ARGS); else $(BUILD)/quorb --headless $(ARGS); fi
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec $(BUILD)/quorb $(ARGS); fi; \
+	set -e; rm -rf $(BUILD)/screens $(BUILD)/run-data; \
+	echo "make run: no display; a headless visit (online, then offline) writes its screens to $(BUILD)/screens/"; \
+	$(BUILD)/quorb --headless --data-dir $(BUILD)/run-data/online --screenshots $(BUILD)/screens/online --frames 240 $(ARGS) >/dev/null; \
+	$(BUILD)/quorb --headless --data-dir $(BUILD)/run-data/offline --screenshots $(BUILD)/screens/offline --frames 150 --offline $(ARGS) >/dev/null; \
+	echo "make run: screens written:"; find $(BUILD)/screens -name '*.png' | sort | sed 's/^/  /'
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan

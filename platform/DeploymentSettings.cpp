@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <utility>
 #include <mutex>
 
 namespace quorb {
@@ -42,9 +43,18 @@ DeploymentSettings DeploymentSettings::fromFile(const std::filesystem::path& pat
     nlohmann::json json = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
     if (json.is_discarded() || !json.is_object()) return fail("not a JSON object");
     DeploymentSettings read = defaults;
-    if (auto it = json.find("dynamicLinkAddress"); it != json.end()) {
-        if (!it->is_string()) return fail("\"dynamicLinkAddress\" is not a text");
-        read.dynamicLinkAddress = it->get<std::string>();
+    const std::pair<const char*, std::string DeploymentSettings::*> fields[] = {
+        {"dynamicLinkAddress", &DeploymentSettings::dynamicLinkAddress},
+        {"shareBaseAddress", &DeploymentSettings::shareBaseAddress},
+        {"storageBucketHost", &DeploymentSettings::storageBucketHost},
+        {"twitterDomain", &DeploymentSettings::twitterDomain},
+        {"instagramDomain", &DeploymentSettings::instagramDomain},
+    };
+    for (const auto& [key, field] : fields) {
+        auto it = json.find(key);
+        if (it == json.end()) continue;
+        if (!it->is_string()) return fail(std::string("\"") + key + "\" is not a text");
+        read.*field = it->get<std::string>();
     }
     return read;
 }

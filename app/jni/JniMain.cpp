@@ -1,6 +1,7 @@
 // The app's start inside a Java host: the load hook installs the JNI host channel before anything
 // of the app runs. The host activity's native methods are the adapter's (host/jni/JniExports.cpp).
 
+#include "app/AppShell.h"
 #include "host/jni/JniChannel.h"
 #include "platform/QuorbHelper.h"
 
@@ -16,7 +17,8 @@ void startApp(JavaVM* vm) {
     quorb::jni::setVirtualMachine(vm);
     quorb::QuorbHelper::setHostChannel(
         std::make_shared<quorb::jni::JniChannel>(quorb::jni::kHostActivityClass));
-    // The app's native entry point is called here, and only here.
+    // The app's native entry point: the application object, which the engine launches later.
+    quorb::nativeEntry();
 }
 
 }  // namespace

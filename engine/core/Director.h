@@ -30,6 +30,10 @@ enum class ResolutionPolicy {
 
 enum class AppEvent { DidEnterBackground, WillEnterForeground };
 
+// The projections an app may ask for. The renderer draws in two dimensions only, so both draw
+// the same.
+enum class Projection { TwoD, ThreeD };
+
 // The process-wide frame loop: scenes, the scheduler, actions, input and the view.
 //
 // One frame (mainLoop):
@@ -79,6 +83,10 @@ public:
         _animationInterval = seconds > 0 ? seconds : 1.0 / 60.0;
     }
     double getAnimationInterval() const { return _animationInterval; }
+    // Accepted for the app's start-up and ignored: the engine draws no frame statistics and has
+    // one (orthographic) projection.
+    void setDisplayStats(bool) {}
+    void setProjection(Projection) {}
     float getDeltaTime() const { return _deltaTime; }
     uint64_t getTotalFrames() const { return _totalFrames; }
 

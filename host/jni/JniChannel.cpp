@@ -142,4 +142,6 @@ std::optional<std::string> JniChannel::callString(const std::string& method,
     return r.text;
 }
 
+void* JniChannel::jniEnvironment() const { return environment(); }
+
 }  // namespace quorb::jni

@@ -26,6 +26,9 @@ public:
                                     const std::vector<std::string>& args) override;
     std::optional<std::string> callString(const std::string& method, const std::string& signature,
                                           const std::vector<std::string>& args) override;
+    // The calling thread's environment; the host activity is a class of static methods, so
+    // there is no activity object to hand over.
+    void* jniEnvironment() const override;
 
 private:
     enum class Kind { Void, Boolean, String };

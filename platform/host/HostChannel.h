@@ -43,6 +43,11 @@ public:
     virtual std::optional<std::string> callString(const std::string& method,
                                                   const std::string& signature,
                                                   const std::vector<std::string>& args) = 0;
+
+    // What the hosted services are started with on the phone: the process's JNI environment and
+    // the host activity object. Null for a host without them (the desktop one).
+    virtual void* jniEnvironment() const { return nullptr; }
+    virtual void* hostActivity() const { return nullptr; }
 };
 
 }  // namespace quorb

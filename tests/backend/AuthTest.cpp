@@ -1,6 +1,6 @@
 // Sign-in, the profile questions, presence records and the host's sign-in answers.
 
-#include "model/helpers/AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "backend/FirebaseAuth.h"
 #include "backend/FirebaseAuthHelper.h"

@@ -1,6 +1,6 @@
 // The catalogue in memory: listeners on the five nodes, lookups and detectType.
 
-#include "model/helpers/AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "backend/FirebaseData.h"
 

@@ -1,7 +1,7 @@
 // The tag service against the embedded database: search, discover, create, counters, the
 // person's tags, and the static callback slots.
 
-#include "model/helpers/AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "backend/BackendAccess.h"
 #include "backend/FirebaseData.h"

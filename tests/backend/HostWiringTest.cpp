@@ -1,6 +1,6 @@
 // The services' requests that go to the host, answered by the desktop host.
 
-#include "model/helpers/AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "backend/FirebaseAuthHelper.h"
 #include "backend/FirebaseTags.h"

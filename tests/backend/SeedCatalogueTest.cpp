@@ -1,6 +1,6 @@
 // The app's services over the seed database the desktop app starts with.
 
-#include "model/helpers/AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "backend/BackendAccess.h"
 #include "backend/FirebaseData.h"

@@ -1,6 +1,6 @@
 // The profile and the three per-person lists in the embedded database.
 
-#include "model/helpers/AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "backend/FirebaseFaved.h"
 #include "backend/FirebaseHistory.h"

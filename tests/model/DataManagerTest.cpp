@@ -1,7 +1,7 @@
 // The local store: launch count, switches, the local profile and lists, the signed-in lists and
 // the person's tags and links.
 
-#include "model/helpers/AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "model/DataManager.h"
 

@@ -59,6 +59,8 @@ protected:
         std::filesystem::remove_all(dataDir, ignored);
     }
 
+public:
+    // The app's process-wide state back to a fresh start (the app harness uses it too).
     static void resetAppState() {
         DataManager::resetInstance();
         {
@@ -78,6 +80,7 @@ protected:
         QuorbHelper::authTokenCallback = nullptr;
     }
 
+protected:
     // The data the database starts with; none unless a test asks for it.
     virtual std::filesystem::path seedDir() const { return {}; }
 

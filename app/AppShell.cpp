@@ -1,0 +1,152 @@
+#include "app/AppShell.h"
+
+#include "app/SplashScene.h"
+#include "backend/FirebaseAuth.h"
+#include "backend/FirebaseData.h"
+#include "backend/contract/Analytics.h"
+#include "backend/contract/App.h"
+#include "backend/contract/RemoteConfig.h"
+#include "engine/core/Director.h"
+#include "engine/core/KeyValueStore.h"
+#include "engine/core/Scheduler.h"
+#include "engine/render/Resources.h"
+#include "model/DataManager.h"
+#include "platform/Constants.h"
+#include "platform/QuorbHelper.h"
+#include "platform/host/HostChannel.h"
+
+#include <syslog.h>
+
+#include <algorithm>
+
+namespace quorb {
+
+namespace {
+
+AppShell* live = nullptr;
+
+// The instance the native entry made; the process keeps it until shutdown().
+std::unique_ptr<AppShell>& entryInstance() {
+    static std::unique_ptr<AppShell> instance;
+    return instance;
+}
+
+const char* resourceFolderFor(const engine::Size& resourceSize) {
+    if (resourceSize.height == LARGE_RESOURCE_SIZE.height) return "large";
+    if (resourceSize.height == MEDIUM_RESOURCE_SIZE.height) return "medium";
+    return "small";
+}
+
+}  // namespace
+
+void nativeEntry() {
+    openlog("main", LOG_PID, LOG_USER);
+    syslog(LOG_DEBUG, "native entry: creating the application object");
+    closelog();
+    if (!entryInstance() && !AppShell::getInstance())
+        entryInstance() = std::make_unique<AppShell>();
+}
+
+AppShell::AppShell() { live = this; }
+
+AppShell::~AppShell() {
+    // The end of the app's process-wide state, in the order that lets nothing reach what is gone:
+    // the scenes first (their pending answers are dropped with them), the services' listeners,
+    // the services' app instance (its threads end), what those threads queued, and last the local
+    // store, whose values are already flushed with every write.
+    engine::Director* director = engine::Director::getInstance();
+    director->reset();
+    FirebaseData::resetInstance();
+    FirebaseAuth::resetInstance();
+    _backendApp.reset();
+    director->getScheduler()->clearMainThreadQueue();
+    DataManager::resetInstance();
+    engine::KeyValueStore::getInstance()->flush();
+    if (live == this) live = nullptr;
+}
+
+AppShell* AppShell::getInstance() { return live; }
+
+void AppShell::shutdown() { entryInstance().reset(); }
+
+void AppShell::initSurfaceAttributes() {
+    engine::SurfaceAttributes attributes;
+    attributes.red = 8;
+    attributes.green = 8;
+    attributes.blue = 8;
+    attributes.alpha = 8;
+    attributes.depth = 24;
+    attributes.stencil = 8;
+    setSurfaceAttributes(attributes);
+}
+
+engine::Size AppShell::resourceSizeFor(float frameHeight) {
+    if (frameHeight > MEDIUM_RESOURCE_SIZE.height) return LARGE_RESOURCE_SIZE;
+    if (frameHeight > SMALL_RESOURCE_SIZE.height) return MEDIUM_RESOURCE_SIZE;
+    return SMALL_RESOURCE_SIZE;
+}
+
+float AppShell::contentScaleFor(float frameHeight) {
+    const engine::Size r = resourceSizeFor(frameHeight);
+    return std::min(r.height / DESIGN_SIZE.height, r.width / DESIGN_SIZE.width);
+}
+
+bool AppShell::launch() {
+    // 1. The drawing surface: the host's when it made one, else the app's own.
+    engine::Director* director = engine::Director::getInstance();
+    if (!director->getView()) {
+        if (auto view = createSurface("Quorb")) director->setView(std::move(view));
+    }
+
+    // 2-3. The frame and the design resolution.
+    director->setDisplayStats(false);
+    director->setAnimationInterval(1.0 / 60.0);
+    director->setProjection(engine::Projection::TwoD);
+    director->setDesignResolutionSize(DESIGN_SIZE.width, DESIGN_SIZE.height,
+                                      engine::ResolutionPolicy::NoBorder);
+
+    // 4. The content scale and the picture set, from the frame height in pixels.
+    const float frameHeight = director->getFrameSize().height;
+    director->setContentScaleFactor(contentScaleFor(frameHeight));
+    engine::Resources::instance().setResourceFolder(
+        resourceFolderFor(resourceSizeFor(frameHeight)));
+
+    // 5. One more launch.
+    DataManager::getInstance()->increaseSessionCount();
+
+    // 6-7. The hosted services' app instance, with what the host hands over for it.
+    void* jniEnv = nullptr;
+    void* activity = nullptr;
+    if (auto host = QuorbHelper::hostChannel()) {
+        jniEnv = host->jniEnvironment();
+        activity = host->hostActivity();
+    }
+    _backendApp.reset(backend::App::create(backend::AppOptions(), jniEnv, activity));
+
+    // 8-11. Analytics and remote configuration. The fetch completes on its own; what it brings
+    // takes effect at the next launch, when the activation below makes it the active values.
+    backend::Analytics::initialize(_backendApp.get());
+    if (backend::RemoteConfig* config = backend::RemoteConfig::initialize(_backendApp.get())) {
+        config->fetch();
+        config->activateFetched();
+    }
+
+    // 12. The catalogue's listeners.
+    FirebaseData::getInstance()->loadRealTimeData();
+
+    // 13. The first scene.
+    director->runWithScene(SplashScene::createScene());
+    return true;
+}
+
+void AppShell::enterBackground() {
+    engine::Director::getInstance()->stopAnimation();
+    FirebaseAuth::getInstance()->removeOnline();
+}
+
+void AppShell::enterForeground() {
+    engine::Director::getInstance()->startAnimation();
+    FirebaseAuth::getInstance()->setOnline();
+}
+
+}  // namespace quorb

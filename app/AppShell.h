@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/core/Geometry.h"
+#include "engine/platform/Application.h"
+
+#include <memory>
+
+namespace quorb {
+
+namespace backend {
+class App;
+}
+
+// The resource sizes of the three picture sets, in points (width x height).
+inline constexpr engine::Size SMALL_RESOURCE_SIZE(480, 320);
+inline constexpr engine::Size MEDIUM_RESOURCE_SIZE(1024, 768);
+inline constexpr engine::Size LARGE_RESOURCE_SIZE(2048, 1536);
+
+// The application object of the app: the launch order, the display set-up, the hosted services'
+// app instance, and presence on going to the background and coming back.
+//
+// The process installs the hosted services' implementation (backend::App::setServicesFactory)
+// and the host (QuorbHelper::setHostChannel) before launch. One instance at a time; destroying
+// it ends the app's process-wide state (see ~AppShell). Main thread.
+class AppShell : public engine::Application {
+public:
+    AppShell();
+    ~AppShell() override;
+
+    // The live instance, or null.
+    static AppShell* getInstance();
+
+    void initSurfaceAttributes() override;
+    bool launch() override;
+    void enterBackground() override;
+    void enterForeground() override;
+
+    // The resource size and content scale factor for a frame `frameHeight` pixels high.
+    static engine::Size resourceSizeFor(float frameHeight);
+    static float contentScaleFor(float frameHeight);
+
+    // The hosted services' app instance made at launch (null before, or without services).
+    backend::App* backendApp() const { return _backendApp.get(); }
+
+    // Ends the instance the native entry made, with the process-wide state (desktop main, at the
+    // end of the frame loop).
+    static void shutdown();
+
+private:
+    std::unique_ptr<backend::App> _backendApp;
+};
+
+// The app's native entry point. A host calls it once, when it has loaded the app's code and
+// before any drawing surface exists (the JNI load hook, the desktop main): it writes one debug
+// line to the system log under the tag "main" and creates the single AppShell, which the engine
+// launches later.
+void nativeEntry();
+
+}  // namespace quorb

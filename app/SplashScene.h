@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/core/Geometry.h"
+#include "engine/core/Layer.h"
+
+namespace engine {
+class Scene;
+}
+
+namespace quorb {
+
+// The first screen: the logo while the device's connection is tested, a retry button while it is
+// offline, then the person's data (from the hosted database when someone is signed in, else from
+// the device), then the intro, the tag creation or the home scene.
+//
+// Every answer it waits for (the host's connection test, the profile and tag reads, its own
+// delays) is bound to the layer: once the layer is gone, a late answer does nothing.
+class SplashScene : public engine::Layer {
+public:
+    static engine::Scene* createScene();
+    static SplashScene* create();
+
+    void loadData();
+    void getFirebaseData();
+    void moveToNextScene();
+
+protected:
+    SplashScene() = default;
+    bool init() override;
+
+private:
+    void internetChecked(bool online);
+
+    engine::Vec2 _visibleOrigin;
+    engine::Size _visibleSize;
+};
+
+}  // namespace quorb

@@ -1,0 +1,320 @@
+#include "app/desktop/DesktopProgram.h"
+
+#include "app/AppShell.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/SdlView.h"
+#include "host/desktop/DesktopHost.h"
+#include "app/AppShell.h"
+#include "services/EmbeddedServices.h"
+
+#include <SDL2/SDL.h>
+#include <cxxabi.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <typeinfo>
+
+namespace quorb {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMaxFrameSide = 16384;
+
+bool parseInteger(const std::string& text, long& value) {
+    if (text.empty()) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool parseSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    long w = 0, h = 0;
+    if (!parseInteger(text.substr(0, x), w) || !parseInteger(text.substr(x + 1), h)) return false;
+    if (w < 1 || h < 1 || w > kMaxFrameSide || h > kMaxFrameSide) return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
+bool allLetters(const std::string& text, size_t minLength, size_t maxLength) {
+    return text.size() >= minLength && text.size() <= maxLength &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalpha(c); });
+}
+
+std::atomic<bool> stopRequested{false};
+
+void requestStop(int) { stopRequested = true; }
+
+// The class name of the running scene's first layer ("SplashScene"), for screenshot names.
+std::string screenName(engine::Scene* scene) {
+    const engine::Node* layer =
+        scene && !scene->getChildren().empty() ? scene->getChildren().front() : scene;
+    if (!layer) return "none";
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(*layer).name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : typeid(*layer).name();
+    std::free(demangled);
+    const size_t colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+class Screenshots {
+public:
+    explicit Screenshots(fs::path dir) : _dir(std::move(dir)) {}
+
+    void save(engine::Scene* scene) {
+        if (_dir.empty()) return;
+        auto* view = dynamic_cast<engine::SdlView*>(engine::Director::getInstance()->getView());
+        if (!view) return;
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "%02d-", ++_count);
+        const fs::path file = _dir / (prefix + screenName(scene) + ".png");
+        if (view->saveFrame(file.string())) {
+            std::printf("quorb: wrote %s\n", file.c_str());
+            std::fflush(stdout);
+        }
+    }
+
+private:
+    fs::path _dir;
+    int _count = 0;
+};
+
+}  // namespace
+
+std::string programUsage() {
+    return R"(Usage: quorb [options]
+
+Runs Quorb on the desktop, over the embedded services in a data folder.
+
+  --data-dir DIR        the data folder (default $XDG_DATA_HOME/quorb); seeded on first use
+  --config FILE         the deployment settings, a JSON object with the texts
+                        "shareBaseAddress", "dynamicLinkAddress", "storageBucketHost",
+                        "twitterDomain", "instagramDomain" (default
+                        $XDG_CONFIG_HOME/quorb/config.json, when it exists)
+  --size WxH            the window size in points, or the headless frame in pixels (960x640)
+  --headless            no window: draws offscreen
+  --screenshots DIR     writes a PNG of each screen the app reaches into DIR
+  --frames N            ends after N frames
+  --tablet              the device counts as a tablet
+  --language=xx         the language of the texts (default: the locale's)
+  --country=XX          the device's country (default: the locale's)
+  --offline             the connection test answers offline
+  --pick-picture=FILE   picture picks take this file without asking
+  --keyboard-height=PX  the height the keyboard reports when it opens
+  --share-base=ADDRESS  the share address of tags (overrides the config file)
+  --dynamic-link=ADDRESS  the dynamic-link address (overrides the config file)
+  --timings             prints a line when the first frame has been drawn
+  --help, --version
+
+SIGINT, SIGTERM and closing the window end the app cleanly.
+)";
+}
+
+ParseResult parseProgramArguments(const std::vector<std::string>& arguments,
+                                  ProgramOptions& options, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return ParseResult::Error;
+    };
+    std::vector<std::string> hostFlags;
+    std::vector<std::string> deploymentFlags;
+    std::string shareBase;
+    bool shareBaseGiven = false;
+    bool dataDirGiven = false;
+    bool configGiven = false;
+
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--help" || argument == "-h") return ParseResult::Help;
+        if (argument == "--version") return ParseResult::Version;
+
+        // The options with a value take it as "--name VALUE" or "--name=VALUE".
+        std::string name = argument;
+        std::string value;
+        bool hasValue = false;
+        if (const size_t eq = argument.find('=');
+            argument.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = argument.substr(0, eq);
+            value = argument.substr(eq + 1);
+            hasValue = true;
+        }
+        // A value of its own: the next argument, unless that is an option.
+        auto takeValue = [&]() -> bool {
+            if (hasValue) return true;
+            if (i + 1 >= arguments.size() || arguments[i + 1].rfind("--", 0) == 0) return false;
+            value = arguments[++i];
+            return true;
+        };
+
+        if (name == "--data-dir") {
+            if (!takeValue() || value.empty()) return fail("--data-dir needs a folder");
+            options.wiring.dataDir = value;
+            dataDirGiven = true;
+        } else if (name == "--config") {
+            if (!takeValue() || value.empty()) return fail("--config needs a file");
+            options.configFile = value;
+            configGiven = true;
+        } else if (name == "--size") {
+            if (!takeValue()) return fail("--size needs WIDTHxHEIGHT");
+            if (!parseSize(value, options.width, options.height))
+                return fail("--size " + value + ": not WIDTHxHEIGHT with sides from 1 to " +
+                            std::to_string(kMaxFrameSide));
+        } else if (name == "--screenshots") {
+            if (!takeValue() || value.empty()) return fail("--screenshots needs a folder");
+            options.screenshotDir = value;
+        } else if (name == "--frames") {
+            if (!takeValue()) return fail("--frames needs a number");
+            if (!parseInteger(value, options.frames) || options.frames < 1)
+                return fail("--frames " + value + ": not a positive number");
+        } else if (argument == "--timings") {
+            options.timings = true;
+        } else if (argument == "--headless") {
+            options.headless = true;
+        } else if (argument == "--tablet" || argument == "--offline") {
+            hostFlags.push_back(argument);
+        } else if (name == "--language" && hasValue) {
+            if (!allLetters(value, 2, 3)) return fail("--language=" + value + ": not a language");
+            hostFlags.push_back(argument);
+        } else if (name == "--country" && hasValue) {
+            if (!allLetters(value, 2, 2)) return fail("--country=" + value + ": not a country");
+            hostFlags.push_back(argument);
+        } else if (name == "--pick-picture" && hasValue) {
+            if (value.empty()) return fail("--pick-picture needs a file");
+            hostFlags.push_back(argument);
+        } else if (name == "--keyboard-height" && hasValue) {
+            long height = 0;
+            if (!parseInteger(value, height) || height < 0 || height > kMaxFrameSide)
+                return fail("--keyboard-height=" + value + ": not a height in pixels");
+            hostFlags.push_back(argument);
+        } else if (name == "--share-base" && hasValue) {
+            shareBase = value;
+            shareBaseGiven = true;
+        } else if (name == "--dynamic-link" && hasValue) {
+            deploymentFlags.push_back(argument);
+        } else {
+            // The shared backend's client (--backend=URL) joins here, filling
+            // options.wiring.backendAddress.
+            return fail("unknown option " + argument);
+        }
+    }
+
+    // The deployment settings: the file, then the flags over it.
+    if (!configGiven) options.configFile = DesktopWiring::defaultConfigFile();
+    DeploymentSettings deployment;
+    if (configGiven || fs::exists(options.configFile)) {
+        std::string why;
+        deployment = DeploymentSettings::fromFile(options.configFile, deployment, &why);
+        if (!why.empty()) return fail(why);
+    }
+    deployment = DeploymentSettings::fromArguments(deploymentFlags, deployment);
+    if (shareBaseGiven) deployment.shareBaseAddress = shareBase;
+    options.wiring.deployment = deployment;
+
+    options.wiring.host = DesktopHostSettings::fromArguments(hostFlags);
+    if (!dataDirGiven) options.wiring.dataDir = DesktopWiring::defaultDataDir();
+    options.wiring.seedDir = services::defaultSeedDir();
+    return ParseResult::Run;
+}
+
+int runProgram(const ProgramOptions& options) {
+    // A window needs a display; say so before anything is written.
+    std::string why;
+    if (!engine::initSdlVideo(options.headless, &why)) {
+        std::fprintf(stderr, "quorb: %s%s\n", why.c_str(),
+                     options.headless ? "" : " (try --headless)");
+        return 1;
+    }
+    // Without a display SDL may settle for a driver that shows nothing.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!options.headless &&
+        (!driver || std::string(driver) == "offscreen" || std::string(driver) == "dummy")) {
+        std::fprintf(stderr, "quorb: no display to open a window on (try --headless)\n");
+        return 1;
+    }
+    if (!options.screenshotDir.empty()) {
+        std::error_code ec;
+        fs::create_directories(options.screenshotDir, ec);
+        if (ec) {
+            std::fprintf(stderr, "quorb: %s: cannot make the folder\n",
+                         options.screenshotDir.c_str());
+            return 1;
+        }
+    }
+
+    struct sigaction action = {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    std::shared_ptr<DesktopHost> host = installDesktopWiring(options.wiring, &why);
+    if (!host) {
+        std::fprintf(stderr, "quorb: %s\n", why.c_str());
+        return 1;
+    }
+
+    nativeEntry();
+    AppShell* shell = AppShell::getInstance();
+    engine::Application::SurfaceOptions surface;
+    surface.frameSize = engine::Size(float(options.width), float(options.height));
+    surface.headless = options.headless;
+    shell->setSurfaceOptions(surface);
+    shell->start();
+
+    engine::Director* director = engine::Director::getInstance();
+    if (!director->getView()) {
+        std::fprintf(stderr, "quorb: no drawing surface could be made\n");
+        AppShell::shutdown();
+        host.reset();
+        removeDesktopWiring();
+        return 1;
+    } else if (auto* window = dynamic_cast<engine::WindowView*>(director->getView())) {
+        window->setCaptureFrames(!options.screenshotDir.empty());
+    }
+
+    // The frame loop, at the app's frame interval, until the window closes, a signal comes or the
+    // frames are done.
+    Screenshots screenshots(options.screenshotDir);
+    engine::Clock& clock = engine::Clock::current();
+    double last = clock.monotonicSeconds();
+    long frame = 0;
+    while (!director->isEnding() && !stopRequested &&
+           (options.frames == 0 || frame < options.frames)) {
+        const double now = clock.monotonicSeconds();
+        const double dt = std::clamp(now - last, 0.0, 0.25);
+        last = now;
+        director->mainLoop(dt);
+        ++frame;
+        if (frame == 1 && options.timings) {
+            // Read back, so that the frame is drawn and not merely queued.
+            if (auto* view = dynamic_cast<engine::SdlView*>(director->getView())) view->readFrame();
+            std::printf("quorb: first frame drawn\n");
+            std::fflush(stdout);
+        }
+        // The screen as it was last drawn, before the next scene takes over.
+        if (director->getNextScene()) screenshots.save(director->getRunningScene());
+        const double wait = director->getAnimationInterval() - (clock.monotonicSeconds() - now);
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    }
+    screenshots.save(director->getRunningScene());
+
+    AppShell::shutdown();
+    host.reset();
+    removeDesktopWiring();
+    return 0;
+}
+
+}  // namespace quorb

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/desktop/DesktopWiring.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quorb {
+
+// What the desktop program was asked to do, from its command line and its config file.
+struct ProgramOptions {
+    DesktopWiring wiring;
+    std::filesystem::path configFile;
+    // The window size in screen points, or the headless frame in pixels.
+    int width = 960;
+    int height = 640;
+    bool headless = false;
+    // A PNG of each screen the app reaches (the last frame before it is replaced, and the last
+    // frame of the run) goes here; empty for none.
+    std::filesystem::path screenshotDir;
+    // Frames to run before ending; 0 runs until the window closes or a signal comes.
+    long frames = 0;
+    // Prints a line once the first frame is drawn (for the start-up benchmark).
+    bool timings = false;
+};
+
+enum class ParseResult { Run, Help, Version, Error };
+
+// Reads the arguments and the deployment settings file (the one given with --config, else the
+// default one when it exists). Error, with one line in `error`, for an unknown flag, a missing or
+// malformed value, or a config file that cannot be read or parsed. Reads only.
+ParseResult parseProgramArguments(const std::vector<std::string>& arguments,
+                                  ProgramOptions& options, std::string* error);
+
+std::string programUsage();
+
+// Runs the app until the window closes, SIGINT or SIGTERM arrives, or the frames are done, then
+// ends it cleanly (the services' files and the local store closed). The exit status.
+int runProgram(const ProgramOptions& options);
+
+}  // namespace quorb
