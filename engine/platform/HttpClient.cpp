@@ -263,8 +263,11 @@ void HttpClient::complete(std::shared_ptr<Job> job) {
         }
         RefPtr<HttpRequest> request = job->request;
         job->request = nullptr;
-        if (request && request->getResponseCallback())
-            request->getResponseCallback()(this, response);
+        if (request && request->getResponseCallback() && !request->isResponseOwnerGone()) {
+            RefPtr<Ref> owner(request->getResponseOwner());  // alive while its handler runs
+            HttpRequest::ResponseCallback callback = request->getResponseCallback();
+            callback(this, response);
+        }
         response->release();
     });
 }
