@@ -4,6 +4,7 @@
 #include "backend/FirebaseData.h"
 #include "model/DataManager.h"
 #include "model/Discover.h"
+#include "model/SnapshotFields.h"
 #include "platform/QuorbHelper.h"
 
 #include <algorithm>
@@ -121,11 +122,8 @@ void FirebaseTags::discover(TextCallback callback, engine::Ref* owner) {
             const backend::DataSnapshot* snapshot = result.result();
             const bool failed = result.error() != 0 || !snapshot;
             if (!failed) {
-                for (const backend::DataSnapshot& child : snapshot->children()) {
-                    Discover item;
-                    item.fromFirebase(child);
-                    if (item.enabled) offered.push_back(std::move(item));
-                }
+                offered = readChildren<Discover>(*snapshot);
+                std::erase_if(offered, [](const Discover& item) { return !item.enabled; });
             }
 
             FirebaseData* data = FirebaseData::getInstance();
@@ -275,11 +273,8 @@ void FirebaseTags::getUserData(const std::string& ownerKey, StatusCallback callb
                 return;
             }
             std::vector<std::shared_ptr<Tag>> owned;
-            for (const backend::DataSnapshot& child : snapshot->children()) {
-                auto tag = std::make_shared<Tag>();
-                tag->fromFirebase(child);
-                owned.push_back(std::move(tag));
-            }
+            for (Tag& tag : readChildren<Tag>(*snapshot))
+                owned.push_back(std::make_shared<Tag>(std::move(tag)));
             // The list is replaced on the main thread, where every reader of userTags runs, right
             // before the callback.
             runOnMainThread([answer, owned = std::move(owned)] {
