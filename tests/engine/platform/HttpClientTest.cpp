@@ -274,3 +274,19 @@ TEST_F(HttpClientTest, AnAnswerForAGoneOwnerIsDropped) {
     EXPECT_TRUE(kept.succeeded);
     EXPECT_EQ(goneCalls, 0);
 }
+
+TEST_F(HttpClientTest, ShutdownJoinsTheWorkerAndDropsWhatIsUnderWay) {
+    Result slow, after;
+    HttpClient::getInstance()->send(request(server_.url("/slow"), slow));
+    ASSERT_TRUE(HttpClient::getInstance()->isRunning());
+    HttpClient::getInstance()->shutdown();
+    EXPECT_FALSE(HttpClient::getInstance()->isRunning());
+    EXPECT_EQ(HttpClient::getInstance()->pendingRequests(), 0u);
+    driver_->advance(2);
+    EXPECT_FALSE(slow.done);
+
+    // The next request starts a worker again.
+    HttpClient::getInstance()->send(request(server_.url("/ok"), after));
+    waitFor({&after});
+    EXPECT_TRUE(after.succeeded);
+}
