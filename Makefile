@@ -29,6 +29,9 @@ bench: deps
 	  echo "== $$n"; "$$b" --benchmark_out=$(BUILD)/bench/$$n.json --benchmark_out_format=json; \
 	done
 
+# The options a sanitized test runs under, also for running one binary by hand.
+ASAN_RUN_OPTIONS = detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
+
 # ASan with UBSan, then TSan. Tests labelled no-tsan (a JVM, for one) are left out of the TSan run.
 sanitize: asan tsan
 
@@ -37,7 +40,11 @@ asan: deps
 	@# Build-time tools (picture renderer, seed generator) run sanitized too; the libraries they
 	@# load (fontconfig, glib) keep memory until exit, which is not ours to report.
 	@ASAN_OPTIONS=detect_leaks=0 cmake --build build-asan -j$(JOBS)
-	@cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	@# intercept_tls_get_addr=0: GCC 12's runtime takes a dynamic TLS block of a loaded library
+	@# that happens to start 16 bytes into a page for an old glibc's block header, reads a bogus
+	@# range from the words before it, and its leak check dies at exit ("Tracer caught signal 11"),
+	@# depending on the memory layout only. Our own code has no dynamic TLS.
+	@cd build-asan && ASAN_OPTIONS=$(ASAN_RUN_OPTIONS) \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest $(CTEST_FLAGS) -LE no-asan
 

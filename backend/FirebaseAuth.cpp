@@ -15,10 +15,7 @@ std::unique_ptr<FirebaseAuth> instance;
 
 // On the main thread, the newest sign-in's callable answers, whichever sign-in this was for.
 void answerSignIn(bool success) {
-    runOnMainThread([success] {
-        FirebaseAuth::SignInCallback current = FirebaseAuth::getInstance()->signInCallback;
-        if (current) current(success);
-    });
+    runOnMainThread([success] { FirebaseAuth::getInstance()->signInCallback.call(success); });
 }
 
 }  // namespace
@@ -47,21 +44,24 @@ FirebaseAuth::~FirebaseAuth() {
     if (auth) auth->removeAuthStateListener(listener_.get());
 }
 
-void FirebaseAuth::authWithFacebook(const std::string& accessToken, SignInCallback done) {
-    signIn(backend::FacebookAuthProvider::getCredential(accessToken), std::move(done));
+void FirebaseAuth::authWithFacebook(const std::string& accessToken, SignInCallback done,
+                                    engine::Ref* owner) {
+    signIn(backend::FacebookAuthProvider::getCredential(accessToken), std::move(done), owner);
 }
 
 void FirebaseAuth::authWithTwitter(const std::string& token, const std::string& secret,
-                                   SignInCallback done) {
-    signIn(backend::TwitterAuthProvider::getCredential(token, secret), std::move(done));
+                                   SignInCallback done, engine::Ref* owner) {
+    signIn(backend::TwitterAuthProvider::getCredential(token, secret), std::move(done), owner);
 }
 
-void FirebaseAuth::authWithGoogle(const std::string& idToken, SignInCallback done) {
-    signIn(backend::GoogleAuthProvider::getCredential(idToken, ""), std::move(done));
+void FirebaseAuth::authWithGoogle(const std::string& idToken, SignInCallback done,
+                                  engine::Ref* owner) {
+    signIn(backend::GoogleAuthProvider::getCredential(idToken, ""), std::move(done), owner);
 }
 
-void FirebaseAuth::signIn(const backend::Credential& credential, SignInCallback done) {
-    signInCallback = std::move(done);
+void FirebaseAuth::signIn(const backend::Credential& credential, SignInCallback done,
+                          engine::Ref* owner) {
+    signInCallback.set(owner, std::move(done));
     if (!auth) {
         // No sign-in service: answered as a refusal.
         answerSignIn(false);

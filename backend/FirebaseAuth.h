@@ -3,6 +3,7 @@
 #include "backend/QuorbAuthListener.h"
 #include "backend/contract/Auth.h"
 #include "backend/contract/Credential.h"
+#include "platform/CallbackSlot.h"
 
 #include <functional>
 #include <memory>
@@ -31,10 +32,14 @@ public:
     FirebaseAuth& operator=(const FirebaseAuth&) = delete;
 
     // Each stores `done` in signInCallback (the newest caller gets every answer) and signs in;
-    // `done` gets true on the main thread when the service accepted the credential.
-    void authWithFacebook(const std::string& accessToken, SignInCallback done);
-    void authWithTwitter(const std::string& token, const std::string& secret, SignInCallback done);
-    void authWithGoogle(const std::string& idToken, SignInCallback done);
+    // `done` gets true on the main thread when the service accepted the credential. Once `owner`
+    // is gone nothing is answered.
+    void authWithFacebook(const std::string& accessToken, SignInCallback done,
+                          engine::Ref* owner = nullptr);
+    void authWithTwitter(const std::string& token, const std::string& secret, SignInCallback done,
+                         engine::Ref* owner = nullptr);
+    void authWithGoogle(const std::string& idToken, SignInCallback done,
+                        engine::Ref* owner = nullptr);
     void signOut();
 
     bool isUserLoggedIn() const;
@@ -52,13 +57,13 @@ public:
     void removeOnline();
 
     backend::Auth* auth = nullptr;
-    SignInCallback signInCallback;
+    CallbackSlot<void(bool)> signInCallback;
 
     struct Token {};
     explicit FirebaseAuth(Token);
 
 private:
-    void signIn(const backend::Credential& credential, SignInCallback done);
+    void signIn(const backend::Credential& credential, SignInCallback done, engine::Ref* owner);
 
     std::unique_ptr<QuorbAuthListener> listener_;
 };

@@ -70,6 +70,7 @@ void FirebaseData::replaceOnMainThread(std::function<void(FirebaseData&)> fn) {
 
 // --- listeners ---
 
+template <>
 void SettingsValueListener::OnValueChanged(const backend::DataSnapshot& snapshot) {
     if (!snapshot.hasChildren()) return;
     std::optional<std::vector<std::string>> banned;
@@ -92,44 +93,34 @@ void SettingsValueListener::OnValueChanged(const backend::DataSnapshot& snapshot
         });
 }
 
+template <>
 void GroupsValueListener::OnValueChanged(const backend::DataSnapshot& snapshot) {
     if (!snapshot.hasChildren()) return;
-    std::vector<Group> groups;
-    for (const backend::DataSnapshot& child : snapshot.children()) {
-        Group group;
-        group.fromFirebase(child);
-        groups.push_back(std::move(group));
-    }
+    std::vector<Group> groups = readChildren<Group>(snapshot);
     data_->replaceOnMainThread(
         [groups = std::move(groups)](FirebaseData& data) { data.groups = groups; });
 }
 
+template <>
 void TypesValueListener::OnValueChanged(const backend::DataSnapshot& snapshot) {
     if (!snapshot.hasChildren()) return;
-    std::vector<Type> types;
-    for (const backend::DataSnapshot& child : snapshot.children()) {
-        Type type;
-        type.fromFirebase(child);
-        types.push_back(std::move(type));
-    }
+    std::vector<Type> types = readChildren<Type>(snapshot);
     data_->replaceOnMainThread(
         [types = std::move(types)](FirebaseData& data) { data.types = types; });
 }
 
+template <>
 void CategoryValueListener::OnValueChanged(const backend::DataSnapshot& snapshot) {
     if (!snapshot.hasChildren()) return;
-    std::vector<Category> categories;
-    for (const backend::DataSnapshot& child : snapshot.children()) {
-        Category category;
-        category.fromFirebase(child);
-        if (category.enabled) categories.push_back(std::move(category));
-    }
+    std::vector<Category> categories = readChildren<Category>(snapshot);
+    std::erase_if(categories, [](const Category& category) { return !category.enabled; });
     std::stable_sort(categories.begin(), categories.end(),
                      [](const Category& a, const Category& b) { return a.order < b.order; });
     data_->replaceOnMainThread(
         [categories = std::move(categories)](FirebaseData& data) { data.categories = categories; });
 }
 
+template <>
 void DiscoverCountriesListener::OnValueChanged(const backend::DataSnapshot& snapshot) {
     if (!snapshot.hasChildren()) return;
     std::vector<std::pair<std::string, int>> enabled;

@@ -17,12 +17,14 @@ namespace quorb {
 
 class FirebaseData;
 
-// The listeners of the five catalogue nodes. Each is told on a service thread, builds the new
-// content aside and hands the replacement to the main thread. A node without children (empty or
-// deleted) and a cancelled listener leave the last known content in place.
-class SettingsValueListener : public backend::ValueListener {
+// The listeners of the five catalogue nodes: one template, one instance per node (`Node` only
+// names it). Each is told on a service thread, builds the new content aside and hands the
+// replacement to the main thread. A node without children (empty or deleted) and a cancelled
+// listener leave the last known content in place.
+template <class Node>
+class CatalogueListener : public backend::ValueListener {
 public:
-    explicit SettingsValueListener(FirebaseData* data) : data_(data) {}
+    explicit CatalogueListener(FirebaseData* data) : data_(data) {}
     void OnValueChanged(const backend::DataSnapshot& snapshot) override;
     void OnCancelled(int error, const std::string& message) override {}
 
@@ -30,45 +32,22 @@ private:
     FirebaseData* data_;
 };
 
-class GroupsValueListener : public backend::ValueListener {
-public:
-    explicit GroupsValueListener(FirebaseData* data) : data_(data) {}
-    void OnValueChanged(const backend::DataSnapshot& snapshot) override;
-    void OnCancelled(int error, const std::string& message) override {}
+using SettingsValueListener = CatalogueListener<struct SettingsNode>;
+using GroupsValueListener = CatalogueListener<struct GroupsNode>;
+using TypesValueListener = CatalogueListener<struct TypesNode>;
+using CategoryValueListener = CatalogueListener<struct CategoriesNode>;
+using DiscoverCountriesListener = CatalogueListener<struct DiscoverCountriesNode>;
 
-private:
-    FirebaseData* data_;
-};
-
-class TypesValueListener : public backend::ValueListener {
-public:
-    explicit TypesValueListener(FirebaseData* data) : data_(data) {}
-    void OnValueChanged(const backend::DataSnapshot& snapshot) override;
-    void OnCancelled(int error, const std::string& message) override {}
-
-private:
-    FirebaseData* data_;
-};
-
-class CategoryValueListener : public backend::ValueListener {
-public:
-    explicit CategoryValueListener(FirebaseData* data) : data_(data) {}
-    void OnValueChanged(const backend::DataSnapshot& snapshot) override;
-    void OnCancelled(int error, const std::string& message) override {}
-
-private:
-    FirebaseData* data_;
-};
-
-class DiscoverCountriesListener : public backend::ValueListener {
-public:
-    explicit DiscoverCountriesListener(FirebaseData* data) : data_(data) {}
-    void OnValueChanged(const backend::DataSnapshot& snapshot) override;
-    void OnCancelled(int error, const std::string& message) override {}
-
-private:
-    FirebaseData* data_;
-};
+template <>
+void SettingsValueListener::OnValueChanged(const backend::DataSnapshot& snapshot);
+template <>
+void GroupsValueListener::OnValueChanged(const backend::DataSnapshot& snapshot);
+template <>
+void TypesValueListener::OnValueChanged(const backend::DataSnapshot& snapshot);
+template <>
+void CategoryValueListener::OnValueChanged(const backend::DataSnapshot& snapshot);
+template <>
+void DiscoverCountriesListener::OnValueChanged(const backend::DataSnapshot& snapshot);
 
 // The catalogue in memory for the whole run: link types, groups, categories, the banned and
 // premium names and the discover countries, kept up to date by listeners on the database; plus
@@ -136,11 +115,8 @@ public:
     explicit FirebaseData(Token);
 
 private:
-    friend class SettingsValueListener;
-    friend class GroupsValueListener;
-    friend class TypesValueListener;
-    friend class CategoryValueListener;
-    friend class DiscoverCountriesListener;
+    template <class>
+    friend class CatalogueListener;
 
     // Runs fn with this instance on the main thread, unless the instance is gone by then.
     void replaceOnMainThread(std::function<void(FirebaseData&)> fn);

@@ -4,6 +4,7 @@
 #include "backend/FirebaseData.h"
 #include "model/DataManager.h"
 #include "model/Discover.h"
+#include "model/SnapshotFields.h"
 #include "platform/QuorbHelper.h"
 
 #include <algorithm>
@@ -12,30 +13,17 @@
 
 namespace quorb {
 
-FirebaseTags::SearchCallback FirebaseTags::searchTagCallback;
-FirebaseTags::SearchInternalCallback FirebaseTags::searchInternalCallback;
+CallbackSlot<void(bool, std::shared_ptr<Tag>)> FirebaseTags::searchTagCallback;
+CallbackSlot<void(std::shared_ptr<Tag>)> FirebaseTags::searchInternalCallback;
+CallbackSlot<void(const std::string&)> FirebaseTags::createCallback;
+CallbackSlot<void(const std::string&)> FirebaseTags::discoverCallback;
+CallbackSlot<void(bool)> FirebaseTags::statusCallback;
 std::string FirebaseTags::searchVal;
-FirebaseTags::TextCallback FirebaseTags::createCallback;
-FirebaseTags::TextCallback FirebaseTags::discoverCallback;
-FirebaseTags::StatusCallback FirebaseTags::statusCallback;
 std::mutex FirebaseTags::slotMutex;
 
 namespace {
 
 constexpr const char* kGlobal = "GLOBAL";
-
-// A copy of a slot's current content, taken under the lock and called outside it.
-template <class Callback>
-Callback slot(const Callback& stored) {
-    std::lock_guard lock(FirebaseTags::slotMutex);
-    return stored;
-}
-
-template <class Callback>
-void store(Callback& stored, Callback callback) {
-    std::lock_guard lock(FirebaseTags::slotMutex);
-    stored = std::move(callback);
-}
 
 backend::DatabaseReference tagReference(const std::string& tagKey) {
     return databaseReference("/tags/" + tagKey);
@@ -46,16 +34,11 @@ backend::DatabaseReference linkReference(const std::string& tagKey, const std::s
 }
 
 void deliverSearchResult(std::shared_ptr<Tag> tag) {
-    runOnMainThread([tag] {
-        FirebaseTags::SearchCallback callback = slot(FirebaseTags::searchTagCallback);
-        if (callback) callback(tag ? tag->enabled : false, tag);
-    });
+    runOnMainThread(
+        [tag] { FirebaseTags::searchTagCallback.call(tag ? tag->enabled : false, tag); });
 }
 
-void deliverDiscover(const std::string& name) {
-    FirebaseTags::TextCallback callback = slot(FirebaseTags::discoverCallback);
-    if (callback) callback(name);
-}
+void deliverDiscover(const std::string& name) { FirebaseTags::discoverCallback.callOrPost(name); }
 
 // One index of a list of `size` items, with the generator seeded by the time in whole seconds:
 // two picks in the same second from lists of the same size take the same index. Called under
@@ -89,10 +72,10 @@ void runCounterTransaction(const backend::DatabaseReference& counter) {
 
 }  // namespace
 
-void FirebaseTags::search(const std::string& name, SearchCallback callback) {
+void FirebaseTags::search(const std::string& name, SearchCallback callback, engine::Ref* owner) {
+    searchTagCallback.set(owner, std::move(callback));
     {
         std::lock_guard lock(slotMutex);
-        searchTagCallback = std::move(callback);
         searchVal = name;
     }
     performSearch(name, "tag", [](std::shared_ptr<Tag> tag) {
@@ -112,8 +95,8 @@ void FirebaseTags::search(const std::string& name, SearchCallback callback) {
 }
 
 void FirebaseTags::performSearch(const std::string& value, const std::string& key,
-                                 SearchInternalCallback callback) {
-    store(searchInternalCallback, std::move(callback));
+                                 SearchInternalCallback callback, engine::Ref* owner) {
+    searchInternalCallback.set(owner, std::move(callback));
     if (key.empty()) return;
     // Without a database the read fails, and the failure is answered like any other.
     backend::DatabaseReference tags = databaseReference("/tags");
@@ -125,13 +108,12 @@ void FirebaseTags::performSearch(const std::string& value, const std::string& ke
                 tag = std::make_shared<Tag>();
                 tag->fromFirebase(snapshot->children().front());
             }
-            SearchInternalCallback current = slot(searchInternalCallback);
-            if (current) current(std::move(tag));
+            searchInternalCallback.callOrPost(std::move(tag));
         });
 }
 
-void FirebaseTags::discover(TextCallback callback) {
-    store(discoverCallback, std::move(callback));
+void FirebaseTags::discover(TextCallback callback, engine::Ref* owner) {
+    discoverCallback.set(owner, std::move(callback));
     const std::string filter = discoverFilter(DataManager::getInstance()->userCountry);
     backend::DatabaseReference items = databaseReference("/discover/items");
     items.orderByChild("country").equalTo(filter).getValue().onCompletion(
@@ -140,11 +122,8 @@ void FirebaseTags::discover(TextCallback callback) {
             const backend::DataSnapshot* snapshot = result.result();
             const bool failed = result.error() != 0 || !snapshot;
             if (!failed) {
-                for (const backend::DataSnapshot& child : snapshot->children()) {
-                    Discover item;
-                    item.fromFirebase(child);
-                    if (item.enabled) offered.push_back(std::move(item));
-                }
+                offered = readChildren<Discover>(*snapshot);
+                std::erase_if(offered, [](const Discover& item) { return !item.enabled; });
             }
 
             FirebaseData* data = FirebaseData::getInstance();
@@ -210,16 +189,13 @@ std::string FirebaseTags::discoverFilter(const std::string& country) {
     return filter.empty() ? kGlobal : filter;
 }
 
-void FirebaseTags::createTag(Tag& tag, TextCallback callback) {
-    store(createCallback, std::move(callback));
+void FirebaseTags::createTag(Tag& tag, TextCallback callback, engine::Ref* owner) {
+    createCallback.set(owner, std::move(callback));
     const std::string country = QuorbHelper::getUserCountry();
     if (!country.empty()) tag.country = {country};
 
     auto answer = [](bool success, const std::string& key) {
-        runOnMainThread([success, key] {
-            TextCallback current = slot(createCallback);
-            if (current) current(success ? key : "error");
-        });
+        runOnMainThread([success, key] { createCallback.call(success ? key : "error"); });
     };
     backend::DatabaseReference tags = databaseReference("/tags");
     if (!tags.isValid()) {
@@ -281,13 +257,11 @@ void FirebaseTags::increaseLinkValue(const std::string& tagKey, const std::strin
         databaseReference("/tags/" + tagKey + "/links/" + linkKey + "/" + fieldKey));
 }
 
-void FirebaseTags::getUserData(const std::string& ownerKey, StatusCallback callback) {
-    store(statusCallback, std::move(callback));
+void FirebaseTags::getUserData(const std::string& ownerKey, StatusCallback callback,
+                               engine::Ref* owner) {
+    statusCallback.set(owner, std::move(callback));
     if (ownerKey.empty()) return;
-    auto answer = [](bool success) {
-        StatusCallback current = slot(statusCallback);
-        if (current) current(success);
-    };
+    auto answer = [](bool success) { statusCallback.call(success); };
     backend::DatabaseReference tags = databaseReference("/tags");
     tags.orderByChild("ownerKey")
         .equalTo(ownerKey)
@@ -299,11 +273,8 @@ void FirebaseTags::getUserData(const std::string& ownerKey, StatusCallback callb
                 return;
             }
             std::vector<std::shared_ptr<Tag>> owned;
-            for (const backend::DataSnapshot& child : snapshot->children()) {
-                auto tag = std::make_shared<Tag>();
-                tag->fromFirebase(child);
-                owned.push_back(std::move(tag));
-            }
+            for (Tag& tag : readChildren<Tag>(*snapshot))
+                owned.push_back(std::make_shared<Tag>(std::move(tag)));
             // The list is replaced on the main thread, where every reader of userTags runs, right
             // before the callback.
             runOnMainThread([answer, owned = std::move(owned)] {

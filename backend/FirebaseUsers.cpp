@@ -8,28 +8,19 @@
 
 namespace quorb {
 
-FirebaseUsers::StatusCallback FirebaseUsers::callback;
-std::mutex FirebaseUsers::callbackMutex;
+CallbackSlot<void(bool)> FirebaseUsers::callback;
 
 namespace {
 
 void answer(bool success) {
     // The slot is read when the answer runs on the main thread: the newest caller gets it.
-    FirebaseUsers::StatusCallback current;
-    {
-        std::lock_guard lock(FirebaseUsers::callbackMutex);
-        current = FirebaseUsers::callback;
-    }
-    if (current) current(success);
+    FirebaseUsers::callback.call(success);
 }
 
 }  // namespace
 
-void FirebaseUsers::getUser(const std::string& uid, StatusCallback done) {
-    {
-        std::lock_guard lock(callbackMutex);
-        callback = std::move(done);
-    }
+void FirebaseUsers::getUser(const std::string& uid, StatusCallback done, engine::Ref* owner) {
+    callback.set(owner, std::move(done));
     if (uid.empty()) return;
     // Without a database the read fails, and the failure is answered like any other.
     backend::DatabaseReference node = databaseReference("/users/" + uid);

@@ -2,9 +2,9 @@
 
 #include "backend/contract/Variant.h"
 #include "model/User.h"
+#include "platform/CallbackSlot.h"
 
 #include <functional>
-#include <mutex>
 #include <string>
 
 namespace quorb {
@@ -18,17 +18,17 @@ public:
 
     // Loads the profile, or creates it from the sign-in service's profile when the node has no
     // "name"; on the main thread the local store's user becomes it and the callback gets true.
-    // A failed read answers false on the main thread.
-    static void getUser(const std::string& uid, StatusCallback callback);
+    // A failed read answers false on the main thread. Once `owner` is gone nothing is answered.
+    static void getUser(const std::string& uid, StatusCallback callback,
+                        engine::Ref* owner = nullptr);
     // Writes the whole profile under its key.
     static void createUser(const User& user);
     // Writes one field of the local store's user, then "lastSavedTime" (unless that was the
     // field). Main thread.
     static void updateUser(const std::string& fieldKey, const backend::Variant& value);
 
-    // The callback of the running getUser; read and written under callbackMutex.
-    static StatusCallback callback;
-    static std::mutex callbackMutex;
+    // The callback of the newest getUser.
+    static CallbackSlot<void(bool)> callback;
 };
 
 }  // namespace quorb

@@ -2,6 +2,7 @@
 
 #include "backend/BackendAccess.h"
 #include "backend/contract/DataSnapshot.h"
+#include "model/SnapshotFields.h"
 
 #include <functional>
 #include <string>
@@ -43,12 +44,7 @@ void getUserData(const std::string& node, const std::string& uid,
             [replace = std::move(replace)](const backend::Future<backend::DataSnapshot>& result) {
                 const backend::DataSnapshot* snapshot = result.result();
                 if (result.error() != 0 || !snapshot || !snapshot->hasChildren()) return;
-                std::vector<Record> records;
-                for (const backend::DataSnapshot& child : snapshot->children()) {
-                    Record record;
-                    record.fromFirebase(child);
-                    records.push_back(std::move(record));
-                }
+                std::vector<Record> records = readChildren<Record>(*snapshot);
                 runOnMainThread([replace, records = std::move(records)]() mutable {
                     replace(std::move(records));
                 });

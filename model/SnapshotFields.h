@@ -3,6 +3,7 @@
 #include "backend/contract/DataSnapshot.h"
 
 #include <string>
+#include <vector>
 
 namespace quorb {
 
@@ -16,4 +17,17 @@ void readBool(const backend::DataSnapshot& snapshot, const char* key, bool& fiel
 void readText(const backend::DataSnapshot& snapshot, const char* key, std::string& field);
 
 }  // namespace SnapshotFields
+
+// Every child of a snapshot read as a record (`R::fromFirebase`), in the snapshot's order.
+template <class R>
+std::vector<R> readChildren(const backend::DataSnapshot& snapshot) {
+    std::vector<R> records;
+    for (const backend::DataSnapshot& child : snapshot.children()) {
+        R record;
+        record.fromFirebase(child);
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
 }  // namespace quorb

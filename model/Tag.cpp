@@ -55,12 +55,9 @@ void Tag::fromFirebase(const backend::DataSnapshot& snapshot) {
         aliases = StringHelper::split(text, ",");
     }
 
-    const backend::DataSnapshot linkNodes = snapshot.child("links");
-    for (const backend::DataSnapshot& child : linkNodes.children()) {
-        Link link;
-        link.fromFirebase(child);
-        links.push_back(std::move(link));
-    }
+    std::vector<Link> read = readChildren<Link>(snapshot.child("links"));
+    links.insert(links.end(), std::make_move_iterator(read.begin()),
+                 std::make_move_iterator(read.end()));
 }
 
 backend::Variant::Map Tag::toMap() const {

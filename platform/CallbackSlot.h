@@ -2,10 +2,14 @@
 
 #include <functional>
 #include <mutex>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
+#include "engine/core/Director.h"
 #include "engine/core/Ref.h"
 #include "engine/core/RefPtr.h"
+#include "engine/core/Scheduler.h"
 
 namespace quorb {
 
@@ -22,7 +26,9 @@ class CallbackSlot;
 //   is kept alive (retained) while its callable runs, so the callable may remove it from the scene.
 //
 // set() with an owner and call() belong on the main thread (engine objects are main-thread
-// objects); set() without an owner, reset() and the queries are safe from any thread.
+// objects); set() without an owner, reset(), callOrPost() and the queries are safe from any
+// thread. An answer that arrives on a service thread goes through callOrPost(): an owner is only
+// ever looked at on the main thread.
 template <typename R, typename... Args>
 class CallbackSlot<R(Args...)> {
 public:
@@ -83,6 +89,26 @@ public:
             fn = _fn;
         }
         fn(std::forward<Args>(args)...);
+        return true;
+    }
+
+    // From any thread (a service's completion): a callable without an owner runs here and now, as
+    // call() does; one with an owner is handed to the main thread, where call() checks the owner
+    // and runs whatever the slot holds then (the newest caller). The slot must outlive the frame
+    // that runs it (slots are statics or live with their service). Returns false when the slot
+    // is empty.
+    bool callOrPost(Args... args) {
+        bool owned;
+        {
+            std::lock_guard lock(_mutex);
+            if (!_fn) return false;
+            owned = _owned;
+        }
+        if (!owned) return call(std::forward<Args>(args)...);
+        engine::Director::getInstance()->getScheduler()->runOnMainThread(
+            [this, saved = std::make_tuple(std::decay_t<Args>(args)...)]() mutable {
+                std::apply([this](auto&... a) { call(a...); }, saved);
+            });
         return true;
     }
 

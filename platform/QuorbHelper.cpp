@@ -37,23 +37,21 @@ std::string callString(const char* method, const char* signature,
     return channel->callString(method, signature, args).value_or(std::string());
 }
 
-// Calls what a slot holds through a copy: the callable may make a new request of its own kind,
-// which replaces the slot's content while it runs.
-template <typename Callable, typename... Args>
-void callSlot(const Callable& slot, Args&&... args) {
-    if (!slot) return;
-    Callable callable = slot;
-    callable(std::forward<Args>(args)...);
+// Calls what a slot holds (through a copy: the callable may make a new request of its own kind,
+// which replaces the slot's content while it runs), unless its owner is gone.
+template <typename Slot, typename... Args>
+void callSlot(const Slot& slot, Args&&... args) {
+    slot.call(std::forward<Args>(args)...);
 }
 
 }  // namespace
 
-QuorbHelper::AlertCallback QuorbHelper::returnAlertCallback;
-QuorbHelper::InternetCallback QuorbHelper::internetCallback;
-QuorbHelper::ImageCallback QuorbHelper::imageCallback;
-QuorbHelper::TagImageCallback QuorbHelper::tagImageCallback;
-QuorbHelper::StringCallback QuorbHelper::stringCallback;
-QuorbHelper::AuthTokenCallback QuorbHelper::authTokenCallback;
+CallbackSlot<void(int)> QuorbHelper::returnAlertCallback;
+CallbackSlot<void(bool)> QuorbHelper::internetCallback;
+CallbackSlot<void(std::unique_ptr<engine::Image>)> QuorbHelper::imageCallback;
+CallbackSlot<void(bool, const unsigned char*, unsigned long)> QuorbHelper::tagImageCallback;
+CallbackSlot<void(const std::string&)> QuorbHelper::stringCallback;
+CallbackSlot<void(const std::string&, const std::string&)> QuorbHelper::authTokenCallback;
 
 void QuorbHelper::setHostChannel(std::shared_ptr<HostChannel> channel) {
     std::lock_guard lock(channelMutex());
@@ -93,8 +91,9 @@ void QuorbHelper::saveClipboardText(const std::string& text) {
 void QuorbHelper::updateEditLink(const std::string&) {}
 
 void QuorbHelper::showNativeAlert(const std::string& title, const std::string& message,
-                                  const std::string& confirm, AlertCallback callback) {
-    returnAlertCallback = std::move(callback);
+                                  const std::string& confirm, AlertCallback callback,
+                                  engine::Ref* owner) {
+    returnAlertCallback.set(owner, std::move(callback));
     callVoid("showAlertDialog", kThreeStrings, {title, message, confirm});
 }
 
@@ -102,8 +101,8 @@ void QuorbHelper::showToast(const std::string& text) { callVoid("showToast", kOn
 
 void QuorbHelper::getQuorbIconSVG(const std::string& color1, const std::string& color2,
                                   const std::string& color3, const std::string& color4,
-                                  ImageCallback callback) {
-    imageCallback = std::move(callback);
+                                  ImageCallback callback, engine::Ref* owner) {
+    imageCallback.set(owner, std::move(callback));
     callVoid("generateQuorbSVG", kFourStrings, {color1, color2, color3, color4});
 }
 
@@ -111,18 +110,19 @@ void QuorbHelper::launchNativeURL(const std::string& link, const std::string& na
     callVoid("launchNativeUrl", kTwoStrings, {link, nativeLink});
 }
 
-void QuorbHelper::selectColorNative(const std::string& color, StringCallback callback) {
-    stringCallback = std::move(callback);
+void QuorbHelper::selectColorNative(const std::string& color, StringCallback callback,
+                                    engine::Ref* owner) {
+    stringCallback.set(owner, std::move(callback));
     callVoid("selectColorNative", kOneString, {color});
 }
 
-void QuorbHelper::getCroppedTagImage(TagImageCallback callback) {
-    tagImageCallback = std::move(callback);
+void QuorbHelper::getCroppedTagImage(TagImageCallback callback, engine::Ref* owner) {
+    tagImageCallback.set(owner, std::move(callback));
     callVoid("getTagImageCropped", kNoArguments);
 }
 
-void QuorbHelper::hasInternetConnection(InternetCallback callback) {
-    internetCallback = std::move(callback);
+void QuorbHelper::hasInternetConnection(InternetCallback callback, engine::Ref* owner) {
+    internetCallback.set(owner, std::move(callback));
     callVoid("hasInternetConnection", kNoArguments);
 }
 

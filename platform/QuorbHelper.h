@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CallbackSlot.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,7 +22,8 @@ class HostChannel;
 //
 // Requests that the host answers later keep the caller's callable in one static slot per kind of
 // request; a new request replaces it, and the host's answer (through platform/host/HostCallbacks.h) goes to
-// whatever the slot holds then. The callable stays in the slot after it has been called.
+// whatever the slot holds then, unless the request's `owner` (the screen that asked) is gone. The
+// callable stays in the slot after it has been called.
 //
 // Main thread only, like the host's answers.
 class QuorbHelper {
@@ -56,17 +59,19 @@ public:
     static void updateEditLink(const std::string& text);
     // Texts already localised; `callback` gets 1 when the person confirmed, else 0.
     static void showNativeAlert(const std::string& title, const std::string& message,
-                                const std::string& confirm, AlertCallback callback);
+                                const std::string& confirm, AlertCallback callback,
+                                engine::Ref* owner = nullptr);
     static void showToast(const std::string& text);
     // The product logo drawn in four #RRGGBB colours.
     static void getQuorbIconSVG(const std::string& color1, const std::string& color2,
                                 const std::string& color3, const std::string& color4,
-                                ImageCallback callback);
+                                ImageCallback callback, engine::Ref* owner = nullptr);
     // The host opens the link; the native address may be empty.
     static void launchNativeURL(const std::string& link, const std::string& nativeLink);
-    static void selectColorNative(const std::string& color, StringCallback callback);
-    static void getCroppedTagImage(TagImageCallback callback);
-    static void hasInternetConnection(InternetCallback callback);
+    static void selectColorNative(const std::string& color, StringCallback callback,
+                                  engine::Ref* owner = nullptr);
+    static void getCroppedTagImage(TagImageCallback callback, engine::Ref* owner = nullptr);
+    static void hasInternetConnection(InternetCallback callback, engine::Ref* owner = nullptr);
     static std::string getLocalizedString(const std::string& key);
     // Leaves `name` for the next home scene to search for; an empty name does nothing.
     static void performSearch(const std::string& name);
@@ -78,13 +83,15 @@ public:
                              const std::vector<std::string>& args = {});
 
     // The callback slots.
-    static AlertCallback returnAlertCallback;
-    static InternetCallback internetCallback;
-    static ImageCallback imageCallback;
-    static TagImageCallback tagImageCallback;
-    static StringCallback stringCallback;
+    static CallbackSlot<void(int confirmed)> returnAlertCallback;
+    static CallbackSlot<void(bool online)> internetCallback;
+    static CallbackSlot<void(std::unique_ptr<engine::Image> picture)> imageCallback;
+    static CallbackSlot<void(bool cancelled, const unsigned char* bytes, unsigned long size)>
+        tagImageCallback;
+    static CallbackSlot<void(const std::string& text)> stringCallback;
     // Where the sign-in screens' answers go (token, secret), filled by the sign-in helper.
-    static AuthTokenCallback authTokenCallback;
+    static CallbackSlot<void(const std::string& token, const std::string& secret)>
+        authTokenCallback;
 };
 
 }  // namespace quorb

@@ -99,6 +99,13 @@ public:
                                         [&] { return state_->status == FutureStatus::Complete; });
     }
 
+    // The service executor its completion callbacks run on (null when it has none or it is gone):
+    // a promise that chains on this future takes it, so that its own callbacks run there too.
+    std::shared_ptr<Executor> executor() const {
+        if (!state_) return nullptr;
+        return state_->executor.lock();
+    }
+
     // Calls `fn(future, userData)` once the operation has completed, on a service thread.
     void onCompletion(CompletionFunction fn, void* userData) const {
         if (!fn) return;

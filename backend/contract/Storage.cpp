@@ -106,9 +106,11 @@ Future<StorageMetadata> StorageReference::getMetadata() const {
 
 Future<std::string> StorageReference::getDownloadUrl() const {
     if (!storage_) return failed<std::string>();
-    // Chains on the metadata read; the chained completion runs on a service thread.
-    Promise<std::string> promise;
-    storage_->getMetadata(path_).onCompletion([promise](const Future<StorageMetadata>& f) mutable {
+    // Chains on the metadata read; both completions run on the storage's service thread (no
+    // thread of their own).
+    Future<StorageMetadata> metadata = storage_->getMetadata(path_);
+    Promise<std::string> promise(metadata.executor());
+    metadata.onCompletion([promise](const Future<StorageMetadata>& f) mutable {
         if (const StorageMetadata* m = f.result()) {
             promise.complete(m->downloadUrl);
         } else {

@@ -37,7 +37,9 @@ public:
     // and untouched until the future completes.
     Future<size_t> getBytes(void* buffer, size_t bufferSize) const;
     // The same into a shared buffer (its size is the limit), which the download keeps alive until
-    // it completes: safe when the owner may go away before the download ends.
+    // it completes: safe when the owner may go away before the download ends. The completion runs
+    // on a service thread; a screen hands the bytes to itself with the engine's
+    // `Scheduler::runOnMainThread(WeakRef, fn)`, which drops them once the screen is gone.
     Future<size_t> getBytes(std::shared_ptr<std::vector<uint8_t>> buffer) const;
     Future<void> deleteObject() const;
     Future<StorageMetadata> getMetadata() const;

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/Director.h"
@@ -72,19 +73,44 @@ HttpClient::HttpClient() {
     Director::getInstance();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
-    worker_ = std::thread([this] { run(); });
+    std::lock_guard<std::mutex> lock(mutex_);
+    start();
 }
 
 HttpClient::~HttpClient() {
+    shutdown();
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+void HttpClient::start() {
+    stopping_ = false;
+    worker_ = std::thread([this] { run(); });
+}
+
+void HttpClient::shutdown() {
+    std::thread worker;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (!worker_.joinable()) return;
         stopping_ = true;
+        worker = std::move(worker_);
     }
     wake_.notify_all();
     curl_multi_wakeup(static_cast<CURLM*>(multi_));
-    if (worker_.joinable()) worker_.join();
-    queue_.clear();
-    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    worker.join();
+    std::deque<std::shared_ptr<Job>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        dropped.swap(queue_);
+        pending_ -= std::min(pending_, dropped.size());
+    }
+    // The requests are released here, on the main thread. Answers already handed to the main
+    // thread's queue still run there (or are cleared with it).
+}
+
+bool HttpClient::isRunning() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return worker_.joinable();
 }
 
 void HttpClient::setTimeoutForConnect(double seconds) {
@@ -139,6 +165,7 @@ void HttpClient::send(HttpRequest* request) {
         job->scheduler = scheduler_ ? scheduler_ : fallback;
         queue_.push_back(std::move(job));
         ++pending_;
+        if (!worker_.joinable()) start();
     }
     wake_.notify_all();
     curl_multi_wakeup(static_cast<CURLM*>(multi_));
@@ -263,8 +290,11 @@ void HttpClient::complete(std::shared_ptr<Job> job) {
         }
         RefPtr<HttpRequest> request = job->request;
         job->request = nullptr;
-        if (request && request->getResponseCallback())
-            request->getResponseCallback()(this, response);
+        if (request && request->getResponseCallback() && !request->isResponseOwnerGone()) {
+            RefPtr<Ref> owner(request->getResponseOwner());  // alive while its handler runs
+            HttpRequest::ResponseCallback callback = request->getResponseCallback();
+            callback(this, response);
+        }
         response->release();
     });
 }

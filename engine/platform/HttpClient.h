@@ -37,6 +37,13 @@ public:
     // Requests handed over and not yet answered on the main thread.
     std::size_t pendingRequests() const;
 
+    // Main thread. Stops the worker and waits for it; transfers still running and answers not
+    // yet handed over are dropped with their requests (their handlers never run). The process's
+    // end calls it (and the destructor does, at the latest) so that no worker outlives it; a
+    // later send() starts a new worker.
+    void shutdown();
+    bool isRunning() const;
+
     ~HttpClient();
 
     struct Job;
@@ -44,6 +51,7 @@ public:
 private:
     HttpClient();
     void run();
+    void start();  // the caller holds mutex_
     void complete(std::shared_ptr<Job> job);
 
     mutable std::mutex mutex_;

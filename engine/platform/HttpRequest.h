@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 
 namespace engine {
 
@@ -14,7 +15,9 @@ class HttpResponse;
 
 // One HTTP request: method, address, header lines, body, a tag for the caller's own use, limits,
 // and the handler that gets the response on the main thread. Hand it to HttpClient::send, which
-// keeps it until the handler has run.
+// keeps it until the handler has run. A handler may be bound to an owner (the node that asked):
+// a response that arrives once the owner is gone is dropped, and a live owner is kept alive while
+// its handler runs.
 class HttpRequest : public Ref {
 public:
     enum class Type { Get, Post, Put, Delete };
@@ -33,8 +36,22 @@ public:
     const std::vector<char>& getRequestData() const { return body_; }
     void setTag(const std::string& tag) { tag_ = tag; }
     const std::string& getTag() const { return tag_; }
-    void setResponseCallback(ResponseCallback callback) { callback_ = std::move(callback); }
+    void setResponseCallback(ResponseCallback callback) {
+        callback_ = std::move(callback);
+        owned_ = false;
+        owner_.reset();
+    }
+    // Main thread. A null owner means none.
+    void setResponseCallback(Ref* owner, ResponseCallback callback) {
+        callback_ = std::move(callback);
+        owned_ = owner != nullptr;
+        owner_ = WeakRef<Ref>(owner);
+    }
     const ResponseCallback& getResponseCallback() const { return callback_; }
+    // The owner the handler is bound to, while it lives; null when it is gone or there is none.
+    Ref* getResponseOwner() const { return owner_.get(); }
+    // True when the handler was bound to an owner that is gone: its response goes nowhere.
+    bool isResponseOwnerGone() const { return owned_ && !owner_.get(); }
 
     // Limits of this request; 0 takes the client's.
     void setConnectTimeout(double seconds) { connectTimeout_ = seconds; }
@@ -53,6 +70,8 @@ private:
     std::vector<char> body_;
     std::string tag_;
     ResponseCallback callback_;
+    bool owned_ = false;
+    WeakRef<Ref> owner_;
     double connectTimeout_ = 0;
     double timeout_ = 0;
     std::size_t maxResponseBytes_ = 0;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <thread>
 
 extern char** environ;
 
@@ -59,23 +58,26 @@ void UrlOpener::setOpenerProgram(std::string program) {
     program_ = std::move(program);
 }
 
+void UrlOpener::reapLocked() {
+    running_.erase(std::remove_if(running_.begin(), running_.end(),
+                                  [](int pid) {
+                                      int status = 0;
+                                      return waitpid(pid, &status, WNOHANG) != 0;
+                                  }),
+                   running_.end());
+}
+
 bool UrlOpener::openUrl(const std::string& url) {
     if (!isAllowed(url)) return false;
-    std::string program;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        program = program_;
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    reapLocked();
+    std::string program = program_;
     // The address is one argument of its own: no shell ever sees it.
     std::vector<char*> argv = {program.data(), const_cast<char*>(url.c_str()), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
         return false;
-    // Reap the opener when it ends so that it leaves no zombie behind.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
+    running_.push_back(pid);
     return true;
 }
 

@@ -15,7 +15,8 @@ public:
     static UrlOpener& instance();
 
     // Starts the opener for url; false, and nothing started, when the scheme is not allowed or
-    // the opener cannot be started. Does not wait for the opener to finish.
+    // the opener cannot be started. Does not wait for the opener to finish: openers that have
+    // ended are reaped at the next call (no thread waits for them).
     bool openUrl(const std::string& url);
 
     // True when url has a scheme (letters, digits, "+", "-", "." after a first letter, then ":")
@@ -33,8 +34,12 @@ public:
 private:
     UrlOpener() = default;
 
+    // Reaps the openers that have ended; the caller holds mutex_.
+    void reapLocked();
+
     mutable std::mutex mutex_;
     std::vector<std::string> appSchemes_;
+    std::vector<int> running_;  // openers started and not yet reaped
     std::string program_ = "xdg-open";
 };
 

@@ -55,12 +55,12 @@ protected:
     }
     void TearDown() override {
         QuorbHelper::setHostChannel(nullptr);
-        QuorbHelper::returnAlertCallback = nullptr;
-        QuorbHelper::internetCallback = nullptr;
-        QuorbHelper::imageCallback = nullptr;
-        QuorbHelper::tagImageCallback = nullptr;
-        QuorbHelper::stringCallback = nullptr;
-        QuorbHelper::authTokenCallback = nullptr;
+        QuorbHelper::returnAlertCallback.reset();
+        QuorbHelper::internetCallback.reset();
+        QuorbHelper::imageCallback.reset();
+        QuorbHelper::tagImageCallback.reset();
+        QuorbHelper::stringCallback.reset();
+        QuorbHelper::authTokenCallback.reset();
         host.reset();
         quorb::DataManager::resetInstance();
         driver.reset();
@@ -368,9 +368,8 @@ TEST_F(DesktopHostTest, LogoInTheTagsColours) {
 TEST_F(DesktopHostTest, SignInChoosesALocalAccountOrFails) {
     start();
     std::vector<std::pair<std::string, std::string>> tokens;
-    QuorbHelper::authTokenCallback = [&](const std::string& t, const std::string& s) {
-        tokens.emplace_back(t, s);
-    };
+    QuorbHelper::authTokenCallback.set(
+        [&](const std::string& t, const std::string& s) { tokens.emplace_back(t, s); });
 
     ASSERT_TRUE(QuorbHelper::callHostVoid("authWithTwitter", "()V"));
     ASSERT_NE(host->overlay().find("hostChooser"), nullptr);
@@ -506,5 +505,5 @@ TEST(DesktopHostPicture, AlertDrawnOverTheScene) {
     EXPECT_LT(int(corner >> 24), 140);
     EXPECT_EQ(int(panel >> 24), 255);
     QuorbHelper::setHostChannel(nullptr);
-    QuorbHelper::returnAlertCallback = nullptr;
+    QuorbHelper::returnAlertCallback.reset();
 }

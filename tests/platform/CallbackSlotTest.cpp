@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
+#include "engine/core/Director.h"
 #include "engine/core/Node.h"
+#include "engine/core/Scheduler.h"
 
 using quorb::CallbackSlot;
 
@@ -66,4 +69,38 @@ TEST(CallbackSlot, OwnerLivesThroughItsCallbackAndTheCallbackMayReplaceItself) {
     EXPECT_TRUE(destroyed);  // freed once the call returned
     EXPECT_TRUE(slot.call(7));
     EXPECT_EQ(replaced, 7);
+}
+
+TEST(CallbackSlot, AnswersFromAServiceThreadReachAnOwnerOnlyOnTheMainThread) {
+    engine::Scheduler* main = engine::Director::getInstance()->getScheduler();
+    main->clearMainThreadQueue();
+    CallbackSlot<void(const std::string&)> slot;
+    std::thread::id ranOn;
+    std::string got;
+    slot.set([&](const std::string& s) {
+        ranOn = std::this_thread::get_id();
+        got = s;
+    });
+    std::thread([&] { EXPECT_TRUE(slot.callOrPost("unowned")); }).join();
+    EXPECT_EQ(got, "unowned");  // no owner: answered on the service thread, as before
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+
+    bool destroyed = false;
+    auto* owner = new Probe(&destroyed);
+    slot.set(owner, [&](const std::string& s) {
+        ranOn = std::this_thread::get_id();
+        got = s;
+    });
+    std::thread([&] { EXPECT_TRUE(slot.callOrPost("owned")); }).join();
+    EXPECT_EQ(got, "unowned");  // handed over, not run yet
+    main->drainMainThreadQueue();
+    EXPECT_EQ(got, "owned");
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+
+    std::thread([&] { slot.callOrPost("late"); }).join();
+    owner->release();  // gone before the hand-over runs
+    main->drainMainThreadQueue();
+    EXPECT_EQ(got, "owned");
+    slot.reset();
+    std::thread([&] { EXPECT_FALSE(slot.callOrPost("empty")); }).join();
 }

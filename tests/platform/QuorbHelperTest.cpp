@@ -22,12 +22,12 @@ protected:
     void TearDown() override { reset(); }
     static void reset() {
         QuorbHelper::setHostChannel(nullptr);
-        QuorbHelper::returnAlertCallback = nullptr;
-        QuorbHelper::internetCallback = nullptr;
-        QuorbHelper::imageCallback = nullptr;
-        QuorbHelper::tagImageCallback = nullptr;
-        QuorbHelper::stringCallback = nullptr;
-        QuorbHelper::authTokenCallback = nullptr;
+        QuorbHelper::returnAlertCallback.reset();
+        QuorbHelper::internetCallback.reset();
+        QuorbHelper::imageCallback.reset();
+        QuorbHelper::tagImageCallback.reset();
+        QuorbHelper::stringCallback.reset();
+        QuorbHelper::authTokenCallback.reset();
         quorb::DataManager::resetInstance();
     }
 };
@@ -87,9 +87,8 @@ TEST_F(QuorbHelperTest, AnswersWithAnEmptySlotOrNullArgumentsAreIgnored) {
     EXPECT_EQ(colours, 0);
 
     std::vector<std::pair<std::string, std::string>> tokens;
-    QuorbHelper::authTokenCallback = [&](const std::string& t, const std::string& s) {
-        tokens.emplace_back(t, s);
-    };
+    QuorbHelper::authTokenCallback.set(
+        [&](const std::string& t, const std::string& s) { tokens.emplace_back(t, s); });
     quorb::authFacebookCallback(std::nullopt);
     quorb::authTwitterCallback(std::nullopt, std::string("secret"));
     quorb::authGoogleCallback(std::nullopt);

@@ -63,21 +63,18 @@ public:
     // The app's process-wide state back to a fresh start (the app harness uses it too).
     static void resetAppState() {
         DataManager::resetInstance();
+        FirebaseTags::searchTagCallback.reset();
+        FirebaseTags::searchInternalCallback.reset();
+        FirebaseTags::createCallback.reset();
+        FirebaseTags::discoverCallback.reset();
+        FirebaseTags::statusCallback.reset();
         {
             std::lock_guard lock(FirebaseTags::slotMutex);
-            FirebaseTags::searchTagCallback = nullptr;
-            FirebaseTags::searchInternalCallback = nullptr;
             FirebaseTags::searchVal.clear();
-            FirebaseTags::createCallback = nullptr;
-            FirebaseTags::discoverCallback = nullptr;
-            FirebaseTags::statusCallback = nullptr;
         }
-        {
-            std::lock_guard lock(FirebaseUsers::callbackMutex);
-            FirebaseUsers::callback = nullptr;
-        }
-        FirebaseAuthHelper::authCallback = nullptr;
-        QuorbHelper::authTokenCallback = nullptr;
+        FirebaseUsers::callback.reset();
+        FirebaseAuthHelper::authCallback.reset();
+        QuorbHelper::authTokenCallback.reset();
     }
 
 protected:

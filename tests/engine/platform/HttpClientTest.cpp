@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/Node.h"
 #include "engine/core/Scheduler.h"
 #include "engine/platform/HttpClient.h"
 #include "engine/testing/TestDriver.h"
@@ -249,3 +250,43 @@ TEST_F(HttpClientTest, BodiesAndOtherSchemes) {
 }
 
 }  // namespace
+
+TEST_F(HttpClientTest, AnAnswerForAGoneOwnerIsDropped) {
+    Node* gone = Node::create();
+    gone->retain();
+    RefPtr<Node> alive(Node::create());
+    int goneCalls = 0;
+    Result kept;
+    HttpRequest* a = HttpRequest::create();
+    a->setUrl(server_.url("/ok"));
+    a->setResponseCallback(gone, [&](HttpClient*, HttpResponse*) { ++goneCalls; });
+    HttpRequest* b = request(server_.url("/ok"), kept);
+    b->setResponseCallback(alive.get(), b->getResponseCallback());
+    HttpClient::getInstance()->send(a);
+    HttpClient::getInstance()->send(b);
+    gone->release();  // freed before any answer reaches the main thread
+    waitFor({&kept});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (HttpClient::getInstance()->pendingRequests() > 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        driver_->advance(1);
+    EXPECT_EQ(HttpClient::getInstance()->pendingRequests(), 0u);
+    EXPECT_TRUE(kept.succeeded);
+    EXPECT_EQ(goneCalls, 0);
+}
+
+TEST_F(HttpClientTest, ShutdownJoinsTheWorkerAndDropsWhatIsUnderWay) {
+    Result slow, after;
+    HttpClient::getInstance()->send(request(server_.url("/slow"), slow));
+    ASSERT_TRUE(HttpClient::getInstance()->isRunning());
+    HttpClient::getInstance()->shutdown();
+    EXPECT_FALSE(HttpClient::getInstance()->isRunning());
+    EXPECT_EQ(HttpClient::getInstance()->pendingRequests(), 0u);
+    driver_->advance(2);
+    EXPECT_FALSE(slow.done);
+
+    // The next request starts a worker again.
+    HttpClient::getInstance()->send(request(server_.url("/ok"), after));
+    waitFor({&after});
+    EXPECT_TRUE(after.succeeded);
+}

@@ -107,9 +107,9 @@ JNIEXPORT jstring JNICALL Java_org_quorb_test_BridgeDriver_colourResult(JNIEnv* 
 }
 
 JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_listenForTokens(JNIEnv*, jclass) {
-    QuorbHelper::authTokenCallback = [](const std::string& token, const std::string& secret) {
+    QuorbHelper::authTokenCallback.set([](const std::string& token, const std::string& secret) {
         gTokens += token + "/" + secret + ";";
-    };
+    });
 }
 
 JNIEXPORT jstring JNICALL Java_org_quorb_test_BridgeDriver_tokens(JNIEnv* env, jclass) {
