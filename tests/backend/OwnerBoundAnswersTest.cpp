@@ -1,7 +1,7 @@
 // Answers bound to the screen that asked: a scene replaced (and freed) while its search, sign-in,
 // download or host request is held gets nothing once the answer arrives, and nothing crashes.
 
-#include "model/helpers/AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "backend/FirebaseAuth.h"
 #include "backend/FirebaseTags.h"

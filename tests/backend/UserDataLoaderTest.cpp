@@ -1,7 +1,7 @@
 // The load that follows every sign-in: profile, lists and tags into the local store, its outcome
 // reported to a live owner only.
 
-#include "model/helpers/AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "backend/UserDataLoader.h"
 #include "model/DataManager.h"

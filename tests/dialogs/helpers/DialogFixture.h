@@ -49,16 +49,10 @@ protected:
     void TearDown() override {
         // The sign-in client and the pending answers belong to this test's services.
         FirebaseAuth::resetInstance();
-        FirebaseAuthHelper::authCallback = nullptr;
-        QuorbHelper::authTokenCallback = nullptr;
-        {
-            std::lock_guard lock(FirebaseUsers::callbackMutex);
-            FirebaseUsers::callback = nullptr;
-        }
-        {
-            std::lock_guard lock(FirebaseTags::slotMutex);
-            FirebaseTags::statusCallback = nullptr;
-        }
+        FirebaseAuthHelper::authCallback.reset();
+        QuorbHelper::authTokenCallback.reset();
+        FirebaseUsers::callback.reset();
+        FirebaseTags::statusCallback.reset();
         WidgetFixture::TearDown();
         engine::TextureCache::instance().removeAllTextures();
     }
