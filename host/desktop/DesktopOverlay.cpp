@@ -449,6 +449,7 @@ bool DesktopOverlay::addModal(const std::string& name, engine::Node* content, co
 void DesktopOverlay::showAlert(const std::string& title, const std::string& message,
                                const std::string& confirm, std::function<void(int)> answer,
                                bool destructive) {
+    if (!answer) answer = [](int) {};
     const Size visible = director()->getVisibleSize();
     const float room = std::max(200.0f, visible.width - 2 * kMargin);
     float width = std::min(340.0f, room);
@@ -545,6 +546,7 @@ std::vector<std::string> DesktopOverlay::palette(const std::string& current) {
 
 void DesktopOverlay::showColourChooser(const std::string& current,
                                        std::function<void(const std::string&)> chosen) {
+    if (!chosen) chosen = [](const std::string&) {};
     const std::vector<std::string> colours = palette(current);
     std::string upper = current;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -597,6 +599,7 @@ void DesktopOverlay::showColourChooser(const std::string& current,
 
 void DesktopOverlay::showChooser(const std::string& title, const std::vector<Choice>& choices,
                                  std::function<void(int)> chosen) {
+    if (!chosen) chosen = [](int) {};
     const Size visible = director()->getVisibleSize();
     const float width = std::min(360.0f, std::max(220.0f, visible.width - 2 * kMargin));
     const float inner = width - 2 * kPad;
@@ -671,6 +674,9 @@ void DesktopOverlay::showChooser(const std::string& title, const std::vector<Cho
 
 void DesktopOverlay::showToast(const std::string& text) {
     if (text.empty()) return;
+    // A toast whose frame updates were dropped (the Director was reset under it) goes on.
+    if (toast_ && !director()->getScheduler()->isUpdateScheduled(this))
+        director()->getScheduler()->scheduleUpdate(this, 0, [this](float dt) { updateToast(dt); });
     if (toast_ && toast_->text == text && waiting_.empty()) {
         // The same words again: the one showing stays longer instead of coming twice.
         toast_->elapsed = std::min(toast_->elapsed, kToastFadeInSeconds);
