@@ -435,76 +435,95 @@ TEST_F(DesktopOverlayTest, LongTextsWrapAndAreNeverCut) {
 
 // The screens drawn, saved under build/test-artifacts/ to be looked at, with a few pixels checked:
 // the dimmed backdrop, the panel's round corner, the destructive answer in the palette's red.
-TEST(DesktopOverlayPicture, ScreensAtThreeFrameSizes) {
-    for (Size frame : {Size(960, 640), Size(1920, 1080), Size(2048, 1536)}) {
-        engine::TestDriver driver(frame);
-        auto view = engine::HeadlessView::create(frame);
-        if (!view) GTEST_SKIP() << "no offscreen OpenGL context";
-        engine::HeadlessView* headless = view.get();
-        auto* director = engine::Director::getInstance();
-        director->setView(std::move(view));
-        director->setFrameSize(frame);
-        director->setDesignResolutionSize(480, 320, engine::ResolutionPolicy::NoBorder);
-        director->setContentScaleFactor((frame.height > 768 ? 2048.0f : 1024.0f) / 480.0f);
-        engine::TextureCache::instance().removeAllTextures();
-        engine::Scene* scene = engine::Scene::create();
-        scene->addChild(engine::LayerColor::create(engine::Color4B(255, 255, 255, 255)));
-        driver.runScene(scene);
-        DesktopOverlay overlay("en");
-        const std::string size =
-            std::to_string(int(frame.width)) + "x" + std::to_string(int(frame.height));
-        const Rect visible = visibleArea();
-        const float pixels = frame.width / visible.size.width;
-        auto pixelAt = [&](const engine::Image& image, Vec2 at) {
-            return image.pixelAt(int((at.x - visible.getMinX()) * pixels),
-                                 int(frame.height - (at.y - visible.getMinY()) * pixels));
-        };
-        auto save = [&](const std::string& name) {
-            // Past the opening fades, in two frames.
-            driver.advance(2, 0.1);
-            engine::Image image = headless->readFrame();
-            image.savePng(
-                (fs::path(QUORB_ARTIFACT_DIR) / ("desktop-host-" + name + "-" + size + ".png"))
-                    .string());
-            return image;
-        };
-
-        overlay.showAlert(
-            "Delete this tag?", "This tag and all its links will be removed for good.", "Delete",
-            [](int) {}, true);
-        overlay.showToast("Saved");
-        engine::Image alert = save("alert");
-        const Rect panel = overlay.panelRect();
-        const std::uint32_t backdrop = pixelAt(alert, visible.origin + Vec2(3, 3));
-        EXPECT_GT(int(backdrop >> 24), 90);
-        EXPECT_LT(int(backdrop >> 24), 130);
-        // The very corner of the panel is rounded off; a little inside it is white.
-        EXPECT_LT(int(pixelAt(alert, panel.origin + Vec2(0.5f, 0.5f)) >> 24), 200);
-        EXPECT_EQ(pixelAt(alert, panel.origin + Vec2(14, 14)), 0xFFFFFFFFu);
-        const Rect confirm = overlay.buttonRect("confirm");
-        const std::uint32_t red = pixelAt(alert, Vec2(confirm.getMinX() + 6, confirm.getMidY()));
-        const engine::Color3B expected = quorb::ColorsHelper::fromHex(quorb::COLOR_RED);
-        EXPECT_NEAR(int(red >> 24), expected.r, 3);
-        EXPECT_NEAR(int((red >> 16) & 0xFF), expected.g, 3);
-        EXPECT_NEAR(int((red >> 8) & 0xFF), expected.b, 3);
-        driver.key(KeyCode::Back);
-
-        overlay.showColourChooser("#1FBB7E", [](const std::string&) {});
-        overlay.showToast("Colour saved");
-        driver.key(KeyCode::Right);
-        save("colours");
-        driver.key(KeyCode::Back);
-        overlay.showChooser("Sign in with Google",
-                            {{"Alice", "alice@example.org"}, {"bob", "bob@localhost"}}, [](int) {});
-        save("chooser");
-        driver.key(KeyCode::Back);
-        std::string message;
-        for (int i = 0; i < 30; ++i) message += "Every link of this tag will be removed. ";
-        overlay.showAlert("A long question", message, "OK", [](int) {});
-        save("long");
-        driver.key(KeyCode::Back);
-        driver.advanceSeconds(DesktopOverlay::kToastTotalSeconds * 2);
-        overlay.showToast("No file chooser is installed: install zenity to pick a picture");
-        save("toast");
-    }
+namespace {
+struct FrameSize {
+    int width, height;
+};
+std::ostream& operator<<(std::ostream& out, const FrameSize& f) {
+    return out << f.width << "x" << f.height;
 }
+}  // namespace
+
+class DesktopOverlayPicture : public ::testing::TestWithParam<FrameSize> {};
+
+TEST_P(DesktopOverlayPicture, ScreensDrawn) {
+    const Size frame(GetParam().width, GetParam().height);
+    engine::TestDriver driver(frame);
+    auto view = engine::HeadlessView::create(frame);
+    if (!view) GTEST_SKIP() << "no offscreen OpenGL context";
+    engine::HeadlessView* headless = view.get();
+    auto* director = engine::Director::getInstance();
+    director->setView(std::move(view));
+    director->setFrameSize(frame);
+    director->setDesignResolutionSize(480, 320, engine::ResolutionPolicy::NoBorder);
+    director->setContentScaleFactor((frame.height > 768 ? 2048.0f : 1024.0f) / 480.0f);
+    engine::TextureCache::instance().removeAllTextures();
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(engine::LayerColor::create(engine::Color4B(255, 255, 255, 255)));
+    driver.runScene(scene);
+    DesktopOverlay overlay("en");
+    const std::string size =
+        std::to_string(int(frame.width)) + "x" + std::to_string(int(frame.height));
+    const Rect visible = visibleArea();
+    const float pixels = frame.width / visible.size.width;
+    auto pixelAt = [&](const engine::Image& image, Vec2 at) {
+        return image.pixelAt(int((at.x - visible.getMinX()) * pixels),
+                             int(frame.height - (at.y - visible.getMinY()) * pixels));
+    };
+    auto save = [&](const std::string& name) {
+        // Past the opening fades, in two frames.
+        driver.advance(2, 0.1);
+        engine::Image image = headless->readFrame();
+        image.savePng(
+            (fs::path(QUORB_ARTIFACT_DIR) / ("desktop-host-" + name + "-" + size + ".png"))
+                .string());
+        return image;
+    };
+
+    overlay.showAlert(
+        "Delete this tag?", "This tag and all its links will be removed for good.", "Delete",
+        [](int) {}, true);
+    overlay.showToast("Saved");
+    engine::Image alert = save("alert");
+    const Rect panel = overlay.panelRect();
+    const std::uint32_t backdrop = pixelAt(alert, visible.origin + Vec2(3, 3));
+    EXPECT_GT(int(backdrop >> 24), 90);
+    EXPECT_LT(int(backdrop >> 24), 130);
+    // The very corner of the panel is rounded off; a little inside it is white.
+    EXPECT_LT(int(pixelAt(alert, panel.origin + Vec2(0.5f, 0.5f)) >> 24), 200);
+    EXPECT_EQ(pixelAt(alert, panel.origin + Vec2(14, 14)), 0xFFFFFFFFu);
+    const Rect confirm = overlay.buttonRect("confirm");
+    const std::uint32_t red = pixelAt(alert, Vec2(confirm.getMinX() + 6, confirm.getMidY()));
+    const engine::Color3B expected = quorb::ColorsHelper::fromHex(quorb::COLOR_RED);
+    EXPECT_NEAR(int(red >> 24), expected.r, 3);
+    EXPECT_NEAR(int((red >> 16) & 0xFF), expected.g, 3);
+    EXPECT_NEAR(int((red >> 8) & 0xFF), expected.b, 3);
+    driver.key(KeyCode::Back);
+
+    overlay.showColourChooser("#1FBB7E", [](const std::string&) {});
+    overlay.showToast("Colour saved");
+    driver.key(KeyCode::Right);
+    save("colours");
+    driver.key(KeyCode::Back);
+    overlay.showChooser("Sign in with Google",
+                        {{"Alice", "alice@example.org"}, {"bob", "bob@localhost"}}, [](int) {});
+    save("chooser");
+    driver.key(KeyCode::Back);
+    std::string message;
+    for (int i = 0; i < 30; ++i) message += "Every link of this tag will be removed. ";
+    overlay.showAlert("A long question", message, "OK", [](int) {});
+    save("long");
+    driver.key(KeyCode::Back);
+    // The two toasts before it have gone (in long frames: each frame is drawn).
+    driver.advanceSeconds(DesktopOverlay::kToastTotalSeconds * 2 + 0.5, 0.25);
+    overlay.showToast("No file chooser is installed: install zenity to pick a picture");
+    save("toast");
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, DesktopOverlayPicture,
+                         ::testing::Values(FrameSize{960, 640}, FrameSize{1920, 1080},
+                                           FrameSize{2048, 1536}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
