@@ -170,7 +170,7 @@ std::string localeCountry(const std::string& locale) {
 DesktopHost::DesktopHost(DesktopHostSettings settings) : settings_(std::move(settings)) {
     loadTexts();
     country_ = !settings_.country.empty() ? settings_.country : localeCountry(territoryLocale());
-    overlay_ = std::make_unique<DesktopOverlay>(language_);
+    overlay_ = std::make_unique<DesktopOverlay>(language_, settings_.look);
     registerMethods();
     keyboardListener_ =
         engine::Director::getInstance()->addSoftKeyboardListener([this](bool visible) {
@@ -227,9 +227,12 @@ void DesktopHost::registerMethods() {
     add("saveClipboardText", kOneString,
         [](const Args& a) { engine::Clipboard::setText(arg(a, 0)); });
     add("showAlertDialog", kThreeStrings, [this](const Args& a) {
-        overlay_->showAlert(arg(a, 0), arg(a, 1), arg(a, 2), [](int button) {
-            answer([button] { nativeAlertDialogCallback(button); });
-        });
+        // The JNI signature carries no style, so a destructive confirm is known by its text.
+        const bool destructive = isDestructiveAnswer(arg(a, 2), {&texts_, &englishTexts_});
+        overlay_->showAlert(
+            arg(a, 0), arg(a, 1), arg(a, 2),
+            [](int button) { answer([button] { nativeAlertDialogCallback(button); }); },
+            destructive);
     });
     add("showToast", kOneString, [this](const Args& a) { overlay_->showToast(arg(a, 0)); });
     add("generateQuorbSVG", kFourStrings, [this](const Args& a) { drawLogo(a); });
@@ -312,7 +315,8 @@ void DesktopHost::pickPicture() {
     const bool display = !environment("DISPLAY").empty() || !environment("WAYLAND_DISPLAY").empty();
     const std::string zenity = settings_.useFilePicker && display ? findProgram("zenity") : "";
     if (zenity.empty()) {
-        // No way to ask the person: the pick is cancelled.
+        // No way to ask the person: the pick is cancelled, and the person told why.
+        if (settings_.useFilePicker) overlay_->showToast(hostText(language_, "no_picture_chooser"));
         answerPicture(std::nullopt);
         return;
     }

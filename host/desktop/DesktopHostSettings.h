@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/desktop/OverlayLook.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,6 +45,9 @@ struct DesktopHostSettings {
     // The height, in frame pixels, reported when the keyboard opens. The desktop has no keyboard
     // on the screen, so nothing covers the window by default.
     int keyboardHeight = 0;
+
+    // The fonts and colours of the host's alerts, toasts and choosers.
+    OverlayLook look;
 
     // Reads the host's options from the command line, leaving the others to the caller:
     // --offline, --tablet, --language=xx, --country=XX, --pick-picture=PATH,

@@ -2,15 +2,22 @@
 
 #include "engine/core/Color.h"
 #include "engine/core/Geometry.h"
+#include "engine/core/KeyCode.h"
+#include "engine/core/RefPtr.h"
+#include "host/desktop/OverlayLook.h"
 
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace engine {
+class DrawNode;
+class Label;
 class Node;
-}
+}  // namespace engine
 
 namespace quorb {
 
@@ -18,33 +25,71 @@ namespace quorb {
 // French; empty for an id it does not know.
 std::string hostText(const std::string& language, const std::string& id);
 
+// Whether an alert's confirm text names a destructive answer. The app gives the host only the
+// texts of an alert (title, message, confirm label, already localised), so the host recognises a
+// destructive confirm by its text: it is one when it equals, ignoring ASCII case and outer blanks,
+// the text of a key of the host's texts (`texts`, any language given) that names a destructive
+// button: a key whose words (split at "_") include "delete", "remove", "erase" or "sign" followed
+// by "out", and whose last word is not "title", "message" or "toast" ("dialog_delete_tag_confirm",
+// "dialog_settings_sign_out", "drawer_bubble_delete"). A new destructive button of the app is
+// recognised as soon as its key follows that naming.
+bool isDestructiveAnswer(const std::string& confirm,
+                         const std::vector<const std::map<std::string, std::string>*>& texts);
+
 // What the desktop host draws over the running scene: toasts, alert dialogs and two choosers
-// (a colour palette, a list of accounts). Each is a node added to the running scene above the
-// app's own nodes; a modal one swallows every touch and key until it is answered, and Escape
-// (the back key) cancels it. Answers are given through the callables, once. Main thread only.
+// (a colour palette, a list of accounts), in the app's fonts and colours.
+//
+// Modal screens: a dimmed backdrop, a rounded white panel with a soft shadow, its answers as
+// rounded buttons. Each is a node added to the running scene above the app's own nodes; it
+// swallows every touch and key until it is answered. A panel too large for the visible area is
+// scaled down to fit, so no text is ever cut. Answers are given through the callables, once.
+//   - Touch: an answer is taken when a touch begins and ends on its button; a touch that begins
+//     and ends outside the panel cancels.
+//   - Keys (each acted on when released, and only when its press reached the same screen):
+//     Escape (the back key) cancels, as a tap outside does; Enter or Space takes the focused
+//     answer, which starts as the default one (ringed); Tab moves the focus to the next answer,
+//     round; the arrow keys move it to the nearest answer in their direction (acted on when
+//     pressed, so a held key repeats).
+//
+// Toasts: a dark rounded label at the bottom centre of the visible area, above everything, fading
+// in and out; moved clear of an open screen's panel when it would cover it (below it, else at the
+// top, else wherever it covers no answer). Toasts asked for while one shows wait their turn; a
+// text equal to the one showing (or to the last waiting) renews it instead of queuing again.
+//
+// Main thread only.
 class DesktopOverlay {
 public:
     // The z-order of the host's nodes in the running scene, above the app's dialogs.
     static constexpr int kZOrder = 100000;
-    // How long a toast shows before it fades.
+    // A toast fades in, shows for kToastSeconds, then fades out.
+    static constexpr float kToastFadeInSeconds = 0.15f;
     static constexpr float kToastSeconds = 2.0f;
+    static constexpr float kToastFadeOutSeconds = 0.3f;
+    static constexpr float kToastTotalSeconds =
+        kToastFadeInSeconds + kToastSeconds + kToastFadeOutSeconds;
+    // Toasts waiting beyond this many drop the oldest waiting one.
+    static constexpr size_t kMaxWaitingToasts = 8;
 
     struct Choice {
         std::string label;
         std::string detail;
     };
 
-    explicit DesktopOverlay(std::string language);
+    explicit DesktopOverlay(std::string language, OverlayLook look = {});
+    ~DesktopOverlay();
+    DesktopOverlay(const DesktopOverlay&) = delete;
+    DesktopOverlay& operator=(const DesktopOverlay&) = delete;
 
-    // A short text at the bottom of the screen, fading out by itself.
     void showToast(const std::string& text);
 
-    // Title, message and confirm label; `answer` gets 1 for confirm, 2 for cancel.
+    // Title, message and confirm label; `answer` gets 1 for confirm, 2 for cancel. A destructive
+    // confirm is drawn in the palette's red and Cancel is the default answer; otherwise confirm is
+    // the default.
     void showAlert(const std::string& title, const std::string& message, const std::string& confirm,
-                   std::function<void(int)> answer);
+                   std::function<void(int)> answer, bool destructive = false);
 
-    // A palette of colours around `current`; `chosen` gets the colour as #RRGGBB. Cancelling
-    // calls nothing.
+    // A palette of colours, the current one first and marked; `chosen` gets the colour as
+    // #RRGGBB. Cancelling calls nothing.
     void showColourChooser(const std::string& current,
                            std::function<void(const std::string&)> chosen);
 
@@ -55,30 +100,58 @@ public:
     // The host's nodes now in the running scene, by name: "hostToast", "hostAlert",
     // "hostColourChooser", "hostChooser".
     engine::Node* find(const std::string& name) const;
-    // The centre of a button of the modal node now showing, in design points: "confirm",
-    // "cancel", "colour<i>", "choice<i>". Zero when there is none.
+    // The centre of a button of the topmost modal screen, in design points: "confirm", "cancel",
+    // "colour<i>", "choice<i>". Zero when there is none.
     engine::Vec2 buttonCentre(const std::string& name) const;
+    // The button's rectangle in design points (zero when there is none), and the name of the
+    // focused one ("" without a modal screen).
+    engine::Rect buttonRect(const std::string& name) const;
+    std::string focusedButton() const;
+    // The panel of the topmost modal screen and the toast showing, in design points (zero when
+    // there is none).
+    engine::Rect panelRect() const;
+    engine::Rect toastRect() const;
+    // The text of the toast showing, and of those waiting, in order.
+    std::string toastText() const;
+    std::vector<std::string> waitingToasts() const;
 
     // The palette the colour chooser offers (the current colour comes first).
     static std::vector<std::string> palette(const std::string& current);
 
 private:
+    enum class Style { Primary, Destructive, Secondary, Swatch };
     struct Button {
         std::string name;
-        engine::Rect rect;
+        engine::Rect rect;  // in the panel's points while building, in design points once shown
         std::function<void()> pressed;
     };
     struct Modal;
-    // Adds a modal node: a dimmed screen, a white panel of `panelSize` in the middle, the
-    // buttons in design points. `cancel` runs for Escape and for a tap outside the panel.
-    engine::Node* addModal(const std::string& name, const engine::Size& panelSize,
-                           std::vector<Button> buttons, std::function<void()> cancel);
-    engine::Rect panelRect(const engine::Size& panelSize) const;
-    void addButton(engine::Node* modal, const Button& button, const std::string& label,
-                   const engine::Color4B& fill, const engine::Color4B& text);
+    struct Toast;
+
+    // Shows a modal screen whose content (drawn in `content`, in panel points from the panel's
+    // bottom-left corner) fills a panel of `panelSize`. `focus` is the index of the default
+    // answer; `cancel` runs for Escape and for a tap outside the panel.
+    bool addModal(const std::string& name, engine::Node* content, const engine::Size& panelSize,
+                  std::vector<Button> buttons, int focus, std::function<void()> cancel);
+    engine::Label* label(const std::string& text, bool bold, float size,
+                         const engine::Color4B& colour, float maxWidth = 0) const;
+    // A button drawn in `content` (its rectangle in panel points), with its label.
+    void drawButton(engine::Node* content, const Button& button, const std::string& text,
+                    Style style, const engine::Color4B& fill = {}) const;
+    // Ends the modal screen once: takes it away, then runs the answer (which may show another).
+    void finish(const std::shared_ptr<Modal>& modal, const std::function<void()>& answer);
+    void drawFocus(Modal& modal) const;
+    std::shared_ptr<Modal> topmost() const;
+    void dropClosedModals();
+    void updateToast(float dt);
+    void startNextToast();
+    void placeToast();
 
     std::string language_;
-    std::shared_ptr<Modal> current_;
+    OverlayLook look_;
+    std::vector<std::shared_ptr<Modal>> modals_;  // open ones, the topmost last
+    std::unique_ptr<Toast> toast_;
+    std::deque<std::string> waiting_;
 };
 
 }  // namespace quorb

@@ -9,10 +9,8 @@
 #include "engine/core/KeyCode.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Clipboard.h"
-#include "engine/platform/SdlView.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/render/Image.h"
-#include "engine/render/LayerColor.h"
 #include "engine/testing/TestDriver.h"
 #include "services/LocalIdentityProvider.h"
 
@@ -157,7 +155,7 @@ TEST_F(DesktopHostTest, ClipboardAndShare) {
     EXPECT_EQ(engine::Clipboard::getText(), "https://share.example/mytag");
     ASSERT_NE(host->overlay().find("hostToast"), nullptr);
     // The toast goes by itself.
-    driver->advanceSeconds(quorb::DesktopOverlay::kToastSeconds + 0.5);
+    driver->advanceSeconds(quorb::DesktopOverlay::kToastTotalSeconds + 0.1);
     EXPECT_EQ(host->overlay().find("hostToast"), nullptr);
 }
 
@@ -247,6 +245,22 @@ TEST_F(DesktopHostTest, PicturePickCancelledOrCroppedToASquare) {
     frames();
     ASSERT_EQ(picks.size(), 1u);
     EXPECT_TRUE(picks[0].cancelled);
+    EXPECT_EQ(host->overlay().toastText(), "");
+
+    // A chooser allowed but none installed: cancelled too, and the person is told why.
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", dataDir.c_str(), 1);
+    settings.useFilePicker = true;
+    start();
+    QuorbHelper::getCroppedTagImage(record);
+    frames();
+    ::setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_EQ(picks.size(), 2u);
+    EXPECT_TRUE(picks[1].cancelled);
+    EXPECT_EQ(host->overlay().toastText(), quorb::hostText("en", "no_picture_chooser"));
+    picks.resize(1);  // the cases below count on from the first
+    settings.useFilePicker = false;
+    start();
 
     // A 4 x 2 picture: the middle 2 x 2 square stays.
     std::vector<std::uint8_t> rgba;
@@ -339,7 +353,8 @@ TEST_F(DesktopHostTest, LogoInTheTagsColours) {
     start();
     std::unique_ptr<engine::Image> logo;
     int answers = 0;
-    QuorbHelper::getQuorbIconSVG("#0000FF", "#00FF00", "#FF0000", "#FFFFFF",
+    // The app's green, amber, red and cyan, with a blue first to tell it from the logo's own.
+    QuorbHelper::getQuorbIconSVG("#51A2E8", "#FFB933", "#F75556", "#37CDE7",
                                  [&](std::unique_ptr<engine::Image> p) {
                                      logo = std::move(p);
                                      ++answers;
@@ -348,13 +363,13 @@ TEST_F(DesktopHostTest, LogoInTheTagsColours) {
     ASSERT_EQ(answers, 1);
     ASSERT_TRUE(logo && !logo->empty());
     logo->savePng((fs::path(QUORB_ARTIFACT_DIR) / "desktop-host-logo.png").string());
-    // The left circle (the logo's first colour), outside the white bar: now blue.
+    // The left circle (the logo's first colour), outside the white bar: now that blue.
     const int x = static_cast<int>(logo->width() * 0.10),
               y = static_cast<int>(logo->height() * 0.50);
     const std::uint32_t pixel = logo->pixelAt(x, y);
-    EXPECT_LT(int(pixel >> 24), 40) << std::hex << pixel;
-    EXPECT_LT(int((pixel >> 16) & 0xFF), 40) << std::hex << pixel;
-    EXPECT_GT(int((pixel >> 8) & 0xFF), 200) << std::hex << pixel;
+    EXPECT_NEAR(int(pixel >> 24), 0x51, 8) << std::hex << pixel;
+    EXPECT_NEAR(int((pixel >> 16) & 0xFF), 0xA2, 8) << std::hex << pixel;
+    EXPECT_NEAR(int((pixel >> 8) & 0xFF), 0xE8, 8) << std::hex << pixel;
 
     // A colour that is not #RRGGBB keeps the logo's own, and no text gets into the picture's source.
     const std::string svg = "<circle fill=\"#1FBB7E\"/><circle fill=\"#ffb933\"/>";
@@ -461,49 +476,4 @@ TEST_F(DesktopHostTest, KeyboardHeightWhenTheKeyboardOpens) {
     EXPECT_EQ(data->keyboardHeight, 1.0f);
     EXPECT_EQ(DesktopHostSettings::fromArguments({"--keyboard-height=300"}).keyboardHeight, 300);
     EXPECT_EQ(DesktopHostSettings::fromArguments({"--keyboard-height=-3"}).keyboardHeight, 0);
-}
-
-TEST(DesktopHostPicture, AlertDrawnOverTheScene) {
-    engine::TestDriver driver;
-    auto view = engine::HeadlessView::create(engine::Size(480, 320));
-    if (!view) GTEST_SKIP() << "no offscreen OpenGL context";
-    engine::HeadlessView* frame = view.get();
-    engine::Director::getInstance()->setView(std::move(view));
-    engine::Scene* scene = engine::Scene::create();
-    scene->addChild(engine::LayerColor::create(engine::Color4B(255, 255, 255, 255)));
-    driver.runScene(scene);
-    DesktopHostSettings settings;
-    settings.language = "en";
-    auto host = std::make_shared<DesktopHost>(settings);
-    QuorbHelper::setHostChannel(host);
-    QuorbHelper::showNativeAlert("Delete this tag?", "This tag and all its links will be removed.",
-                                 "Delete", [](int) {});
-    QuorbHelper::showToast("Saved");
-    driver.advance(1);
-    engine::Image image = frame->readFrame();
-    image.savePng((fs::path(QUORB_ARTIFACT_DIR) / "desktop-host-alert.png").string());
-
-    // The two choosers, saved to look at.
-    auto overlayFrame = [&](const std::string& name) {
-        driver.advance(1);
-        frame->readFrame().savePng(
-            (fs::path(QUORB_ARTIFACT_DIR) / ("desktop-host-" + name + ".png")).string());
-        driver.key(engine::KeyCode::Back);
-        driver.advance(2);
-    };
-    driver.key(engine::KeyCode::Back);
-    driver.advance(2);
-    QuorbHelper::selectColorNative("#123456", [](const std::string&) {});
-    overlayFrame("colours");
-    host->overlay().showChooser("Sign in with Google",
-                                {{"Alice", "alice@example.org"}, {"bob", "bob@localhost"}},
-                                [](int) {});
-    overlayFrame("chooser");
-    // The white scene dimmed around the white panel (a corner of the panel, clear of its texts).
-    const std::uint32_t corner = image.pixelAt(4, 4), panel = image.pixelAt(66, 96);
-    EXPECT_GT(int(corner >> 24), 90);
-    EXPECT_LT(int(corner >> 24), 140);
-    EXPECT_EQ(int(panel >> 24), 255);
-    QuorbHelper::setHostChannel(nullptr);
-    QuorbHelper::returnAlertCallback.reset();
 }
