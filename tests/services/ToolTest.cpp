@@ -76,6 +76,7 @@ TEST(QuorbDb, BadInputExitsWithTwoAndWritesNothing) {
         {"query", "/tags", "--order-by", "tag"},
         {"query", "/tags", "--sort", "tag", "--equal-to", "x"},
         {"seed", (dir / "missing").string()},
+        {"set", "/a", std::string(30000, '[') + std::string(30000, ']')},
     };
     for (const auto& args : cases) {
         std::string joined;
