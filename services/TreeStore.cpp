@@ -62,7 +62,8 @@ std::string validateValue(const Variant& v, size_t depth) {
             if (v.isMap()) {
                 for (const auto& [key, child] : v.mapValue()) {
                     if (!backend::path::isValidKey(key)) {
-                        return "refused key in value: keys may not hold . # $ [ ] / or controls";
+                        return "refused key in value: keys are UTF-8 without . # $ [ ] / or "
+                               "controls";
                     }
                     if (auto e = validateValue(child, depth + 1); !e.empty()) return e;
                 }
