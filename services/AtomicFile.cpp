@@ -20,9 +20,9 @@ namespace {
 }  // namespace
 
 void writeFileAtomically(const std::filesystem::path& file, const void* data, size_t size) {
-    auto temp = file;
-    temp += ".tmp-" + randomHex(6);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // The temporary name is short and of fixed length, so that any name the folder takes works.
+    auto temp = file.parent_path() / (".tmp-" + randomHex(8));
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) fail("cannot create", temp);
     const char* p = static_cast<const char*>(data);
     size_t left = size;
