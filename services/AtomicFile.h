@@ -12,6 +12,9 @@ void writeFileAtomically(const std::filesystem::path& file, const void* data, si
 inline void writeFileAtomically(const std::filesystem::path& file, const std::string& text) {
     writeFileAtomically(file, text.data(), text.size());
 }
+// Creates the folder (and any missing parents) for this user only (0700); an existing folder is
+// left as it is. Throws std::filesystem::filesystem_error on failure.
+void createPrivateFolder(const std::filesystem::path& folder);
 // The whole file; throws std::runtime_error when it cannot be read.
 std::string readWholeFile(const std::filesystem::path& file);
 

@@ -1,5 +1,7 @@
 #include "services/Sqlite.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -36,6 +38,17 @@ Connection::Connection(const std::filesystem::path& file, bool readOnly) {
     // there), so the file is read as unchanging.
     std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
     const char* query = readOnly && ::access(folder.c_str(), W_OK) != 0 ? "?immutable=1" : "";
+    if (!readOnly) {
+        // The file is this user's only (SQLite gives its journal files the same mode).
+        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) {
+                ::fchmod(fd, st.st_mode & 0700);
+            }
+            ::close(fd);
+        }
+    }
     int rc = sqlite3_open_v2(fileUri(file, query).c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
