@@ -137,8 +137,14 @@ void HttpClient::send(HttpRequest* request) {
         job->maxBytes =
             request->getMaxResponseBytes() > 0 ? request->getMaxResponseBytes() : maxResponseBytes_;
         job->scheduler = scheduler_ ? scheduler_ : fallback;
-        queue_.push_back(std::move(job));
         ++pending_;
+        // A header line that would smuggle in other headers fails the request unsent.
+        job->error = request->headerError();
+        if (job->error.empty()) queue_.push_back(job);
+    }
+    if (!job->error.empty()) {
+        complete(std::move(job));
+        return;
     }
     wake_.notify_all();
     curl_multi_wakeup(static_cast<CURLM*>(multi_));
