@@ -216,8 +216,8 @@ bool KeyValueStore::flush() {
     if (_path.empty() || _loadState == LoadState::Unreadable) return false;
 
     nlohmann::json doc = nlohmann::json::object();
-    for (const auto& [key, value] : _values)
-        std::visit([&](const auto& v) { doc[key] = v; }, value);
+    for (const auto& entry : _values)
+        std::visit([&](const auto& v) { doc[entry.first] = v; }, entry.second);
     // Texts are stored as given; invalid UTF-8 is replaced rather than failing the whole flush.
     std::string data = doc.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
     data.push_back('\n');
