@@ -17,7 +17,7 @@ public:
     static constexpr std::uint64_t kMaxPixels = 4096u * 4096u;
     // A progressive JPEG of more scans than this is refused while it is read: each scan is a pass
     // over the whole picture, so a small file of many scans would otherwise take seconds.
-    static constexpr int kMaxJpegScans = 100;
+    static constexpr int kMaxJpegScans = 32;
     // Default cap on the encoded size a caller hands in (or a file may have).
     static constexpr std::size_t kDefaultByteLimit = 32u * 1024u * 1024u;
 
