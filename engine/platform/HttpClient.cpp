@@ -129,6 +129,7 @@ void HttpClient::send(HttpRequest* request) {
     job->headers = request->getHeaders();
     job->body = request->getRequestData();
     Scheduler* fallback = Director::getInstance()->getScheduler();
+    bool unsent = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         job->connectTimeoutMs =
@@ -138,11 +139,13 @@ void HttpClient::send(HttpRequest* request) {
             request->getMaxResponseBytes() > 0 ? request->getMaxResponseBytes() : maxResponseBytes_;
         job->scheduler = scheduler_ ? scheduler_ : fallback;
         ++pending_;
-        // A header line that would smuggle in other headers fails the request unsent.
+        // A header line that would smuggle in other headers fails the request unsent. Once
+        // queued, the job belongs to the worker thread.
         job->error = request->headerError();
-        if (job->error.empty()) queue_.push_back(job);
+        unsent = !job->error.empty();
+        if (!unsent) queue_.push_back(job);
     }
-    if (!job->error.empty()) {
+    if (unsent) {
         complete(std::move(job));
         return;
     }
