@@ -4,7 +4,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?= --output-on-failure -j$(JOBS) --timeout 600
 
-.PHONY: all deps configure build test bench sanitize asan tsan run clean
+.PHONY: all deps configure build test bench sanitize asan tsan fuzz run clean
 
 all: build
 
@@ -54,6 +54,34 @@ tsan: deps
 	@cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizer/tsan.supp \
 	  ctest $(CTEST_FLAGS) -LE no-tsan
 
+# Fuzzing, apart from `make test`: libFuzzer with ASan and UBSan over picture decoding (with the
+# system's libpng and libjpeg) and over the JSON paths (database values, stored configuration, the
+# key-value store's file, paths given to the database tool), FUZZ_SECONDS each. The corpora grow
+# in build-fuzz/corpus-*; an input that crashes, leaks or takes over 5 s lands in
+# build-fuzz/findings and fails the target.
+FUZZ_SECONDS ?= 60
+FUZZ_CXX ?= clang++
+FUZZ_FLAGS = -std=c++20 -g -O1 -fno-omit-frame-pointer -I. \
+  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+FUZZ_RUN = -max_total_time=$(FUZZ_SECONDS) -timeout=5 -rss_limit_mb=2048 -print_final_stats=1
+
+fuzz: deps
+	@mkdir -p build-fuzz/corpus-image build-fuzz/corpus-json build-fuzz/findings
+	@$(FUZZ_CXX) -std=c++20 -O1 -I. fuzz/Seeds.cpp engine/render/Image.cpp \
+	  $$(pkg-config --cflags --libs libpng libjpeg) -o build-fuzz/fuzz_seeds
+	@$(FUZZ_CXX) $(FUZZ_FLAGS) fuzz/ImageDecodeFuzz.cpp engine/render/Image.cpp \
+	  $$(pkg-config --cflags --libs libpng libjpeg) -o build-fuzz/fuzz_image
+	@$(FUZZ_CXX) $(FUZZ_FLAGS) fuzz/JsonFuzz.cpp services/Json.cpp services/TreeStore.cpp \
+	  services/Sqlite.cpp backend/contract/Variant.cpp backend/contract/DatabasePath.cpp \
+	  engine/core/KeyValueStore.cpp $$(pkg-config --cflags --libs sqlite3) -o build-fuzz/fuzz_json
+	@build-fuzz/fuzz_seeds build-fuzz/corpus-image build-fuzz/corpus-json
+	@cp data/seed/database.json build-fuzz/corpus-json/
+	@echo "== fuzz_image, $(FUZZ_SECONDS) s"
+	@build-fuzz/fuzz_image $(FUZZ_RUN) -artifact_prefix=build-fuzz/findings/image- build-fuzz/corpus-image
+	@echo "== fuzz_json, $(FUZZ_SECONDS) s"
+	@status=0; build-fuzz/fuzz_json $(FUZZ_RUN) -artifact_prefix=build-fuzz/findings/json- \
+	  build-fuzz/corpus-json || status=$$?; rm -f /dev/shm/quorb-fuzz-json-*; exit $$status
+
 # With a display: the app in a window (ARGS are passed on). Without one: a short headless visit on
 # a fresh data folder, online and offline, writing a PNG of each screen it reaches to
 # $(BUILD)/screens/.
@@ -66,4 +94,4 @@ run: build
 	echo "make run: screens written:"; find $(BUILD)/screens -name '*.png' | sort | sed 's/^/  /'
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 namespace quorb {
@@ -92,7 +93,8 @@ DataManager::DataManager() : user(std::make_unique<User>(currentTimeSeconds())) 
 // --- launch count and switches ---
 
 void DataManager::increaseSessionCount() {
-    ++sessions;
+    // The count stays at its largest value rather than wrapping.
+    if (sessions < std::numeric_limits<int>::max()) ++sessions;
     store().setInteger("sessions", sessions);
     store().flush();
 }

@@ -3,6 +3,7 @@
 #include "services/Random.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,9 +21,9 @@ namespace {
 }  // namespace
 
 void writeFileAtomically(const std::filesystem::path& file, const void* data, size_t size) {
-    auto temp = file;
-    temp += ".tmp-" + randomHex(6);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // The temporary name is short and of fixed length, so that any name the folder takes works.
+    auto temp = file.parent_path() / (".tmp-" + randomHex(8));
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) fail("cannot create", temp);
     const char* p = static_cast<const char*>(data);
     size_t left = size;
@@ -50,6 +51,19 @@ void writeFileAtomically(const std::filesystem::path& file, const void* data, si
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
+    }
+}
+
+void createPrivateFolder(const std::filesystem::path& folder) {
+    if (folder.empty()) return;
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return;
+    if (folder.has_parent_path() && folder.parent_path() != folder) {
+        std::filesystem::create_directories(folder.parent_path());
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw std::filesystem::filesystem_error("cannot create folder", folder,
+                                                std::error_code(errno, std::generic_category()));
     }
 }
 

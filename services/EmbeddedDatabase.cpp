@@ -83,7 +83,11 @@ EmbeddedDatabase::EmbeddedDatabase(const std::filesystem::path& file,
     } catch (const std::exception& e) {
         openError_ = e.what();
     }
-    if (store_) {
+    if (store_ && !store_->damaged().empty()) {
+        std::fprintf(stderr, "quorb services: %s: %s; reads go on, writes fail\n", file.c_str(),
+                     store_->damaged().c_str());
+    }
+    if (store_ && store_->damaged().empty()) {
         try {
             seedIfFresh(*store_, seedDir);
         } catch (const std::exception& e) {

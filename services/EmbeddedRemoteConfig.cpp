@@ -20,12 +20,27 @@ int64_t nowMillis() {
         .count();
 }
 
+// A stored file that is missing gives null. One that cannot be used (unreadable, not JSON, too
+// deep, not an object) is moved aside to "<file>.corrupt" and reported: the service starts
+// without it.
 Variant readJsonFile(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec))) return Variant();
+    std::string why;
     try {
-        return parseJson(readWholeFile(file));
-    } catch (const std::exception&) {
-        return Variant();
+        Variant value = parseJson(readWholeFile(file));
+        if (value.isMap()) return value;
+        why = "not a JSON object";
+    } catch (const std::exception& e) {
+        why = e.what();
     }
+    fs::path aside = file;
+    aside += ".corrupt";
+    fs::rename(file, aside, ec);
+    std::fprintf(
+        stderr, "quorb services: %s is not usable (%s); %s\n", file.c_str(), why.c_str(),
+        ec ? ("left in place: " + ec.message()).c_str() : ("moved to " + aside.string()).c_str());
+    return Variant();
 }
 }  // namespace
 

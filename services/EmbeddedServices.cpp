@@ -7,6 +7,9 @@
 #include "services/EmbeddedRemoteConfig.h"
 #include "services/EmbeddedStorage.h"
 #include "services/FaultInjector.h"
+#include "services/AtomicFile.h"
+
+#include <cstdio>
 
 namespace quorb::services {
 
@@ -20,8 +23,12 @@ fs::path defaultSeedDir() {
 
 backend::AppServices createEmbeddedServices(const EmbeddedOptions& options) {
     fs::path dir = options.dataDir;
-    std::error_code ec;
-    fs::create_directories(dir, ec);
+    // The folder holds sign-in data (mail addresses, phone numbers): this user's only.
+    try {
+        createPrivateFolder(dir);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quorb services: %s\n", e.what());
+    }
     auto faults = std::make_shared<FaultInjector>();
     backend::AppServices s;
     s.database =

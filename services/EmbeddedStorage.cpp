@@ -2,12 +2,14 @@
 
 #include "services/AtomicFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 
 namespace quorb::services {
 
@@ -196,21 +198,32 @@ backend::Future<size_t> EmbeddedStorage::getBytes(const std::string& path, void*
     worker_->post([this, promise, path, buffer, bufferSize]() mutable {
         auto file = admit(promise, *faults_, Operation::StorageGet, fileOf(path), path);
         if (!file) return;
-        std::ifstream in(*file, std::ios::binary | std::ios::ate);
-        if (!in || !fs::is_regular_file(*file)) {
+        // Only a regular file is an object: a FIFO or device would block the worker, so the
+        // file is opened without waiting and its type checked before anything is read.
+        int fd = ::open(file->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (fd >= 0) ::close(fd);
             promise.fail(ErrorCode::NotFound, "no object at " + path);
             return;
         }
-        auto size = static_cast<size_t>(in.tellg());
+        auto size = static_cast<size_t>(st.st_size);
         if (size > bufferSize) {
+            ::close(fd);
             promise.fail(ErrorCode::BufferTooSmall, "the object is " + std::to_string(size) +
                                                         " bytes, more than the buffer's " +
                                                         std::to_string(bufferSize));
             return;
         }
-        in.seekg(0);
-        if (size > 0 &&
-            (!buffer || !in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(size)))) {
+        size_t got = 0;
+        while (buffer && got < size) {
+            ssize_t n = ::read(fd, static_cast<char*>(buffer) + got, size - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        ::close(fd);
+        if (got != size) {
             promise.fail(ErrorCode::Unavailable, "cannot read " + path);
             return;
         }

@@ -1,5 +1,6 @@
 #include "services/LocalIdentityProvider.h"
 
+#include "services/AtomicFile.h"
 #include "services/Random.h"
 #include "services/Sqlite.h"
 
@@ -20,9 +21,17 @@ CREATE TABLE IF NOT EXISTS account(
 CREATE TABLE IF NOT EXISTS token(
   hash TEXT PRIMARY KEY, secret_hash TEXT NOT NULL, provider TEXT NOT NULL,
   account_id TEXT NOT NULL, expires_at INTEGER NOT NULL) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS session(
-  slot INTEGER PRIMARY KEY CHECK (slot = 1), uid TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS signed_in(
+  slot INTEGER PRIMARY KEY CHECK (slot = 1), hash TEXT NOT NULL, uid TEXT NOT NULL);
+DROP TABLE IF EXISTS session;
 )sql";
+
+constexpr const char* kSessionFile = "session-token";
+
+// The stored form of a session: its token bound to the uid, so that neither can be swapped.
+std::string sessionHash(const std::string& uid, const std::string& token) {
+    return sha256Hex(uid + "\n" + token);
+}
 
 int64_t nowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -47,11 +56,13 @@ std::string newUid() {
 struct LocalIdentityProvider::Impl {
     mutable std::mutex mutex;
     sqlite::Connection db;
+    std::filesystem::path sessionFile;
 };
 
 LocalIdentityProvider::LocalIdentityProvider(const std::filesystem::path& dataDir)
     : impl_(std::make_unique<Impl>()) {
-    std::filesystem::create_directories(dataDir);
+    createPrivateFolder(dataDir);
+    impl_->sessionFile = dataDir / kSessionFile;
     impl_->db = sqlite::Connection(dataDir / "auth.sqlite");
     impl_->db.exec("PRAGMA journal_mode=WAL");
     impl_->db.exec("PRAGMA synchronous=FULL");
@@ -168,26 +179,40 @@ std::optional<LocalIdentityProvider::Verified> LocalIdentityProvider::verify(
 
 void LocalIdentityProvider::saveSession(const std::string& uid) {
     std::lock_guard lock(impl_->mutex);
-    auto s = impl_->db.prepare("INSERT OR REPLACE INTO session(slot, uid) VALUES(1, ?1)");
-    s.bind(1, uid).run();
+    // A new random token each time: the file holds the token, the store only its hash.
+    std::string token = randomHex(32);
+    auto s =
+        impl_->db.prepare("INSERT OR REPLACE INTO signed_in(slot, hash, uid) VALUES(1, ?1, ?2)");
+    s.bind(1, sessionHash(uid, token)).bind(2, uid).run();
+    writeFileAtomically(impl_->sessionFile, token);
 }
 
 void LocalIdentityProvider::clearSession() {
     std::lock_guard lock(impl_->mutex);
-    impl_->db.exec("DELETE FROM session");
+    impl_->db.exec("DELETE FROM signed_in");
+    std::error_code ec;
+    std::filesystem::remove(impl_->sessionFile, ec);
 }
 
 std::optional<LocalIdentityProvider::Verified> LocalIdentityProvider::sessionUser() const {
     std::lock_guard lock(impl_->mutex);
+    std::string token;
+    try {
+        token = readWholeFile(impl_->sessionFile);
+    } catch (const std::exception&) {
+        return std::nullopt;  // no session kept
+    }
     auto s = impl_->db.prepare(
-        "SELECT a.provider, a.id, a.uid, a.display_name, a.email, a.photo_url, a.phone "
-        "FROM session x JOIN account a ON a.uid = x.uid");
-    if (!s.step()) return std::nullopt;
+        "SELECT x.hash, a.provider, a.id, a.uid, a.display_name, a.email, a.photo_url, a.phone "
+        "FROM signed_in x JOIN account a ON a.uid = x.uid");
+    if (!s.step() || token.empty() || s.columnText(0) != sessionHash(s.columnText(3), token)) {
+        return std::nullopt;
+    }
     Verified v;
-    v.provider = s.columnText(0);
-    v.account = {s.columnText(1), s.columnText(3), s.columnText(4), s.columnText(5),
-                 s.columnText(6)};
-    v.uid = s.columnText(2);
+    v.provider = s.columnText(1);
+    v.account = {s.columnText(2), s.columnText(4), s.columnText(5), s.columnText(6),
+                 s.columnText(7)};
+    v.uid = s.columnText(3);
     return v;
 }
 

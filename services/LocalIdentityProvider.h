@@ -30,7 +30,8 @@ struct IssuedToken {
 
 // The local identity provider, standing in for Facebook ("facebook.com"), Twitter
 // ("twitter.com") and Google ("google.com"). Tokens are random, kept only as SHA-256 hashes in
-// dataDir/auth.sqlite, and never logged.
+// dataDir/auth.sqlite, and never logged. The folder is created for this user only (0700) and the
+// store's files are readable by this user only (0600).
 //
 // How the desktop host uses it when a person signs in:
 //   LocalIdentityProvider idp(dataDir);
@@ -70,7 +71,9 @@ public:
     std::optional<Verified> verify(const backend::Credential& credential,
                                    backend::ErrorCode* error) const;
 
-    // The sign-in service's session, kept in the same file: the signed-in uid survives restarts.
+    // The sign-in service's session: the signed-in uid survives restarts. Each save makes a new
+    // random token, kept in dataDir/session-token (this user's only) and verified against its
+    // hash, bound to the uid, in the store; a session whose token does not match is no session.
     void saveSession(const std::string& uid);
     void clearSession();
     std::optional<Verified> sessionUser() const;

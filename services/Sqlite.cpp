@@ -1,13 +1,55 @@
 #include "services/Sqlite.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
 #include <utility>
 
 namespace quorb::services::sqlite {
 
+namespace {
+
+// A file: URI for the path, every byte outside the unreserved set percent-encoded.
+std::string fileUri(const std::filesystem::path& file, const char* query) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : file.string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += char(c);
+        } else {
+            uri += '%';
+            uri += digits[c >> 4];
+            uri += digits[c & 15];
+        }
+    }
+    return uri + query;
+}
+
+}  // namespace
+
 Connection::Connection(const std::filesystem::path& file, bool readOnly) {
     int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    flags |= SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
+    flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+    // A reader of a WAL file needs its shared-memory file, which it cannot create in a folder it
+    // may not write to. No process can commit in such a folder either (a writer creates files
+    // there), so the file is read as unchanging.
+    std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+    const char* query = readOnly && ::access(folder.c_str(), W_OK) != 0 ? "?immutable=1" : "";
+    if (!readOnly) {
+        // The file is this user's only (SQLite gives its journal files the same mode).
+        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) {
+                ::fchmod(fd, st.st_mode & 0700);
+            }
+            ::close(fd);
+        }
+    }
+    int rc = sqlite3_open_v2(fileUri(file, query).c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close_v2(db_);
@@ -73,23 +115,34 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     return *this;
 }
 
+void Statement::check(int rc, int index) const {
+    if (rc == SQLITE_OK) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    throw Error("cannot bind parameter " + std::to_string(index) + ": " + sqlite3_errstr(rc), rc);
+}
+
 Statement& Statement::bind(int index, std::string_view text) {
-    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    // A text longer than an int can count is refused as SQLite refuses one over its own limit.
+    if (text.size() > static_cast<size_t>(INT_MAX)) check(SQLITE_TOOBIG, index);
+    check(
+        sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
+        index);
     return *this;
 }
 
 Statement& Statement::bind(int index, int64_t value) {
-    sqlite3_bind_int64(stmt_, index, value);
+    check(sqlite3_bind_int64(stmt_, index, value), index);
     return *this;
 }
 
 Statement& Statement::bind(int index, double value) {
-    sqlite3_bind_double(stmt_, index, value);
+    check(sqlite3_bind_double(stmt_, index, value), index);
     return *this;
 }
 
 Statement& Statement::bindNull(int index) {
-    sqlite3_bind_null(stmt_, index);
+    check(sqlite3_bind_null(stmt_, index), index);
     return *this;
 }
 

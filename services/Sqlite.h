@@ -44,7 +44,8 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// A prepared statement. `step` gives true while there is a row.
+// A prepared statement. `step` gives true while there is a row. Every bind is checked: one that
+// SQLite refuses (a value over its length limit, for one) throws Error.
 class Statement {
 public:
     Statement() = default;
@@ -72,6 +73,9 @@ public:
     std::string columnText(int col) const;
 
 private:
+    // Throws Error unless rc is SQLITE_OK (a value too large, a parameter out of range, ...).
+    void check(int rc, int index) const;
+
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
 };

@@ -62,7 +62,8 @@ std::string validateValue(const Variant& v, size_t depth) {
             if (v.isMap()) {
                 for (const auto& [key, child] : v.mapValue()) {
                     if (!backend::path::isValidKey(key)) {
-                        return "refused key in value: keys may not hold . # $ [ ] / or controls";
+                        return "refused key in value: keys are UTF-8 without . # $ [ ] / or "
+                               "controls";
                     }
                     if (auto e = validateValue(child, depth + 1); !e.empty()) return e;
                 }
@@ -73,6 +74,13 @@ std::string validateValue(const Variant& v, size_t depth) {
             }
             return {};
         }
+        case Variant::Type::String:
+            if (v.stringValue().size() > TreeStore::kMaxValueBytes) {
+                return "a text of " + std::to_string(v.stringValue().size()) +
+                       " bytes, more than the " + std::to_string(TreeStore::kMaxValueBytes) +
+                       " a value may hold";
+            }
+            return {};
         default:
             return {};
     }
@@ -80,15 +88,20 @@ std::string validateValue(const Variant& v, size_t depth) {
 
 }  // namespace
 
-TreeStore::TreeStore(const std::filesystem::path& file) : db_(file) {
-    db_.exec("PRAGMA journal_mode=WAL");
-    // Durable at commit: the WAL is synced before a write is acknowledged.
-    db_.exec("PRAGMA synchronous=FULL");
+TreeStore::TreeStore(const std::filesystem::path& file, bool readOnly) : db_(file, readOnly) {
+    if (!readOnly) {
+        db_.exec("PRAGMA journal_mode=WAL");
+        // Durable at commit: the WAL is synced before a write is acknowledged.
+        db_.exec("PRAGMA synchronous=FULL");
+    }
     db_.exec("PRAGMA foreign_keys=OFF");
     // Reads straight from the OS page cache, and a page cache of our own of 32 MiB.
     db_.exec("PRAGMA mmap_size=1073741824");
     db_.exec("PRAGMA cache_size=-32768");
-    db_.exec(kSchema);
+    if (std::string check = integrityCheck(true); check != "ok") {
+        damaged_ = "the database file is damaged (" + check + ")";
+    }
+    if (!readOnly && damaged_.empty()) db_.exec(kSchema);
     selectLeaf_ = db_.prepare("SELECT t, v FROM node WHERE path = ?1");
     selectRange_ = db_.prepare("SELECT path, t, v FROM node WHERE path > ?1 AND path < ?2");
     deleteLeaf_ = db_.prepare("DELETE FROM node WHERE path = ?1");
@@ -97,6 +110,43 @@ TreeStore::TreeStore(const std::filesystem::path& file) : db_(file) {
         db_.prepare("INSERT OR REPLACE INTO node(path, gp, k, t, v) VALUES(?1, ?2, ?3, ?4, ?5)");
     query_ = db_.prepare(kQuerySql);
     dataVersion_ = db_.prepare("PRAGMA data_version");
+}
+
+std::string TreeStore::integrityCheck(bool quick) {
+    std::string out;
+    try {
+        auto s = db_.prepare(quick ? "PRAGMA quick_check" : "PRAGMA integrity_check");
+        while (s.step()) {
+            if (!out.empty()) out += "\n";
+            out += s.columnText(0);
+        }
+    } catch (const sqlite::Error& e) {
+        out = e.what();
+    }
+    return out;
+}
+
+void TreeStore::refuseIfDamaged() const {
+    if (!damaged_.empty()) {
+        throw sqlite::Error(damaged_ + ": writes are refused; repair or restore it",
+                            SQLITE_CORRUPT);
+    }
+}
+
+template <class F>
+auto TreeStore::guarded(F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const sqlite::Error& e) {
+        if ((e.code() & 0xff) == SQLITE_CORRUPT || (e.code() & 0xff) == SQLITE_NOTADB) {
+            if (damaged_.empty()) {
+                std::string check = integrityCheck(true);
+                damaged_ =
+                    "the database file is damaged (" + (check == "ok" ? e.what() : check) + ")";
+            }
+        }
+        throw;
+    }
 }
 
 std::string TreeStore::validateWrite(const std::string& p, const Variant& value) {
@@ -149,13 +199,19 @@ void TreeStore::readRows(const std::string& p, Variant& out) {
 }
 
 Variant TreeStore::read(const std::string& p) {
-    Variant out;
-    readRows(p, out);
-    listify(out);
-    return out;
+    return guarded([&] {
+        Variant out;
+        readRows(p, out);
+        listify(out);
+        return out;
+    });
 }
 
 Variant TreeStore::query(const std::string& p, const std::string& child, const Variant& value) {
+    return guarded([&] { return queryRows(p, child, value); });
+}
+
+Variant TreeStore::queryRows(const std::string& p, const std::string& child, const Variant& value) {
     Variant out;
     int64_t t1 = 0, t2 = 0;
     query_.bind(1, p).bind(2, child);
@@ -246,21 +302,11 @@ void TreeStore::insertLeaves(const std::string& p, const std::vector<std::string
 }
 
 void TreeStore::write(const std::string& p, const Variant& value) {
+    refuseIfDamaged();
     bool own = !inTransaction();
     if (own) begin();
     try {
-        // The node itself, everything under it, and any ancestor that held a plain value.
-        deleteLeaf_.bind(1, p).run();
-        std::string prefix = subtreePrefix(p);
-        deleteRange_.bind(1, prefix).bind(2, upperBound(prefix)).run();
-        auto keys = backend::path::split(p);
-        for (size_t n = 0; n < keys.size(); ++n) {
-            deleteLeaf_
-                .bind(1,
-                      backend::path::join(std::vector<std::string>(keys.begin(), keys.begin() + n)))
-                .run();
-        }
-        insertLeaves(p, keys, value);
+        guarded([&] { writeRows(p, value); });
         if (own) commit();
     } catch (...) {
         if (own) rollback();
@@ -268,8 +314,27 @@ void TreeStore::write(const std::string& p, const Variant& value) {
     }
 }
 
-void TreeStore::begin() { db_.exec("BEGIN IMMEDIATE"); }
-void TreeStore::commit() { db_.exec("COMMIT"); }
+void TreeStore::writeRows(const std::string& p, const Variant& value) {
+    // The node itself, everything under it, and any ancestor that held a plain value.
+    deleteLeaf_.bind(1, p).run();
+    std::string prefix = subtreePrefix(p);
+    deleteRange_.bind(1, prefix).bind(2, upperBound(prefix)).run();
+    auto keys = backend::path::split(p);
+    for (size_t n = 0; n < keys.size(); ++n) {
+        deleteLeaf_
+            .bind(1, backend::path::join(std::vector<std::string>(keys.begin(), keys.begin() + n)))
+            .run();
+    }
+    insertLeaves(p, keys, value);
+}
+
+void TreeStore::begin() {
+    refuseIfDamaged();
+    db_.exec("BEGIN IMMEDIATE");
+}
+void TreeStore::commit() {
+    guarded([&] { db_.exec("COMMIT"); });
+}
 void TreeStore::rollback() {
     if (inTransaction()) db_.exec("ROLLBACK");
 }
@@ -283,6 +348,7 @@ bool TreeStore::isFresh() {
 }
 
 void TreeStore::markUsed() {
+    refuseIfDamaged();
     auto s = db_.prepare("INSERT OR IGNORE INTO meta(name, value) VALUES('used', '1')");
     s.run();
 }

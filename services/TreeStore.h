@@ -16,9 +16,16 @@ namespace quorb::services {
 // P. Maps are implied by their leaves: an empty map is no node.
 //
 // Not thread-safe: one owner thread per store. Several stores (and processes) may open one file.
+//
+// At open, and again when SQLite reports the file malformed, a quick integrity check runs; a store
+// that fails it refuses every write (damaged() says why), so damage is never built upon.
 class TreeStore {
 public:
-    explicit TreeStore(const std::filesystem::path& file);
+    // The largest text one leaf may hold, in bytes; longer ones are refused by validateWrite.
+    static constexpr size_t kMaxValueBytes = 10 * 1024 * 1024;
+
+    // readOnly opens an existing file without creating or changing anything in it.
+    explicit TreeStore(const std::filesystem::path& file, bool readOnly = false);
 
     // Empty when the value can be written at the path, else why not. Paths are normalized.
     static std::string validateWrite(const std::string& path, const backend::Variant& value);
@@ -51,12 +58,28 @@ public:
 
     std::string sqliteVersion() const { return sqlite3_libversion(); }
 
+    // Why the file is judged damaged ("" when it is not).
+    const std::string& damaged() const { return damaged_; }
+    // SQLite's integrity check (quick: without comparing indexes to their tables); "ok" when
+    // the file is sound, else the problems found, one a line.
+    std::string integrityCheck(bool quick);
+
 private:
     void readRows(const std::string& path, backend::Variant& out);
+    backend::Variant queryRows(const std::string& path, const std::string& child,
+                               const backend::Variant& value);
+    void writeRows(const std::string& path, const backend::Variant& value);
     void insertLeaves(const std::string& path, const std::vector<std::string>& keys,
                       const backend::Variant& value);
 
+    // Runs a read or write; a "malformed" failure runs the quick check and, when it fails, marks
+    // the store damaged.
+    template <class F>
+    auto guarded(F&& f) -> decltype(f());
+    void refuseIfDamaged() const;
+
     sqlite::Connection db_;
+    std::string damaged_;
     sqlite::Statement selectLeaf_, selectRange_, deleteLeaf_, deleteRange_, insert_, query_,
         dataVersion_;
 };

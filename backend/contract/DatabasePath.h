@@ -8,7 +8,8 @@ namespace quorb::backend {
 
 // Paths of the database tree: "/" followed by keys separated by "/". Empty segments are dropped,
 // so "tags//K/" is "/tags/K". Keys may not hold ".", "#", "$", "[", "]", "/" or control
-// characters, nor be longer than kMaxKeyBytes; paths hold at most kMaxDepth keys.
+// characters, nor be longer than kMaxKeyBytes, and are well-formed UTF-8; paths hold at most
+// kMaxDepth keys.
 namespace path {
 
 inline constexpr size_t kMaxDepth = 32;

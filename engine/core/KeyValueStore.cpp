@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 namespace engine {
 
@@ -66,41 +68,56 @@ void KeyValueStore::load() {
         _loadState = LoadState::NoFile;
         return;
     }
-    std::ifstream in(_path, std::ios::binary);
-    if (!in) {
+    // Only a file that does not exist is a new store; any other failure leaves the file alone.
+    int fd = ::open(_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
         _loadState = LoadState::Missing;
         return;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    in.close();
-
-    nlohmann::json doc = nlohmann::json::parse(buffer.str(), nullptr, /*allow_exceptions=*/false);
-    bool ok = doc.is_object();
-    std::map<std::string, Value> values;
-    if (ok) {
-        for (auto it = doc.begin(); it != doc.end(); ++it) {
-            const auto& v = it.value();
-            if (v.is_boolean())
-                values[it.key()] = v.get<bool>();
-            else if (v.is_number_integer())
-                values[it.key()] = v.get<int64_t>();
-            else if (v.is_number_float())
-                values[it.key()] = v.get<double>();
-            else if (v.is_string())
-                values[it.key()] = v.get<std::string>();
-            else {
-                ok = false;
-                break;
-            }
-        }
+    std::string text;
+    bool readOk = fd >= 0;
+    while (readOk) {
+        char chunk[65536];
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) readOk = false;
+        if (n <= 0) break;
+        text.append(chunk, size_t(n));
     }
-    if (!ok) {
-        // Keep the unreadable file for inspection and start afresh.
+    int readErrno = errno;
+    if (fd >= 0) ::close(fd);
+    if (!readOk) {
+        std::fprintf(stderr, "KeyValueStore: cannot read %s (%s); it is left as it is\n",
+                     _path.c_str(), std::strerror(readErrno));
+        _loadState = LoadState::Unreadable;
+        return;
+    }
+
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!doc.is_object()) {
+        // Not a store: keep the file for inspection and start afresh.
         std::string aside = _path + ".corrupt";
         std::rename(_path.c_str(), aside.c_str());
         _loadState = LoadState::Corrupt;
         return;
+    }
+    std::map<std::string, Value> values;
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        const auto& v = it.value();
+        if (v.is_boolean()) {
+            values[it.key()] = v.get<bool>();
+        } else if (v.is_number_integer() &&
+                   !(v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(INT64_MAX))) {
+            values[it.key()] = v.get<int64_t>();
+        } else if (v.is_number_float() && std::isfinite(v.get<double>())) {
+            values[it.key()] = v.get<double>();
+        } else if (v.is_string()) {
+            values[it.key()] = v.get<std::string>();
+        } else {
+            std::fprintf(stderr,
+                         "KeyValueStore: %s: \"%s\" holds no value the store keeps; dropped\n",
+                         _path.c_str(), it.key().c_str());
+        }
     }
     _values = std::move(values);
     _loadState = LoadState::Loaded;
@@ -118,7 +135,18 @@ int KeyValueStore::getInteger(const std::string& key, int defaultValue) const {
     std::lock_guard<std::mutex> lock(_mutex);
     auto it = _values.find(key);
     if (it == _values.end()) return defaultValue;
-    if (auto* i = std::get_if<int64_t>(&it->second)) return static_cast<int>(*i);
+    if (auto* i = std::get_if<int64_t>(&it->second)) {
+        return int(std::clamp<int64_t>(*i, std::numeric_limits<int>::min(),
+                                       std::numeric_limits<int>::max()));
+    }
+    return defaultValue;
+}
+
+int64_t KeyValueStore::getInteger64(const std::string& key, int64_t defaultValue) const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    auto it = _values.find(key);
+    if (it == _values.end()) return defaultValue;
+    if (auto* i = std::get_if<int64_t>(&it->second)) return *i;
     return defaultValue;
 }
 
@@ -150,9 +178,17 @@ void KeyValueStore::setInteger(const std::string& key, int value) {
     _values[key] = int64_t(value);
 }
 
-void KeyValueStore::setDouble(const std::string& key, double value) {
+void KeyValueStore::setInteger64(const std::string& key, int64_t value) {
     std::lock_guard<std::mutex> lock(_mutex);
     _values[key] = value;
+}
+
+bool KeyValueStore::setDouble(const std::string& key, double value) {
+    // JSON has no form for these: stored, they would read back as null.
+    if (!std::isfinite(value)) return false;
+    std::lock_guard<std::mutex> lock(_mutex);
+    _values[key] = value;
+    return true;
 }
 
 void KeyValueStore::setString(const std::string& key, const std::string& value) {
@@ -176,21 +212,20 @@ void KeyValueStore::clear() {
 }
 
 bool KeyValueStore::flush() {
-    // One flush at a time in the process: two stores on the same file would share the temp file.
-    static std::mutex flushMutex;
-    std::lock_guard<std::mutex> flushing(flushMutex);
     std::lock_guard<std::mutex> lock(_mutex);
-    if (_path.empty()) return false;
+    if (_path.empty() || _loadState == LoadState::Unreadable) return false;
 
     nlohmann::json doc = nlohmann::json::object();
-    for (const auto& [key, value] : _values)
-        std::visit([&](const auto& v) { doc[key] = v; }, value);
+    for (const auto& entry : _values)
+        std::visit([&](const auto& v) { doc[entry.first] = v; }, entry.second);
     // Texts are stored as given; invalid UTF-8 is replaced rather than failing the whole flush.
     std::string data = doc.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
     data.push_back('\n');
 
-    std::string tmp = _path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A temporary file of this flush's own (other stores and processes may flush the same file
+    // at the same time), with a short name of fixed length.
+    std::string tmp = folderOf(_path) + "/.kvs-XXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;

@@ -155,6 +155,7 @@ void HttpClient::send(HttpRequest* request) {
     job->headers = request->getHeaders();
     job->body = request->getRequestData();
     Scheduler* fallback = Director::getInstance()->getScheduler();
+    bool unsent = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         job->connectTimeoutMs =
@@ -163,9 +164,19 @@ void HttpClient::send(HttpRequest* request) {
         job->maxBytes =
             request->getMaxResponseBytes() > 0 ? request->getMaxResponseBytes() : maxResponseBytes_;
         job->scheduler = scheduler_ ? scheduler_ : fallback;
-        queue_.push_back(std::move(job));
         ++pending_;
-        if (!worker_.joinable()) start();
+        // A header line that would smuggle in other headers fails the request unsent. Once
+        // queued, the job belongs to the worker thread.
+        job->error = request->headerError();
+        unsent = !job->error.empty();
+        if (!unsent) {
+            queue_.push_back(job);
+            if (!worker_.joinable()) start();
+        }
+    }
+    if (unsent) {
+        complete(std::move(job));
+        return;
     }
     wake_.notify_all();
     curl_multi_wakeup(static_cast<CURLM*>(multi_));

@@ -29,9 +29,12 @@ public:
     Type getRequestType() const { return type_; }
     void setUrl(const std::string& url) { url_ = url; }
     const std::string& getUrl() const { return url_; }
-    // Whole header lines, "Name: value".
+    // Whole header lines, "Name: value". A line holding CR, LF or NUL would end early and start
+    // another header: HttpClient fails such a request without sending it (see headerError).
     void setHeaders(std::vector<std::string> headers) { headers_ = std::move(headers); }
     const std::vector<std::string>& getHeaders() const { return headers_; }
+    // Empty when every header line can be sent as it stands, else why not.
+    std::string headerError() const;
     void setRequestData(const char* data, std::size_t size) { body_.assign(data, data + size); }
     const std::vector<char>& getRequestData() const { return body_; }
     void setTag(const std::string& tag) { tag_ = tag; }

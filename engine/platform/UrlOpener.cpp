@@ -19,7 +19,53 @@ std::string lower(std::string s) {
     return s;
 }
 
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A parameter name as a mail program reads it: percent-decoded, in lower case.
+std::string decodedName(const std::string& name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '%' && i + 2 < name.size() && hexValue(name[i + 1]) >= 0 &&
+            hexValue(name[i + 2]) >= 0) {
+            out += char(hexValue(name[i + 1]) * 16 + hexValue(name[i + 2]));
+            i += 2;
+        } else {
+            out += name[i];
+        }
+    }
+    return lower(out);
+}
+
 }  // namespace
+
+std::string UrlOpener::withoutAttachments(const std::string& url) {
+    if (schemeOf(url) != "mailto") return url;
+    const auto question = url.find('?');
+    if (question == std::string::npos) return url;
+    const auto hash = url.find('#', question);
+    const std::string query = url.substr(
+        question + 1, hash == std::string::npos ? std::string::npos : hash - question - 1);
+    std::string kept;
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        std::size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        const std::string param = query.substr(start, end - start);
+        const std::string name = decodedName(param.substr(0, param.find('=')));
+        if (!param.empty() && name != "attach" && name != "attachment") {
+            if (!kept.empty()) kept += '&';
+            kept += param;
+        }
+        start = end + 1;
+    }
+    return url.substr(0, question) + (kept.empty() ? "" : "?" + kept) +
+           (hash == std::string::npos ? "" : url.substr(hash));
+}
 
 UrlOpener& UrlOpener::instance() {
     static UrlOpener opener;
@@ -67,8 +113,9 @@ void UrlOpener::reapLocked() {
                    running_.end());
 }
 
-bool UrlOpener::openUrl(const std::string& url) {
-    if (!isAllowed(url)) return false;
+bool UrlOpener::openUrl(const std::string& address) {
+    if (!isAllowed(address)) return false;
+    const std::string url = withoutAttachments(address);
     std::lock_guard<std::mutex> lock(mutex_);
     reapLocked();
     std::string program = program_;

@@ -28,6 +28,11 @@ public:
     // The program started for an address; "xdg-open" (looked up in PATH) unless changed.
     void setOpenerProgram(std::string program);
 
+    // The address as it is opened: a mailto: address loses its "attach" and "attachment"
+    // parameters (a mail program would attach the file they name, which the address's author
+    // chose, not the person); any other address is unchanged.
+    static std::string withoutAttachments(const std::string& url);
+
     // The scheme of url in lower case, or "" when it has none.
     static std::string schemeOf(const std::string& url);
 

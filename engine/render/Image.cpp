@@ -51,7 +51,18 @@ struct JpegError {
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
     bool truncated = false;
+    bool tooManyScans = false;
 };
+
+// Called while libjpeg reads the data, at least once a scan: stops a picture of too many scans.
+void jpegProgress(j_common_ptr common) {
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    if (cinfo->input_scan_number > Image::kMaxJpegScans) {
+        auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+        err->tooManyScans = true;
+        std::longjmp(err->jump, 1);
+    }
+}
 
 void jpegFail(j_common_ptr cinfo) {
     auto* err = reinterpret_cast<JpegError*>(cinfo->err);
@@ -73,20 +84,27 @@ bool decodeJpeg(const std::uint8_t* bytes, std::size_t size, int& width, int& he
                 std::vector<std::uint8_t>& pixels, std::string& reason) {
     jpeg_decompress_struct cinfo;
     JpegError err;
+    jpeg_progress_mgr progress;
+    progress.progress_monitor = jpegProgress;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegFail;
     err.mgr.emit_message = jpegMessage;
     err.message[0] = '\0';
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
-        reason = std::string("JPEG data is not decodable: ") + err.message;
+        pixels.clear();
+        reason = err.tooManyScans
+                     ? "JPEG data has more than " + std::to_string(Image::kMaxJpegScans) + " scans"
+                     : std::string("JPEG data is not decodable: ") + err.message;
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.image_width > JDIMENSION(Image::kMaxDimension) ||
-        cinfo.image_height > JDIMENSION(Image::kMaxDimension)) {
+        cinfo.image_height > JDIMENSION(Image::kMaxDimension) ||
+        std::uint64_t(cinfo.image_width) * cinfo.image_height > Image::kMaxPixels) {
         reason = tooLarge(cinfo.image_width, cinfo.image_height);
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -138,7 +156,8 @@ Image Image::decode(const void* data, std::size_t size, std::size_t byteLimit) {
     if (isPng(bytes, size)) {
         std::uint32_t w = 0, h = 0;
         if (!pngDeclaredSize(bytes, size, w, h)) return failed("PNG data has no header");
-        if (w > std::uint32_t(kMaxDimension) || h > std::uint32_t(kMaxDimension))
+        if (w > std::uint32_t(kMaxDimension) || h > std::uint32_t(kMaxDimension) ||
+            std::uint64_t(w) * h > kMaxPixels)
             return failed(tooLarge(w, h));
 
         png_image png;

@@ -13,6 +13,11 @@ class Image {
 public:
     // Pictures wider or taller than this are refused before any pixel memory is allocated.
     static constexpr int kMaxDimension = 4096;
+    // Pictures of more pixels than this are refused before decoding (a cap on memory and time).
+    static constexpr std::uint64_t kMaxPixels = 4096u * 4096u;
+    // A progressive JPEG of more scans than this is refused while it is read: each scan is a pass
+    // over the whole picture, so a small file of many scans would otherwise take seconds.
+    static constexpr int kMaxJpegScans = 32;
     // Default cap on the encoded size a caller hands in (or a file may have).
     static constexpr std::size_t kDefaultByteLimit = 32u * 1024u * 1024u;
 

@@ -56,6 +56,16 @@ TEST_F(DataManagerTest, FirstLaunchStoresADefaultProfileAndLaterLaunchesReadIt) 
     EXPECT_FALSE(kv().has("faved"));
     EXPECT_FALSE(kv().has("rewarded"));
 
+    // A count stored at the top of its range, or beyond it by another build, stays there.
+    for (int64_t stored : {int64_t{2147483647}, int64_t{1} << 32}) {
+        kv().setInteger64("sessions", stored);
+        kv().flush();
+        data = relaunch();
+        EXPECT_EQ(data->sessions, 2147483647);
+        data->increaseSessionCount();
+        EXPECT_EQ(data->sessions, 2147483647);
+    }
+
     kv().setString("user", R"({"points": 12, "shared": 3})");
     kv().setString("faved", R"([{"tagObjectId": "-K1", "tagName": "bob", "savedTime": 5}])");
     kv().flush();

@@ -4,8 +4,11 @@
 #include "services/EmbeddedAuth.h"
 #include "services/EmbeddedServices.h"
 #include "services/LocalIdentityProvider.h"
+#include "services/Sqlite.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <condition_variable>
 #include <fstream>
@@ -160,4 +163,56 @@ TEST(Auth, ListenersAreToldOnRegistrationAndEveryChange) {
     signIn(app.get(), backend::GoogleAuthProvider::getCredential(token.token, ""));
     static_cast<services::EmbeddedAuth*>(auth)->waitIdle();
     EXPECT_EQ(recorder.states.size(), 3u);
+}
+
+// The data folder and the sign-in store are this user's only, and the kept session is a random
+// token verified against its hash: editing the store or the token file signs no one in.
+TEST(Auth, SignInFilesArePrivateAndTheSessionCannotBeForged) {
+    test::TempDir root;
+    const auto dir = root / "data";
+    auto modeOf = [](const std::filesystem::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+        return st.st_mode & 0777;
+    };
+    auto edit = [&](const char* sql) {
+        services::sqlite::Connection db(dir / "auth.sqlite");
+        db.exec(sql);
+    };
+    auto signedIn = [&]() -> std::string {
+        auto app = services::createEmbeddedApp(dir);
+        auto user = backend::Auth::getAuth(app.get())->currentUser();
+        return user ? user->uid() : "";
+    };
+    std::string alice, bob;
+    {
+        auto app = services::createEmbeddedApp(dir);
+        services::LocalIdentityProvider idp(dir);
+        auto t = idp.issueToken("google.com", kAlice);
+        alice = signIn(app.get(), backend::GoogleAuthProvider::getCredential(t.token, ""))
+                    .result()
+                    ->uid();
+        t = idp.issueToken("google.com", {"bob", "Bob", "bob@example.org", "", ""});
+        bob = signIn(app.get(), backend::GoogleAuthProvider::getCredential(t.token, ""))
+                  .result()
+                  ->uid();
+    }
+    EXPECT_EQ(modeOf(dir), 0700u);
+    for (const char* file : {"auth.sqlite", "database.sqlite", "session-token"}) {
+        EXPECT_EQ(modeOf(dir / file) & 077, 0u) << file;
+    }
+    ASSERT_EQ(signedIn(), bob);
+
+    // The session names bob; pointing it at alice's uid breaks it.
+    edit(("UPDATE signed_in SET uid = '" + alice + "'").c_str());
+    EXPECT_EQ(signedIn(), "");
+    // A bare uid in a table of its own signs no one in either.
+    edit(("CREATE TABLE IF NOT EXISTS session(slot INTEGER PRIMARY KEY, uid TEXT NOT NULL);"
+          "INSERT OR REPLACE INTO session(slot, uid) VALUES(1, '" +
+          alice + "')")
+             .c_str());
+    EXPECT_EQ(signedIn(), "");
+    // Nor does another token in the file.
+    { std::ofstream(dir / "session-token") << std::string(64, '0'); }
+    EXPECT_EQ(signedIn(), "");
 }

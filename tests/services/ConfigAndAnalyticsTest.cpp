@@ -56,6 +56,30 @@ TEST(RemoteConfig, FetchedValuesTakeEffectWhenActivatedAndPersist) {
     }
 }
 
+// A stored configuration that cannot be used (too deep to parse, not JSON, not an object) is moved
+// aside at start: the service runs without it and a later activation writes a fresh one.
+TEST(RemoteConfig, UnusableStoredFileIsMovedAsideNotFatal) {
+    std::string deep;
+    for (int i = 0; i < 30000; ++i) deep += "{\"a\":";
+    deep += "1" + std::string(30000, '}');
+    for (const std::string& bad :
+         {deep, std::string("{\"create_enabled\": tr"), std::string("[true]")}) {
+        test::TempDir dir;
+        writeText(dir / "remote-config/active.json", bad);
+        writeText(dir / "remote-config/fetched.json", bad);
+        auto app = services::createEmbeddedApp(dir.path());
+        auto* rc = backend::RemoteConfig::initialize(app.get());
+        EXPECT_FALSE(rc->getBoolean("create_enabled"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "remote-config/active.json"));
+        std::ifstream aside(dir / "remote-config/active.json.corrupt");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), bad);
+        writeText(dir / "remote-config/source.json", R"({"create_enabled": true})");
+        ASSERT_TRUE(rc->fetch().wait());
+        EXPECT_TRUE(rc->activateFetched());
+        EXPECT_TRUE(rc->getBoolean("create_enabled"));
+    }
+}
+
 TEST(Analytics, EachEventIsOneJsonLineWithTimeAndSession) {
     test::TempDir dir;
     auto app = services::createEmbeddedApp(dir.path());

@@ -128,9 +128,14 @@ TEST_F(DatabaseTest, RefusedKeysAndDepthWriteNothing) {
         {"/a$", 1},
         {"/a[0]", 1},
         {"/ctl\x01", 1},
+        {"/latin1-\xe9t\xe9", 1},  // not UTF-8: export would merge it with other such keys
+        {"/overlong-\xc0\xaf", 1},
+        {"/surrogate-\xed\xa0\x80", 1},
+        {"/cut-\xe2\x82", 1},
         {deep, 1},
         {"/ok", Variant::Map{{"bad/key", 1}}},
         {"/ok", Variant::Map{{"x.y", 1}, {"fine", 2}}},
+        {"/ok", Variant::Map{{"\xff", 1}}},
     };
     for (const auto& c : cases) {
         auto f = ref(c.path).setValue(c.value);
@@ -138,6 +143,8 @@ TEST_F(DatabaseTest, RefusedKeysAndDepthWriteNothing) {
         EXPECT_EQ(f.error(), toInt(ErrorCode::InvalidPath)) << c.path;
     }
     EXPECT_FALSE(get(ref("/")).exists());
+    set("/ok/caf\xc3\xa9-\xf0\x9f\x98\x80", 1);  // UTF-8 of two and four bytes is fine
+    EXPECT_EQ(get(ref("/ok")).value().mapValue().size(), 1u);
     auto read = ref("/a.b").getValue();
     ASSERT_TRUE(read.wait());
     EXPECT_NE(read.error(), 0);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 
 using namespace quorb;
@@ -113,4 +116,47 @@ TEST(Storage, AHeldDownloadStaysPendingUntilReleased) {
 
     faults->failNext(services::Operation::StoragePut);
     EXPECT_EQ(done(ref.putBytes(bytes, 3)).error(), toInt(ErrorCode::Injected));
+}
+
+// Only regular files are objects: a FIFO in the bucket fails at once instead of blocking the
+// worker, and the operations after it run.
+TEST(Storage, AFifoInTheBucketFailsWithoutBlocking) {
+    test::TempDir dir;
+    auto app = services::createEmbeddedApp(dir.path());
+    auto* storage = backend::Storage::getInstance(app.get());
+    std::filesystem::create_directories(dir / "storage/tags");
+    ASSERT_EQ(::mkfifo((dir / "storage/tags/fifo.png").c_str(), 0600), 0);
+    std::vector<uint8_t> buffer(1024);
+    auto fifo = storage->getReference().child("tags/fifo.png").getBytes(buffer.data(), 1024);
+    ASSERT_TRUE(fifo.wait(std::chrono::seconds(30)));
+    EXPECT_EQ(fifo.error(), toInt(ErrorCode::NotFound));
+    auto meta = storage->getReference().child("tags/fifo.png").getMetadata();
+    ASSERT_TRUE(meta.wait(std::chrono::seconds(30)));
+    EXPECT_EQ(meta.error(), toInt(ErrorCode::NotFound));
+    uint8_t one = 1;
+    auto put = storage->getReference().child("tags/ok.png").putBytes(&one, 1);
+    ASSERT_TRUE(put.wait(std::chrono::seconds(30)));
+    EXPECT_EQ(put.error(), 0);
+}
+
+// Object names up to the file-name limit of 255 bytes round-trip: the temporary file of a put
+// does not lengthen the name.
+TEST(Storage, NamesUpToTheFileNameLimitWork) {
+    test::TempDir dir;
+    auto app = services::createEmbeddedApp(dir.path());
+    auto* storage = backend::Storage::getInstance(app.get());
+    for (size_t length : {239u, 250u, 255u}) {
+        std::string name = "tags/" + std::string(length - 4, 'n') + ".png";
+        std::vector<uint8_t> bytes(100, uint8_t(length));
+        auto put = storage->getReference().child(name).putBytes(bytes.data(), bytes.size());
+        ASSERT_EQ(done(put).error(), 0) << length << ": " << put.errorMessage();
+        std::vector<uint8_t> back(200);
+        auto get = storage->getReference().child(name).getBytes(back.data(), back.size());
+        ASSERT_EQ(done(get).error(), 0) << length;
+        EXPECT_EQ(*get.result(), 100u);
+        EXPECT_EQ(back[99], uint8_t(length));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "storage/tags")) {
+        EXPECT_EQ(entry.path().extension(), ".png") << entry.path();  // no temporary file left
+    }
 }

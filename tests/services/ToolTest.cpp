@@ -4,8 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 using namespace quorb;
@@ -23,8 +25,8 @@ std::string quote(const std::string& s) {
     return q + "'";
 }
 
-Result tool(const test::TempDir& dir, const std::vector<std::string>& args) {
-    std::string cmd = quote(QUORB_DB_TOOL) + " --data-dir " + quote(dir.path().string());
+Result run(const std::string& prefix, const std::vector<std::string>& args) {
+    std::string cmd = prefix + quote(QUORB_DB_TOOL);
     for (const auto& a : args) cmd += " " + quote(a);
     cmd += " 2>/dev/null";
     Result r;
@@ -35,6 +37,15 @@ Result tool(const test::TempDir& dir, const std::vector<std::string>& args) {
     int status = pclose(p);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+Result tool(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"--data-dir", dir.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    return run("", all);
+}
+Result tool(const test::TempDir& dir, const std::vector<std::string>& args) {
+    return tool(dir.path(), args);
 }
 
 }  // namespace
@@ -76,6 +87,7 @@ TEST(QuorbDb, BadInputExitsWithTwoAndWritesNothing) {
         {"query", "/tags", "--order-by", "tag"},
         {"query", "/tags", "--sort", "tag", "--equal-to", "x"},
         {"seed", (dir / "missing").string()},
+        {"set", "/a", std::string(30000, '[') + std::string(30000, ']')},
     };
     for (const auto& args : cases) {
         std::string joined;
@@ -84,4 +96,77 @@ TEST(QuorbDb, BadInputExitsWithTwoAndWritesNothing) {
     }
     EXPECT_EQ(nlohmann::json::parse(tool(dir, {"export"}).out),
               nlohmann::json::parse(R"({"a":1})"));
+}
+
+// Read commands change nothing: an empty file stays empty, and a folder this user may not write
+// to is read.
+TEST(QuorbDb, ReadCommandsNeverWrite) {
+    test::TempDir dir;
+    { std::ofstream(dir / "database.sqlite"); }
+    for (const char* command : {"get", "export", "check"}) {
+        std::vector<std::string> args = {command};
+        if (std::string(command) == "get") args.push_back("/tags");
+        auto r = tool(dir, args);
+        EXPECT_EQ(r.status, 0) << command;
+    }
+    EXPECT_EQ(tool(dir, {"query", "/t", "--order-by", "a", "--equal-to", "x"}).out, "{}\n");
+    EXPECT_EQ(std::filesystem::file_size(dir / "database.sqlite"), 0u);
+    std::filesystem::remove(dir / "database.sqlite");
+
+    ASSERT_EQ(tool(dir, {"set", "/tags/k1", R"({"tag":"abc"})"}).status, 0);
+    // The superuser writes anywhere: the read-only case runs as the unprivileged "nobody".
+    std::string as = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    std::filesystem::permissions(
+        dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                        std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    std::filesystem::permissions(dir / "database.sqlite", std::filesystem::perms::others_read,
+                                 std::filesystem::perm_options::add);
+    auto got = run(as, {"--data-dir", dir.path().string(), "get", "/tags/k1/tag"});
+    auto all = run(as, {"--data-dir", dir.path().string(), "export"});
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.out, "\"abc\"\n");
+    EXPECT_EQ(all.status, 0);
+}
+
+TEST(QuorbDb, FolderPathsQueriesAndTheRoot) {
+    test::TempDir dir;
+    // A data folder that is missing or is a file, or none given, is bad input.
+    EXPECT_EQ(tool(dir / "missing", {"get", "/"}).status, 2);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    { std::ofstream(dir / "plain"); }
+    EXPECT_EQ(tool(dir / "plain", {"export"}).status, 2);
+    EXPECT_EQ(run("", {"--data-dir"}).status, 2);
+
+    // One path, however it is written.
+    ASSERT_EQ(tool(dir, {"set", "tags", R"({"k1":{"n":5,"on":true,"t":"5"}})"}).status, 0);
+    for (const char* p : {"tags", "/tags", "//tags", "/tags/", "tags//k1/.."}) {
+        auto r = tool(dir, {"get", p});
+        if (std::string(p).find("..") != std::string::npos) {
+            EXPECT_EQ(r.status, 2) << p;
+        } else {
+            EXPECT_EQ(nlohmann::json::parse(r.out)["k1"]["n"], 5) << p;
+        }
+    }
+
+    // --equal-to matches the kind --type names; a text "5" is not the number 5.
+    auto keys = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"query", "/tags"});
+        auto r = tool(dir, args);
+        return r.status == 0 ? nlohmann::json::parse(r.out).size() : size_t(100 + r.status);
+    };
+    EXPECT_EQ(keys({"--order-by", "n", "--equal-to", "5", "--type", "number"}), 1u);
+    EXPECT_EQ(keys({"--order-by", "n", "--equal-to", "5"}), 0u);
+    EXPECT_EQ(keys({"--order-by", "t", "--equal-to", "5"}), 1u);
+    EXPECT_EQ(keys({"--order-by", "on", "--equal-to", "true", "--type", "boolean"}), 1u);
+    EXPECT_EQ(keys({"--order-by", "on", "--equal-to", "yes", "--type", "boolean"}), 102u);
+    EXPECT_EQ(keys({"--order-by", "n", "--equal-to", "five", "--type", "number"}), 102u);
+    EXPECT_EQ(keys({"--order-by", "a/b", "--equal-to", "5"}), 102u);
+
+    // The whole tree goes only when asked for in so many words.
+    EXPECT_EQ(tool(dir, {"remove", "/"}).status, 2);
+    EXPECT_EQ(tool(dir, {"set", "//", "{}"}).status, 2);
+    EXPECT_EQ(nlohmann::json::parse(tool(dir, {"get", "/tags/k1/n"}).out), 5);
+    EXPECT_EQ(tool(dir, {"remove", "--force", "/"}).status, 0);
+    EXPECT_EQ(tool(dir, {"export"}).out, "null\n");
 }

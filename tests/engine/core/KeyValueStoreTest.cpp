@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -66,9 +67,8 @@ TEST(KeyValueStore, RoundTripWithDefaultsAndTypes) {
 
 TEST(KeyValueStore, UnreadableFileIsMovedAside) {
     fs::path dir = freshFolder("corrupt");
-    for (const std::string& bad :
-         {std::string("{\"sessions\": 4, "), std::string("[1,2]"),
-          std::string("{\"a\":{\"nested\":1}}"), std::string("\x01\xff garbage")}) {
+    for (const std::string& bad : {std::string("{\"sessions\": 4, "), std::string("[1,2]"),
+                                   std::string("\x01\xff garbage")}) {
         fs::path file = dir / "store.json";
         { std::ofstream(file, std::ios::binary) << bad; }
         KeyValueStore store(file.string());
@@ -131,4 +131,135 @@ TEST(KeyValueStore, KillDuringFlushLoopLeavesOldOrNewContent) {
         lastGeneration = generation;
     }
     EXPECT_GT(lastGeneration, 0);
+}
+
+// One value the store cannot hold costs that key only; non-finite numbers are refused up front.
+TEST(KeyValueStore, BadValuesCostTheirKeyOnly) {
+    fs::path file = freshFolder("badvalues") / "store.json";
+    {
+        KeyValueStore store(file.string());
+        for (int i = 0; i < 100; ++i) store.setInteger("k" + std::to_string(i), i);
+        EXPECT_FALSE(store.setDouble("k7", std::nan("")));
+        EXPECT_FALSE(store.setDouble("inf", -HUGE_VAL));
+        EXPECT_TRUE(store.setDouble("half", 0.5));
+        EXPECT_EQ(store.getInteger("k7"), 7);
+        EXPECT_FALSE(store.has("inf"));
+        ASSERT_TRUE(store.flush());
+    }
+    EXPECT_EQ(KeyValueStore(file.string()).getInteger("k99"), 99);
+
+    // A file written elsewhere with values of other kinds.
+    std::string text = readFile(file);
+    text.insert(1, R"("null": null, "list": [1], "map": {"a": 1}, "huge": 18446744073709551615,)");
+    { std::ofstream(file, std::ios::binary) << text; }
+    KeyValueStore store(file.string());
+    EXPECT_EQ(store.getLoadState(), KeyValueStore::LoadState::Loaded);
+    for (const char* dropped : {"null", "list", "map", "huge"}) EXPECT_FALSE(store.has(dropped));
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(store.getInteger("k" + std::to_string(i), -1), i);
+    EXPECT_DOUBLE_EQ(store.getDouble("half"), 0.5);
+}
+
+// A store file that exists but cannot be read is neither judged corrupt nor replaced.
+TEST(KeyValueStore, UnreadableFileIsLeftAlone) {
+    fs::path dir = freshFolder("unreadable");
+    fs::path file = dir / "store.json";
+    fs::create_directory(file);  // reading it fails (EISDIR)
+    {
+        KeyValueStore store(file.string());
+        EXPECT_EQ(store.getLoadState(), KeyValueStore::LoadState::Unreadable);
+        store.setInteger("sessions", 1);
+        EXPECT_FALSE(store.flush());
+    }
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_FALSE(fs::exists(file.string() + ".corrupt"));
+    fs::remove(file);
+
+    if (::geteuid() == 0) return;  // permissions do not stop the superuser
+    { std::ofstream(file) << R"({"sessions": 5})"; }
+    fs::permissions(file, fs::perms::none);
+    {
+        KeyValueStore store(file.string());
+        EXPECT_EQ(store.getLoadState(), KeyValueStore::LoadState::Unreadable);
+        store.setInteger("sessions", 1);
+        EXPECT_FALSE(store.flush());
+    }
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readFile(file), R"({"sessions": 5})");
+}
+
+// Integers keep 64 bits through the file; the int getter clamps instead of wrapping.
+TEST(KeyValueStore, IntegersKeepSixtyFourBits) {
+    fs::path file = freshFolder("int64") / "store.json";
+    const int64_t big = int64_t{1} << 32, low = -(int64_t{1} << 40);
+    {
+        KeyValueStore store(file.string());
+        store.setInteger64("big", big);
+        store.setInteger64("low", low);
+        store.setInteger64("max", INT64_MAX);
+        store.setInteger("int", -5);
+        ASSERT_TRUE(store.flush());
+    }
+    KeyValueStore store(file.string());
+    EXPECT_EQ(store.getInteger64("big"), big);
+    EXPECT_EQ(store.getInteger64("max"), INT64_MAX);
+    EXPECT_EQ(store.getInteger("big"), 2147483647);
+    EXPECT_EQ(store.getInteger("low"), -2147483647 - 1);
+    EXPECT_EQ(store.getInteger("int"), -5);
+    EXPECT_EQ(store.getInteger64("int"), -5);
+}
+
+// Two processes flush the same store over and over while this one reads the file and starts
+// stores on it: every read is a whole file of one writer, and no start judges it corrupt.
+TEST(KeyValueStore, TwoProcessesFlushingWhileAThirdReadsAndStarts) {
+    fs::path file = freshFolder("twoproc") / "store.json";
+    {
+        KeyValueStore seed(file.string());
+        seed.setInteger("writer", 0);
+        ASSERT_TRUE(seed.flush());
+    }
+    constexpr int kFlushes = 400;
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = ::fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            KeyValueStore store(file.string());
+            for (int i = 0; i < kFlushes; ++i) {
+                store.setInteger("writer", w + 1);
+                store.setInteger("n", i);
+                // Each writer's payload differs in length and content, so a mix would show.
+                store.setString("payload", std::string(8192 + w * 3000 + i, char('a' + w)));
+                if (!store.flush()) ::_exit(1);
+            }
+            ::_exit(0);
+        }
+    }
+    int reads = 0, alive = 2;
+    int status[2] = {0, 0};
+    bool done[2] = {false, false};
+    while (alive > 0) {
+        for (int w = 0; w < 2; ++w) {
+            if (!done[w] && ::waitpid(writers[w], &status[w], WNOHANG) == writers[w]) {
+                done[w] = true;
+                --alive;
+            }
+        }
+        ++reads;
+        std::string text = readFile(file);
+        nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+        ASSERT_TRUE(doc.is_object()) << "read " << reads << ": " << text.size() << " bytes";
+        KeyValueStore store(file.string());
+        ASSERT_EQ(store.getLoadState(), KeyValueStore::LoadState::Loaded) << "start " << reads;
+        int writer = store.getInteger("writer");
+        if (writer > 0) {
+            EXPECT_EQ(store.getString("payload"),
+                      std::string(8192 + (writer - 1) * 3000 + store.getInteger("n"),
+                                  char('a' + writer - 1)));
+        }
+    }
+    for (int w = 0; w < 2; ++w) EXPECT_TRUE(WIFEXITED(status[w]) && WEXITSTATUS(status[w]) == 0);
+    // No temporary file is left behind.
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        EXPECT_EQ(entry.path().filename(), "store.json");
+    }
 }

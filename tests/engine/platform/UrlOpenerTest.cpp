@@ -100,6 +100,27 @@ TEST_F(UrlOpenerTest, ShellCharactersReachTheOpenerAsOneArgument) {
     EXPECT_FALSE(fs::exists(dir_ / "pwned"));
 }
 
+// A mail address from someone else must not make the mail program attach a private file.
+TEST_F(UrlOpenerTest, MailAddressesLoseTheirAttachments) {
+    struct Case {
+        const char* url;
+        const char* opened;
+    } cases[] = {
+        {"mailto:a@example.org?attach=/home/me/.ssh/id_rsa", "mailto:a@example.org"},
+        {"mailto:a@example.org?subject=Hi&ATTACHMENT=%2Fetc%2Fshadow&body=x",
+         "mailto:a@example.org?subject=Hi&body=x"},
+        {"MAILTO:a@example.org?%61ttach=file:///x&attach&cc=b@example.org",
+         "MAILTO:a@example.org?cc=b@example.org"},
+        {"mailto:a@example.org?subject=attach=me", "mailto:a@example.org?subject=attach=me"},
+        {"https://example.org/?attach=x", "https://example.org/?attach=x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UrlOpener::withoutAttachments(c.url), c.opened) << c.url;
+    ASSERT_TRUE(UrlOpener::instance().openUrl(cases[1].url));
+    const auto args = openerArguments();
+    ASSERT_EQ(args.size(), 1u);
+    EXPECT_EQ(args[0], cases[1].opened);
+}
+
 TEST_F(UrlOpenerTest, MissingOpenerReportsFailure) {
     UrlOpener::instance().setOpenerProgram((dir_ / "no-such-opener").string());
     EXPECT_FALSE(UrlOpener::instance().openUrl("https://example.org"));

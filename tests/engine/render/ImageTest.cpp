@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "engine/render/Image.h"
+#include "engine/render/helpers/HostileJpeg.h"
 
 namespace {
 
@@ -200,6 +201,23 @@ TEST(ImageDecode, LargestAllowedSizeDecodes) {
     const auto bytes = pngBytes(wide);
     const Image decoded = Image::decode(bytes.data(), bytes.size());
     EXPECT_EQ(decoded.width(), 4096) << decoded.error();
+}
+
+// Each scan of a progressive JPEG is a pass over the whole picture: past the limit, the picture is
+// refused while it is read instead of taking seconds. Ordinary progressive pictures decode.
+TEST(ImageDecode, ProgressiveJpegOfTooManyScansIsRefused) {
+    const auto plain = quorb::test::manyScanJpeg(64, 48, 0);
+    const Image ordinary = Image::decode(plain.data(), plain.size());
+    ASSERT_FALSE(ordinary.empty()) << ordinary.error();
+    EXPECT_EQ(ordinary.pixelAt(10, 10), 0x808080FFu);
+    const auto atLimit = quorb::test::manyScanJpeg(64, 48, Image::kMaxJpegScans);
+    EXPECT_FALSE(Image::decode(atLimit.data(), atLimit.size()).empty());
+    for (int scans : {Image::kMaxJpegScans + 1, 5000}) {
+        const auto bytes = quorb::test::manyScanJpeg(64, 48, scans);
+        const Image image = Image::decode(bytes.data(), bytes.size());
+        EXPECT_TRUE(image.empty()) << scans;
+        EXPECT_NE(image.error().find("scans"), std::string::npos) << image.error();
+    }
 }
 
 TEST(ImageLoad, FilesAreCheckedAgainstTheLimitBeforeReading) {
