@@ -13,6 +13,7 @@
 #include "engine/core/Director.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/LayoutParameter.h"
@@ -36,14 +37,16 @@ constexpr float kTypeShift = 5;
 
 engine::ui::Button* textButton(const std::string& picture, const std::string& title) {
     engine::ui::Button* button = engine::ui::Button::create(picture);
-    const float height = button->getContentSize().height;
     button->setScale9Enabled(true);
+    button->setCapInsets(engine::Rect(15, 10, 50, 50));
     button->setTitleText(title);
     button->setTitleColor(engine::Color3B(255, 255, 255));
     button->setTitleFontName(FONT_REGULAR);
-    button->setTitleFontSize(8);
-    const float width = button->getTitleRenderer()->getContentSize().width + 16;
-    button->setContentSize(engine::Size(width, height));
+    button->setTitleFontSize(10);
+    // 16 wider than the title; as high as the title and a margin, as the other dialogs' text
+    // buttons (the picture itself is drawn taller).
+    const engine::Size titleSize = button->getTitleRenderer()->getContentSize();
+    button->setContentSize(engine::Size(titleSize.width + 16, titleSize.height + 8));
     return button;
 }
 }  // namespace

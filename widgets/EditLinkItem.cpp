@@ -9,6 +9,7 @@
 #include "platform/StringHelper.h"
 
 #include "engine/render/Label.h"
+#include "engine/render/NineSliceSprite.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
@@ -197,7 +198,11 @@ void EditLinkItem::setEnabled(bool enabled) {
 
 void EditLinkItem::setupEmpty() {
     _addRow = true;
-    addressField->setOpacity(50);
+    // The field's picture fades; the plus and the text on it stay clear.
+    for (engine::Node* picture : {static_cast<engine::Node*>(addressField->getRendererNormal()),
+                                  static_cast<engine::Node*>(addressField->getRendererClicked())}) {
+        if (picture) picture->setOpacity(50);
+    }
     addressField->setZoomScale(0.02f);
     typeBubble->setColor(kAddColor);
     icon->setTexture("res/editPlus.png");

@@ -6,6 +6,7 @@
 #include "dialogs/SelectTypeTextDialog.h"
 
 #include "dialogs/helpers/DialogFixture.h"
+#include "host/desktop/DesktopOverlay.h"
 #include "widgets/Bubble.h"
 #include "widgets/GradientBackground.h"
 
@@ -26,7 +27,9 @@ namespace {
 
 constexpr int kFacebook = 1;
 constexpr int kInstagram = 3;
+constexpr int kMail = 25;
 constexpr int kGmail = 26;
+constexpr int kSms = 28;
 constexpr int kCustomType = 33;
 
 class EditLinkDialogTest : public quorb::testing::DialogFixture {
@@ -160,7 +163,9 @@ TEST_F(EditLinkDialogTest, TypingGuessesTheNetworkOfANewLinkAfterThreeCharacters
         std::string title;
     };
     const Case cases[] = {
-        {"Ann@Example.org", "mail", 0, addTitle},
+        // A mail address contains a web address: the catalogue's patterns find its network.
+        {"Ann@Example.org", "", kMail, "MAIL LINK"},
+        {"ann@gmail.com", "", kGmail, "GMAIL LINK"},
         {"+33612345678", "phone", 0, addTitle},
         {"ann.smith_", "profile", 0, addTitle},
         {"https://www.Facebook.com/ann", "", kFacebook, "FACEBOOK LINK"},
@@ -225,32 +230,43 @@ TEST_F(EditLinkDialogTest, AnExistingLinkKeepsItsTypeAndSavesWhatTheBoxHolds) {
 
 TEST_F(EditLinkDialogTest, ThePickerOffersTheTypesOfTheTypedKindAndItsChoiceIsSaved) {
     EditLinkDialog* dialog = openEditor();
+    // A guessed network opens the picker on its page, with every type.
     driver->typeText("ann@example.org");
-    ASSERT_EQ(dialog->connectionFilter, "mail");
     SelectTypeDialog* picker = openPicker(dialog);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->pageView->getCurrentPageIndex(), kMail / 12);
+    EXPECT_EQ(shownTypes(picker->pageView).size(), FirebaseData::getInstance()->types.size());
+    driver->key(engine::KeyCode::Back);
+    driver->advance(2);
+
+    // A phone number: only the types reached by a number.
+    tapOn(input());
+    retype("+33612345678");
+    ASSERT_EQ(dialog->connectionFilter, "phone");
+    picker = openPicker(dialog);
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->getParent(), dialog->getParent());
     EXPECT_GT(picker->getLocalZOrder(), dialog->getLocalZOrder());
-    EXPECT_EQ(shownTypes(picker->pageView), (std::vector<int>{25, kGmail}));
+    EXPECT_EQ(shownTypes(picker->pageView), (std::vector<int>{9, 27, kSms, 29}));
     EXPECT_FALSE(input()->isVisible()) << "the edit box is hidden under the picker";
 
-    choose(picker, kGmail);
+    choose(picker, kSms);
     driver->advance(2);
     EXPECT_EQ(dialog->picker(), nullptr);
     EXPECT_TRUE(input()->isVisible());
     EXPECT_TRUE(input()->isEditing()) << "the keyboard comes back to the edit box";
-    EXPECT_EQ(bubble()->linkType, kGmail);
-    EXPECT_EQ(dialog->link.type, kGmail);
+    EXPECT_EQ(bubble()->linkType, kSms);
+    EXPECT_EQ(dialog->link.type, kSms);
     EXPECT_FALSE(selectText()->isVisible());
-    EXPECT_EQ(title(), "GMAIL " + QuorbHelper::getLocalizedString("dialog_edit_link_title_custom"));
-    EXPECT_EQ(input()->getPlaceHolder(), FirebaseData::getInstance()->getTypePlaceholder(kGmail));
+    EXPECT_EQ(title(), "SMS " + QuorbHelper::getLocalizedString("dialog_edit_link_title_custom"));
+    EXPECT_EQ(input()->getPlaceHolder(), FirebaseData::getInstance()->getTypePlaceholder(kSms));
 
     // A chosen type stays while a web address is typed.
     retype("facebook.com/ann");
-    EXPECT_EQ(bubble()->linkType, kGmail);
+    EXPECT_EQ(bubble()->linkType, kSms);
     tapOn(driver->find("//saveButton"));
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(saved[0].type, kGmail);
+    EXPECT_EQ(saved[0].type, kSms);
 }
 
 TEST_F(EditLinkDialogTest, TheCustomTypeCarriesItsTextToTheBubbleAndBackToThePicker) {
@@ -345,7 +361,7 @@ TEST_F(EditLinkDialogTest, TestingHandsTheAddressToTheOpenerOrSaysItCannotBeOpen
     // stays.
     retype("ftp://http.example.org/file");
     tapOn(driver->find("//testButton"));
-    ASSERT_TRUE(driver->advanceUntil([&] { return host->overlay().find("hostToast"); }));
+    ASSERT_TRUE(driver->advanceUntil([&] { return host->overlay().find("hostToast") != nullptr; }));
     bool saysIt = false;
     for (engine::Node* child : host->overlay().find("hostToast")->getChildren()) {
         auto* label = dynamic_cast<engine::Label*>(child);
@@ -375,7 +391,7 @@ TEST_F(EditLinkDialogTest, DialogWithAndWithoutThePicker) {
         EXPECT_TRUE(inside(driver->find("//testButton")));
         EXPECT_TRUE(inside(bubble()));
 
-        retype("ann@example.org");
+        retype("+33612345678");
         SelectTypeDialog* picker = openPicker(dialog);
         ASSERT_NE(picker, nullptr);
         screen(std::string("edit-link-dialog-picker-") + frame.name);

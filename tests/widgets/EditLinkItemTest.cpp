@@ -252,7 +252,7 @@ TEST_F(EditLinkItemTest, ListOfRowsInEveryState) {
         auto fillPixel = [&](EditLinkItem* item) {
             const engine::Size size = item->enableButton->getContentSize();
             const engine::Vec2 at = item->enableButton->convertToWorldSpace(
-                engine::Vec2(size.width * 0.5f, size.height * 0.15f));
+                engine::Vec2(size.width * 0.3f, size.height * 0.7f));
             return pixel(image, at.x, at.y);
         };
         EXPECT_TRUE(near(fillPixel(items[0]), items[0]->enabledFill->getColor(), 24));
