@@ -1,5 +1,6 @@
 #include "dialogs/EditLinkDialog.h"
 
+#include "dialogs/DialogButton.h"
 #include "dialogs/SelectTypeDialog.h"
 
 #include "backend/FirebaseData.h"
@@ -35,18 +36,11 @@ constexpr size_t kGuessAfterChars = 3;
 // How far the bubble moves down and the edit box up once a type shows (the hint goes).
 constexpr float kTypeShift = 5;
 
+// The dialogs' action button, 16 points wider than its title.
 engine::ui::Button* textButton(const std::string& picture, const std::string& title) {
-    engine::ui::Button* button = engine::ui::Button::create(picture);
-    button->setScale9Enabled(true);
-    button->setCapInsets(engine::Rect(15, 10, 50, 50));
-    button->setTitleText(title);
-    button->setTitleColor(engine::Color3B(255, 255, 255));
-    button->setTitleFontName(FONT_REGULAR);
-    button->setTitleFontSize(10);
-    // 16 wider than the title; as high as the title and a margin, as the other dialogs' text
-    // buttons (the picture itself is drawn taller).
-    const engine::Size titleSize = button->getTitleRenderer()->getContentSize();
-    button->setContentSize(engine::Size(titleSize.width + 16, titleSize.height + 8));
+    engine::ui::Button* button = createDialogButton(picture, title, 0);
+    const float titleWidth = button->getTitleRenderer()->getContentSize().width;
+    button->setContentSize(engine::Size(titleWidth + 16, button->getContentSize().height));
     return button;
 }
 }  // namespace
