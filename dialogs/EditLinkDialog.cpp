@@ -210,9 +210,9 @@ void EditLinkDialog::editBoxTextChanged(engine::ui::EditBox* box, const std::str
 
 void EditLinkDialog::showIconPicker() {
     if (!getParent() || (_picker.get() && _picker.get()->getParent())) return;
-    // The edit box would show through the picker: it is hidden while the picker is open.
     SelectTypeDialog* picker = SelectTypeDialog::create();
     if (!picker) return;
+    // The edit box would show through the picker: it is hidden while the picker is open.
     engine::WeakRef<engine::ui::EditBox> box(_input);
     engine::WeakRef<SelectTypeDialog> shown(picker);
     runAction(engine::Sequence::create(engine::DelayTime::create(0.0001f),
