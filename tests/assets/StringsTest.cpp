@@ -98,6 +98,7 @@ const std::vector<std::string> kScreenKeys = {
     "dialog_edit_link_placeholder",
     "dialog_edit_link_test",
     "dialog_edit_link_save",
+    "dialog_edit_link_test_failed",  // the toast of an address the system does not open
     // type pickers
     "dialog_type_title",
     "dialog_type_title2",

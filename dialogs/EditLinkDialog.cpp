@@ -1,0 +1,292 @@
+#include "dialogs/EditLinkDialog.h"
+
+#include "dialogs/DialogButton.h"
+#include "dialogs/SelectTypeDialog.h"
+
+#include "backend/FirebaseData.h"
+#include "platform/Constants.h"
+#include "platform/QuorbHelper.h"
+#include "platform/StringHelper.h"
+#include "platform/ValidationHelper.h"
+#include "widgets/Bubble.h"
+
+#include "engine/actions/Actions.h"
+#include "engine/core/Director.h"
+#include "engine/platform/UrlOpener.h"
+#include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/LayoutParameter.h"
+#include "engine/ui/RelativeBox.h"
+#include "engine/ui/Utf8.h"
+
+#include <algorithm>
+
+namespace quorb {
+
+namespace {
+using engine::ui::Margin;
+using engine::ui::RelativeLayoutParameter;
+using Align = RelativeLayoutParameter::Align;
+
+constexpr int kCustomType = 33;
+// Typed texts up to this many characters are too short to guess from.
+constexpr size_t kGuessAfterChars = 3;
+// How far the bubble moves down and the edit box up once a type shows (the hint goes).
+constexpr float kTypeShift = 5;
+
+// The dialogs' action button, 16 points wider than its title.
+engine::ui::Button* textButton(const std::string& picture, const std::string& title) {
+    engine::ui::Button* button = createDialogButton(picture, title, 0);
+    const float titleWidth = button->getTitleRenderer()->getContentSize().width;
+    button->setContentSize(engine::Size(titleWidth + 16, button->getContentSize().height));
+    return button;
+}
+}  // namespace
+
+EditLinkDialog* EditLinkDialog::create() { return initAndAutorelease(new EditLinkDialog()); }
+
+void EditLinkDialog::onDialogStart() {
+    titleLabel->setString(QuorbHelper::getLocalizedString("dialog_edit_link_title"));
+    titleLabel->setFontSize(10);
+    titleLabel->setPositionY(titleLabel->getPositionY() + 3);
+    titleIcon->setVisible(false);
+    closeButton->setLayoutParameter(
+        RelativeLayoutParameter::create(Align::ParentTopRight, Margin(0, 10, 12, 0)));
+
+    panel->setBackGroundImageScale9Enabled(true);
+    panel->setBackGroundImage("res/dialogs/editBg.png");
+    panel->setBackGroundImageCapInsets(engine::Rect(20, 20, 20, 20));
+    panel->setContentSize(
+        engine::Size(visibleSize.width - (QuorbHelper::isTablet() ? 40 : 20), 140));
+    panel->setPositionY(panel->getPositionY() + 40);
+    content->setContentSize(engine::Size(content->getContentSize().width, 140));
+    content->setLayoutParameter(
+        RelativeLayoutParameter::create(Align::ParentBottomCenterHorizontal, Margin(0, 0, 0, -10)));
+    const engine::Size area = content->getContentSize();
+
+    _bubble = Bubble::create();
+    _bubble->setName("bubble");
+    // The bubble's own colours: a type coloured by place takes the second place's colour.
+    _bubble->customColors = false;
+    _bubble->setTag(1);
+    _bubble->setBubbleType(E_BUBBLE_TYPE_SELECT);
+    _bubble->setScale(1.1f);
+    const float bubbleHeight = _bubble->getContentSize().height;
+    _bubble->setPosition(area.width * 0.5f, area.height - bubbleHeight - 15);
+    _bubble->addClickEventListener([this](engine::Ref*) { showIconPicker(); });
+    content->addChild(_bubble);
+
+    _selectText = engine::Label::createWithTTF("SELECT NETWORK", FONT_REGULAR, 8);
+    _selectText->setName("selectText");
+    _selectText->enableUnderline(true);
+    _selectText->setPosition(_bubble->getPositionX(), _bubble->getPositionY() - 25);
+    content->addChild(_selectText);
+
+    _input = engine::ui::EditBox::create(engine::Size(150, 20), "res/enterLinkBg.png");
+    _input->setName("editLinkInput");
+    _input->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    _input->setInputMode(engine::ui::EditBox::InputMode::SingleLine);
+    _input->setInputFlag(engine::ui::EditBox::InputFlag::Sensitive);
+    _input->setReturnType(engine::ui::EditBox::KeyboardReturnType::Send);
+    _input->setPlaceHolder(QuorbHelper::getLocalizedString("dialog_edit_link_placeholder"));
+    _input->setPlaceholderFontSize(8);
+    _input->setFont(FONT_REGULAR, 8);
+    _input->setFontColor(engine::Color3B(0, 0, 0));
+    _input->setPosition(
+        engine::Vec2(area.width * 0.5f, _bubble->getPositionY() - bubbleHeight * 0.5f - 35));
+    _input->setDelegate(this);
+    content->addChild(_input);
+    const float buttonsY = _input->getPositionY() - _input->getContentSize().height * 0.5f - 20;
+
+    engine::ui::Button* test =
+        textButton("res/shareBg.png", QuorbHelper::getLocalizedString("dialog_edit_link_test"));
+    test->setName("testButton");
+    test->setPosition(engine::Vec2(10 + test->getContentSize().width * 0.5f, buttonsY));
+    test->addClickEventListener([this](engine::Ref*) { testLinkPressed(); });
+    content->addChild(test);
+
+    engine::ui::Button* save =
+        textButton("res/deleteBg.png", QuorbHelper::getLocalizedString("dialog_edit_link_save"));
+    save->setName("saveButton");
+    save->setPosition(
+        engine::Vec2(area.width - save->getContentSize().width * 0.5f - 10, buttonsY));
+    save->addClickEventListener([this](engine::Ref*) { saveLinkPressed(); });
+    content->addChild(save);
+
+    _title = titleLabel->getString();
+}
+
+void EditLinkDialog::onDialogExit() {
+    // The picker, if open, notices that its opener has gone and leaves at the next frame.
+    engine::Director::getInstance()->setSoftKeyboardVisible(false);
+}
+
+bool EditLinkDialog::showTitleFor(int type, bool updateWithoutNetwork) {
+    const std::string network =
+        StringHelper::asciiUpper(FirebaseData::getInstance()->getTypeNetwork(type));
+    if (!network.empty()) {
+        titleLabel->setString(network + " " +
+                              QuorbHelper::getLocalizedString("dialog_edit_link_title_custom"));
+    } else if (updateWithoutNetwork) {
+        titleLabel->setString(QuorbHelper::getLocalizedString("dialog_edit_link_title_update"));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void EditLinkDialog::showPlaceholderFor(int type) {
+    std::string placeholder = FirebaseData::getInstance()->getTypePlaceholder(type);
+    if (placeholder.empty())
+        placeholder = QuorbHelper::getLocalizedString("dialog_edit_link_placeholder");
+    _input->setPlaceHolder(placeholder);
+}
+
+void EditLinkDialog::makeRoomForType() {
+    if (!_selectText->isVisible()) return;
+    _selectText->setVisible(false);
+    _bubble->setPositionY(_bubble->getPositionY() - kTypeShift);
+    _input->setPositionY(_input->getPositionY() + kTypeShift);
+}
+
+void EditLinkDialog::openKeyboardLater(float delay) {
+    engine::WeakRef<engine::ui::EditBox> box(_input);
+    runAction(
+        engine::Sequence::create(engine::DelayTime::create(delay), engine::CallFunc::create([box] {
+                                     engine::ui::EditBox* b = box.get();
+                                     if (b && b->isVisible()) b->openKeyboard();
+                                 })));
+}
+
+void EditLinkDialog::setLink(const Link& newLink) {
+    link = newLink;
+    showTitleFor(link.type, !link.url.empty());
+    _title = titleLabel->getString();
+    if (link.type != 0) {
+        makeRoomForType();
+        _bubble->typeText = link.typeText;
+        _bubble->setLinkType(link.type);
+    }
+    _input->setText(link.url);
+    openKeyboardLater(0.2f);
+    showPlaceholderFor(link.type);
+}
+
+void EditLinkDialog::editBoxTextChanged(engine::ui::EditBox* box, const std::string& text) {
+    if (text.empty()) return;
+    const std::string typed = StringHelper::asciiLower(box->getText());
+    if (engine::ui::utf8Length(typed) <= kGuessAfterChars) return;
+
+    if (!ValidationHelper::isURL(typed)) {
+        if (ValidationHelper::isMail(typed)) {
+            connectionFilter = "mail";
+        } else if (ValidationHelper::isPhone(typed)) {
+            connectionFilter = "phone";
+        } else {
+            connectionFilter = "profile";
+        }
+        if (link.type == 0) {
+            // A guess made from an earlier text is dropped with its title: the bubble's type is
+            // what saving stores.
+            _bubble->linkType = 0;
+            _bubble->setBubbleType(E_BUBBLE_TYPE_SELECT);
+            titleLabel->setString(_title);
+        }
+        return;
+    }
+    if (link.type != 0) return;  // a chosen type changes only in the picker
+    const int guessed = FirebaseData::getInstance()->detectType(typed);
+    connectionFilter.clear();
+    _bubble->setLinkType(guessed);
+    const std::string network = FirebaseData::getInstance()->getTypeNetwork(guessed);
+    if (!network.empty()) {
+        titleLabel->setString(StringHelper::asciiUpper(network) + " LINK");
+    } else {
+        titleLabel->setString(_title);
+    }
+}
+
+void EditLinkDialog::showIconPicker() {
+    if (!getParent() || (_picker.get() && _picker.get()->getParent())) return;
+    SelectTypeDialog* picker = SelectTypeDialog::create();
+    if (!picker) return;
+    // The edit box would show through the picker: it is hidden while the picker is open.
+    engine::WeakRef<engine::ui::EditBox> box(_input);
+    engine::WeakRef<SelectTypeDialog> shown(picker);
+    runAction(engine::Sequence::create(engine::DelayTime::create(0.0001f),
+                                       engine::CallFunc::create([box, shown] {
+                                           engine::ui::EditBox* b = box.get();
+                                           SelectTypeDialog* p = shown.get();
+                                           if (b && p && p->getParent()) b->setVisible(false);
+                                       })));
+
+    // Above the dialog whatever z-order its opener gave it.
+    getParent()->addChild(picker, std::max(kPickerZOrder, getLocalZOrder() + 1));
+    picker->setOpener(this);
+    _picker = engine::WeakRef<SelectTypeDialog>(picker);
+    _typeChosenInPicker = false;
+
+    if (_bubble->linkType == kCustomType) picker->setCustomIconText(_bubble->typeText);
+    if (!connectionFilter.empty()) picker->setPreFilter(connectionFilter);
+    if (_bubble->linkType != 0) picker->setPreType(_bubble->linkType);
+
+    engine::WeakRef<EditLinkDialog> self(this);
+    picker->setClosedCallback([self] {
+        if (EditLinkDialog* dialog = self.get()) dialog->pickerClosed();
+    });
+    picker->setTypeCallback([self](int type, const std::string& text) {
+        if (EditLinkDialog* dialog = self.get()) dialog->typeChosen(type, text);
+    });
+}
+
+void EditLinkDialog::typeChosen(int type, const std::string& text) {
+    _input->setVisible(true);
+    _typeChosenInPicker = true;
+    _bubble->typeText = text;
+    _bubble->setLinkType(type);
+    link.type = type;
+    makeRoomForType();
+    showTitleFor(type, true);
+    _title = titleLabel->getString();
+    showPlaceholderFor(type);
+}
+
+void EditLinkDialog::pickerClosed() {
+    _input->setVisible(true);
+    // The picker is leaving the screen now and still holds the keyboard: the edit box takes it
+    // at the next frame, once the picker is gone.
+    if (_typeChosenInPicker && !isClosing()) openKeyboardLater(0);
+    _typeChosenInPicker = false;
+}
+
+void EditLinkDialog::testLinkPressed() {
+    _bubble->url = _input->getText();
+    std::string address = _bubble->getLink();
+    // Mail addresses and phone numbers are handed over as such: the system opens them by their
+    // schemes.
+    if (engine::UrlOpener::schemeOf(address).empty()) {
+        if (ValidationHelper::isMail(address)) {
+            address = "mailto:" + address;
+        } else if (ValidationHelper::isPhone(address)) {
+            address = "tel:" + address;
+        }
+    }
+    if (!engine::UrlOpener::instance().openUrl(address))
+        QuorbHelper::showToast(QuorbHelper::getLocalizedString("dialog_edit_link_test_failed"));
+}
+
+void EditLinkDialog::saveLinkPressed() {
+    if (!saveCallback) return;
+    Link result;
+    result.url = _input->getText();
+    result.type = _bubble->linkType;
+    result.typeText = _bubble->typeText;
+    engine::RefPtr<EditLinkDialog> keep(this);
+    SaveCallback callback = saveCallback;
+    callback(result);
+    if (getParent()) removeFromParent();
+}
+
+}  // namespace quorb
