@@ -127,6 +127,8 @@ std::string errorBody(const std::string& message) {
 
 }  // namespace
 
+constexpr size_t kMaxDiscardBytes = 64 << 20;
+
 struct HttpServer::Call {
     Request request;
     size_t limit = 0;
@@ -183,8 +185,11 @@ int HttpServer::onRequest(void* cls, MHD_Connection* connection, const char* url
         call->limit = call->request.path.rfind(self->options_.uploadPrefix, 0) == 0
                           ? self->options_.maxUploadBytes
                           : self->options_.maxBodyBytes;
+        // A body over the limit is read and dropped, and refused at its end: a client still
+        // sending when the connection closes may never read the answer. Only a body too large
+        // to be worth reading is refused before it comes.
         const std::string length = call->request.header("content-length");
-        if (!length.empty() && std::strtoull(length.c_str(), nullptr, 10) > call->limit) {
+        if (!length.empty() && std::strtoull(length.c_str(), nullptr, 10) > kMaxDiscardBytes) {
             call->answered = true;
             Response r;
             r.status = 413;

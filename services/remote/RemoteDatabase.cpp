@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 
@@ -85,13 +86,15 @@ RemoteDatabase::RemoteDatabase(std::shared_ptr<RemoteSession> session)
 
 RemoteDatabase::~RemoteDatabase() {
     worker_->stop();
+    std::vector<std::shared_ptr<Listener>> listeners;
     {
         std::lock_guard lock(listenersMutex_);
         stopping_ = true;
-        for (auto& l : listeners_) {
-            std::lock_guard call(l->callMutex);
-            l->active = false;
-        }
+        listeners = listeners_;
+    }
+    for (auto& l : listeners) {
+        std::lock_guard call(l->callMutex);
+        l->active = false;
     }
     wakeStreams();
     streams_.join();
@@ -340,12 +343,25 @@ void RemoteDatabase::streamLoop() {
         {
             std::lock_guard lock(listenersMutex_);
             if (stopping_) break;
-            // Removed listeners leave the list; their streams are closed below.
-            std::erase_if(listeners_, [](const auto& l) {
-                std::lock_guard call(l->callMutex);
-                return !l->active;
-            });
             all = listeners_;
+        }
+        // Removed listeners leave the list; their streams are closed below. NOTE: a listener's
+        // call lock is never taken under listenersMutex_, since a listener that is told
+        // something may add or remove listeners.
+        std::vector<Listener*> removed;
+        for (auto& l : all) {
+            std::lock_guard call(l->callMutex);
+            if (!l->active) removed.push_back(l.get());
+        }
+        if (!removed.empty()) {
+            auto gone = [&](const auto& l) {
+                return std::find(removed.begin(), removed.end(), l.get()) != removed.end();
+            };
+            {
+                std::lock_guard lock(listenersMutex_);
+                std::erase_if(listeners_, gone);
+            }
+            std::erase_if(all, gone);
         }
         auto now = std::chrono::steady_clock::now();
         for (auto& l : open) {

@@ -7,6 +7,7 @@
 
 #include "services/LocalIdentityProvider.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <libpq-fe.h>
 #include <pwd.h>
@@ -154,6 +155,10 @@ private:
 
     // Starts a program; as the cluster's user when `asCluster`. Gives its process id.
     pid_t spawn(const std::vector<std::string>& args, bool asCluster, const std::string& log) {
+        // Everything the child needs is made before the fork: it only calls what is safe there.
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         pid_t parent = ::getpid();
         pid_t pid = ::fork();
         if (pid < 0) throw std::runtime_error("fork failed");
@@ -167,14 +172,11 @@ private:
             // After the change of user, which clears it: stop when the test process dies.
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (::getppid() != parent) ::_exit(0);
-            std::FILE* out = std::fopen(log.c_str(), "w");
-            if (out) {
-                ::dup2(fileno(out), 1);
-                ::dup2(fileno(out), 2);
+            int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0) {
+                ::dup2(out, 1);
+                ::dup2(out, 2);
             }
-            std::vector<char*> argv;
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
