@@ -1,8 +1,13 @@
 #include "server/helpers/TestBackend.h"
+#include "backend/contract/Database.h"
 #include "services/remote/Http.h"
+#include "services/remote/RemoteServices.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace quorb;
 using nlohmann::json;
@@ -277,4 +282,31 @@ TEST_F(ServerTest, SignInRefreshAndStoredPictures) {
     EXPECT_EQ(got.headers["content-type"], "image/png");
     EXPECT_EQ(call(admin.accessToken, "DELETE", "/v1/storage/tags/P1.png").status, 200);
     EXPECT_EQ(call(admin.accessToken, "GET", "/v1/storage/tags/P1.png").status, 404);
+}
+
+TEST_F(ServerTest, CatalogueChangesReachListenersOnAnotherServer) {
+    std::string other = test::TestBackend::instance().startServer();
+    auto app = services::remote::createRemoteApp({other, {}});
+    struct Last : backend::ValueListener {
+        void OnValueChanged(const backend::DataSnapshot& s) override {
+            std::lock_guard lock(m);
+            values.push_back(s.value());
+            cv.notify_all();
+        }
+        void OnCancelled(int, const std::string&) override {}
+        bool waitFor(const backend::Variant& v) {
+            std::unique_lock lock(m);
+            return cv.wait_for(lock, std::chrono::seconds(10),
+                               [&] { return !values.empty() && values.back() == v; });
+        }
+        std::mutex m;
+        std::condition_variable cv;
+        std::vector<backend::Variant> values;
+    } settings;
+    auto ref = backend::Database::getInstance(app.get())->getReference("/settings/version");
+    ref.addValueListener(&settings);
+    ASSERT_TRUE(settings.waitFor(backend::Variant()));
+    ASSERT_EQ(call(admin.accessToken, "PUT", "/v1/db/settings/version", "7").status, 200);
+    EXPECT_TRUE(settings.waitFor(backend::Variant(7)));
+    ref.removeValueListener(&settings);
 }
