@@ -519,3 +519,32 @@ INSTANTIATE_TEST_SUITE_P(Services, Contract, ::testing::Values(Kind::Embedded, K
                          [](const auto& info) {
                              return info.param == Kind::Embedded ? "Embedded" : "Remote";
                          });
+
+// The remote sign-in keeps its session across restarts as the embedded one does: the refresh
+// token in the data folder gives the next instance a new access token.
+TEST(RemoteSession, SurvivesARestartThroughTheRefreshToken) {
+    test::TempDir dir;
+    auto& server = test::TestBackend::instance();
+    std::string uid;
+    {
+        auto app = services::remote::createRemoteApp({server.url(), dir.path()});
+        auto token = server.issue("google.com", "erin");
+        auto f = backend::Auth::getAuth(app.get())->signInWithCredential(
+            backend::GoogleAuthProvider::getCredential(token.token, ""));
+        ASSERT_EQ(done(f).error(), 0) << f.errorMessage();
+        uid = f.result()->uid();
+    }
+    EXPECT_EQ(std::filesystem::status(dir / "remote-session.json").permissions() &
+                  std::filesystem::perms::others_read,
+              std::filesystem::perms::none);
+    auto app = services::remote::createRemoteApp({server.url(), dir.path()});
+    auto user = backend::Auth::getAuth(app.get())->currentUser();
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->uid(), uid);
+    auto write = backend::Database::getInstance(app.get())
+                     ->getReference("/users/" + uid + "/name")
+                     .setValue("Erin");
+    EXPECT_EQ(done(write).error(), 0) << write.errorMessage();
+    backend::Auth::getAuth(app.get())->signOut();
+    EXPECT_FALSE(std::filesystem::exists(dir / "remote-session.json"));
+}
