@@ -188,6 +188,7 @@ Response Service::database(const Request& request, const std::string& path) {
         if (const auto* child = request.arg("orderByChild")) q.orderByChild = *child;
         if (const auto* value = request.arg("equalTo")) {
             if (q.orderByChild.empty()) return badRequest("equalTo needs orderByChild");
+            if (jsonDepth(*value) > kMaxDepth) return badRequest("equalTo is nested too deeply");
             try {
                 q.equalTo = services::parseJson(*value);
             } catch (const std::exception&) {
@@ -259,6 +260,7 @@ Response Service::listen(const Request& request, const std::string& path) {
     q.path = backend::path::normalize(path);
     if (const auto* child = request.arg("orderByChild")) q.orderByChild = *child;
     if (const auto* value = request.arg("equalTo")) {
+        if (jsonDepth(*value) > kMaxDepth) return badRequest("equalTo is nested too deeply");
         try {
             q.equalTo = services::parseJson(*value);
         } catch (const std::exception&) {
