@@ -6,6 +6,8 @@
 #include "services/Json.h"
 #include "services/Seeder.h"
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +96,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "quorb-server: unknown option %s\n%s", arg.c_str(), kUsage);
             return 2;
         }
+    }
+
+    // Every open listener stream is a socket: allow as many as the system lets this process.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
     }
 
     // SIGINT and SIGTERM are waited for below; every thread started from here on blocks them.
