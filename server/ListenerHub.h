@@ -17,7 +17,8 @@ namespace quorb::server {
 // The open listener streams of one server. One thread, with a database connection of its own,
 // tells each new stream its current value, then every change: of writes made through this
 // server (told by `changed`) and of the catalogue's nodes written through any server (told by
-// PostgreSQL's NOTIFY). A value equal to the last one sent is not sent again. Idle streams get
+// PostgreSQL's NOTIFY). A value equal to the last one sent is not sent again; changes that come close
+// together may be told as one, the latest value. Idle streams get
 // a keep-alive comment now and then, which is also how a client that went away is found.
 class ListenerHub {
 public:

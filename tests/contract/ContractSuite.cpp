@@ -163,6 +163,13 @@ public:
         return changed.wait_for(lock, std::chrono::seconds(10),
                                 [&] { return values.size() >= count; });
     }
+    // Listeners may be told once for changes that come close together: they always end on the
+    // latest value.
+    bool waitForLast(const Variant& value) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10),
+                                [&] { return !values.empty() && values.back() == value; });
+    }
     bool waitCancelled() {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(10), [&] { return cancelled != 0; });
@@ -286,13 +293,14 @@ TEST_P(Contract, ListenersAreToldOnAttachAndOnEveryChangeOnAServiceThread) {
     EXPECT_TRUE(query.snapshot()[0].isEmptyNode());
     EXPECT_TRUE(absent.snapshot()[0].isNull());
 
-    set("/tags/K/counter", 2);                     // inside: told
+    set("/tags/K/counter", 2);  // inside: told
+    ASSERT_TRUE(tag.waitFor(2));
     set("/other", 1);                              // elsewhere: not told
     set("/tags/K/counter", 2);                     // same value: not told
     set("/tags/N", Variant::Map{{"tag", "new"}});  // the query now matches
-    set("/tags/K/marker", 1);                      // told after all the above: nothing came between
-    ASSERT_TRUE(tag.waitFor(3));
     ASSERT_TRUE(query.waitFor(2));
+    set("/tags/K/marker", 1);  // told after all the above: nothing came between
+    ASSERT_TRUE(tag.waitFor(3));
     auto told = tag.snapshot();
     ASSERT_EQ(told.size(), 3u);
     EXPECT_EQ(told[1]["counter"], Variant(2));
@@ -338,7 +346,7 @@ TEST_P(Contract, AListenerMayRemoveItselfWhileItIsTold) {
     ASSERT_TRUE(witness.waitFor(1));
     set("/x", 1);
     set("/x", 2);
-    ASSERT_TRUE(witness.waitFor(3));
+    ASSERT_TRUE(witness.waitForLast(Variant(2)));
     ref("/x").removeValueListener(&witness);
     EXPECT_EQ(listener.calls.load(), 1);
 }
