@@ -4,7 +4,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?= --output-on-failure -j$(JOBS) --timeout 600
 
-.PHONY: all deps configure build test bench sanitize asan tsan fuzz run clean
+.PHONY: all deps configure build test bench sanitize asan tsan fuzz run server clean
 
 all: build
 
@@ -92,6 +92,10 @@ run: build
 	$(BUILD)/quorb --headless --data-dir $(BUILD)/run-data/online --screenshots $(BUILD)/screens/online --frames 240 $(ARGS) >/dev/null; \
 	$(BUILD)/quorb --headless --data-dir $(BUILD)/run-data/offline --screenshots $(BUILD)/screens/offline --frames 150 --offline $(ARGS) >/dev/null; \
 	echo "make run: screens written:"; find $(BUILD)/screens -name '*.png' | sort | sed 's/^/  /'
+
+# A local PostgreSQL and quorb-server on 127.0.0.1:8787 (PORT=...), until Ctrl-C.
+server: build
+	@BUILD=$(BUILD) server/run-local.sh
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz

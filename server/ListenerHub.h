@@ -1,0 +1,52 @@
+#pragma once
+
+#include "backend/contract/Database.h"
+#include "server/HttpServer.h"
+#include "server/Tokens.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quorb::server {
+
+// The open listener streams of one server. One thread, with a database connection of its own,
+// tells each new stream its current value, then every change: of writes made through this
+// server (told by `changed`) and of the catalogue's nodes written through any server (told by
+// PostgreSQL's NOTIFY). A value equal to the last one sent is not sent again; changes that come close
+// together may be told as one, the latest value. Idle streams get
+// a keep-alive comment now and then, which is also how a client that went away is found.
+class ListenerHub {
+public:
+    ListenerHub(std::string conninfo, std::chrono::milliseconds keepAlive);
+    ~ListenerHub();
+
+    void add(std::shared_ptr<EventStream> stream, Caller caller, backend::QuerySpec query);
+    void changed(const std::vector<std::string>& paths);
+    size_t size();
+
+private:
+    struct Listener;
+    void loop();
+    void wake();
+
+    std::string conninfo_;
+    std::chrono::milliseconds keepAlive_;
+    int wakeFd_ = -1;
+
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<Listener>> added_;
+    std::vector<std::string> changed_;
+    bool stopping_ = false;
+    size_t count_ = 0;
+
+    std::thread thread_;
+};
+
+std::string sseEvent(const std::string& event, const std::string& data);
+
+}  // namespace quorb::server

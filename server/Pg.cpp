@@ -1,0 +1,96 @@
+#include "server/Pg.h"
+
+#include <cstdlib>
+
+namespace quorb::server::pg {
+
+namespace {
+void checkResult(PGresult* r, PGconn* conn) {
+    auto status = PQresultStatus(r);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    std::string message = r ? PQresultErrorMessage(r) : PQerrorMessage(conn);
+    std::string code = state ? state : "";
+    PQclear(r);
+    throw Error(message.empty() ? "the database did not answer" : message, code);
+}
+}  // namespace
+
+std::string Result::text(int row, int col) const {
+    return std::string(PQgetvalue(result_.get(), row, col),
+                       static_cast<size_t>(PQgetlength(result_.get(), row, col)));
+}
+
+std::optional<std::string> Result::optionalText(int row, int col) const {
+    if (isNull(row, col)) return std::nullopt;
+    return text(row, col);
+}
+
+int64_t Result::int64(int row, int col) const {
+    return std::strtoll(PQgetvalue(result_.get(), row, col), nullptr, 10);
+}
+
+Connection::Connection(const std::string& conninfo)
+    : conn_(PQconnectdb(conninfo.c_str()), PQfinish) {
+    if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) {
+        throw Error(std::string("cannot connect to the database: ") +
+                    (conn_ ? PQerrorMessage(conn_.get()) : "out of memory"));
+    }
+    // Notices (a table that already exists, ...) are not the server's log.
+    PQsetNoticeProcessor(
+        conn_.get(), [](void*, const char*) {}, nullptr);
+}
+
+Result Connection::exec(const std::string& sql,
+                        const std::vector<std::optional<std::string>>& params, Format results) {
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    for (const auto& p : params) {
+        values.push_back(p ? p->c_str() : nullptr);
+        lengths.push_back(p ? static_cast<int>(p->size()) : 0);
+    }
+    PGresult* r = PQexecParams(conn_.get(), sql.c_str(), static_cast<int>(params.size()), nullptr,
+                               values.data(), lengths.data(), nullptr, static_cast<int>(results));
+    checkResult(r, conn_.get());
+    return Result(r);
+}
+
+Result Connection::execWithBytes(const std::string& sql,
+                                 std::vector<std::optional<std::string>> params,
+                                 size_t binaryIndex) {
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    for (size_t i = 0; i < params.size(); ++i) {
+        values.push_back(params[i] ? params[i]->data() : nullptr);
+        lengths.push_back(params[i] ? static_cast<int>(params[i]->size()) : 0);
+        formats.push_back(i == binaryIndex ? 1 : 0);
+    }
+    PGresult* r = PQexecParams(conn_.get(), sql.c_str(), static_cast<int>(params.size()), nullptr,
+                               values.data(), lengths.data(), formats.data(), 0);
+    checkResult(r, conn_.get());
+    return Result(r);
+}
+
+void Connection::execScript(const std::string& sql) {
+    PGresult* r = PQexec(conn_.get(), sql.c_str());
+    checkResult(r, conn_.get());
+    PQclear(r);
+}
+
+bool Connection::isBroken() const { return PQstatus(conn_.get()) != CONNECTION_OK; }
+
+std::string textArray(const std::vector<std::string>& values) {
+    std::string out = "{";
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i) out += ',';
+        out += '"';
+        for (char c : values[i]) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
+}
+
+}  // namespace quorb::server::pg

@@ -1,0 +1,292 @@
+#include "server/Store.h"
+
+#include "backend/contract/DatabasePath.h"
+#include "backend/contract/ErrorCode.h"
+#include "services/Json.h"
+#include "services/TreeStore.h"
+
+namespace quorb::server {
+
+using backend::ErrorCode;
+using backend::QuerySpec;
+using backend::Variant;
+using services::dumpJson;
+using services::parseJson;
+
+namespace {
+
+int codeFor(int status) {
+    switch (status) {
+        case 400:
+            return toInt(ErrorCode::InvalidPath);
+        case 401:
+            return toInt(ErrorCode::InvalidCredential);
+        case 404:
+            return toInt(ErrorCode::NotFound);
+        case 412:
+            return toInt(ErrorCode::TransactionConflict);
+        case 413:
+            return toInt(ErrorCode::InvalidValue);
+        case 503:
+            return toInt(ErrorCode::Unavailable);
+        default:
+            return toInt(ErrorCode::Failed);
+    }
+}
+
+Outcome refuse(const Caller& caller, const std::string& why) {
+    if (!caller.signedIn()) return Outcome::fail(401, "sign in first: " + why);
+    return Outcome::fail(403, why);
+}
+
+// The paths of `prefix`'s subtree as a range of the primary key.
+std::pair<std::string, std::string> subtreeRange(const std::string& container) {
+    std::string base = container == "/" ? "/" : container + "/";
+    std::string end = base;
+    end.back() = static_cast<char>('/' + 1);
+    return {base, end};
+}
+
+// A record as readers see it: a tag's password never leaves the server.
+Variant publicRecord(const std::string& parent, Variant value) {
+    if (parent == "/tags" && value.isMap()) value.mapValue().erase("password");
+    return value;
+}
+
+std::string parentOf(const std::string& p) { return backend::path::parentPath(p); }
+
+// The records that make up a value written at a container.
+bool flatten(const std::string& at, const Variant& value,
+             std::vector<std::pair<std::string, Variant>>& out) {
+    if (value.isNull()) return true;
+    if (!value.isMap()) return false;
+    for (const auto& [k, child] : value.mapValue()) {
+        std::string p = at == "/" ? "/" + k : at + "/" + k;
+        Location loc = locate(p);
+        if (loc.container) {
+            if (!flatten(p, child, out)) return false;
+        } else {
+            out.emplace_back(p, child);
+        }
+    }
+    return true;
+}
+
+void insertRecords(pg::Connection& db, const std::vector<std::pair<std::string, Variant>>& rows) {
+    if (rows.empty()) return;
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& [p, v] : rows) {
+        list.push_back({{"path", p}, {"parent", parentOf(p)}, {"value", services::toJson(v)}});
+    }
+    db.exec(
+        "INSERT INTO quorb_record(path, parent, value) SELECT x.path, x.parent, x.value FROM "
+        "jsonb_to_recordset($1::jsonb) AS x(path text, parent text, value jsonb)",
+        {list.dump()});
+}
+
+}  // namespace
+
+Outcome Outcome::fail(int status, std::string message) {
+    return Outcome{status, codeFor(status), std::move(message)};
+}
+
+Outcome Store::checkRead(const Caller& caller, const QuerySpec& q) {
+    if (auto why = backend::path::validatePath(q.path); !why.empty()) {
+        return Outcome::fail(400, why);
+    }
+    Location loc = locate(q.path);
+    if (q.equalTo) {
+        if (!loc.container || !indexedExpression(loc.path, q.orderByChild)) {
+            return Outcome::fail(400, "no index on the child \"" + q.orderByChild + "\" of " +
+                                          loc.path + ": only indexed children can be queried");
+        }
+        if (caller.admin || loc.area != Area::Lists) return {};
+        if (!caller.signedIn()) return refuse(caller, "a person's lists are theirs to read");
+        if (q.orderByChild != "userObjectId" || *q.equalTo != Variant(caller.uid)) {
+            return Outcome::fail(403, "a person's lists are read only by that person");
+        }
+        return {};
+    }
+    if (caller.admin) return {};
+    if (loc.container) return refuse(caller, "only an administrator may read all of " + loc.path);
+    switch (loc.area) {
+        case Area::Tags:
+        case Area::Catalogue:
+            return {};
+        case Area::Profiles:
+        case Area::Presence:
+        case Area::Lists:
+            if (!caller.signedIn()) return refuse(caller, "this node is read by signed-in people");
+            return {};
+        case Area::Other:
+            break;
+    }
+    return refuse(caller, "only an administrator may read " + loc.path);
+}
+
+ReadResult Store::read(pg::Connection& db, const Caller& caller, const QuerySpec& q) {
+    ReadResult r;
+    r.outcome = checkRead(caller, q);
+    if (!r.outcome.ok()) return r;
+    Location loc = locate(q.path);
+    if (q.equalTo) {
+        std::string sql =
+            std::string("SELECT path, value FROM quorb_record WHERE parent = $1 AND ") +
+            indexedExpression(loc.path, q.orderByChild) + " = $2::jsonb";
+        auto rows = db.exec(sql, {loc.path, dumpJson(*q.equalTo)});
+        Variant out;
+        for (int i = 0; i < rows.rows(); ++i) {
+            std::string p = rows.text(i, 0);
+            out.mapValue()[backend::path::lastKey(p)] =
+                publicRecord(loc.path, parseJson(rows.text(i, 1)));
+        }
+        r.value = toPublic(std::move(out));
+        return r;
+    }
+    if (loc.container) {
+        auto [from, to] = subtreeRange(loc.path);
+        auto rows =
+            db.exec("SELECT path, parent, value FROM quorb_record WHERE path >= $1 AND path < $2",
+                    {from, to});
+        Variant out;
+        size_t depth = backend::path::split(loc.path).size();
+        for (int i = 0; i < rows.rows(); ++i) {
+            auto keys = backend::path::split(rows.text(i, 0));
+            keys.erase(keys.begin(), keys.begin() + static_cast<long>(depth));
+            placeAt(out, keys, publicRecord(rows.text(i, 1), parseJson(rows.text(i, 2))));
+        }
+        r.value = toPublic(std::move(out));
+        return r;
+    }
+    auto rows = db.exec(
+        "SELECT value, md5(coalesce((value #> $2::text[])::text, 'null')) FROM quorb_record "
+        "WHERE path = $1",
+        {loc.record, pg::textArray(loc.keys)});
+    if (rows.rows() == 0) {
+        r.revision = "37a6259cc0c1dae299a7866489dff0bd";  // md5("null"): no node
+        return r;
+    }
+    Variant record = parseJson(rows.text(0, 0));
+    if (!caller.admin && loc.area == Area::Lists && record["userObjectId"] != Variant(caller.uid)) {
+        r.outcome = Outcome::fail(403, "a person's lists are read only by that person");
+        return r;
+    }
+    r.value = toPublic(valueAt(publicRecord(loc.parent, std::move(record)), loc.keys));
+    r.revision = rows.text(0, 1);
+    return r;
+}
+
+Outcome Store::write(pg::Connection& db, const Caller& caller, const std::string& path,
+                     const Variant& value, const std::optional<std::string>& ifMatch,
+                     std::vector<std::string>& written) {
+    if (auto why = services::TreeStore::validateWrite(path, value); !why.empty()) {
+        return Outcome::fail(400, why);
+    }
+    if (!caller.signedIn()) return Outcome::fail(401, "sign in to write");
+    Location loc = locate(path);
+    Variant stored = toStored(value);
+    if (loc.container) {
+        if (!caller.admin)
+            return refuse(caller, "only an administrator may write all of " + loc.path);
+        if (ifMatch) return Outcome::fail(400, "If-Match is for records and nodes inside them");
+        std::vector<std::pair<std::string, Variant>> rows;
+        if (!flatten(loc.path, stored, rows)) {
+            return Outcome::fail(400, loc.path + " holds records: it takes a map of them");
+        }
+        auto [from, to] = subtreeRange(loc.path);
+        db.exec("BEGIN");
+        try {
+            db.exec("DELETE FROM quorb_record WHERE path >= $1 AND path < $2", {from, to});
+            insertRecords(db, rows);
+            db.exec("SELECT pg_notify('quorb_change', $1)", {loc.path});
+            db.exec("COMMIT");
+        } catch (const pg::Error& e) {
+            db.exec("ROLLBACK");
+            if (e.sqlState == "23505") return Outcome::fail(409, "two tags have one name");
+            throw;
+        }
+        written.push_back(loc.path);
+        return {};
+    }
+    if (!caller.admin) {
+        if (isCounterPath(loc)) {
+            return Outcome::fail(403, "counters are only raised by one, with an increment");
+        }
+        if (loc.area == Area::Catalogue || loc.area == Area::Other) {
+            return Outcome::fail(403, "only an administrator may write " + loc.path);
+        }
+        if ((loc.area == Area::Profiles || loc.area == Area::Presence) &&
+            loc.recordKey() != caller.uid) {
+            return Outcome::fail(403, "only the person may write their own node");
+        }
+    }
+    std::optional<std::string> json;
+    if (!stored.isNull()) json = dumpJson(stored);
+    auto rows = db.exec(
+        "SELECT status, message FROM quorb_write($1, $2, $3::text[], $4::jsonb, $5, "
+        "$6, $7, $8)",
+        {loc.record, loc.parent, pg::textArray(loc.keys), json, caller.uid,
+         caller.admin ? "true" : "false", ifMatch, notifiesOtherServers(loc) ? "true" : "false"});
+    int status = static_cast<int>(rows.int64(0, 0));
+    if (status != 200) return Outcome::fail(status, rows.text(0, 1));
+    written.push_back(loc.record);
+    return {};
+}
+
+Outcome Store::increment(pg::Connection& db, const Caller& caller, const std::string& path,
+                         const std::string& idempotencyKey, Variant& result,
+                         std::vector<std::string>& written) {
+    if (auto why = backend::path::validatePath(path); !why.empty()) return Outcome::fail(400, why);
+    if (!caller.signedIn()) return Outcome::fail(401, "sign in to count");
+    Location loc = locate(path);
+    if (loc.container) return Outcome::fail(400, loc.path + " holds records, not a number");
+    if (!caller.admin) {
+        bool ownProfile = loc.area == Area::Profiles && loc.recordKey() == caller.uid;
+        bool counter = isCounterPath(loc) &&
+                       (loc.keys.size() == 1 || (loc.keys.size() == 3 && loc.keys[0] == "links"));
+        if (!ownProfile && !counter) {
+            return Outcome::fail(403, "only the counters of tags and links may be raised here");
+        }
+    }
+    if (idempotencyKey.size() > 200) return Outcome::fail(400, "the idempotency key is too long");
+    std::optional<std::string> key;
+    if (!idempotencyKey.empty()) key = caller.uid + ":" + loc.path + ":" + idempotencyKey;
+    auto rows = db.exec(
+        "SELECT status, message, value FROM quorb_increment($1, $2::text[], $3, $4)",
+        {loc.record, pg::textArray(loc.keys), key, notifiesOtherServers(loc) ? "true" : "false"});
+    int status = static_cast<int>(rows.int64(0, 0));
+    if (status == 409) {
+        return Outcome{409, toInt(ErrorCode::TransactionAborted), rows.text(0, 1)};
+    }
+    if (status != 200) return Outcome::fail(status, rows.text(0, 1));
+    result = parseJson(rows.text(0, 2));
+    if (rows.text(0, 1).empty()) written.push_back(loc.record);
+    return {};
+}
+
+void Store::writeSeed(pg::Connection& db,
+                      const std::vector<std::pair<std::string, Variant>>& nodes) {
+    std::vector<std::pair<std::string, Variant>> rows;
+    for (const auto& [p, v] : nodes) {
+        Location loc = locate(p);
+        Variant stored = toStored(v);
+        if (loc.container) {
+            flatten(loc.path, stored, rows);
+        } else if (!stored.isNull()) {
+            Variant whole;
+            placeAt(whole, loc.keys, stored);
+            rows.emplace_back(loc.record, whole);
+        }
+    }
+    db.exec("BEGIN");
+    try {
+        db.exec("DELETE FROM quorb_record");
+        insertRecords(db, rows);
+        db.exec("COMMIT");
+    } catch (...) {
+        db.exec("ROLLBACK");
+        throw;
+    }
+}
+
+}  // namespace quorb::server

@@ -1,0 +1,193 @@
+#include "services/remote/RemoteSession.h"
+
+#include "backend/contract/ErrorCode.h"
+
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace quorb::services::remote {
+
+using nlohmann::json;
+
+namespace {
+backend::UserInfo infoOf(const json& j) {
+    return {j.value("uid", ""),   j.value("providerId", ""), j.value("displayName", ""),
+            j.value("email", ""), j.value("photoUrl", ""),   j.value("phoneNumber", "")};
+}
+
+json toJson(const backend::UserInfo& u) {
+    return {{"uid", u.uid},     {"providerId", u.providerId}, {"displayName", u.displayName},
+            {"email", u.email}, {"photoUrl", u.photoUrl},     {"phoneNumber", u.phoneNumber}};
+}
+}  // namespace
+
+backend::User userFromJson(const std::string& text) {
+    json j = json::parse(text);
+    std::vector<backend::UserInfo> providers;
+    for (const auto& p : j.value("providerData", json::array())) providers.push_back(infoOf(p));
+    return backend::User(infoOf(j), providers);
+}
+
+RemoteError errorOf(const HttpResponse& response) {
+    if (response.status == 0) {
+        return {toInt(backend::ErrorCode::Unavailable),
+                "quorb-server cannot be reached: " + response.error};
+    }
+    json body = json::parse(response.body, nullptr, false);
+    if (body.is_object() && body.contains("code") && body["code"].is_number_integer()) {
+        return {body["code"].get<int>(), body.value("error", "")};
+    }
+    return {toInt(backend::ErrorCode::Failed),
+            "quorb-server answered " + std::to_string(response.status)};
+}
+
+RemoteSession::RemoteSession(std::string baseUrl, std::filesystem::path dataDir)
+    : baseUrl_(std::move(baseUrl)) {
+    while (!baseUrl_.empty() && baseUrl_.back() == '/') baseUrl_.pop_back();
+    if (dataDir.empty()) return;
+    file_ = dataDir / "remote-session.json";
+    std::ifstream in(file_);
+    if (!in) return;
+    std::stringstream text;
+    text << in.rdbuf();
+    json saved = json::parse(text.str(), nullptr, false);
+    if (saved.is_object() && saved.value("url", "") == baseUrl_ && saved.contains("user")) {
+        refreshToken_ = saved.value("refreshToken", "");
+        user_ = userFromJson(saved["user"].dump());
+    }
+}
+
+HttpResponse RemoteSession::call(HttpRequest request, const std::string& path) {
+    request.url = baseUrl_ + path;
+    std::string token;
+    {
+        std::lock_guard lock(mutex_);
+        token = accessToken_;
+    }
+    auto withToken = [&](const std::string& t) {
+        HttpRequest r = request;
+        if (!t.empty()) r.headers.push_back("Authorization: Bearer " + t);
+        return perform(r);
+    };
+    // A session restored from the data folder has no access token yet: get one first.
+    if (token.empty() && user()) {
+        refresh(token);
+        std::lock_guard lock(mutex_);
+        token = accessToken_;
+    }
+    HttpResponse response = withToken(token);
+    if (response.status == 401 && !token.empty() && refresh(token)) {
+        std::lock_guard lock(mutex_);
+        token = accessToken_;
+        response = withToken(token);
+    }
+    return response;
+}
+
+std::string RemoteSession::accessToken() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!accessToken_.empty() || !user_) return accessToken_;
+    }
+    refresh("");
+    std::lock_guard lock(mutex_);
+    return accessToken_;
+}
+
+bool RemoteSession::refreshAccess() {
+    std::string stale;
+    {
+        std::lock_guard lock(mutex_);
+        stale = accessToken_;
+    }
+    return refresh(stale);
+}
+
+bool RemoteSession::refresh(const std::string& staleAccessToken) {
+    std::lock_guard once(refreshMutex_);
+    std::string refreshToken;
+    {
+        std::lock_guard lock(mutex_);
+        // Another thread refreshed meanwhile.
+        if (accessToken_ != staleAccessToken && !accessToken_.empty()) return true;
+        refreshToken = refreshToken_;
+    }
+    if (refreshToken.empty()) return false;
+    HttpRequest r;
+    r.method = "POST";
+    r.url = baseUrl_ + "/v1/auth/refresh";
+    r.headers = {"Content-Type: application/json"};
+    r.body = json{{"refreshToken", refreshToken}}.dump();
+    HttpResponse answer = perform(r);
+    if (answer.status != 200) {
+        if (answer.status == 401) {
+            // The session is over (revoked or expired): the person is signed out.
+            std::lock_guard lock(mutex_);
+            accessToken_.clear();
+            refreshToken_.clear();
+            user_.reset();
+            save();
+        }
+        return false;
+    }
+    json body = json::parse(answer.body, nullptr, false);
+    if (!body.is_object()) return false;
+    std::lock_guard lock(mutex_);
+    accessToken_ = body.value("accessToken", "");
+    refreshToken_ = body.value("refreshToken", "");
+    user_ = userFromJson(body["user"].dump());
+    save();
+    return true;
+}
+
+void RemoteSession::signedIn(const std::string& accessToken, const std::string& refreshToken,
+                             const backend::User& user) {
+    std::lock_guard lock(mutex_);
+    accessToken_ = accessToken;
+    refreshToken_ = refreshToken;
+    user_ = user;
+    save();
+}
+
+std::string RemoteSession::signOut() {
+    std::lock_guard lock(mutex_);
+    std::string token = refreshToken_;
+    accessToken_.clear();
+    refreshToken_.clear();
+    user_.reset();
+    save();
+    return token;
+}
+
+std::optional<backend::User> RemoteSession::user() const {
+    std::lock_guard lock(mutex_);
+    return user_;
+}
+
+void RemoteSession::save() {
+    if (file_.empty()) return;
+    std::error_code ec;
+    if (!user_) {
+        std::filesystem::remove(file_, ec);
+        return;
+    }
+    json providers = json::array();
+    for (const auto& p : user_->providerData()) providers.push_back(toJson(p));
+    json user = toJson({user_->uid(), user_->providerId(), user_->displayName(), user_->email(),
+                        user_->photoUrl(), user_->phoneNumber()});
+    user["providerData"] = providers;
+    json saved = {{"url", baseUrl_}, {"refreshToken", refreshToken_}, {"user", user}};
+    std::filesystem::create_directories(file_.parent_path(), ec);
+    std::string tmp = file_.string() + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        out << saved.dump();
+    }
+    ::chmod(tmp.c_str(), 0600);
+    std::filesystem::rename(tmp, file_, ec);
+}
+
+}  // namespace quorb::services::remote

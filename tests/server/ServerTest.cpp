@@ -1,0 +1,312 @@
+#include "server/helpers/TestBackend.h"
+#include "backend/contract/Database.h"
+#include "services/remote/Http.h"
+#include "services/remote/RemoteServices.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace quorb;
+using nlohmann::json;
+using services::remote::HttpRequest;
+using services::remote::HttpResponse;
+
+namespace {
+
+struct Session {
+    std::string uid;
+    std::string accessToken;
+};
+
+class ServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto& backend = test::TestBackend::instance();
+        admin = signIn(test::TestBackend::kAdminProvider, test::TestBackend::kAdminAccount);
+        alice = signIn("google.com", "alice");
+        bob = signIn("facebook.com", "bob");
+        (void)backend;
+    }
+
+    static Session signIn(const std::string& provider, const std::string& account) {
+        auto issued = test::TestBackend::instance().issue(provider, account);
+        auto r =
+            call("", "POST", "/v1/auth/signin",
+                 json{{"provider", provider}, {"token", issued.token}, {"secret", issued.secret}}
+                     .dump());
+        EXPECT_EQ(r.status, 200) << r.body;
+        auto body = json::parse(r.body);
+        return {body["user"]["uid"], body["accessToken"]};
+    }
+
+    static HttpResponse call(const std::string& token, const std::string& method,
+                             const std::string& path, const std::string& body = "",
+                             std::vector<std::string> headers = {}) {
+        HttpRequest request;
+        request.method = method;
+        request.url = test::TestBackend::instance().url() + path;
+        request.body = body;
+        if (!token.empty()) headers.push_back("Authorization: Bearer " + token);
+        request.headers = headers;
+        return services::remote::perform(request);
+    }
+
+    static json value(const Session& who, const std::string& path) {
+        auto r = call(who.accessToken, "GET", "/v1/db" + path);
+        EXPECT_EQ(r.status, 200) << path << ": " << r.body;
+        return json::parse(r.body)["value"];
+    }
+
+    static inline Session admin, alice, bob;
+};
+
+}  // namespace
+
+TEST_F(ServerTest, AccessRulesByTokenPathAndOperation) {
+    ASSERT_EQ(call(admin.accessToken, "PUT", "/v1/db/tags/T1",
+                   json{{"tag", "rules"},
+                        {"ownerKey", alice.uid},
+                        {"password", "secret"},
+                        {"counter", 3},
+                        {"links", {{"L1", {{"url", "x"}, {"counter", 0}}}}}}
+                       .dump())
+                  .status,
+              200);
+    ASSERT_EQ(call(admin.accessToken, "PUT", "/v1/db/faved/F1",
+                   json{{"userObjectId", alice.uid}, {"tagObjectId", "T1"}}.dump())
+                  .status,
+              200);
+    ASSERT_EQ(call(admin.accessToken, "PUT", "/v1/db/settings", json{{"x", 1}}.dump()).status, 200);
+
+    const Session none{"", ""};
+    const Session forged{"", "eyJ1aWQiOiJ4In0.c2lnbmF0dXJl"};
+    struct Case {
+        const Session* who;
+        const char* method;
+        std::string path;  // under /v1
+        std::string body;
+        int status;
+    } cases[] = {
+        {&none, "PUT", "/db/tags/T1/description", "\"d\"", 401},
+        {&forged, "GET", "/db/tags/T1", "", 401},
+        {&bob, "PUT", "/db/tags/T1/description", "\"d\"", 403},
+        {&alice, "PUT", "/db/tags/T1/description", "\"mine\"", 200},
+        {&alice, "PUT", "/db/tags/T1/counter", "999", 403},
+        {&bob, "PUT", "/db/tags/T1/links/L1/counter", "999", 403},
+        {&bob, "POST", "/increment/tags/T1/counter", "", 200},
+        {&bob, "POST", "/increment/tags/T1/links/L1/counter", "", 200},
+        {&none, "POST", "/increment/tags/T1/counter", "", 401},
+        {&bob, "POST", "/increment/tags/T1/description", "", 403},
+        {&bob, "POST", "/increment/users/" + alice.uid + "/points", "", 403},
+        {&bob, "PUT", "/db/tags/T1/ownerKey", json(bob.uid).dump(), 403},
+        {&alice, "PUT", "/db/tags/T1/ownerKey", json(bob.uid).dump(), 403},
+        {&bob, "DELETE", "/db/tags/T1", "", 403},
+        {&bob, "PUT", "/db/tags/N1", json{{"tag", "fresh"}, {"ownerKey", alice.uid}}.dump(), 403},
+        {&bob, "PUT", "/db/tags/N1", json{{"tag", "fresh"}, {"ownerKey", bob.uid}}.dump(), 200},
+        {&alice, "PUT", "/db/tags/N2", json{{"tag", "rules"}, {"ownerKey", alice.uid}}.dump(), 409},
+        {&bob, "PUT", "/db/tags/NOPE/description", "\"x\"", 403},
+        {&bob, "PUT", "/db/users/" + alice.uid + "/name", "\"B\"", 403},
+        {&alice, "PUT", "/db/users/" + alice.uid + "/name", "\"Alice\"", 200},
+        {&bob, "PUT", "/db/onlineMobile/" + alice.uid, "true", 403},
+        {&bob, "PUT", "/db/onlineMobile/" + bob.uid, "true", 200},
+        {&bob, "PUT", "/db/faved/F1/tagName", "\"x\"", 403},
+        {&bob, "PUT", "/db/faved/F2", json{{"userObjectId", alice.uid}}.dump(), 403},
+        {&bob, "PUT", "/db/faved/F3", json{{"userObjectId", bob.uid}}.dump(), 200},
+        {&bob, "GET", "/db/faved/F1", "", 403},
+        {&alice, "GET", "/db/faved/F1", "", 200},
+        {&bob, "GET", "/db/faved?orderByChild=userObjectId&equalTo=%22" + alice.uid + "%22", "",
+         403},
+        {&alice, "GET", "/db/faved?orderByChild=userObjectId&equalTo=%22" + alice.uid + "%22", "",
+         200},
+        {&none, "GET", "/db/faved/F1", "", 401},
+        {&bob, "PUT", "/db/settings/x", "2", 403},
+        {&admin, "PUT", "/db/settings/x", "2", 200},
+        {&none, "GET", "/db/settings", "", 200},
+        {&none, "GET", "/db/tags/T1", "", 200},
+        {&none, "GET", "/db/tags?orderByChild=tag&equalTo=%22rules%22", "", 200},
+        {&none, "GET", "/db/", "", 401},
+        {&bob, "GET", "/db/tags", "", 403},
+        {&bob, "PUT", "/db/anywhere", "1", 403},
+        {&bob, "PUT", "/config", "{}", 403},
+        {&admin, "PUT", "/config", R"({"create_enabled":true})", 200},
+        {&bob, "PUT", "/storage/tags/T1.png", "png", 403},
+        {&alice, "PUT", "/storage/tags/T1.png", "png", 200},
+        {&bob, "DELETE", "/storage/tags/T1.png", "", 403},
+        {&bob, "PUT", "/storage/other/x.png", "png", 403},
+    };
+    for (const auto& c : cases) {
+        auto r = call(c.who->accessToken, c.method, "/v1" + c.path, c.body);
+        EXPECT_EQ(r.status, c.status)
+            << c.method << " " << c.path << " by " << (c.who->uid.empty() ? "nobody" : c.who->uid)
+            << ": " << r.body;
+        if (r.status >= 400) {
+            EXPECT_FALSE(json::parse(r.body).value("error", "").empty()) << r.body;
+        }
+    }
+
+    // What the rules kept: the password stays inside, counters only rose by one.
+    json tag = value(admin, "/tags/T1");
+    EXPECT_FALSE(tag.contains("password"));
+    EXPECT_EQ(tag["description"], "mine");
+    EXPECT_EQ(tag["counter"], 4);
+    EXPECT_EQ(tag["links"]["L1"]["counter"], 1);
+    EXPECT_EQ(tag["ownerKey"], alice.uid);
+    EXPECT_TRUE(value(none, "/tags/T1/password").is_null());
+
+    // A whole tag written by its owner keeps the stored counters; a new link's start at 0.
+    json replaced = tag;
+    replaced["counter"] = 1000;
+    replaced["links"]["L2"] = {{"url", "y"}, {"counter", 50}};
+    ASSERT_EQ(call(alice.accessToken, "PUT", "/v1/db/tags/T1", replaced.dump()).status, 200);
+    tag = value(alice, "/tags/T1");
+    EXPECT_EQ(tag["counter"], 4);
+    EXPECT_EQ(tag["links"]["L2"]["counter"], 0);
+}
+
+TEST_F(ServerTest, IfMatchWritesOnlyOverTheRevisionRead) {
+    ASSERT_EQ(call(admin.accessToken, "PUT", "/v1/db/tags/R1",
+                   json{{"tag", "revisions"}, {"ownerKey", alice.uid}}.dump())
+                  .status,
+              200);
+    auto read = call(alice.accessToken, "GET", "/v1/db/tags/R1/description");
+    std::string revision = json::parse(read.body)["revision"];
+    EXPECT_EQ(read.headers["etag"], "\"" + revision + "\"");
+    auto first = call(alice.accessToken, "PUT", "/v1/db/tags/R1/description", "\"one\"",
+                      {"If-Match: \"" + revision + "\""});
+    EXPECT_EQ(first.status, 200) << first.body;
+    auto stale = call(alice.accessToken, "PUT", "/v1/db/tags/R1/description", "\"two\"",
+                      {"If-Match: \"" + revision + "\""});
+    EXPECT_EQ(stale.status, 412) << stale.body;
+    EXPECT_EQ(value(alice, "/tags/R1/description"), "one");
+}
+
+TEST_F(ServerTest, ARepeatedIncrementCountsOnce) {
+    ASSERT_EQ(call(admin.accessToken, "PUT", "/v1/db/tags/I1",
+                   json{{"tag", "idempotent"}, {"ownerKey", alice.uid}, {"shared", 7}}.dump())
+                  .status,
+              200);
+    for (int i = 0; i < 3; ++i) {
+        auto r = call(bob.accessToken, "POST", "/v1/increment/tags/I1/shared", "",
+                      {"Idempotency-Key: retry-1"});
+        ASSERT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(json::parse(r.body)["value"], 8);
+    }
+    call(bob.accessToken, "POST", "/v1/increment/tags/I1/shared", "", {"Idempotency-Key: retry-2"});
+    EXPECT_EQ(value(bob, "/tags/I1/shared"), 9);
+    // A counter that is not there is not made: the increment is refused, nothing is written.
+    auto missing = call(bob.accessToken, "POST", "/v1/increment/tags/I1/tagged");
+    EXPECT_EQ(missing.status, 409) << missing.body;
+    EXPECT_FALSE(value(bob, "/tags/I1").contains("tagged"));
+}
+
+TEST_F(ServerTest, BadInputIsRefusedWithAClearMessageAndWritesNothing) {
+    ASSERT_EQ(call(admin.accessToken, "PUT", "/v1/db/badinput", json{{"kept", 1}}.dump()).status,
+              200);
+    auto before = call(admin.accessToken, "GET", "/v1/db/").body;
+    std::string deep(200, '[');
+    deep += std::string(200, ']');
+    std::string huge = "\"" + std::string(2 << 20, 'x') + "\"";
+    struct Case {
+        std::string method, path, body;
+        int status;
+        std::string token;
+    } cases[] = {
+        {"PUT", "/v1/db/badinput/kept", "{not json", 400, admin.accessToken},
+        {"PUT", "/v1/db/badinput/kept", deep, 400, admin.accessToken},
+        {"PUT", "/v1/db/badinput/kept", huge, 413, admin.accessToken},
+        {"PUT", "/v1/db/bad.key", "1", 400, admin.accessToken},
+        {"PUT", "/v1/db/badinput/kept", R"({"a/b":1})", 400, admin.accessToken},
+        {"PUT", "/v1/db/badinput/kept", R"({"a.b":1})", 400, admin.accessToken},
+        {"GET", "/v1/db/tags?orderByChild=tag&equalTo=%7Bbroken", "", 400, admin.accessToken},
+        {"GET", "/v1/db/tags?orderByChild=color1&equalTo=%22x%22", "", 400, admin.accessToken},
+        {"PUT", "/v1/db/badinput/kept", "2", 401, "not-a-token"},
+        {"PUT", "/v1/storage/tags/..%2Fescape", "x", 400, admin.accessToken},
+        {"POST", "/v1/auth/signin", R"({"provider":"google.com","token":"guess"})", 401, ""},
+        {"POST", "/v1/auth/signin", "[1,2", 400, ""},
+        {"POST", "/v1/auth/refresh", R"({"refreshToken":"guess"})", 401, ""},
+        {"POST", "/v1/analytics", R"({"events":[{"params":{}}]})", 400, ""},
+        {"POST", "/v1/analytics", R"({"events":"many"})", 400, ""},
+        {"PUT", "/v1/config", "[]", 400, admin.accessToken},
+        {"POST", "/v1/increment/badinput", "", 409, admin.accessToken},
+        {"GET", "/v1/nowhere", "", 404, ""},
+    };
+    for (const auto& c : cases) {
+        auto r = call(c.token, c.method, c.path, c.body);
+        EXPECT_EQ(r.status, c.status) << c.method << " " << c.path << ": " << r.body.substr(0, 200);
+        ASSERT_FALSE(r.body.empty()) << c.path;
+        auto body = json::parse(r.body, nullptr, false);
+        ASSERT_FALSE(body.is_discarded()) << c.path << ": " << r.body.substr(0, 200);
+        EXPECT_FALSE(body.value("error", "").empty()) << c.path;
+    }
+    EXPECT_EQ(call(admin.accessToken, "GET", "/v1/db/").body, before);
+}
+
+TEST_F(ServerTest, SignInRefreshAndStoredPictures) {
+    auto issued = test::TestBackend::instance().issue("twitter.com", "carol");
+    auto wrongSecret =
+        call("", "POST", "/v1/auth/signin",
+             json{{"provider", "twitter.com"}, {"token", issued.token}, {"secret", "x"}}.dump());
+    EXPECT_EQ(wrongSecret.status, 401);
+    auto r =
+        call("", "POST", "/v1/auth/signin",
+             json{{"provider", "twitter.com"}, {"token", issued.token}, {"secret", issued.secret}}
+                 .dump());
+    ASSERT_EQ(r.status, 200) << r.body;
+    auto session = json::parse(r.body);
+    EXPECT_EQ(session["user"]["displayName"], "carol");
+    EXPECT_EQ(session["user"]["providerData"][0]["uid"], "carol");
+    std::string refreshToken = session["refreshToken"];
+    auto refreshed =
+        call("", "POST", "/v1/auth/refresh", json{{"refreshToken", refreshToken}}.dump());
+    ASSERT_EQ(refreshed.status, 200) << refreshed.body;
+    EXPECT_EQ(json::parse(refreshed.body)["user"]["uid"], session["user"]["uid"]);
+    // A refresh token is good once.
+    EXPECT_EQ(
+        call("", "POST", "/v1/auth/refresh", json{{"refreshToken", refreshToken}}.dump()).status,
+        401);
+
+    std::string bytes("\x89PNG\r\n\x1a\n\0\x01", 10);
+    auto put = call(admin.accessToken, "PUT", "/v1/storage/tags/P1.png", bytes,
+                    {"Content-Type: image/png"});
+    ASSERT_EQ(put.status, 200) << put.body;
+    auto meta = json::parse(put.body);
+    EXPECT_EQ(meta["sizeBytes"], 10);
+    HttpRequest download;
+    download.url = meta["downloadUrl"];
+    auto got = services::remote::perform(download);
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(got.body, bytes);
+    EXPECT_EQ(got.headers["content-type"], "image/png");
+    EXPECT_EQ(call(admin.accessToken, "DELETE", "/v1/storage/tags/P1.png").status, 200);
+    EXPECT_EQ(call(admin.accessToken, "GET", "/v1/storage/tags/P1.png").status, 404);
+}
+
+TEST_F(ServerTest, CatalogueChangesReachListenersOnAnotherServer) {
+    std::string other = test::TestBackend::instance().startServer();
+    auto app = services::remote::createRemoteApp({other, {}});
+    struct Last : backend::ValueListener {
+        void OnValueChanged(const backend::DataSnapshot& s) override {
+            std::lock_guard lock(m);
+            values.push_back(s.value());
+            cv.notify_all();
+        }
+        void OnCancelled(int, const std::string&) override {}
+        bool waitFor(const backend::Variant& v) {
+            std::unique_lock lock(m);
+            return cv.wait_for(lock, std::chrono::seconds(10),
+                               [&] { return !values.empty() && values.back() == v; });
+        }
+        std::mutex m;
+        std::condition_variable cv;
+        std::vector<backend::Variant> values;
+    } settings;
+    auto ref = backend::Database::getInstance(app.get())->getReference("/settings/version");
+    ref.addValueListener(&settings);
+    ASSERT_TRUE(settings.waitFor(backend::Variant()));
+    ASSERT_EQ(call(admin.accessToken, "PUT", "/v1/db/settings/version", "7").status, 200);
+    EXPECT_TRUE(settings.waitFor(backend::Variant(7)));
+    ref.removeValueListener(&settings);
+}
