@@ -97,7 +97,8 @@ private:
 std::string programUsage() {
     return R"(Usage: quorb [options]
 
-Runs Quorb on the desktop, over the embedded services in a data folder.
+Runs Quorb on the desktop, over the embedded services in a data folder, or over a shared
+quorb-server with --backend.
 
   --data-dir DIR        the data folder (default $XDG_DATA_HOME/quorb); seeded on first use
   --config FILE         the deployment settings, a JSON object with the texts
@@ -116,6 +117,8 @@ Runs Quorb on the desktop, over the embedded services in a data folder.
   --keyboard-height=PX  the height the keyboard reports when it opens
   --share-base=ADDRESS  the share address of tags (overrides the config file)
   --dynamic-link=ADDRESS  the dynamic-link address (overrides the config file)
+  --backend=URL         the hosted services of a quorb-server (http://127.0.0.1:8787, say)
+                        instead of the embedded ones; the data folder keeps the session
   --timings             prints a line when the first frame has been drawn
   --help, --version
 
@@ -204,9 +207,11 @@ ParseResult parseProgramArguments(const std::vector<std::string>& arguments,
             shareBaseGiven = true;
         } else if (name == "--dynamic-link" && hasValue) {
             deploymentFlags.push_back(argument);
+        } else if (name == "--backend" && hasValue) {
+            if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0)
+                return fail("--backend=" + value + ": not an http or https address");
+            options.wiring.backendAddress = value;
         } else {
-            // The shared backend's client (--backend=URL) joins here, filling
-            // options.wiring.backendAddress.
             return fail("unknown option " + argument);
         }
     }

@@ -1,6 +1,7 @@
 #include "app/desktop/DesktopWiring.h"
 
 #include "backend/contract/App.h"
+#include "services/remote/RemoteServices.h"
 #include "engine/core/KeyValueStore.h"
 #include "engine/render/Resources.h"
 #include "host/desktop/DesktopHost.h"
@@ -54,11 +55,15 @@ std::shared_ptr<DesktopHost> installDesktopWiring(const DesktopWiring& wiring, s
         return nullptr;
     }
 
-    services::EmbeddedOptions options(wiring.dataDir);
-    options.seedDir = wiring.seedDir;
-    if (!wiring.deployment.storageBucketHost.empty())
-        options.bucketHost = wiring.deployment.storageBucketHost;
-    services::installEmbeddedServices(options);
+    if (!wiring.backendAddress.empty()) {
+        services::remote::installRemoteServices(wiring.backendAddress, wiring.dataDir);
+    } else {
+        services::EmbeddedOptions options(wiring.dataDir);
+        options.seedDir = wiring.seedDir;
+        if (!wiring.deployment.storageBucketHost.empty())
+            options.bucketHost = wiring.deployment.storageBucketHost;
+        services::installEmbeddedServices(options);
+    }
 
     engine::KeyValueStore::getInstance()->setFilePath((wiring.dataDir / "settings.json").string());
     engine::Resources::instance().setWritablePath(wiring.dataDir.string());

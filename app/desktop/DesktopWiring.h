@@ -21,8 +21,8 @@ struct DesktopWiring {
     std::filesystem::path seedDir;
     DeploymentSettings deployment;
     DesktopHostSettings host;
-    // Where the hosted services live: empty for the embedded ones in dataDir. The shared backend's
-    // address goes here once its client can be chosen (--backend=URL).
+    // Where the hosted services live: empty for the embedded ones in dataDir, else the address of
+    // a quorb-server (--backend=URL); the data folder then keeps the session and the settings.
     std::string backendAddress;
 
     // The data folder when none is given: $XDG_DATA_HOME/quorb, else ~/.local/share/quorb.

@@ -95,6 +95,8 @@ TEST_F(ProgramTest, BadInputExitsWithTwoAndWritesNothing) {
         {"--config", (home / "missing.json").string()},
         {"--config", (home / "bad.json").string()},
         {"--headless", "frames"},
+        {"--backend=ftp://server.example"},
+        {"--backend"},
     };
     for (const auto& arguments : cases) {
         std::vector<std::string> all = arguments;
