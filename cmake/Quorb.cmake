@@ -41,7 +41,9 @@ function(quorb_test_dir dir)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${target} PRIVATE QUORB_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # Cases are listed when ctest runs, not at build time: no test program runs during the build
+  # (where a parallel link could still hold it open: "Text file busy").
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
   set(QUORB_TEST_TARGET ${target})
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/extra.cmake)
     include(${CMAKE_CURRENT_SOURCE_DIR}/${dir}/extra.cmake)
