@@ -534,8 +534,7 @@ TEST_F(PastedLinksTest, EveryPastedAddressIsGuessedAsItsOwnNetwork) {
         auto& [found, total] = perType[p.type];
         ++total;
         found += detected == p.type;
-        EXPECT_TRUE(detected == 0 || detected == p.type)
-            << p.text << " is taken for type " << detected << " instead of " << p.type;
+        EXPECT_EQ(detected, p.type) << p.text;
     }
     int found = 0, total = 0;
     std::string summary;
