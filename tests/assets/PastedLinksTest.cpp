@@ -8,6 +8,9 @@
 #include <regex>
 
 #include "SeedFiles.h"
+#include "platform/DeploymentSettings.h"
+#include "platform/LinkAddress.h"
+#include "platform/NativeLaunchersHelper.h"
 #include "platform/Regex.h"
 #include "platform/StringHelper.h"
 
@@ -550,6 +553,45 @@ TEST_F(PastedLinksTest, EveryPastedAddressIsGuessedAsItsOwnNetwork) {
         if (id != 33) {
             EXPECT_TRUE(perType.count(id)) << "type " << id << " has no pasted address";
         }
+    }
+}
+
+TEST_F(PastedLinksTest, BubblesOpenOneAddressWithOneSchemeAndTheAppsGetTheAccount) {
+    for (const Pasted& p : kPasted) {
+        SCOPED_TRACE(p.text);
+        const json& type = types()[p.type];
+        quorb::LinkTypeFields fields;
+        fields.network = type.value("network", "");
+        fields.connection = type.value("connection", "");
+        fields.domain = type.value("domain", "");
+        fields.extension = type.value("extension", "");
+        fields.apn = type.value("android", "");
+        fields.ibi = type.value("ios", "");
+        fields.detection = type.value("detection", "");
+
+        const std::string text = p.text;
+        const std::string opened = quorb::LinkAddress::getLink(text, fields, {});
+        std::string expected = p.opened;
+        if (expected == "=") expected = text;
+        if (expected == "+") expected = "http://" + text;
+        EXPECT_EQ(opened, expected);
+        // Whatever the table says: one scheme, and nothing glued behind the network's domain
+        // that is an address of its own.
+        EXPECT_FALSE(quorb::Regex::search(
+            "^[a-z][a-z0-9+.-]*:(//)?([a-z][a-z0-9+.-]*://|(https?|mailto|tel|sms|smsto):)", opened,
+            quorb::Regex::Flags::IgnoreCase))
+            << opened;
+        const std::string built = fields.extension + "://" + fields.domain + "/";
+        if (!fields.domain.empty() && opened.rfind(built, 0) == 0 && text.rfind(built, 0) != 0) {
+            EXPECT_FALSE(quorb::LinkAddress::hasScheme(text) ||
+                         quorb::LinkAddress::isWebAddress(text, fields))
+                << opened;
+        }
+
+        std::string native = "(not called)";
+        quorb::NativeLaunchersHelper::getNativeLauncher(
+            fields.network, text, [&](const std::string& address) { native = address; });
+        EXPECT_EQ(native, std::string(p.native) == "=" ? text : std::string(p.native));
     }
 }
 
