@@ -1,6 +1,7 @@
 #include "platform/NativeLaunchersHelper.h"
 
 #include "platform/LinkAddress.h"
+#include "platform/LinkGuess.h"
 #include "platform/Regex.h"
 #include "platform/StringHelper.h"
 
@@ -86,76 +87,11 @@ std::string withAccount(const Network& network, const std::string& url) {
     return account.empty() ? url : network.prefix + account;
 }
 
-// A phone number as it is written ("+33 6 12 34 56 78", "(555) 123-4567", "+49 (0)30 1234567",
-// no-break spaces, "+44 20 7946 0958 ext. 123"), as "+" and digits and the extension's digits;
-// `number` is empty when the text is not a phone number.
-struct DialNumber {
-    std::string number;
-    std::string extension;
-};
-
-DialNumber dialNumber(const std::string& text) {
-    DialNumber dial;
-    size_t i = 0;
-    const size_t n = text.size();
-    auto isBlank = [&](size_t at) {
-        return text[at] == ' ' || (at + 1 < n && static_cast<unsigned char>(text[at]) == 0xC2 &&
-                                   static_cast<unsigned char>(text[at + 1]) == 0xA0);
-    };
-    auto skipBlanks = [&] {
-        while (i < n && isBlank(i)) i += text[i] == ' ' ? 1 : 2;
-    };
-    skipBlanks();
-    std::string number;
-    if (i < n && text[i] == '+') number += text[i++];
-    size_t digits = 0;
-    while (i < n) {
-        char c = text[i];
-        if (isDigit(c)) {
-            number += c;
-            ++digits;
-            ++i;
-        } else if (c == '(' && text.compare(i, 3, "(0)") == 0 && number.size() > 1 &&
-                   number[0] == '+') {
-            i += 3;  // the trunk prefix written beside a country code is not dialled
-        } else if (c == '.' || c == '-' || c == '(' || c == ')' || c == '/') {
-            ++i;
-        } else if (isBlank(i)) {
-            i += c == ' ' ? 1 : 2;
-        } else {
-            break;
-        }
-    }
-    if (digits < 3) return dial;
-    std::string rest = StringHelper::asciiLower(text.substr(i));
-    if (!rest.empty()) {
-        // Only an extension may follow the number.
-        bool marked = false;
-        for (const char* marker : {";ext=", "ext.", "ext", "x", "#", ","}) {
-            if (rest.rfind(marker, 0) == 0) {
-                rest.erase(0, std::char_traits<char>::length(marker));
-                marked = true;
-                break;
-            }
-        }
-        size_t at = 0;
-        while (at < rest.size() && (rest[at] == ' ' || rest.compare(at, 2, "\xC2\xA0") == 0))
-            at += rest[at] == ' ' ? 1 : 2;
-        rest.erase(0, at);
-        if (!marked || rest.empty() || rest.size() > 6 ||
-            !std::all_of(rest.begin(), rest.end(), isDigit))
-            return dial;
-        dial.extension = rest;
-    }
-    dial.number = number;
-    return dial;
-}
-
 // The international number of a WhatsApp link, digits only as the app's parameters take it: a
 // plain number, "wa.me/NUMBER" or a send address with "phone=NUMBER"; "" for anything else (a
 // group invite, a channel, a catalogue, a message link).
 std::string whatsappNumber(const std::string& url) {
-    DialNumber dial = dialNumber(url);
+    LinkGuess::Phone dial = LinkGuess::phone(url);
     std::string number;
     if (!dial.number.empty() && dial.extension.empty()) {
         number = dial.number;
@@ -228,7 +164,7 @@ void NativeLaunchersHelper::getNativeLauncher(const std::string& network, const 
         if (LinkAddress::hasScheme(url)) {
             address = url;
         } else {
-            DialNumber dial = dialNumber(url);
+            LinkGuess::Phone dial = LinkGuess::phone(url);
             if (dial.number.empty()) {
                 address = "tel:" + url;
             } else {

@@ -9,6 +9,7 @@
 
 #include "SeedFiles.h"
 #include "platform/DeploymentSettings.h"
+#include "platform/LinkGuess.h"
 #include "platform/LinkAddress.h"
 #include "platform/NativeLaunchersHelper.h"
 #include "platform/Regex.h"
@@ -592,6 +593,25 @@ TEST_F(PastedLinksTest, BubblesOpenOneAddressWithOneSchemeAndTheAppsGetTheAccoun
         quorb::NativeLaunchersHelper::getNativeLauncher(
             fields.network, text, [&](const std::string& address) { native = address; });
         EXPECT_EQ(native, std::string(p.native) == "=" ? text : std::string(p.native));
+    }
+}
+
+TEST_F(PastedLinksTest, TheDialogsGuessKeepsTheNetworkOfEveryPaste) {
+    for (const Pasted& p : kPasted) {
+        SCOPED_TRACE(p.text);
+        const std::string connection = types()[p.type].value("connection", "");
+        quorb::LinkGuess guess = quorb::LinkGuess::of(p.text);
+        if (guess.detect) {
+            EXPECT_EQ(detect(guess.text), p.type) << guess.text;
+        } else {
+            // Only numbers go to the picker unguessed, with the phone types offered.
+            EXPECT_EQ(guess.filter, "phone");
+            EXPECT_EQ(connection, "phone");
+        }
+        // Pasted with the white space and the full stop of a sentence around it.
+        quorb::LinkGuess messy = quorb::LinkGuess::of(" " NBSP + std::string(p.text) + ". \n");
+        EXPECT_EQ(messy.text, guess.text);
+        EXPECT_EQ(messy.filter, guess.filter);
     }
 }
 
