@@ -46,18 +46,30 @@ bool startsWithNoCase(const std::string& text, const char* prefix) {
     return text.size() >= n && StringHelper::asciiLower(text.substr(0, n)) == prefix;
 }
 
-// The text without its white space and its trailing dots ("hello@luna.fr." at the end of a
-// sentence), around it and around what a "Name <address>" form holds.
+// The text without the white space and the full stops at its end ("hello@luna.fr." at the end of
+// a sentence) and at its start, around it and around what a "Name <address>" form holds.
+std::string withoutSpacesAndDots(const std::string& text) {
+    std::string out = LinkGuess::trim(text);
+    size_t end = out.size();
+    while (end > 0) {
+        if (out[end - 1] == '.') {
+            --end;
+        } else if (size_t n = spaceBefore(out, end)) {
+            end -= n;
+        } else {
+            break;
+        }
+    }
+    out.resize(end);
+    return out;
+}
+
 std::string clean(const std::string& typed) {
-    std::string text = LinkGuess::trim(typed);
-    while (!text.empty() && text.back() == '.')
-        text = LinkGuess::trim(text.substr(0, text.size() - 1));
+    std::string text = withoutSpacesAndDots(typed);
     if (!text.empty() && text.back() == '>') {
         size_t open = text.rfind('<');
-        if (open != std::string::npos) {
-            text = LinkGuess::trim(text.substr(open + 1, text.size() - open - 2));
-            while (!text.empty() && text.back() == '.') text.pop_back();
-        }
+        if (open != std::string::npos)
+            text = withoutSpacesAndDots(text.substr(open + 1, text.size() - open - 2));
     }
     return text;
 }
