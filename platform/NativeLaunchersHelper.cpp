@@ -64,8 +64,10 @@ struct Network {
 // site, a post, a search or a list.
 std::string accountOf(const Network& network, const std::string& url) {
     std::string hosts;
-    for (const std::string& host : network.hosts)
-        hosts += (hosts.empty() ? "" : "|") + escaped(StringHelper::asciiLower(host));
+    for (const std::string& host : network.hosts) {
+        if (!host.empty())
+            hosts += (hosts.empty() ? "" : "|") + escaped(StringHelper::asciiLower(host));
+    }
     const std::string pattern =
         "^(https?://)?((www|mobile|m)\\.)?(" + hosts + ")(/([^/?#]*))?([/?#]|$)";
     const std::string lower = StringHelper::asciiLower(url);
