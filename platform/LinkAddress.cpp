@@ -1,5 +1,6 @@
 #include "platform/LinkAddress.h"
 
+#include "platform/LinkGuess.h"
 #include "platform/Regex.h"
 #include "platform/StringHelper.h"
 #include "platform/ValidationHelper.h"
@@ -8,8 +9,10 @@ namespace quorb {
 
 namespace {
 
+// A phone number may be written with blanks, brackets or an extension ("+44 20 7946 0958 ext. 1").
 bool isMailOrPhone(const std::string& url) {
-    return ValidationHelper::isMail(url) || ValidationHelper::isPhone(url);
+    return ValidationHelper::isMail(url) || ValidationHelper::isPhone(url) ||
+           LinkGuess::isPhoneNumber(url);
 }
 
 bool startsWithNoCase(const std::string& text, const std::string& prefix) {

@@ -137,6 +137,11 @@ LinkGuess::Phone LinkGuess::phone(const std::string& text) {
     return phone;
 }
 
+bool LinkGuess::isPhoneNumber(const std::string& text) {
+    const Phone found = phone(text);
+    return std::count_if(found.number.begin(), found.number.end(), isDigit) >= 4;
+}
+
 LinkGuess LinkGuess::of(const std::string& typed) {
     LinkGuess guess;
     std::string text = clean(typed);
@@ -172,23 +177,21 @@ LinkGuess LinkGuess::of(const std::string& typed) {
         return guess;
     }
 
-    Phone phone = LinkGuess::phone(text);
-    // Three digits are a short number, not yet a phone number while typing.
-    if (std::count_if(phone.number.begin(), phone.number.end(), isDigit) >= 4) {
-        guess.text = written(phone);
+    if (isPhoneNumber(text)) {
+        guess.text = written(LinkGuess::phone(text));
         guess.filter = "phone";
         return guess;
     }
     guess.text = text;
     const std::string lower = StringHelper::asciiLower(text);
-    if (ValidationHelper::isMail(text)) {
+    if (LinkAddress::hasScheme(text) || ValidationHelper::isURL(lower) ||
+        Regex::search(R"(^[a-z0-9-]+(\.[a-z0-9-]+)+[/?#])", lower)) {
+        // A web or app address (a mail address with a known domain ending among them), or a
+        // host the web-address check does not know followed by a path ("strava.app.link/...",
+        // "signal.group/#...").
+        guess.detect = true;
+    } else if (ValidationHelper::isMail(text)) {
         guess.filter = "mail";
-        guess.detect = true;
-    } else if (LinkAddress::hasScheme(text) || ValidationHelper::isURL(lower) ||
-               Regex::search(R"(^[a-z0-9-]+(\.[a-z0-9-]+)+[/?#])", lower)) {
-        // A web or app address, or a host the web-address check does not know followed by a
-        // path ("strava.app.link/...", "signal.group/#...").
-        guess.detect = true;
     } else {
         guess.filter = "profile";
     }

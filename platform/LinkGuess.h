@@ -17,8 +17,8 @@ struct LinkGuess {
     // address.
     std::string filter;
     // Whether the catalogue is asked for the network (detectType on the lower-cased text): for
-    // a web or app address (with a scheme, one the web-address check knows, or a host and a
-    // path), a mail address, and a text whose scheme names its kind.
+    // a web or app address (with a scheme, one the web-address check knows, which takes most mail
+    // addresses, or a host and a path), and for a text whose scheme names its kind.
     bool detect = false;
 
     static LinkGuess of(const std::string& typed);
@@ -33,6 +33,8 @@ struct LinkGuess {
         std::string extension;
     };
     static Phone phone(const std::string& text);
+    // A phone number as written, of at least 4 digits (3 are a short number, or the start of one).
+    static bool isPhoneNumber(const std::string& text);
 
     // The text without the white space around it (ASCII, no-break, narrow no-break, figure and
     // zero-width spaces, the byte-order mark).

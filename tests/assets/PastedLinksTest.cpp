@@ -604,9 +604,10 @@ TEST_F(PastedLinksTest, TheDialogsGuessKeepsTheNetworkOfEveryPaste) {
         if (guess.detect) {
             EXPECT_EQ(detect(guess.text), p.type) << guess.text;
         } else {
-            // Only numbers go to the picker unguessed, with the phone types offered.
-            EXPECT_EQ(guess.filter, "phone");
-            EXPECT_EQ(connection, "phone");
+            // Only numbers and mail addresses the web-address check does not take go to the
+            // picker unguessed, with the types of their kind offered.
+            EXPECT_TRUE(connection == "phone" || connection == "mail") << connection;
+            EXPECT_EQ(guess.filter, connection);
         }
         // Pasted with the white space and the full stop of a sentence around it.
         quorb::LinkGuess messy = quorb::LinkGuess::of(" " NBSP + std::string(p.text) + ". \n");

@@ -57,6 +57,8 @@ TEST(LinkAddress, AddressesByKindOfLink) {
         // Mail addresses and phone numbers stay as typed.
         {"hello@example.com", kMail, "hello@example.com", "hello@example.com", "hello@example.com"},
         {"+1-555-1234", kUnknown, "+1-555-1234", "+1-555-1234", "+1-555-1234"},
+        {"+44 20 7946 0958 ext. 1", kUnknown, "+44 20 7946 0958 ext. 1", "+44 20 7946 0958 ext. 1",
+         "+44 20 7946 0958 ext. 1"},
         // A connection of "empty": a web address for getLink, the type's domain for getUrl.
         {"artist/luna", kSpotify, "https://open.spotify.com/artist/luna",
          "~http://artist/luna&ibi=com.spotify.client&apn=com.spotify.music", "artist/luna"},

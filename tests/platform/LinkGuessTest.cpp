@@ -33,15 +33,16 @@ TEST(LinkGuess, TextsAsStoredWithTheirKind) {
         {"strava.app.link/AbC", "strava.app.link/AbC", "", true},
         {"spotify:artist:0OdUWJ0s", "spotify:artist:0OdUWJ0s", "", true},
         {"luna.bakery", "luna.bakery", "profile", false},
-        // Mail: the picker offers the mail types, and the catalogue tells mail from Gmail.
-        {"hello@lunabakery.fr.", "hello@lunabakery.fr", "mail", true},
-        {"Luna Bakery <hello@lunabakery.fr>", "hello@lunabakery.fr", "mail", true},
-        {"\"Luna\" < Hello@LunaBakery.fr >", "Hello@LunaBakery.fr", "mail", true},
+        // Mail: an address whose domain the web-address check knows is asked about like one;
+        // the catalogue tells mail from Gmail.
+        {"hello@lunabakery.fr.", "hello@lunabakery.fr", "", true},
+        {"Luna Bakery <hello@lunabakery.fr>", "hello@lunabakery.fr", "", true},
+        {"\"Luna\" < Hello@LunaBakery.fr >", "Hello@LunaBakery.fr", "", true},
+        {"luna@bakery.cafe", "luna@bakery.cafe", "mail", false},
         {"mailto:hello@lunabakery.fr", "hello@lunabakery.fr", "mail", true},
         {"MAILTO:luna+orders@lunabakery.fr", "luna+orders@lunabakery.fr", "mail", true},
         {"mailto:hello@lunabakery.fr?subject=Order", "mailto:hello@lunabakery.fr?subject=Order",
          "mail", true},
-        {"luna@bakery.cafe", "luna@bakery.cafe", "mail", true},
         {"luna@bakery", "luna@bakery", "profile", false},
         // Phone numbers as written, stored as "+" and digits.
         {"+33 6 12 34 56 78", "+33612345678", "phone", false},
