@@ -5,6 +5,8 @@
 
 #include "backend/FirebaseData.h"
 #include "platform/Constants.h"
+#include "platform/LinkGuess.h"
+#include "platform/NativeLaunchersHelper.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 #include "platform/ValidationHelper.h"
@@ -176,17 +178,13 @@ void EditLinkDialog::setLink(const Link& newLink) {
 
 void EditLinkDialog::editBoxTextChanged(engine::ui::EditBox* box, const std::string& text) {
     if (text.empty()) return;
-    const std::string typed = StringHelper::asciiLower(box->getText());
-    if (engine::ui::utf8Length(typed) <= kGuessAfterChars) return;
+    if (engine::ui::utf8Length(box->getText()) <= kGuessAfterChars) return;
+    // The text as it will be saved (trimmed, "Name <address>", numbers as "+" and digits) and the
+    // kind of link it names.
+    const LinkGuess guess = LinkGuess::of(box->getText());
 
-    if (!ValidationHelper::isURL(typed)) {
-        if (ValidationHelper::isMail(typed)) {
-            connectionFilter = "mail";
-        } else if (ValidationHelper::isPhone(typed)) {
-            connectionFilter = "phone";
-        } else {
-            connectionFilter = "profile";
-        }
+    if (!guess.detect) {
+        connectionFilter = guess.filter;
         if (link.type == 0) {
             // A guess made from an earlier text is dropped with its title: the bubble's type is
             // what saving stores.
@@ -197,8 +195,9 @@ void EditLinkDialog::editBoxTextChanged(engine::ui::EditBox* box, const std::str
         return;
     }
     if (link.type != 0) return;  // a chosen type changes only in the picker
-    const int guessed = FirebaseData::getInstance()->detectType(typed);
-    connectionFilter.clear();
+    const int guessed =
+        FirebaseData::getInstance()->detectType(StringHelper::asciiLower(guess.text));
+    connectionFilter = guess.filter;
     _bubble->setLinkType(guessed);
     const std::string network = FirebaseData::getInstance()->getTypeNetwork(guessed);
     if (!network.empty()) {
@@ -262,15 +261,17 @@ void EditLinkDialog::pickerClosed() {
 }
 
 void EditLinkDialog::testLinkPressed() {
-    _bubble->url = _input->getText();
+    _bubble->url = LinkGuess::of(_input->getText()).text;
     std::string address = _bubble->getLink();
     // Mail addresses and phone numbers are handed over as such: the system opens them by their
     // schemes.
     if (engine::UrlOpener::schemeOf(address).empty()) {
         if (ValidationHelper::isMail(address)) {
             address = "mailto:" + address;
-        } else if (ValidationHelper::isPhone(address)) {
-            address = "tel:" + address;
+        } else if (!LinkGuess::phone(address).number.empty()) {
+            // Dialled as the phone app is: "+" and digits, an extension after a pause.
+            NativeLaunchersHelper::getNativeLauncher(
+                "phone", address, [&](const std::string& dial) { address = dial; });
         }
     }
     if (!engine::UrlOpener::instance().openUrl(address))
@@ -280,7 +281,7 @@ void EditLinkDialog::testLinkPressed() {
 void EditLinkDialog::saveLinkPressed() {
     if (!saveCallback) return;
     Link result;
-    result.url = _input->getText();
+    result.url = LinkGuess::of(_input->getText()).text;
     result.type = _bubble->linkType;
     result.typeText = _bubble->typeText;
     engine::RefPtr<EditLinkDialog> keep(this);

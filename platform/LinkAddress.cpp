@@ -1,35 +1,62 @@
 #include "platform/LinkAddress.h"
 
+#include "platform/LinkGuess.h"
+#include "platform/Regex.h"
+#include "platform/StringHelper.h"
 #include "platform/ValidationHelper.h"
 
 namespace quorb {
 
 namespace {
 
+// A phone number may be written with blanks, brackets or an extension ("+44 20 7946 0958 ext. 1").
 bool isMailOrPhone(const std::string& url) {
-    return ValidationHelper::isMail(url) || ValidationHelper::isPhone(url);
+    return ValidationHelper::isMail(url) || ValidationHelper::isPhone(url) ||
+           LinkGuess::isPhoneNumber(url);
 }
 
-std::string asWebAddress(const std::string& url) {
-    return LinkAddress::hasScheme(url) ? url : "http://" + url;
+bool startsWithNoCase(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() &&
+           StringHelper::asciiLower(text.substr(0, prefix.size())) == prefix;
 }
 
 std::string withoutWebScheme(const std::string& url) {
-    if (url.rfind("http://", 0) == 0) return url.substr(7);
-    if (url.rfind("https://", 0) == 0) return url.substr(8);
+    if (startsWithNoCase(url, "http://")) return url.substr(7);
+    if (startsWithNoCase(url, "https://")) return url.substr(8);
     return url;
 }
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
 bool LinkAddress::hasScheme(const std::string& url) {
-    return url.size() >= 4 && url.find("http") != std::string::npos;
+    if (url.empty() || !isAsciiLetter(url[0])) return false;
+    size_t i = 1;
+    bool dotted = false;
+    while (i < url.size() && (isAsciiLetter(url[i]) || isAsciiDigit(url[i]) || url[i] == '+' ||
+                              url[i] == '.' || url[i] == '-')) {
+        dotted = dotted || url[i] == '.';
+        ++i;
+    }
+    if (i == url.size() || url[i] != ':') return false;
+    // "example.com:8080/menu" is a host and its port.
+    return !(dotted && i + 1 < url.size() && isAsciiDigit(url[i + 1]));
+}
+
+bool LinkAddress::isWebAddress(const std::string& url, const LinkTypeFields& type) {
+    if (ValidationHelper::isURL(url)) return true;
+    const std::string lower = StringHelper::asciiLower(url);
+    if (lower != url && ValidationHelper::isURL(lower)) return true;
+    // Only a type with a web form has web addresses to recognise: the patterns of mail, phone
+    // and text-message types describe the address itself.
+    return !type.domain.empty() && !type.detection.empty() && Regex::search(type.detection, lower);
 }
 
 std::string LinkAddress::getUrl(const std::string& url, const LinkTypeFields& type) {
-    if (isMailOrPhone(url)) return url;
-    if (ValidationHelper::isURL(url) || type.connection.empty()) return asWebAddress(url);
-    if (hasScheme(url)) return url;
+    if (isMailOrPhone(url) || hasScheme(url)) return url;
+    if (type.connection.empty() || isWebAddress(url, type)) return "http://" + url;
     if (!type.domain.empty() && !type.extension.empty())
         return type.extension + "://" + type.domain + "/" + url;
     return url;
@@ -41,7 +68,7 @@ std::string LinkAddress::getLink(const std::string& url, const LinkTypeFields& t
 
     // The address to wrap.
     std::string target;
-    if (ValidationHelper::isURL(url) || type.connection.empty() || type.connection == "empty") {
+    if (type.connection.empty() || type.connection == "empty" || isWebAddress(url, type)) {
         target = "http://" + url;
     } else {
         if (type.domain.empty() || type.extension.empty()) return url;
@@ -59,7 +86,7 @@ std::string LinkAddress::getLink(const std::string& url, const LinkTypeFields& t
 
 std::string LinkAddress::getPreviewUrl(const std::string& url, const LinkTypeFields& type) {
     if (isMailOrPhone(url)) return url;
-    if (!ValidationHelper::isURL(url) && !type.connection.empty()) return url;
+    if (!type.connection.empty() && !hasScheme(url) && !isWebAddress(url, type)) return url;
     return withoutWebScheme(url);
 }
 

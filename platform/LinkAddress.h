@@ -19,6 +19,10 @@ struct LinkTypeFields {
     // identifier; empty ones are left out.
     std::string apn;
     std::string ibi;
+    // The catalogue's detection pattern of the type (for the lower-cased text): a text it matches
+    // is a full address of the network, whatever its host ("x.com/..." for "twitter.com",
+    // "strava.app.link/..."), and goes out as a web address rather than behind the domain.
+    std::string detection;
 };
 
 // The address rules of a link, from its text as the person typed it: what the bubble opens, what
@@ -26,9 +30,15 @@ struct LinkTypeFields {
 // no part of an address is percent-encoded.
 class LinkAddress {
 public:
-    // The scheme test of every rule: at least 4 bytes that contain "http" anywhere (so a name
-    // such as "httpster" counts as having a scheme).
+    // The scheme test of every rule: the text starts with a scheme (a letter, then letters,
+    // digits, "+", "." or "-") and a colon, in any letter case: "Https://...", "mailto:...",
+    // "tel:...", "spotify:...". A host with a port ("example.com:8080") has none.
     static bool hasScheme(const std::string& url);
+
+    // A web address written without a scheme: one that passes the web-address check as it is or
+    // lower-cased ("FACEBOOK.COM/Luna"), or one that the detection pattern of a type with a
+    // domain recognises.
+    static bool isWebAddress(const std::string& url, const LinkTypeFields& type);
 
     // The address that tells whether the link is already a web address: a mail address or a phone
     // number as it is; a web address with "http://" unless it has a scheme; a text of a type with

@@ -1,10 +1,15 @@
 #include "platform/NativeLaunchersHelper.h"
 
+#include "platform/LinkAddress.h"
+#include "platform/LinkGuess.h"
 #include "platform/Regex.h"
+#include "platform/StringHelper.h"
 
 #include "engine/platform/HttpClient.h"
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace quorb {
 
@@ -33,26 +38,88 @@ std::string escaped(const std::string& domain) {
     return out;
 }
 
-std::string asciiLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isHandle(const std::string& text, bool dots) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        bool ok = isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+                  (dots && c == '.');
+        if (!ok) return false;
+    }
+    return true;
 }
 
-// The scheme prefix followed by the account name found in the url, or by the url itself when
-// the url holds no address on the domain.
-std::string withAccount(const std::string& prefix, const std::string& domain,
-                        const std::string& url) {
-    // NOTE: the class holds the range "*-_", so the account also takes "/", "?", ":" and "=".
-    const std::string pattern = R"(((https|http)?:\/\/(www\.)?)?)" + escaped(domain) +
-                                R"(\/([a-z_+A-Z0-9.,!@#$%^&*-_=+]*))";
+// How a network's accounts are found in its links.
+struct Network {
+    std::string prefix;                 // the native scheme's address, before the account
+    std::vector<std::string> hosts;     // the network's web hosts, the configured one first
+    std::vector<std::string> reserved;  // first path pieces that name no account
+    bool dots = false;                  // account names may hold "."
+};
+
+// The account of a link on one of the network's hosts (any letter case, with or without a
+// scheme, "www.", "m." or "mobile."), cut at "/", "?" and "#", lower-cased; or a bare name
+// ("SomeName", "@SomeName") as it is written. Anything else is no account: an address of another
+// site, a post, a search or a list.
+std::string accountOf(const Network& network, const std::string& url) {
+    std::string hosts;
+    for (const std::string& host : network.hosts) {
+        if (!host.empty())
+            hosts += (hosts.empty() ? "" : "|") + escaped(StringHelper::asciiLower(host));
+    }
+    const std::string pattern =
+        "^(https?://)?((www|mobile|m)\\.)?(" + hosts + ")(/([^/?#]*))?([/?#]|$)";
+    const std::string lower = StringHelper::asciiLower(url);
     Regex::Match match;
-    if (!Regex::shared(pattern)->search(asciiLower(url), match)) return prefix + url;
-    std::string account = match.str(4);
-    size_t slash = account.find('/');
-    if (slash != std::string::npos) account.resize(slash);
-    return prefix + account;
+    if (Regex::shared(pattern)->search(lower, match)) {
+        std::string account = match.str(6);
+        if (!account.empty() && account[0] == '@') account.erase(0, 1);
+        for (const std::string& word : network.reserved)
+            if (account == word) return "";
+        return isHandle(account, network.dots) ? account : "";
+    }
+    std::string name = url;
+    if (!name.empty() && name[0] == '@') name.erase(0, 1);
+    return isHandle(name, network.dots) ? name : "";
 }
+
+std::string withAccount(const Network& network, const std::string& url) {
+    const std::string account = accountOf(network, url);
+    return account.empty() ? url : network.prefix + account;
+}
+
+// The international number of a WhatsApp link, digits only as the app's parameters take it: a
+// plain number, "wa.me/NUMBER" or a send address with "phone=NUMBER"; "" for anything else (a
+// group invite, a channel, a catalogue, a message link).
+std::string whatsappNumber(const std::string& url) {
+    LinkGuess::Phone dial = LinkGuess::phone(url);
+    std::string number;
+    if (!dial.number.empty() && dial.extension.empty()) {
+        number = dial.number;
+    } else {
+        Regex::Match match;
+        const std::string lower = StringHelper::asciiLower(url);
+        if (Regex::shared(R"(^(https?://)?(www\.)?wa\.me/\+?([0-9]{3,})([/?#]|$))")
+                ->search(lower, match)) {
+            number = match.str(3);
+        } else if (
+            Regex::shared(
+                R"(^(https?://)?((api|web|www)\.)?whatsapp\.com/send/?\?([^#]*&)?phone=(%2b|\+)?([0-9]{3,})(&|#|$))")
+                ->search(lower, match)) {
+            number = match.str(6);
+        }
+    }
+    number.erase(std::remove(number.begin(), number.end(), '+'), number.end());
+    return number;
+}
+
+const std::vector<std::string> kTwitterReserved = {
+    "i",        "intent",        "home",  "hashtag", "search",  "share", "settings", "explore",
+    "messages", "notifications", "login", "signup",  "compose", "tos",   "privacy"};
+const std::vector<std::string> kInstagramReserved = {"p",       "reel",    "reels",    "tv",
+                                                     "stories", "explore", "accounts", "direct",
+                                                     "about",   "legal",   "developer"};
 
 }  // namespace
 
@@ -76,18 +143,40 @@ std::string NativeLaunchersHelper::instagramDomain() {
 void NativeLaunchersHelper::getNativeLauncher(const std::string& network, const std::string& url,
                                               const LauncherCallback& callback) {
     std::string address;
-    if (network == "twitter")
-        address = withAccount("twitter://user?screen_name=", twitterDomain(), url);
-    else if (network == "whatsapp")
-        address = "whatsapp://send?text=Hello From Quorb!&phone=" + url + "&abid=" + url;
-    else if (network == "instagram")
-        address = withAccount("instagram://user?username=", instagramDomain(), url);
-    else if (network == "mail" || network == "gmail")
-        address = "mailto:" + url;
-    else if (network == "phone")
-        address = "tel:" + url;
-    else
+    if (network == "twitter") {
+        address = withAccount({"twitter://user?screen_name=",
+                               {twitterDomain(), "twitter.com", "x.com"},
+                               kTwitterReserved,
+                               false},
+                              url);
+    } else if (network == "whatsapp") {
+        const std::string number = whatsappNumber(url);
+        address = number.empty() ? url
+                                 : "whatsapp://send?text=Hello From Quorb!&phone=" + number +
+                                       "&abid=" + number;
+    } else if (network == "instagram") {
+        address = withAccount({"instagram://user?username=",
+                               {instagramDomain(), "instagram.com", "instagr.am"},
+                               kInstagramReserved,
+                               true},
+                              url);
+    } else if (network == "mail" || network == "gmail") {
+        address = LinkAddress::hasScheme(url) ? url : "mailto:" + url;
+    } else if (network == "phone") {
+        if (LinkAddress::hasScheme(url)) {
+            address = url;
+        } else {
+            LinkGuess::Phone dial = LinkGuess::phone(url);
+            if (dial.number.empty()) {
+                address = "tel:" + url;
+            } else {
+                address =
+                    "tel:" + dial.number + (dial.extension.empty() ? "" : "," + dial.extension);
+            }
+        }
+    } else {
         address = url;
+    }
     if (callback) callback(address);
 }
 

@@ -233,6 +233,12 @@ LinkTypeFields Bubble::linkTypeFields(int typeId) {
     fields.extension = catalogue->getTypeExtension(typeId);
     fields.apn = catalogue->getTypeAPN(typeId);
     fields.ibi = catalogue->getTypeIBI(typeId);
+    for (const Type& type : catalogue->types) {
+        if (type.id == typeId) {
+            fields.detection = type.detection;
+            break;
+        }
+    }
     return fields;
 }
 

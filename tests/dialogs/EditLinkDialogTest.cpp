@@ -29,6 +29,7 @@ constexpr int kFacebook = 1;
 constexpr int kInstagram = 3;
 constexpr int kMail = 25;
 constexpr int kGmail = 26;
+constexpr int kPhone = 27;
 constexpr int kSms = 28;
 constexpr int kCustomType = 33;
 
@@ -167,6 +168,16 @@ TEST_F(EditLinkDialogTest, TypingGuessesTheNetworkOfANewLinkAfterThreeCharacters
         {"Ann@Example.org", "", kMail, "MAIL LINK"},
         {"ann@gmail.com", "", kGmail, "GMAIL LINK"},
         {"+33612345678", "phone", 0, addTitle},
+        // Pasted forms: white space and a final stop around it, a name in front, a scheme that
+        // names the kind, a number written with blanks and brackets.
+        {" "
+         "\xC2\xA0"
+         "instagram.com/ann. ",
+         "", kInstagram, "INSTAGRAM LINK"},
+        {"Ann Smith <ann@gmail.com>", "", kGmail, "GMAIL LINK"},
+        {"mailto:ann@example.org?subject=Hi", "mail", kMail, "MAIL LINK"},
+        {"tel:+33 6 12 34 56 78", "phone", kPhone, "PHONE LINK"},
+        {"+1 (555) 123-4567", "phone", 0, addTitle},
         {"ann.smith_", "profile", 0, addTitle},
         {"https://www.Facebook.com/ann", "", kFacebook, "FACEBOOK LINK"},
         {"instagram.com/ann", "", kInstagram, "INSTAGRAM LINK"},
@@ -187,13 +198,20 @@ TEST_F(EditLinkDialogTest, TypingGuessesTheNetworkOfANewLinkAfterThreeCharacters
     EXPECT_EQ(bubble()->bubbleType, E_BUBBLE_TYPE_SELECT);
     EXPECT_TRUE(selectText()->isVisible());
 
-    // A known network's address on a new link is saved with that type.
-    retype("facebook.com/ann");
+    // A known network's address on a new link is saved with that type, as it is to be opened.
+    retype("  facebook.com/ann.\n");
     tapOn(driver->find("//saveButton"));
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].url, "facebook.com/ann");
     EXPECT_EQ(saved[0].type, kFacebook);
     EXPECT_EQ(driver->find("//editLinkInput"), nullptr) << "saving removes the dialog at once";
+
+    // A number is saved as "+" and digits.
+    openEditor();
+    driver->typeText("+33 (0)6 12 34 56 78");
+    tapOn(driver->find("//saveButton"));
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[1].url, "+33612345678");
 }
 
 TEST_F(EditLinkDialogTest, AnExistingLinkKeepsItsTypeAndSavesWhatTheBoxHolds) {
@@ -345,6 +363,7 @@ TEST_F(EditLinkDialogTest, TestingHandsTheAddressToTheOpenerOrSaysItCannotBeOpen
         {"https://ann.example/blog", "https://ann.example/blog"},
         {"ann@example.org", "mailto:ann@example.org"},
         {"+33612345678", "tel:+33612345678"},
+        {"+44 20 7946 0958 ext. 12", "tel:+442079460958,12"},
     };
     std::string expected;
     for (const Case& c : cases) {

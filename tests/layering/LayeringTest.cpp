@@ -65,10 +65,11 @@ const std::vector<Row>& table() {
 
 // Folders and files that may not reach the engine, not even through what they include.
 const std::vector<std::string> kEngineFree = {
-    "backend/contract/", "services/",       "server/",      "model/Category",
-    "model/Discover",    "model/Faved",     "model/Group",  "model/History",
-    "model/Link",        "model/LocalJson", "model/Reward", "model/SnapshotFields",
-    "model/Tag",         "model/Type",      "model/User",   "platform/LinkAddress",
+    "backend/contract/",  "services/",       "server/",      "model/Category",
+    "model/Discover",     "model/Faved",     "model/Group",  "model/History",
+    "model/Link",         "model/LocalJson", "model/Reward", "model/SnapshotFields",
+    "model/Tag",          "model/Type",      "model/User",   "platform/LinkAddress",
+    "platform/LinkGuess",
 };
 
 // The folders scanned.

@@ -2,6 +2,8 @@
 // and the results keep the invariants that hold for any input.
 
 #include "platform/ColorsHelper.h"
+#include "platform/LinkAddress.h"
+#include "platform/LinkGuess.h"
 #include "platform/NativeLaunchersHelper.h"
 #include "platform/StringHelper.h"
 #include "platform/ValidationHelper.h"
@@ -69,6 +71,19 @@ void exercise(const std::string& text) {
                                                  [&](const std::string&) { ++calls; });
         EXPECT_EQ(calls, 1);
     }
+
+    // What the edit link dialog stores is never longer than what was typed, and is trimmed.
+    LinkGuess guess = LinkGuess::of(text);
+    EXPECT_LE(guess.text.size(), text.size() + 4);  // "sms:" for "smsto:", no more
+    EXPECT_EQ(LinkGuess::trim(guess.text), guess.text);
+    LinkTypeFields facebook{"facebook",
+                            "profile",
+                            "facebook.com",
+                            "https",
+                            "",
+                            "",
+                            R"(^(https?://)?(www\.)?facebook\.com([/?#]|$))"};
+    (void)LinkAddress::getLink(text, facebook, {});
 
     // Splitting and joining again gives the text without its delimiters.
     auto pieces = StringHelper::split(text, ",");

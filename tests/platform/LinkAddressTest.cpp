@@ -18,6 +18,13 @@ const LinkTypeFields kSpotify = {
 const LinkTypeFields kLink = {"link", "empty", "", "", "", ""};
 const LinkTypeFields kMail = {"mail", "mail", "", "mailto", "", ""};
 const LinkTypeFields kUnknown = {};
+const LinkTypeFields kStrava = {"strava",
+                                "profile",
+                                "strava.com/athletes",
+                                "https",
+                                "com.strava",
+                                "",
+                                R"(^(https?://)?(www\.)?strava\.(com|app\.link)([/?#]|$))"};
 // A connection without a domain: its texts cannot be built into an address.
 const LinkTypeFields kNoDomain = {"x", "profile", "", "https", "app.android", "app.ios"};
 
@@ -50,6 +57,8 @@ TEST(LinkAddress, AddressesByKindOfLink) {
         // Mail addresses and phone numbers stay as typed.
         {"hello@example.com", kMail, "hello@example.com", "hello@example.com", "hello@example.com"},
         {"+1-555-1234", kUnknown, "+1-555-1234", "+1-555-1234", "+1-555-1234"},
+        {"+44 20 7946 0958 ext. 1", kUnknown, "+44 20 7946 0958 ext. 1", "+44 20 7946 0958 ext. 1",
+         "+44 20 7946 0958 ext. 1"},
         // A connection of "empty": a web address for getLink, the type's domain for getUrl.
         {"artist/luna", kSpotify, "https://open.spotify.com/artist/luna",
          "~http://artist/luna&ibi=com.spotify.client&apn=com.spotify.music", "artist/luna"},
@@ -58,9 +67,30 @@ TEST(LinkAddress, AddressesByKindOfLink) {
         {"luna", kUnknown, "http://luna", "~http://luna", "luna"},
         // A connection without a domain leaves the text as it is, unwrapped.
         {"luna", kNoDomain, "luna", "luna", "luna"},
-        // A name with "http" in it counts as having a scheme; a shorter text never does.
-        {"httpster", kFacebook, "httpster", "httpster", "httpster"},
+        // A scheme is a scheme in any letter case, and "http" inside a name is none.
+        {"httpster", kFacebook, "https://facebook.com/httpster",
+         "~https://facebook.com/httpster&ibi=com.facebook.Facebook&apn=com.facebook.katana",
+         "httpster"},
+        {"github.com/httpie", kLink, "http://github.com/httpie", "~http://github.com/httpie",
+         "github.com/httpie"},
+        {"Https://www.facebook.com/x", kFacebook, "Https://www.facebook.com/x",
+         "Https://www.facebook.com/x", "www.facebook.com/x"},
+        {"mailto:a@b.co?subject=Hi", kMail, "mailto:a@b.co?subject=Hi", "mailto:a@b.co?subject=Hi",
+         "mailto:a@b.co?subject=Hi"},
+        {"tel:+15551234", kUnknown, "tel:+15551234", "tel:+15551234", "tel:+15551234"},
+        {"fb://profile/123", kFacebook, "fb://profile/123", "fb://profile/123", "fb://profile/123"},
         {"htt", kUnknown, "http://htt", "~http://htt", "htt"},
+        // A host with a port is no scheme.
+        {"example.com:8080/menu", kLink, "http://example.com:8080/menu",
+         "~http://example.com:8080/menu", "example.com:8080/menu"},
+        // The network's domain in capitals, and its other hosts, are addresses, not names.
+        {"FACEBOOK.COM/LunaBakery", kFacebook, "http://FACEBOOK.COM/LunaBakery",
+         "~http://FACEBOOK.COM/LunaBakery&ibi=com.facebook.Facebook&apn=com.facebook.katana",
+         "FACEBOOK.COM/LunaBakery"},
+        {"strava.app.link/AbC", kStrava, "http://strava.app.link/AbC",
+         "~http://strava.app.link/AbC&apn=com.strava", "strava.app.link/AbC"},
+        {"Luna.Bakery", kStrava, "https://strava.com/athletes/Luna.Bakery",
+         "~https://strava.com/athletes/Luna.Bakery&apn=com.strava", "Luna.Bakery"},
     };
     DeploymentSettings settings;
     settings.dynamicLinkAddress = kDynamicLink;

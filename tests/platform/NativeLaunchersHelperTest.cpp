@@ -41,22 +41,65 @@ TEST(NativeLaunchersHelper, NativeAddresses) {
     const std::string tw = "twitter://user?screen_name=";
     const std::string ig = "instagram://user?username=";
     const std::vector<Case> cases = {
+        // The account from every host of the network, lower-cased, cut at "/", "?" and "#".
         {"twitter", "https://www.twitter.com/SomeName", tw + "somename"},
         {"twitter", "http://twitter.com/SomeName", tw + "somename"},
         {"twitter", "twitter.com/name/status/12", tw + "name"},
-        {"twitter", "SomeName", tw + "SomeName"},
-        {"twitter", "twitter.com/", tw},
-        {"twitter", "see twitter.com/who:else=1", tw + "who:else=1"},
-        {"twitter", "twitterXcom/name", tw + "twitterXcom/name"},
-        {"twitter", "instagram.com/name", tw + "instagram.com/name"},
-        {"instagram", "instagram.com/name?hl=en", ig + "name?hl=en"},
+        {"twitter", "Https://X.com/Name?s=20", tw + "name"},
+        {"twitter", "mobile.twitter.com/name#top", tw + "name"},
+        {"instagram", "instagram.com/name?hl=en", ig + "name"},
         {"instagram", "https://www.Instagram.com/Some.Name/", ig + "some.name"},
-        {"instagram", "@name", ig + "@name"},
+        {"instagram", "instagram.com/name?igsh=abc==", ig + "name"},
+        {"instagram", "https://instagr.am/name", ig + "name"},
+        {"instagram", "m.instagram.com/@name", ig + "name"},
+        // A bare name keeps its case; the "@" in front of it is not part of it.
+        {"twitter", "SomeName", tw + "SomeName"},
+        {"instagram", "@name", ig + "name"},
+        // No account: a post, a list, a search, the bare host, another site, a sentence.
+        {"instagram", "https://www.instagram.com/p/C1a2B3/", "https://www.instagram.com/p/C1a2B3/"},
+        {"instagram", "instagram.com/reel/C1a2B3", "instagram.com/reel/C1a2B3"},
+        {"twitter", "https://x.com/i/lists/12", "https://x.com/i/lists/12"},
+        {"twitter", "twitter.com/intent/user?screen_name=x",
+         "twitter.com/intent/user?screen_name=x"},
+        {"twitter", "twitter.com/", "twitter.com/"},
+        {"twitter", "see twitter.com/who:else=1", "see twitter.com/who:else=1"},
+        {"twitter", "twitterXcom/name", "twitterXcom/name"},
+        {"twitter", "instagram.com/name", "instagram.com/name"},
+        {"twitter", "x.company.com/name", "x.company.com/name"},
+        {"instagram", "Luna Bakery", "Luna Bakery"},
         {"Twitter", "https://twitter.com/SomeName", "https://twitter.com/SomeName"},
+        // WhatsApp from a number only, as digits.
         {"whatsapp", "123", "whatsapp://send?text=Hello From Quorb!&phone=123&abid=123"},
+        {"whatsapp", "+33 6 12 34 56 78",
+         "whatsapp://send?text=Hello From Quorb!&phone=33612345678&abid=33612345678"},
+        {"whatsapp", "https://wa.me/15551234567?text=hi",
+         "whatsapp://send?text=Hello From Quorb!&phone=15551234567&abid=15551234567"},
+        {"whatsapp", "api.whatsapp.com/send?text=hi&phone=%2B15551234567",
+         "whatsapp://send?text=Hello From Quorb!&phone=15551234567&abid=15551234567"},
+        {"whatsapp", "https://chat.whatsapp.com/AbCd", "https://chat.whatsapp.com/AbCd"},
+        {"whatsapp", "Luna", "Luna"},
+        // Mail and phone: a scheme already there, in any case, is not doubled.
         {"mail", "a@b.com", "mailto:a@b.com"},
         {"gmail", "a@b.com", "mailto:a@b.com"},
-        {"phone", "+44 20 1234", "tel:+44 20 1234"},
+        {"mail", "mailto:a@b.com?subject=Hi", "mailto:a@b.com?subject=Hi"},
+        {"gmail", "MAILTO:a@gmail.com", "MAILTO:a@gmail.com"},
+        // A number is dialled as "+" and digits, an extension after a pause.
+        {"phone", "+44 20 1234", "tel:+44201234"},
+        {"phone",
+         "+33\xC2\xA0"
+         "6\xC2\xA0"
+         "12\xC2\xA0"
+         "34\xC2\xA0"
+         "56\xC2\xA0"
+         "78",
+         "tel:+33612345678"},
+        {"phone", "(555) 123-4567", "tel:5551234567"},
+        {"phone", "+49 (0)30 1234567", "tel:+49301234567"},
+        {"phone", "+44 20 7946 0958 ext. 123", "tel:+442079460958,123"},
+        {"phone", "555 1234 x 9", "tel:5551234,9"},
+        {"phone", "tel:+15551234", "tel:+15551234"},
+        {"phone", "TEL:555", "TEL:555"},
+        {"phone", "555-CAKE", "tel:555-CAKE"},
         {"facebook", "https://facebook.com/x", "https://facebook.com/x"},
         {"", "", ""},
     };
@@ -68,10 +111,11 @@ TEST(NativeLaunchersHelper, WebDomainsAreSettings) {
     NativeLaunchersHelper::setWebDomains("tw.example", "ig.example");
     EXPECT_EQ(launcher("twitter", "https://tw.example/Name"), "twitter://user?screen_name=name");
     // The dot is a dot, not any character.
-    EXPECT_EQ(launcher("twitter", "twXexample/Name"), "twitter://user?screen_name=twXexample/Name");
+    EXPECT_EQ(launcher("twitter", "twXexample/Name"), "twXexample/Name");
     EXPECT_EQ(launcher("instagram", "ig.example/pic"), "instagram://user?username=pic");
-    EXPECT_EQ(launcher("twitter", "https://twitter.com/Name"),
-              "twitter://user?screen_name=https://twitter.com/Name");
+    // The network's own hosts still count beside the configured one.
+    EXPECT_EQ(launcher("twitter", "https://twitter.com/Name"), "twitter://user?screen_name=name");
+    EXPECT_EQ(launcher("twitter", "x.com/Name"), "twitter://user?screen_name=name");
     NativeLaunchersHelper::setWebDomains("twitter.com", "instagram.com");
     EXPECT_EQ(NativeLaunchersHelper::twitterDomain(), "twitter.com");
 }

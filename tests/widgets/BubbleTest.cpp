@@ -419,7 +419,7 @@ TEST_F(BubbleTest, RingBubblesCarryTheirLinkAndNativeAddress) {
         {1, "Twitter", "twitter://user?screen_name=lunabakery"},
         {2, "Instagram", "instagram://user?username=lunabakery"},
         {3, "Whatsapp",
-         "whatsapp://send?text=Hello From Quorb!&phone=+33612345678&abid=+33612345678"},
+         "whatsapp://send?text=Hello From Quorb!&phone=33612345678&abid=33612345678"},
         {4, "Mail", "mailto:hello@lunabakery.fr"},
         {5, "Link", ""},
         {6, "Spotify", ""},
