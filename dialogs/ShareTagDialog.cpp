@@ -28,6 +28,9 @@ using Align = RelativeLayoutParameter::Align;
 
 // Room kept free at each end of the address box.
 constexpr float kBoxPadding = 8;
+// The panel's height, and the least room above it.
+constexpr float kSharePanelHeight = 195;
+constexpr float kTopMargin = 5;
 
 engine::Label* label(const std::string& text, float size) {
     engine::Label* made = engine::Label::createWithTTF(text, FONT_REGULAR, size);
@@ -49,9 +52,12 @@ void ShareTagDialog::onDialogStart() {
     panel->setBackGroundImageScale9Enabled(true);
     panel->setBackGroundImage("res/dialogs/editBg.png");
     panel->setBackGroundImageCapInsets(engine::Rect(20, 20, 20, 20));
-    panel->setContentSize(engine::Size(visibleSize.width - 20, 195));
-    panel->setPositionY(panel->getPositionY() + 40);
-    content->setContentSize(engine::Size(content->getContentSize().width, 195));
+    panel->setContentSize(engine::Size(visibleSize.width - 20, kSharePanelHeight));
+    // 40 points above the middle, but never past the top of the visible area: on a frame wider
+    // than 3:2 (a visible height of 270) that would cut the panel's top off.
+    panel->setPositionY(std::min(panel->getPositionY() + 40,
+                                 visibleSize.height - kSharePanelHeight * 0.5f - kTopMargin));
+    content->setContentSize(engine::Size(content->getContentSize().width, kSharePanelHeight));
     content->setLayoutParameter(
         RelativeLayoutParameter::create(Align::ParentBottomCenterHorizontal, Margin(0, 0, 0, -10)));
     const engine::Size area = content->getContentSize();

@@ -36,8 +36,8 @@ std::string hostText(const std::string& language, const std::string& id);
 bool isDestructiveAnswer(const std::string& confirm,
                          const std::vector<const std::map<std::string, std::string>*>& texts);
 
-// What the desktop host draws over the running scene: toasts, alert dialogs and two choosers
-// (a colour palette, a list of accounts), in the app's fonts and colours.
+// What the desktop host draws over the running scene: toasts, alert dialogs, two choosers (a
+// colour palette, a list of accounts) and the share sheet, in the app's fonts and colours.
 //
 // Modal screens: a dimmed backdrop, a rounded white panel with a soft shadow, its answers as
 // rounded buttons. Each is a node added to the running scene above the app's own nodes; it
