@@ -1,6 +1,7 @@
 #include "host/desktop/DesktopHost.h"
 
 #include "platform/host/HostCallbacks.h"
+#include "platform/host/ShareAddress.h"
 #include "host/desktop/DesktopOverlay.h"
 #include "host/desktop/LogoPainter.h"
 
@@ -215,8 +216,7 @@ void DesktopHost::registerMethods() {
     add("offersSendEmail", kNoArguments,
         [this](const Args&) { openAddress(settings_.offersAddress); });
     add("shareTag", kOneString, [this](const Args& a) {
-        engine::Clipboard::setText(settings_.shareBaseAddress + arg(a, 0));
-        overlay_->showToast(hostText(language_, "share_copied"));
+        overlay_->showShareSheet(shareAddress(settings_.shareBaseAddress, arg(a, 0)));
     });
     add("showExitToast", kNoArguments,
         [this](const Args&) { overlay_->showToast(hostText(language_, "exit")); });

@@ -8,9 +8,11 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/Touch.h"
+#include "engine/platform/Clipboard.h"
 #include "engine/render/DrawNode.h"
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
+#include "host/desktop/QrCode.h"
 
 #include <algorithm>
 #include <cctype>
@@ -157,6 +159,11 @@ std::string hostText(const std::string& language, const std::string& id) {
         {"share_copied",
          {"Address copied: paste it anywhere to share",
           "Adresse copi\u00e9e : collez-la pour partager"}},
+        {"share_title", {"Share your tag", "Partagez votre tag"}},
+        {"share_scan",
+         {"Scan the code or copy the address", "Scannez le code ou copiez l\u2019adresse"}},
+        {"copy_address", {"Copy address", "Copier l\u2019adresse"}},
+        {"close", {"Close", "Fermer"}},
         {"exit", {"Press back again to leave", "Appuyez encore sur retour pour quitter"}},
         {"choose_colour", {"Choose a colour", "Choisissez une couleur"}},
         {"sign_in_facebook.com", {"Sign in with Facebook", "Connexion avec Facebook"}},
@@ -670,6 +677,76 @@ void DesktopOverlay::showChooser(const std::string& title, const std::vector<Cho
     if (!addModal("hostChooser", content, Size(width, height), std::move(buttons), 0,
                   [chosen] { chosen(-1); }))
         director()->getScheduler()->runOnMainThread([chosen] { chosen(-1); });
+}
+
+void DesktopOverlay::showShareSheet(const std::string& address) {
+    // The code on the left, the texts and the answers in a column on its right.
+    constexpr float kCodeSide = 150, kColumn = 190, kQuietModules = 4;
+    const std::optional<QrCode> code = QrCode::encode(address);
+    engine::Label* title = label(hostText(language_, "share_title"), true, 16, look_.text, kColumn);
+    engine::Label* hint = label(hostText(language_, "share_scan"), false, 11, kDetail, kColumn);
+    engine::Label* shown = label(address, false, 13, look_.focus, kColumn);
+    const float texts = title->getContentSize().height + 6 + hint->getContentSize().height + 12 +
+                        shown->getContentSize().height;
+    const float column = texts + 18 + kButtonHeight + kGap + kButtonHeight;
+    const float width = kPad + kCodeSide + 16 + kColumn + kPad;
+    const float height = kPad + std::max(kCodeSide, column) + kPad;
+
+    engine::Node* content = engine::Node::create();
+    qrCode_ = Rect(kPad, (height - kCodeSide) / 2, kCodeSide, kCodeSide);
+    engine::DrawNode* qr = engine::DrawNode::create();
+    qr->setName("qrCode");
+    qr->drawSolidRect(qrCode_.origin, Vec2(qrCode_.getMaxX(), qrCode_.getMaxY()), Color4F(kWhite));
+    if (code) {
+        // Dark modules in runs along each row, from the top row down; the quiet zone stays white.
+        const float module = kCodeSide / (code->size + 2 * kQuietModules);
+        const Color4F ink(Color4B(0, 0, 0, 255));
+        for (int row = 0; row < code->size; ++row) {
+            const float top = qrCode_.getMaxY() - (kQuietModules + row) * module;
+            for (int column = 0; column < code->size;) {
+                if (!code->dark(column, row)) {
+                    ++column;
+                    continue;
+                }
+                int end = column;
+                while (end < code->size && code->dark(end, row)) ++end;
+                const float left = qrCode_.getMinX() + (kQuietModules + column) * module;
+                qr->drawSolidRect(Vec2(left, top - module),
+                                  Vec2(left + (end - column) * module, top), ink);
+                column = end;
+            }
+        }
+    }
+    content->addChild(qr, 2);
+
+    const float left = kPad + kCodeSide + 16;
+    float top = height - kPad;
+    for (engine::Label* text : {title, hint, shown}) {
+        text->setHorizontalAlignment(engine::TextHAlignment::Left);
+        text->setAnchorPoint(Vec2(0, 1));
+        text->setPosition(left, top);
+        content->addChild(text, 2);
+        top -= text->getContentSize().height + (text == title ? 6 : 12);
+    }
+    shown->setName("address");
+
+    Button closeButton{"close", Rect(left, kPad, kColumn, kButtonHeight), nullptr};
+    Button copyButton{"copy", Rect(left, kPad + kButtonHeight + kGap, kColumn, kButtonHeight),
+                      [this, address] {
+                          engine::Clipboard::setText(address);
+                          showToast(hostText(language_, "share_copied"));
+                      }};
+    drawButton(content, closeButton, hostText(language_, "close"), Style::Secondary);
+    drawButton(content, copyButton, hostText(language_, "copy_address"), Style::Primary);
+    addModal("hostShareSheet", content, Size(width, height), {copyButton, closeButton}, 0, nullptr);
+}
+
+Rect DesktopOverlay::qrCodeRect() const {
+    auto modal = topmost();
+    if (!modal || modal->name != "hostShareSheet") return Rect();
+    return Rect(modal->panel.origin.x + qrCode_.origin.x * modal->scale,
+                modal->panel.origin.y + qrCode_.origin.y * modal->scale,
+                qrCode_.size.width * modal->scale, qrCode_.size.height * modal->scale);
 }
 
 void DesktopOverlay::showToast(const std::string& text) {

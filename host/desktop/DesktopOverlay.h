@@ -36,8 +36,8 @@ std::string hostText(const std::string& language, const std::string& id);
 bool isDestructiveAnswer(const std::string& confirm,
                          const std::vector<const std::map<std::string, std::string>*>& texts);
 
-// What the desktop host draws over the running scene: toasts, alert dialogs and two choosers
-// (a colour palette, a list of accounts), in the app's fonts and colours.
+// What the desktop host draws over the running scene: toasts, alert dialogs, two choosers (a
+// colour palette, a list of accounts) and the share sheet, in the app's fonts and colours.
 //
 // Modal screens: a dimmed backdrop, a rounded white panel with a soft shadow, its answers as
 // rounded buttons. Each is a node added to the running scene above the app's own nodes; it
@@ -97,11 +97,16 @@ public:
     void showChooser(const std::string& title, const std::vector<Choice>& choices,
                      std::function<void(int)> chosen);
 
+    // The share sheet of a tag: its address written out and as a QR code to scan, a button that
+    // copies the address to the clipboard (and says so in a toast) and one that closes the sheet.
+    // Copy is the default answer; Escape and a tap outside close it too.
+    void showShareSheet(const std::string& address);
+
     // The host's nodes now in the running scene, by name: "hostToast", "hostAlert",
-    // "hostColourChooser", "hostChooser".
+    // "hostColourChooser", "hostChooser", "hostShareSheet".
     engine::Node* find(const std::string& name) const;
     // The centre of a button of the topmost modal screen, in design points: "confirm", "cancel",
-    // "colour<i>", "choice<i>". Zero when there is none.
+    // "colour<i>", "choice<i>", "copy", "close". Zero when there is none.
     engine::Vec2 buttonCentre(const std::string& name) const;
     // The button's rectangle in design points (zero when there is none), and the name of the
     // focused one ("" without a modal screen).
@@ -111,6 +116,9 @@ public:
     // there is none).
     engine::Rect panelRect() const;
     engine::Rect toastRect() const;
+    // The QR code of the share sheet showing, with its quiet zone, in design points (zero when
+    // there is none).
+    engine::Rect qrCodeRect() const;
     // The text of the toast showing, and of those waiting, in order.
     std::string toastText() const;
     std::vector<std::string> waitingToasts() const;
@@ -152,6 +160,7 @@ private:
     std::vector<std::shared_ptr<Modal>> modals_;  // open ones, the topmost last
     std::unique_ptr<Toast> toast_;
     std::deque<std::string> waiting_;
+    engine::Rect qrCode_;  // in the share sheet's panel points
 };
 
 }  // namespace quorb

@@ -11,6 +11,7 @@
 #include "engine/platform/Clipboard.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/render/Image.h"
+#include "engine/render/Label.h"
 #include "engine/testing/TestDriver.h"
 #include "services/LocalIdentityProvider.h"
 
@@ -151,12 +152,37 @@ TEST_F(DesktopHostTest, ClipboardAndShare) {
     QuorbHelper::saveClipboardText("copied text \u00e9");
     EXPECT_EQ(engine::Clipboard::getText(), "copied text \u00e9");
 
-    QuorbHelper::shareTag("mytag");
-    EXPECT_EQ(engine::Clipboard::getText(), "https://share.example/mytag");
-    ASSERT_NE(host->overlay().find("hostToast"), nullptr);
+    // Sharing opens the share sheet with the tag's address, the name as one encoded path segment;
+    // the clipboard changes only when the person copies.
+    QuorbHelper::shareTag("my tag#1");
+    ASSERT_NE(host->overlay().find("hostShareSheet"), nullptr);
+    auto* shown = dynamic_cast<engine::Label*>(
+        scene->getChildByName("hostShareSheet") ? driver->find("//address") : nullptr);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getString(), "https://share.example/my%20tag%231");
+    EXPECT_EQ(engine::Clipboard::getText(), "copied text \u00e9");
+    EXPECT_EQ(host->overlay().focusedButton(), "copy");
+    tap("copy");
+    EXPECT_EQ(engine::Clipboard::getText(), "https://share.example/my%20tag%231");
+    EXPECT_EQ(host->overlay().find("hostShareSheet"), nullptr);
+    EXPECT_EQ(host->overlay().toastText(), quorb::hostText("en", "share_copied"));
     // The toast goes by itself.
     driver->advanceSeconds(quorb::DesktopOverlay::kToastTotalSeconds + 0.1);
     EXPECT_EQ(host->overlay().find("hostToast"), nullptr);
+
+    // Close and Escape leave the clipboard as it was.
+    engine::Clipboard::setText("kept");
+    for (bool byKey : {false, true}) {
+        QuorbHelper::shareTag("abc");
+        if (byKey) {
+            driver->key(engine::KeyCode::Back);
+            frames();
+        } else {
+            tap("close");
+        }
+        EXPECT_EQ(host->overlay().find("hostShareSheet"), nullptr);
+        EXPECT_EQ(engine::Clipboard::getText(), "kept");
+    }
 }
 
 TEST_F(DesktopHostTest, ConnectivityAndTheOfflineSwitch) {

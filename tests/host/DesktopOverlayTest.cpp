@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <zbar.h>
 
 #include <filesystem>
 #include <fstream>
@@ -433,6 +434,33 @@ TEST_F(DesktopOverlayTest, LongTextsWrapAndAreNeverCut) {
     }
 }
 
+// Every QR code that zbar reads in the frame, as texts.
+std::vector<std::string> qrCodesIn(const engine::Image& image) {
+    using namespace zbar;  // its C interface, as declared for C++
+    std::vector<unsigned char> grey(size_t(image.width()) * image.height());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const std::uint32_t p = image.pixelAt(x, y);
+            grey[size_t(y) * image.width() + x] = static_cast<unsigned char>(
+                (299 * (p >> 24) + 587 * ((p >> 16) & 0xFF) + 114 * ((p >> 8) & 0xFF)) / 1000);
+        }
+    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
+    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
+    zbar_image_t* frame = zbar_image_create();
+    zbar_image_set_format(frame, zbar_fourcc('Y', '8', '0', '0'));
+    zbar_image_set_size(frame, image.width(), image.height());
+    zbar_image_set_data(frame, grey.data(), grey.size(), nullptr);
+    std::vector<std::string> found;
+    if (zbar_scan_image(scanner, frame) > 0)
+        for (const zbar_symbol_t* symbol = zbar_image_first_symbol(frame); symbol;
+             symbol = zbar_symbol_next(symbol))
+            found.emplace_back(zbar_symbol_get_data(symbol), zbar_symbol_get_data_length(symbol));
+    zbar_image_destroy(frame);
+    zbar_image_scanner_destroy(scanner);
+    return found;
+}
+
 // The screens drawn, saved under build/test-artifacts/ to be looked at, with a few pixels checked:
 // the dimmed backdrop, the panel's round corner, the destructive answer in the palette's red.
 namespace {
@@ -509,6 +537,20 @@ TEST_P(DesktopOverlayPicture, ScreensDrawn) {
                         {{"Alice", "alice@example.org"}, {"bob", "bob@localhost"}}, [](int) {});
     save("chooser");
     driver.key(KeyCode::Back);
+    // The share sheet's code reads back as the address, a short one and one near the longest a
+    // tag's name makes (twelve letters of two bytes, each byte percent-encoded).
+    std::string accents;
+    for (int i = 0; i < 12; ++i) accents += "%C3%A9";
+    for (const std::string& address :
+         {std::string("https://quorb.app/abc"), "https://quorb.app/" + accents}) {
+        overlay.showShareSheet(address);
+        engine::Image sheet = save(address.size() < 30 ? "share" : "share-long");
+        EXPECT_EQ(qrCodesIn(sheet), std::vector<std::string>{address});
+        const Rect code = overlay.qrCodeRect();
+        EXPECT_TRUE(inside(overlay.panelRect(), code));
+        EXPECT_GE(code.size.width * pixels, 150) << "large enough to scan from a screen";
+        driver.key(KeyCode::Back);
+    }
     std::string message;
     for (int i = 0; i < 30; ++i) message += "Every link of this tag will be removed. ";
     overlay.showAlert("A long question", message, "OK", [](int) {});

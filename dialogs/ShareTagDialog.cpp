@@ -1,0 +1,163 @@
+#include "dialogs/ShareTagDialog.h"
+
+#include "dialogs/DialogButton.h"
+
+#include "model/Tag.h"
+#include "platform/Constants.h"
+#include "platform/DeploymentSettings.h"
+#include "platform/QuorbHelper.h"
+#include "platform/host/ShareAddress.h"
+#include "widgets/QuorbTag.h"
+
+#include "engine/actions/Actions.h"
+#include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/LayoutParameter.h"
+#include "engine/ui/RelativeBox.h"
+
+#include <algorithm>
+
+namespace quorb {
+
+namespace {
+using engine::ui::Margin;
+using engine::ui::RelativeLayoutParameter;
+using Align = RelativeLayoutParameter::Align;
+
+// Room kept free at each end of the address box.
+constexpr float kBoxPadding = 8;
+// The panel's height, and the least room above it.
+constexpr float kSharePanelHeight = 195;
+constexpr float kTopMargin = 5;
+
+engine::Label* label(const std::string& text, float size) {
+    engine::Label* made = engine::Label::createWithTTF(text, FONT_REGULAR, size);
+    made->setTextColor(engine::Color4B(255, 255, 255, 255));
+    return made;
+}
+}  // namespace
+
+ShareTagDialog* ShareTagDialog::create() { return initAndAutorelease(new ShareTagDialog()); }
+
+void ShareTagDialog::onDialogStart() {
+    titleLabel->setString(QuorbHelper::getLocalizedString("dialog_share_title"));
+    titleLabel->setFontSize(10);
+    titleLabel->setPositionY(titleLabel->getPositionY() + 3);
+    titleIcon->setVisible(false);
+    closeButton->setLayoutParameter(
+        RelativeLayoutParameter::create(Align::ParentTopRight, Margin(0, 10, 12, 0)));
+
+    panel->setBackGroundImageScale9Enabled(true);
+    panel->setBackGroundImage("res/dialogs/editBg.png");
+    panel->setBackGroundImageCapInsets(engine::Rect(20, 20, 20, 20));
+    panel->setContentSize(engine::Size(visibleSize.width - 20, kSharePanelHeight));
+    // 40 points above the middle, but never past the top of the visible area: on a frame wider
+    // than 3:2 (a visible height of 270) that would cut the panel's top off.
+    panel->setPositionY(std::min(panel->getPositionY() + 40,
+                                 visibleSize.height - kSharePanelHeight * 0.5f - kTopMargin));
+    content->setContentSize(engine::Size(content->getContentSize().width, kSharePanelHeight));
+    content->setLayoutParameter(
+        RelativeLayoutParameter::create(Align::ParentBottomCenterHorizontal, Margin(0, 0, 0, -10)));
+    const engine::Size area = content->getContentSize();
+
+    QuorbTag* badge = QuorbTag::create();
+    badge->setName("quorb");
+    badge->setTagStyle(E_TAG_STYLE_SMALL);
+    badge->setTagName("");
+    badge->setScale(1.1f);
+    badge->setPosition(engine::Vec2(area.width * 0.5f, area.height - 55));
+    content->addChild(badge);
+
+    engine::Label* message = label(QuorbHelper::getLocalizedString("dialog_share_message"), 8.5f);
+    message->setName("message");
+    message->setPosition(area.width * 0.5f, badge->getPositionY() -
+                                                badge->getContentSize().height * 0.5f -
+                                                message->getContentSize().height * 0.5f - 15);
+    content->addChild(message);
+
+    engine::Sprite* box = engine::Sprite::create("res/dialogs/shareTagInput.png");
+    if (!box) box = engine::Sprite::create();
+    box->setName("inputBg");
+    box->setScale(1.1f);
+    const engine::Size boxSize = box->getContentSize();
+    box->setPosition(area.width * 0.5f, message->getPositionY() - boxSize.height * 0.5f - 15);
+    content->addChild(box);
+
+    engine::Label* url = engine::Label::createWithTTF("", FONT_REGULAR, 8);
+    url->setName("url");
+    url->setTextColor(engine::Color4B(81, 162, 232, 255));
+    url->setPosition(boxSize.width * 0.5f, boxSize.height * 0.5f);
+    box->addChild(url);
+
+    engine::Label* tip = label(QuorbHelper::getLocalizedString("dialog_share_tip"), 7.5f);
+    tip->setName("tip");
+    tip->enableItalics(true);
+    tip->setHorizontalAlignment(engine::TextHAlignment::Center);
+    tip->setPosition(area.width * 0.5f, box->getPositionY() - boxSize.height * 0.5f -
+                                            tip->getContentSize().height * 0.5f - 10);
+    content->addChild(tip);
+
+    engine::ui::Button* share = createDialogButton(
+        "res/saveBg.png", QuorbHelper::getLocalizedString("dialog_share_button"), area.width);
+    share->setName("shareButton");
+    share->setPosition(engine::Vec2(area.width * 0.5f, 15));
+    share->setContentSize(
+        engine::Size(share->getContentSize().width + 20, share->getContentSize().height));
+    content->addChild(share);
+}
+
+bool ShareTagDialog::setTag(const Tag* tag) {
+    if (!tag || _filled) return false;
+    _filled = true;
+    _name = tag->tag;
+
+    auto* badge = dynamic_cast<QuorbTag*>(content->getChildByName("quorb"));
+    engine::Node* box = content->getChildByName("inputBg");
+    auto* url = box ? dynamic_cast<engine::Label*>(box->getChildByName("url")) : nullptr;
+    auto* share = dynamic_cast<engine::ui::Button*>(content->getChildByName("shareButton"));
+
+    if (badge) {
+        badge->setTagName(_name);
+        if (tag->customColorsEnabled) {
+            badge->setLeftColor(tag->color1);
+            badge->setTopColor(tag->color2);
+            badge->setRightColor(tag->color3);
+            badge->setBottomColor(tag->color4);
+        }
+    }
+
+    _address = shareAddress(DeploymentSettings::current().shareBaseAddress, _name);
+    QuorbHelper::saveClipboardText(_address);
+
+    if (url) {
+        url->setString(plainHttpForm(_address));
+        // A long address (a name of many letters beyond ASCII) is drawn smaller to stay whole in
+        // the box.
+        const float room = box->getContentSize().width - 2 * kBoxPadding;
+        const float width = url->getContentSize().width;
+        url->setScale(width > room ? std::max(0.1f, room / width) : 1.0f);
+    }
+
+    if (share) share->addClickEventListener([this](engine::Ref*) { shareButtonPressed(); });
+    return true;
+}
+
+void ShareTagDialog::shareButtonPressed() {
+    engine::RefPtr<ShareTagDialog> keep(this);
+    QuorbHelper::shareTag(_name);
+    if (getParent()) removeFromParent();
+}
+
+void ShareTagDialog::onEnter() {
+    BaseDialog::onEnter();
+    if (_filled) return;
+    // Nothing to share: leave at once, telling the opener as any closing does.
+    engine::WeakRef<ShareTagDialog> self(this);
+    runAction(engine::CallFunc::create([self] {
+        if (ShareTagDialog* dialog = self.get()) dialog->removeFromParent();
+    }));
+}
+
+}  // namespace quorb
