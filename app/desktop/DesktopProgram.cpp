@@ -219,9 +219,6 @@ ParseResult parseProgramArguments(const std::vector<std::string>& arguments,
     // The deployment settings: the file, then the flags over it.
     if (!configGiven) options.configFile = DesktopWiring::defaultConfigFile();
     DeploymentSettings deployment;
-    // Without a config that names one, tags are shared under the desktop host's own address, so
-    // the share dialog and the host's share sheet show the same full address.
-    deployment.shareBaseAddress = DesktopHostSettings().shareBaseAddress;
     if (configGiven || fs::exists(options.configFile)) {
         std::string why;
         deployment = DeploymentSettings::fromFile(options.configFile, deployment, &why);
