@@ -123,12 +123,14 @@ bool AppShell::launch() {
     }
     _backendApp.reset(backend::App::create(backend::AppOptions(), jniEnv, activity));
 
-    // 8-11. Analytics and remote configuration. The fetch completes on its own; what it brings
-    // takes effect at the next launch, when the activation below makes it the active values.
+    // 8-11. Analytics and remote configuration. What an earlier launch fetched is activated
+    // first, then a new fetch starts and completes on its own: what it brings takes effect at the
+    // next launch. (Activating after starting the fetch would activate this launch's values too
+    // whenever the fetch's worker finished first.)
     backend::Analytics::initialize(_backendApp.get());
     if (backend::RemoteConfig* config = backend::RemoteConfig::initialize(_backendApp.get())) {
-        config->fetch();
         config->activateFetched();
+        config->fetch();
     }
 
     // 12. The catalogue's listeners.
