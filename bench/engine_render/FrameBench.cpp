@@ -1,12 +1,17 @@
-// One full frame of a 1280 x 720 scene, headless: 60 tinted, scaled, turning sprites, 20 labels,
-// two gradient layers and one circular clip. Each iteration runs the Director's frame (update,
+// One full frame of a 1280 x 720 scene, headless: 60 tinted, scaled, turning sprites, 20, 80 or
+// 320 labels (the argument), two gradient layers and one circular clip. Each iteration runs the Director's frame (update,
 // actions, drawing) and reads one pixel back, so the GPU (or Mesa) really finishes the frame.
+//
+// QUORB_BENCH_FRAMES=N runs exactly N frames per benchmark instead of timing for a while, so that
+// system calls counted from outside can be taken per frame: the brk calls of one frame are
+//   (brk calls at N = 250) - (brk calls at N = 50), over 200, as `strace -f -c -e trace=brk` counts.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/core/Director.h"
@@ -19,6 +24,7 @@
 #include "engine/render/LayerColor.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/TextAtlas.h"
 
 namespace {
 
@@ -39,7 +45,8 @@ Texture* discTexture(int size) {
     return Texture::create(Image(size, size, std::move(px)));
 }
 
-void BM_FullFrame(benchmark::State& state) {
+void fullFrame(benchmark::State& state, bool atlas) {
+    TextAtlas::instance().setEnabled(atlas);
     Director* director = Director::getInstance();
     director->reset();
     director->setDesignResolutionSize(1280, 720, ResolutionPolicy::NoBorder);
@@ -71,10 +78,14 @@ void BM_FullFrame(benchmark::State& state) {
         scene->addChild(s);
         sprites.push_back(s);
     }
-    for (int i = 0; i < 20; ++i) {
+    // A grid of 4k x 5k labels, k = sqrt(count / 20): the spacing shrinks as the count grows.
+    const int labels = int(state.range(0));
+    const int k = std::max(1, int(std::lround(std::sqrt(labels / 20.0))));
+    for (int i = 0; i < labels; ++i) {
         Label* l = Label::createWithTTF("Label number " + std::to_string(i) + " of twenty",
                                         "/usr/share/fonts/truetype/lato/Lato-Regular.ttf", 14);
-        l->setPosition(Vec2(200.0f + float(i % 4) * 280.0f, 40.0f + float(i / 4) * 140.0f));
+        l->setPosition(Vec2(200.0f + float(i % (4 * k)) * 280.0f / float(k),
+                            40.0f + float(i / (4 * k)) * 140.0f / float(k)));
         scene->addChild(l);
     }
     ClippingNode* clip = ClippingNode::create(DrawNode::create());
@@ -111,9 +122,17 @@ void BM_FullFrame(benchmark::State& state) {
         state.counters["budget_ratio"] = median / 16.7;  // of one 60 Hz frame
         state.counters["draw_calls"] = renderer->getDrawCalls();
     }
-    headless->saveFrame(std::string(QUORB_ARTIFACT_DIR) + "/engine-render/bench-frame.png");
+    headless->saveFrame(std::string(QUORB_ARTIFACT_DIR) + "/engine-render/bench-frame-" +
+                        std::to_string(labels) + (atlas ? "" : "-own") + ".png");
     director->reset();
+    TextAtlas::instance().setEnabled(true);
 }
+
+// Labels drawn from the shared text atlas.
+void BM_FullFrame(benchmark::State& state) { fullFrame(state, true); }
+// The baseline: every label from a texture of its own, one draw call each.
+void BM_FullFrameOwnTextures(benchmark::State& state) { fullFrame(state, false); }
+
 // The floor under every frame: clearing 1280 x 720 pixels and waiting for one pixel to read.
 void BM_EmptyFrame(benchmark::State& state) {
     Director* director = Director::getInstance();
@@ -134,9 +153,32 @@ void BM_EmptyFrame(benchmark::State& state) {
     }
     director->reset();
 }
-BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
-BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// A fixed number of frames when QUORB_BENCH_FRAMES says so, otherwise as long as minTime.
+benchmark::internal::Benchmark* frames(benchmark::internal::Benchmark* b, double minTime) {
+    const char* fixed = std::getenv("QUORB_BENCH_FRAMES");
+    if (fixed && std::atoi(fixed) > 0) return b->Iterations(std::atoi(fixed));
+    return b->MinTime(minTime);
+}
+
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply([](auto* b) {
+    frames(b, 1.0);
+});
+
+BENCHMARK(BM_FullFrame)
+    ->Arg(20)
+    ->Arg(80)
+    ->Arg(320)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply([](auto* b) { frames(b, 2.0); });
+BENCHMARK(BM_FullFrameOwnTextures)
+    ->Arg(20)
+    ->Arg(80)
+    ->Arg(320)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply([](auto* b) { frames(b, 2.0); });
 
 }  // namespace
 

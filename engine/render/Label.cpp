@@ -8,6 +8,7 @@
 
 #include "engine/render/FontCache.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/TextAtlas.h"
 
 namespace engine {
 
@@ -158,8 +159,9 @@ void Label::render(float pixelsPerPoint) {
     FontCache& fonts = FontCache::instance();
     TTF_Font* font = fonts.font(fonts.resolve(fontFile_), fontSize_ * pixelsPerPoint);
     const Size box = getContentSize();
+    slot_ = TextAtlas::Slot();
     if (!font || layout_.lines.empty() || box.width <= 0 || box.height <= 0) {
-        texture_ = nullptr;
+        ownTexture_ = nullptr;
         return;
     }
     TTF_SetFontStyle(font, style());
@@ -191,12 +193,14 @@ void Label::render(float pixelsPerPoint) {
     TTF_SetFontStyle(font, TTF_STYLE_NORMAL);
     height += offsetY;
     if (lines.empty() || width <= 0 || height <= 0) {
-        texture_ = nullptr;
+        ownTexture_ = nullptr;
         return;
     }
     // White glyphs, so that the vertex colour gives the text colour; transparent pixels are
-    // white too, which keeps filtered edges from darkening.
-    std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
+    // white too, which keeps filtered edges from darkening. Drawn in a buffer kept from one
+    // label to the next, then copied into the text atlas.
+    static std::vector<std::uint8_t> pixels;
+    pixels.resize(std::size_t(width) * std::size_t(height) * 4);
     for (std::size_t i = 0; i < pixels.size(); i += 4)
         pixels[i] = pixels[i + 1] = pixels[i + 2] = 255, pixels[i + 3] = 0;
     const int boxWidth = int(std::lround(box.width * pixelsPerPoint));
@@ -222,14 +226,33 @@ void Label::render(float pixelsPerPoint) {
         SDL_UnlockSurface(s);
         SDL_FreeSurface(s);
     }
-    Image image(width, height, std::move(pixels));
-    if (texture_ && texture_->getReferenceCount() == 1) {
-        texture_->setImage(std::move(image));
-    } else {
-        texture_ = Texture::create(std::move(image));
-    }
-    if (texture_) texture_->setPixelsPerPoint(pixelsPerPoint);
+    renderedSize_ = Size(float(width) / pixelsPerPoint, float(height) / pixelsPerPoint);
     textureYOffset_ = float(offsetY) / pixelsPerPoint;
+    slot_ = TextAtlas::instance().place(width, height);
+    if (slot_) {
+        slot_.write(pixels.data());
+        ownTexture_ = nullptr;
+        return;
+    }
+    // Too large for the atlas: a texture of its own.
+    Image image(width, height, pixels);
+    if (ownTexture_ && ownTexture_->getReferenceCount() == 1) {
+        ownTexture_->setImage(std::move(image));
+    } else {
+        ownTexture_ = Texture::create(std::move(image));
+    }
+    if (ownTexture_) ownTexture_->setPixelsPerPoint(pixelsPerPoint);
+}
+
+Texture* Label::getRenderedTexture() const { return slot_ ? slot_.texture() : ownTexture_.get(); }
+
+Rect Label::getRenderedRect() const {
+    if (slot_)
+        return Rect(float(slot_.x()), float(slot_.y()), float(slot_.width()),
+                    float(slot_.height()));
+    if (ownTexture_)
+        return Rect(0, 0, float(ownTexture_->getPixelsWide()), float(ownTexture_->getPixelsHigh()));
+    return Rect();
 }
 
 void Label::draw(Renderer& renderer, const Transform& worldTransform) {
@@ -237,10 +260,11 @@ void Label::draw(Renderer& renderer, const Transform& worldTransform) {
     const float worldScale = std::sqrt(
         std::fabs(worldTransform.a * worldTransform.d - worldTransform.b * worldTransform.c));
     const float scale = renderer.getPixelsPerPoint() * quantisedScale(worldScale);
-    if (textureDirty_ || !texture_ || std::fabs(scale - renderedScale_) > 1e-4f * scale)
+    if (textureDirty_ || !getRenderedTexture() || std::fabs(scale - renderedScale_) > 1e-4f * scale)
         render(scale);
-    if (!texture_) return;
-    const Size size = texture_->getContentSize();
+    Texture* texture = getRenderedTexture();
+    if (!texture) return;
+    const Size size = renderedSize_;
     const Size box = getContentSize();
     const Color3B& tint = getDisplayedColor();
     const Color4B color(std::uint8_t((textColor_.r * tint.r + 127) / 255),
@@ -257,7 +281,8 @@ void Label::draw(Renderer& renderer, const Transform& worldTransform) {
         rect.origin.x += (std::round(corner.x) - corner.x) / m.a;
         rect.origin.y += (std::round(corner.y) - corner.y) / m.d;
     }
-    renderer.drawQuad(texture_.get(), worldTransform, rect, color);
+    renderer.drawQuad(texture, worldTransform, rect, color,
+                      slot_ ? slot_.texRect() : Rect(0, 0, 1, 1));
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include "engine/core/Node.h"
 #include "engine/core/RefPtr.h"
+#include "engine/render/TextAtlas.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextLayout.h"
 
@@ -73,8 +74,11 @@ public:
     int getStringNumLines() const { return int(layout_.lines.size()); }
     // Distance between baselines, in points.
     float getLineHeight() const { return float(layout_.lineHeight); }
-    // The texture of the glyphs as last drawn (null before the first draw).
-    Texture* getRenderedTexture() const { return texture_.get(); }
+    // The texture of the glyphs as last drawn (null before the first draw): a page of the text
+    // atlas, shared with other labels, or the label's own for text too large for a page.
+    Texture* getRenderedTexture() const;
+    // The glyphs' part of that texture, in pixels from its top left.
+    Rect getRenderedRect() const;
 
     void draw(Renderer& renderer, const Transform& worldTransform) override;
 
@@ -100,7 +104,9 @@ private:
     bool bold_ = false;
 
     TextLayout layout_;  // in points
-    RefPtr<Texture> texture_;
+    TextAtlas::Slot slot_;
+    RefPtr<Texture> ownTexture_;
+    Size renderedSize_;  // the glyphs' picture, in points
     bool textureDirty_ = true;
     float renderedScale_ = 0.0f;
     float textureYOffset_ = 0.0f;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/render/TextAtlas.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -38,6 +39,8 @@ struct Renderer::GlFunctions {
 };
 
 namespace {
+
+constexpr std::size_t kKeptUploadBytes = 4u << 20;
 
 std::uint32_t packColor(const Color4B& c) {
     // Premultiplied, in SDL_Color's byte order (r, g, b, a in memory).
@@ -123,6 +126,8 @@ SDL_Texture* Renderer::gpuTexture(Texture& texture) {
     auto* sdl = static_cast<SDL_Texture*>(texture.gpuTexture_);
     if (sdl && texture.uploadedGeneration_ == texture.generation_) return sdl;
 
+    // The whole picture, or only the part changed since the last upload.
+    int x0 = 0, y0 = 0, x1 = image.width(), y1 = image.height();
     if (sdl) {
         int w = 0, h = 0;
         SDL_QueryTexture(sdl, nullptr, nullptr, &w, &h);
@@ -130,6 +135,12 @@ SDL_Texture* Renderer::gpuTexture(Texture& texture) {
             if (batch_.texture == sdl) flush();
             SDL_DestroyTexture(sdl);
             sdl = nullptr;
+        } else if (texture.dirtyX0_ < texture.dirtyX1_ && texture.dirtyY0_ < texture.dirtyY1_) {
+            x0 = texture.dirtyX0_, y0 = texture.dirtyY0_;
+            x1 = texture.dirtyX1_, y1 = texture.dirtyY1_;
+            // Parts written in place are ones no quad of the batch reads (see writePixels), so
+            // the batch goes on; a picture replaced whole is sent first.
+            if (batch_.texture == sdl && !texture.writtenInPlace_) flush();
         } else if (batch_.texture == sdl) {
             flush();
         }
@@ -141,16 +152,32 @@ SDL_Texture* Renderer::gpuTexture(Texture& texture) {
         SDL_SetTextureBlendMode(sdl, SDL_BlendMode(blendMode_));
         SDL_SetTextureScaleMode(sdl, SDL_ScaleModeLinear);
     }
-    // Premultiplied alpha on upload.
-    std::vector<std::uint8_t> pixels(image.pixels());
-    for (std::size_t i = 0; i < pixels.size(); i += 4) {
-        const unsigned a = pixels[i + 3];
-        if (a == 255) continue;
-        pixels[i] = std::uint8_t((pixels[i] * a + 127) / 255);
-        pixels[i + 1] = std::uint8_t((pixels[i + 1] * a + 127) / 255);
-        pixels[i + 2] = std::uint8_t((pixels[i + 2] * a + 127) / 255);
+    // Premultiplied alpha on upload, through a buffer kept from one upload to the next.
+    const int w = x1 - x0, h = y1 - y0;
+    upload_.resize(std::size_t(w) * std::size_t(h) * 4);
+    const std::uint8_t* src = image.pixels().data();
+    for (int row = 0; row < h; ++row) {
+        const std::uint8_t* in = src + (std::size_t(y0 + row) * image.width() + x0) * 4;
+        std::uint8_t* out = upload_.data() + std::size_t(row) * w * 4;
+        for (int i = 0; i < w * 4; i += 4) {
+            const unsigned a = in[i + 3];
+            if (a == 255) {
+                std::memcpy(out + i, in + i, 4);
+                continue;
+            }
+            out[i] = std::uint8_t((in[i] * a + 127) / 255);
+            out[i + 1] = std::uint8_t((in[i + 1] * a + 127) / 255);
+            out[i + 2] = std::uint8_t((in[i + 2] * a + 127) / 255);
+            out[i + 3] = std::uint8_t(a);
+        }
     }
-    SDL_UpdateTexture(sdl, nullptr, pixels.data(), image.width() * 4);
+    const SDL_Rect part{x0, y0, w, h};
+    SDL_UpdateTexture(sdl, &part, upload_.data(), w * 4);
+    // The buffer is kept for pictures up to a text atlas page; a larger one is a one-off (a
+    // picture loaded), not worth holding on to.
+    if (upload_.capacity() > kKeptUploadBytes) std::vector<std::uint8_t>().swap(upload_);
+    texture.dirtyX0_ = texture.dirtyY0_ = texture.dirtyX1_ = texture.dirtyY1_ = 0;
+    texture.writtenInPlace_ = false;
     texture.gpuTexture_ = sdl;
     texture.uploadedBy_ = this;
     texture.uploadedGeneration_ = texture.generation_;
@@ -198,6 +225,7 @@ void Renderer::endFrame() {
     clips_.clear();
     applyClip();
     SDL_RenderFlush(renderer_);
+    TextAtlas::instance().frameEnded();
 }
 
 void Renderer::submit(const Batch& batch) {

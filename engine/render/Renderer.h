@@ -144,6 +144,7 @@ private:
     std::vector<StencilLevel> stencils_;
 
     std::unordered_set<Texture*> uploaded_;
+    std::vector<std::uint8_t> upload_;  // premultiplied pixels on their way to the GPU
     int drawCalls_ = 0;
     int vertexCount_ = 0;
 };

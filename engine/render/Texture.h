@@ -27,6 +27,11 @@ public:
 
     // Replaces the pixels (a label's text drawn again); the GPU copy follows at the next draw.
     void setImage(Image image);
+    // Replaces the w x h pixels at (x, y) (RGBA rows from the top, `stride` bytes apart); the
+    // part must lie inside the picture. Only that part is uploaded again at the next draw, and
+    // quads of the frame not yet sent are drawn after it: write only parts that no quad drawn
+    // earlier in the frame reads (the text atlas reuses a place only in a later frame).
+    void writePixels(int x, int y, int w, int h, const std::uint8_t* rgba, std::size_t stride);
     // Changes each time the pixels are replaced.
     std::uint64_t getGeneration() const { return generation_; }
 
@@ -50,6 +55,9 @@ private:
     Renderer* uploadedBy_ = nullptr;
     void* gpuTexture_ = nullptr;
     std::uint64_t uploadedGeneration_ = 0;
+    // The part changed since the GPU copy was made (x0 >= x1: none).
+    int dirtyX0_ = 0, dirtyY0_ = 0, dirtyX1_ = 0, dirtyY1_ = 0;
+    bool writtenInPlace_ = false;  // only by writePixels since then
 };
 
 }  // namespace engine

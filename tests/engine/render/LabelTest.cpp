@@ -2,6 +2,7 @@
 
 #include "engine/render/FontCache.h"
 #include "engine/render/Label.h"
+#include "engine/render/TextAtlas.h"
 #include "engine/render/helpers/RenderFixture.h"
 
 namespace {
@@ -196,6 +197,41 @@ TEST_F(LabelDrawing, ItalicLeans) {
     EXPECT_GT(b.maxX - b.minX, (a.maxX - a.minX) + 3);  // a slanted stem covers more columns
 }
 
+// The labels of a frame draw from one atlas page in one draw call; text that changes is drawn
+// again in its page, and text too large for a page gets a texture of its own.
+TEST_F(LabelDrawing, LabelsShareTheAtlasInOneDrawCall) {
+    std::vector<Label*> labels;
+    for (int i = 0; i < 12; ++i) {
+        Label* l = Label::createWithTTF(i == 0 ? "i" : "label " + std::to_string(i), kLato, 10);
+        l->setPosition(Vec2(40 + float(i % 3) * 80, 15 + float(i / 3) * 30));
+        scene_->addChild(l);
+        labels.push_back(l);
+    }
+    const Image before = frame("label-atlas");
+    EXPECT_EQ(view_->getRenderer()->getDrawCalls(), 1);
+    for (Label* l : labels) EXPECT_EQ(l->getRenderedTexture(), labels[1]->getRenderedTexture());
+    // The first label sits at (40, 15), frame rows 120 - 15 +- 10.
+    const int lit = litPixels(before, 0, 95, 80, 115).count;
+    labels[0]->setString("WWWWW");
+    const Image after = frame("label-atlas-changed");
+    EXPECT_EQ(view_->getRenderer()->getDrawCalls(), 1);
+    EXPECT_GT(litPixels(after, 0, 95, 80, 115).count, lit + 20);
+    // The other labels are drawn as before.
+    const Lit rest = litPixels(before, 80, 0, 240, 120),
+              restAfter = litPixels(after, 80, 0, 240, 120);
+    EXPECT_EQ(restAfter.count, rest.count);
+
+    Label* wide = Label::createWithTTF(std::string(120, 'W'), kLato, 20);
+    wide->setAnchorPoint(Vec2(0, 0.5f));
+    wide->setPosition(Vec2(0, 60));
+    scene_->addChild(wide);
+    const Image withWide = frame("label-atlas-wide");
+    ASSERT_NE(wide->getRenderedTexture(), nullptr);
+    EXPECT_NE(wide->getRenderedTexture(), labels[1]->getRenderedTexture());
+    EXPECT_GT(wide->getRenderedRect().size.width, TextAtlas::kPageSize);
+    EXPECT_GT(litPixels(withWide, 0, 50, 240, 70).count, 500);
+}
+
 class ScaledLabelDrawing : public RenderFixture {
 protected:
     ScaledLabelDrawing() : RenderFixture(Size(480, 240), Size(240, 120)) {}
@@ -212,8 +248,8 @@ TEST_F(ScaledLabelDrawing, GlyphsAreDrawnAtTheFramePixelSize) {
     frame("label-scaled");
     const Size size = label->getContentSize();
     ASSERT_NE(label->getRenderedTexture(), nullptr);
-    EXPECT_NEAR(label->getRenderedTexture()->getPixelsWide(), size.width * 2, 3);
-    EXPECT_NEAR(scaled->getRenderedTexture()->getPixelsWide(), size.width * 4, 5);
+    EXPECT_NEAR(label->getRenderedRect().size.width, size.width * 2, 3);
+    EXPECT_NEAR(scaled->getRenderedRect().size.width, size.width * 4, 5);
     EXPECT_EQ(scaled->getContentSize(), size);  // the measure does not follow the frame
 }
 
