@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
@@ -20,8 +24,36 @@ void SdlView::setSurfaceAttributes(const SurfaceAttributes& attributes) {
 }
 SurfaceAttributes SdlView::getSurfaceAttributes() { return surfaceAttributes; }
 
+namespace {
+
+// Mesa's software rasteriser (and GL drivers generally) take a fresh block of about 64 KiB for the
+// vertices of every draw call and free them all when the frame has been drawn. With glibc's
+// defaults those blocks come from the top of the heap, and freeing them leaves more than the
+// 128 KiB trim threshold free there, so every frame gives the pages back (brk) and takes them
+// again at the next one: hundreds of system calls a frame when a scene draws a few hundred
+// pieces. The thresholds are fixed once, before the driver loads: freed space of up to 32 MiB
+// stays with the process (a frame of 320 separate draw calls takes about 21 MiB of such
+// blocks; batched, well under 1 MiB), the heap grows 1 MiB at a time, and blocks below 4 MiB
+// (pictures, the text atlas's pages) come from the heap and are reused rather than mapped and
+// unmapped each time. Fixing them also turns off glibc's sliding thresholds, whose state
+// depends on what the process happened to free before.
+void tuneAllocator() {
+#if defined(__GLIBC__)
+    static const bool tuned = [] {
+        mallopt(M_MMAP_THRESHOLD, 4 << 20);
+        mallopt(M_TRIM_THRESHOLD, 32 << 20);
+        mallopt(M_TOP_PAD, 1 << 20);
+        return true;
+    }();
+    (void)tuned;
+#endif
+}
+
+}  // namespace
+
 bool initSdlVideo(bool headless, std::string* error) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    tuneAllocator();
     if (headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     // The renderer draws clips with the GL stencil, so it asks for SDL's OpenGL renderer.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");

@@ -190,7 +190,7 @@ void Renderer::beginFrame(const Transform& designToFrame, float pixelsPerPoint,
     designToFrame_ = designToFrame;
     pixelsPerPoint_ = pixelsPerPoint > 0 ? pixelsPerPoint : 1.0f;
     clips_.clear();
-    stencils_.clear();
+    while (!stencils_.empty()) popStencil();
     batch_.clear();
     batch_.texture = nullptr;
     drawCalls_ = 0;
@@ -251,7 +251,12 @@ void Renderer::flush() {
             level.maxY = std::max(level.maxY, batch_.xy[i + 1]);
         }
         if (hasStencil()) submit(batch_);
-        level.shape.push_back(batch_);
+        if (level.shapeCount < level.shape.size()) {
+            level.shape[level.shapeCount] = batch_;  // into the capacity of an earlier frame
+        } else {
+            level.shape.push_back(batch_);
+        }
+        ++level.shapeCount;
     } else {
         submit(batch_);
     }
@@ -378,8 +383,16 @@ void Renderer::applyStencilState(bool removing) {
 void Renderer::beginStencil(float alphaThreshold, bool inverted) {
     flush();
     StencilLevel level;
+    if (!spareStencils_.empty()) {
+        level = std::move(spareStencils_.back());
+        spareStencils_.pop_back();
+    }
+    level.shapeCount = 0;
     level.alphaThreshold = alphaThreshold;
     level.inverted = inverted;
+    level.writing = true;
+    level.minX = level.minY = 1e30f;
+    level.maxX = level.maxY = -1e30f;
     stencils_.push_back(std::move(level));
     applyStencilState();
 }
@@ -420,16 +433,22 @@ void Renderer::endStencil() {
     if (hasStencil()) {
         // Takes this level's marks away by drawing the stencil again, decrementing.
         applyStencilState(true);
-        for (const Batch& batch : stencils_.back().shape) submit(batch);
-        stencils_.pop_back();
+        const StencilLevel& level = stencils_.back();
+        for (std::size_t i = 0; i < level.shapeCount; ++i) submit(level.shape[i]);
+        popStencil();
         applyStencilState();
     } else {
         if (!stencils_.back().inverted && !clips_.empty()) {
             clips_.pop_back();
             applyClip();
         }
-        stencils_.pop_back();
+        popStencil();
     }
+}
+
+void Renderer::popStencil() {
+    spareStencils_.push_back(std::move(stencils_.back()));
+    stencils_.pop_back();
 }
 
 Image Renderer::readPixels() {

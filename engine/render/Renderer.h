@@ -111,7 +111,10 @@ private:
         }
     };
     struct StencilLevel {
-        std::vector<Batch> shape;  // the stencil as drawn, replayed to take it away again
+        // The stencil as drawn (the first shapeCount batches), replayed to take it away again.
+        // Levels and their batches are kept from frame to frame, so a clip allocates nothing.
+        std::vector<Batch> shape;
+        std::size_t shapeCount = 0;
         float alphaThreshold = 1.0f;
         bool inverted = false;
         bool writing = true;
@@ -123,6 +126,7 @@ private:
     void applyClip();
     void applyStencilState(bool removing = false);
     void submit(const Batch& batch);
+    void popStencil();
 
     SDL_Renderer* renderer_;
     GlFunctions* gl_ = nullptr;
@@ -142,6 +146,7 @@ private:
     };
     std::vector<ClipRect> clips_;
     std::vector<StencilLevel> stencils_;
+    std::vector<StencilLevel> spareStencils_;  // popped levels, for the next clip
 
     std::unordered_set<Texture*> uploaded_;
     std::vector<std::uint8_t> upload_;  // premultiplied pixels on their way to the GPU
