@@ -238,17 +238,20 @@ void EmbeddedDatabase::waitIdle() {
 
 void EmbeddedDatabase::workerLoop() {
     pthread_setname_np(pthread_self(), "quorb-db");
+    using Clock = std::chrono::steady_clock;
+    auto nextWatch = Clock::now() + kWatchInterval;
     while (true) {
         std::deque<Op> batch;
         {
             std::unique_lock lock(queueMutex_);
-            wake_.wait_for(lock, kWatchInterval, [&] { return !queue_.empty() || stopping_; });
+            wake_.wait_until(lock, nextWatch, [&] { return !queue_.empty() || stopping_; });
             if (queue_.empty() && stopping_) break;
             batch.swap(queue_);
         }
         if (!batch.empty()) runBatch(batch);
-        // Commits of other connections (another process on the same folder): tell the listeners.
-        if (store_) {
+        // Commits of other connections (another process on the same folder), looked for on the
+        // timer rather than after every batch: the check is a read of the file of its own.
+        if (store_ && Clock::now() >= nextWatch) {
             try {
                 int64_t version = store_->dataVersion();
                 if (dataVersion_ >= 0 && version != dataVersion_) refreshListeners(nullptr);
@@ -256,6 +259,7 @@ void EmbeddedDatabase::workerLoop() {
             } catch (const std::exception&) {
                 // A busy or failing file is looked at again at the next turn.
             }
+            nextWatch = Clock::now() + kWatchInterval;
         }
         // NOTE: what the operations hold (transaction functions, listener registrations) is let go
         // on the callback thread, so that a last reference to this database is never dropped here.

@@ -110,6 +110,8 @@ TreeStore::TreeStore(const std::filesystem::path& file, bool readOnly) : db_(fil
         db_.prepare("INSERT OR REPLACE INTO node(path, gp, k, t, v) VALUES(?1, ?2, ?3, ?4, ?5)");
     query_ = db_.prepare(kQuerySql);
     dataVersion_ = db_.prepare("PRAGMA data_version");
+    beginRead_ = db_.prepare("BEGIN");
+    endRead_ = db_.prepare("COMMIT");
 }
 
 std::string TreeStore::integrityCheck(bool quick) {
@@ -149,6 +151,22 @@ auto TreeStore::guarded(F&& f) -> decltype(f()) {
     }
 }
 
+template <class F>
+auto TreeStore::reading(F&& f) -> decltype(f()) {
+    if (inTransaction()) return guarded(f);
+    // A deferred BEGIN: the read lock is taken by the first statement and held to the COMMIT, so
+    // every statement of the read sees the same snapshot of the file.
+    guarded([&] { beginRead_.run(); });
+    try {
+        auto result = guarded(f);
+        endRead_.run();
+        return result;
+    } catch (...) {
+        if (inTransaction()) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 std::string TreeStore::validateWrite(const std::string& p, const Variant& value) {
     if (auto e = backend::path::validatePath(p); !e.empty()) return e;
     return validateValue(value, backend::path::split(p).size());
@@ -179,7 +197,10 @@ void TreeStore::readRows(const std::string& p, Variant& out) {
         return;
     }
     selectLeaf_.reset();
-    std::string prefix = subtreePrefix(p);
+    readSubtree(subtreePrefix(p), out);
+}
+
+void TreeStore::readSubtree(const std::string& prefix, Variant& out) {
     selectRange_.bind(1, prefix).bind(2, upperBound(prefix));
     while (selectRange_.step()) {
         std::string leafPath = selectRange_.columnText(0);
@@ -199,7 +220,7 @@ void TreeStore::readRows(const std::string& p, Variant& out) {
 }
 
 Variant TreeStore::read(const std::string& p) {
-    return guarded([&] {
+    return reading([&] {
         Variant out;
         readRows(p, out);
         listify(out);
@@ -208,7 +229,7 @@ Variant TreeStore::read(const std::string& p) {
 }
 
 Variant TreeStore::query(const std::string& p, const std::string& child, const Variant& value) {
-    return guarded([&] { return queryRows(p, child, value); });
+    return reading([&] { return queryRows(p, child, value); });
 }
 
 Variant TreeStore::queryRows(const std::string& p, const std::string& child, const Variant& value) {
@@ -249,8 +270,9 @@ Variant TreeStore::queryRows(const std::string& p, const std::string& child, con
     query_.reset();
     auto& map = out.mapValue();
     for (const auto& key : keys) {
+        // A match has a leaf below it (its child), so it is a map: no leaf to look up first.
         Variant child;
-        readRows(prefix + key, child);
+        readSubtree(prefix + key + "/", child);
         listify(child);
         map[key] = std::move(child);
     }

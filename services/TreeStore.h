@@ -76,12 +76,18 @@ private:
     // the store damaged.
     template <class F>
     auto guarded(F&& f) -> decltype(f());
+    // Runs the statements of one read in one read transaction (each statement on its own would
+    // take and release the file's read lock), unless a transaction is open already.
+    template <class F>
+    auto reading(F&& f) -> decltype(f());
+    // The leaves under `prefix` (a path ending in "/") into out, as a map.
+    void readSubtree(const std::string& prefix, backend::Variant& out);
     void refuseIfDamaged() const;
 
     sqlite::Connection db_;
     std::string damaged_;
     sqlite::Statement selectLeaf_, selectRange_, deleteLeaf_, deleteRange_, insert_, query_,
-        dataVersion_;
+        dataVersion_, beginRead_, endRead_;
 };
 
 }  // namespace quorb::services

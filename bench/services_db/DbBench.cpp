@@ -1,9 +1,12 @@
 // The embedded database's figures: an equality query on "/tags" by "tag" at 10,000 and
 // 1,000,000 tags (median; the ratio of the two shows that the lookup is indexed), and durable
-// counter transactions per second. The tag databases are built once under build/bench/ and kept.
+// counter transactions per second. Beside them, on the same files, the lookup as three
+// statements in three read transactions (how the store ran it before) and the bare index query.
+// The tag databases are built once under build/bench/ and kept.
 #include "backend/contract/App.h"
 #include "backend/contract/Database.h"
 #include "services/EmbeddedServices.h"
+#include "services/Sqlite.h"
 #include "services/TreeStore.h"
 
 #include <benchmark/benchmark.h>
@@ -114,6 +117,72 @@ void BM_TagEqualityStoreOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TagEqualityStoreOnly)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// Baselines on the same file, in plain SQL. Three statements: the index query, then for each
+// match a look for a leaf at its path (always missing: a match is a map) and the range of its
+// leaves, each statement in a read transaction of its own, as the store did before.
+void BM_TagEqualityThreeReadsBaseline(benchmark::State& state) {
+    const int64_t count = state.range(0);
+    services::sqlite::Connection db(tagFolder(count) / "database.sqlite", true);
+    db.exec("PRAGMA mmap_size=1073741824");
+    db.exec("PRAGMA cache_size=-32768");
+    auto query = db.prepare(
+        "SELECT path FROM node INDEXED BY node_child_value WHERE gp = ?1 AND k = ?2 AND v = ?3 "
+        "AND t IN (?4, ?5)");
+    auto leaf = db.prepare("SELECT t, v FROM node WHERE path = ?1");
+    auto range = db.prepare("SELECT path, t, v FROM node WHERE path > ?1 AND path < ?2");
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<int64_t> pick(0, count - 1);
+    for (auto _ : state) {
+        query.bind(1, std::string_view("/tags")).bind(2, std::string_view("tag"));
+        query.bind(3, "tag" + std::to_string(pick(random))).bind(4, int64_t{4}).bind(5, int64_t{4});
+        std::vector<std::string> paths;
+        while (query.step()) paths.push_back(query.columnText(0));
+        query.reset();
+        int leaves = 0;
+        for (const auto& p : paths) {
+            const std::string node = p.substr(0, p.rfind('/'));
+            leaf.bind(1, node);
+            leaves += leaf.step();
+            leaf.reset();
+            range.bind(1, node + "/").bind(2, node + "0");
+            while (range.step()) ++leaves;
+            range.reset();
+        }
+        if (paths.size() != 1 || leaves != 5) {
+            state.SkipWithError("the query did not find its tag");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_TagEqualityThreeReadsBaseline)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+
+// The floor: the index query alone, its one row read.
+void BM_TagEqualityIndexOnlyBaseline(benchmark::State& state) {
+    const int64_t count = state.range(0);
+    services::sqlite::Connection db(tagFolder(count) / "database.sqlite", true);
+    db.exec("PRAGMA mmap_size=1073741824");
+    auto query = db.prepare(
+        "SELECT path FROM node INDEXED BY node_child_value WHERE gp = ?1 AND k = ?2 AND v = ?3 "
+        "AND t IN (?4, ?5)");
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<int64_t> pick(0, count - 1);
+    for (auto _ : state) {
+        query.bind(1, std::string_view("/tags")).bind(2, std::string_view("tag"));
+        query.bind(3, "tag" + std::to_string(pick(random))).bind(4, int64_t{4}).bind(5, int64_t{4});
+        int rows = 0;
+        while (query.step()) ++rows;
+        query.reset();
+        if (rows != 1) {
+            state.SkipWithError("the query did not find its tag");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_TagEqualityIndexOnlyBaseline)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // One caller: every transaction waits for the previous one to be on disk.
 void BM_CounterTransactionSequential(benchmark::State& state) {
