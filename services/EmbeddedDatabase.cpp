@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -263,7 +264,11 @@ void EmbeddedDatabase::workerLoop() {
         }
         // NOTE: what the operations hold (transaction functions, listener registrations) is let go
         // on the callback thread, so that a last reference to this database is never dropped here.
-        if (!batch.empty()) {
+        // Reads, sets and barriers hold none of that: they go here, without waking that thread.
+        const bool holdsCallerState = std::any_of(batch.begin(), batch.end(), [](const Op& op) {
+            return op.kind == Op::Kind::Transaction || op.kind == Op::Kind::Attach;
+        });
+        if (holdsCallerState) {
             callbacks_->post([dropped = std::make_shared<std::deque<Op>>(std::move(batch))] {});
         }
     }
