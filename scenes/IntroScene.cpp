@@ -19,6 +19,7 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/PageView.h"
 
+#include <algorithm>
 #include <string>
 
 namespace quorb {
@@ -94,9 +95,6 @@ bool IntroScene::init() {
     engine::Director* director = engine::Director::getInstance();
     _visibleOrigin = director->getVisibleOrigin();
     _visibleSize = director->getVisibleSize();
-    const float ox = _visibleOrigin.x, w = _visibleSize.width;
-    const float cx = ox + w * 0.5f;
-    const float top = director->getVisibleTop();
 
     // The person signed in at the start had their data loaded by the splash when its profile is
     // the local store's.
@@ -109,8 +107,26 @@ bool IntroScene::init() {
         engine::Color4B(254, 211, 24, 255), engine::Color4B(255, 66, 126, 255),
         engine::Vec2(-0.5f, 0.5f));
     background->setName("background");
+    background->setContentSize(_visibleSize);
+    background->setPosition(_visibleOrigin);
     addChild(background);
 
+    // The welcome box and the tour stack their pictures from the top and the bottom of a
+    // 480 x 320 screen. A visible area lower than that (frames wider than 3:2) or narrower (4:3)
+    // gets them laid out on an area of at least that size, scaled down uniformly to fit it, so
+    // that nothing overlaps or runs off the edge; a 3:2 frame is laid out as it is.
+    const float scale = std::min(
+        {1.0f, _visibleSize.width / DESIGN_SIZE.width, _visibleSize.height / DESIGN_SIZE.height});
+    _area = engine::Size(_visibleSize.width / scale, _visibleSize.height / scale);
+    _content = engine::Node::create();
+    _content->setName("content");
+    _content->setPosition(_visibleOrigin);
+    _content->setScale(scale);
+    addChild(_content);
+
+    const float w = _area.width, cx = w * 0.5f, top = _area.height;
+
+    // At the top right of the visible area itself.
     engine::ui::Button* skip = engine::ui::Button::create();
     skip->setName("skipButton");
     skip->setTitleFontName(FONT_REGULAR);
@@ -119,14 +135,15 @@ bool IntroScene::init() {
     skip->setTitleColor(engine::Color3B(255, 255, 255));
     skip->setAnchorPoint(engine::Vec2(0, 0.5f));
     const engine::Size skipSize = skip->getContentSize();
-    skip->setPosition(ox + w - skipSize.width - 10, top - skipSize.height - 3);
+    skip->setPosition(_visibleOrigin.x + _visibleSize.width - skipSize.width - 10,
+                      director->getVisibleTop() - skipSize.height - 3);
     skip->addClickEventListener(
         boundTo(this, [](IntroScene* self, engine::Ref*) { self->showSignupDialog(); }));
     addChild(skip);
 
     engine::Node* box = engine::Node::create();
     box->setName("introBox1");
-    addChild(box);
+    _content->addChild(box);
 
     engine::Sprite* logo = picture("res/intro/logo.png");
     const engine::Size logoSize = logo->getContentSize();
@@ -134,10 +151,11 @@ bool IntroScene::init() {
     box->addChild(logo);
     const float logoY = logo->getPositionY();
 
+    // Right of the visible area, whatever the scale.
     engine::Sprite* rocket = picture("res/intro/rocket.png", 0.8f);
     rocket->setName("rocket");
     const engine::Size rocketSize = rocket->getContentSize();
-    rocket->setPosition(ox + w + rocketSize.width, logoY - logoSize.height - rocketSize.height);
+    rocket->setPosition(w + rocketSize.width, logoY - logoSize.height - rocketSize.height);
     box->addChild(rocket);
     rocket->runAction(engine::EaseBounceIn::create(engine::MoveTo::create(
         1.2f, engine::Vec2(cx, logoY - logoSize.height * 0.5f - rocketSize.height * 0.5f + 5))));
@@ -169,31 +187,28 @@ bool IntroScene::init() {
 }
 
 void IntroScene::startTheTour() {
-    engine::Node* box = getChildByName("introBox1");
+    engine::Node* box = _content->getChildByName("introBox1");
     if (!box) return;  // the tour runs once
     box->removeFromParent();
 
-    const float ox = _visibleOrigin.x, oy = _visibleOrigin.y;
-    const float w = _visibleSize.width, h = _visibleSize.height;
-    const float cx = ox + w * 0.5f;
-    const float top = engine::Director::getInstance()->getVisibleTop();
+    const float w = _area.width, h = _area.height, cx = w * 0.5f;
 
     engine::Sprite* logo = picture("res/intro/logo2.png");
     logo->setName("logo");
-    logo->setPosition(cx, top - logo->getContentSize().height - 10);
-    addChild(logo);
+    logo->setPosition(cx, h - logo->getContentSize().height - 10);
+    _content->addChild(logo);
 
     engine::ui::Button* next = tourButton("intro_button_next", 70);
     next->setName("nextButton");
-    next->setPosition(cx, oy + 20);
+    next->setPosition(cx, 20);
     next->addClickEventListener(
         boundTo(this, [](IntroScene* self, engine::Ref*) { self->nextButtonPressed(); }));
-    addChild(next);
+    _content->addChild(next);
 
     engine::ui::PageView* pager = engine::ui::PageView::create();
     pager->setName("pageView");
-    pager->setContentSize(engine::Size(w, h));
-    pager->setPosition(engine::Vec2(ox, oy));
+    pager->setContentSize(_area);
+    pager->setPosition(engine::Vec2(0, 0));
     pager->setScrollTime(0.15f);
     pager->setIndicatorEnabled(true);
     pager->setIndicatorIndexNodesScale(0.3f);
@@ -220,20 +235,20 @@ void IntroScene::startTheTour() {
         _reveals.push_back(std::move(_pageReveals));
     }
     _pageReveals.clear();
-    addChild(pager);
+    _content->addChild(pager);
 }
 
 engine::ui::Layout* IntroScene::makePage(const char* tagline, float* taglineY) {
     engine::ui::Layout* page = engine::ui::Layout::create();
-    page->setContentSize(_visibleSize);
+    page->setContentSize(_area);
     engine::Sprite* picture = quorb::picture(tagline);
     picture->setName("tagline");
-    // The tour's logo in page coordinates.
-    engine::Node* logo = getChildByName("logo");
-    const float logoY = logo->getPositionY() - _visibleOrigin.y;
+    // The pages cover the tour's area, so the logo's position is in page coordinates too.
+    engine::Node* logo = _content->getChildByName("logo");
     const float logoHeight = logo->getContentSize().height;
-    *taglineY = logoY - logoHeight * 0.5f - picture->getContentSize().height * 0.5f - 10;
-    picture->setPosition(_visibleSize.width * 0.5f, *taglineY);
+    *taglineY =
+        logo->getPositionY() - logoHeight * 0.5f - picture->getContentSize().height * 0.5f - 10;
+    picture->setPosition(_area.width * 0.5f, *taglineY);
     page->addChild(picture);
     return page;
 }
@@ -241,10 +256,10 @@ engine::ui::Layout* IntroScene::makePage(const char* tagline, float* taglineY) {
 void IntroScene::addBottomText(engine::ui::Layout* page, const char* key, float fontSize) {
     engine::Label* bottom = whiteText(key, fontSize);
     bottom->setName("bottom");
-    engine::Node* next = getChildByName("nextButton");
-    const float nextY = next->getPositionY() - _visibleOrigin.y;
-    bottom->setPosition(_visibleSize.width * 0.5f, nextY + next->getContentSize().height * 0.5f +
-                                                       bottom->getContentSize().height * 0.5f + 20);
+    engine::Node* next = _content->getChildByName("nextButton");
+    const float nextY = next->getPositionY();
+    bottom->setPosition(_area.width * 0.5f, nextY + next->getContentSize().height * 0.5f +
+                                                bottom->getContentSize().height * 0.5f + 20);
     page->addChild(bottom);
 }
 
@@ -254,7 +269,7 @@ void IntroScene::addReveal(engine::Node* node, float delay, bool exponential) {
 }
 
 engine::ui::Layout* IntroScene::getPage1() {
-    const float cx = _visibleSize.width * 0.5f, h = _visibleSize.height;
+    const float cx = _area.width * 0.5f, h = _area.height;
     float taglineY = 0;
     engine::ui::Layout* page = makePage("res/intro/tagline1.png", &taglineY);
     const float taglineHeight = page->getChildByName("tagline")->getContentSize().height;
@@ -286,7 +301,7 @@ engine::ui::Layout* IntroScene::getPage1() {
 }
 
 engine::ui::Layout* IntroScene::getPage2() {
-    const float w = _visibleSize.width, cx = w * 0.5f;
+    const float w = _area.width, cx = w * 0.5f;
     float taglineY = 0;
     engine::ui::Layout* page = makePage("res/intro/tagline2.png", &taglineY);
     page->setName("box2");
@@ -333,7 +348,7 @@ engine::ui::Layout* IntroScene::getPage2() {
 }
 
 engine::ui::Layout* IntroScene::getPage4() {
-    const float cx = _visibleSize.width * 0.5f;
+    const float cx = _area.width * 0.5f;
     float taglineY = 0;
     engine::ui::Layout* page = makePage("res/intro/tagline3.png", &taglineY);
     const float taglineHeight = page->getChildByName("tagline")->getContentSize().height;
@@ -365,7 +380,7 @@ engine::ui::Layout* IntroScene::getPage4() {
 }
 
 engine::ui::Layout* IntroScene::getPage5() {
-    const float cx = _visibleSize.width * 0.5f;
+    const float cx = _area.width * 0.5f;
     float taglineY = 0;
     engine::ui::Layout* page = makePage("res/intro/tagline5.png", &taglineY);
     const float taglineHeight = page->getChildByName("tagline")->getContentSize().height;
@@ -404,7 +419,7 @@ engine::ui::Layout* IntroScene::getPage5() {
 }
 
 engine::ui::Layout* IntroScene::getPage3() {
-    const float cx = _visibleSize.width * 0.5f;
+    const float cx = _area.width * 0.5f;
     float taglineY = 0;
     engine::ui::Layout* page = makePage("res/intro/tagline4.png", &taglineY);
     const float taglineHeight = page->getChildByName("tagline")->getContentSize().height;
@@ -470,8 +485,8 @@ void IntroScene::startReveals(const std::vector<Reveal>& reveals) {
 }
 
 void IntroScene::pageTurned() {
-    auto* pager = getChildByName<engine::ui::PageView>("pageView");
-    auto* next = getChildByName<engine::ui::Button>("nextButton");
+    auto* pager = _content->getChildByName<engine::ui::PageView>("pageView");
+    auto* next = _content->getChildByName<engine::ui::Button>("nextButton");
     if (!pager || !next) return;
     const int position = pager->getCurrentPageIndex();
     next->setTitleText(QuorbHelper::getLocalizedString(
@@ -481,7 +496,7 @@ void IntroScene::pageTurned() {
 }
 
 void IntroScene::nextButtonPressed() {
-    auto* pager = getChildByName<engine::ui::PageView>("pageView");
+    auto* pager = _content->getChildByName<engine::ui::PageView>("pageView");
     if (!pager) return;
     const int position = pager->getCurrentPageIndex();
     if (position < kLastPosition) {

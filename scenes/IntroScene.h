@@ -80,6 +80,12 @@ private:
 
     engine::Vec2 _visibleOrigin;
     engine::Size _visibleSize;
+    // The welcome box and the tour ("introBox1", "logo", "nextButton", "pageView") live in
+    // `_content`, which lays them out on `_area` (at least 480 x 320, origin at its lower left)
+    // and is scaled to cover the visible area. The skip button, the background and the dialogs
+    // are the scene's own children.
+    engine::Node* _content = nullptr;
+    engine::Size _area;
     // The reveals of the page being built, then of each tour position (0 to 4).
     std::vector<Reveal> _pageReveals;
     std::vector<std::vector<Reveal>> _reveals;

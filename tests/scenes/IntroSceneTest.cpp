@@ -74,8 +74,12 @@ protected:
         ASSERT_TRUE(app->tap("//tourButton"));
         ASSERT_NE(pager(), nullptr);
     }
-    engine::ui::PageView* pager() const { return app->find<engine::ui::PageView>("pageView"); }
-    engine::ui::Button* nextButton() const { return app->find<engine::ui::Button>("nextButton"); }
+    engine::ui::PageView* pager() const {
+        return app->find<engine::ui::PageView>("content/pageView");
+    }
+    engine::ui::Button* nextButton() const {
+        return app->find<engine::ui::Button>("content/nextButton");
+    }
     std::string nextTitle() const { return nextButton()->getTitleText(); }
     engine::Node* onPage(int position, const std::string& name) const {
         engine::Node* page = pager()->getItem(position);
@@ -83,7 +87,7 @@ protected:
     }
     // Taps the next button and lets the page settle.
     void next() {
-        ASSERT_TRUE(app->tap("nextButton"));
+        ASSERT_TRUE(app->tap("content/nextButton"));
         app->advanceSeconds(0.3);
     }
     void goToPosition(int position) {
@@ -121,20 +125,23 @@ TEST_F(IntroSceneTest, TheRocketStartsOutsideTheVisibleArea) {
         engine::Director* director = app->director();
         const engine::Rect visible(director->getVisibleOrigin(), director->getVisibleSize());
 
-        auto* rocket = app->find<engine::Sprite>("introBox1/rocket");
+        auto* rocket = app->find<engine::Sprite>("content/introBox1/rocket");
         ASSERT_NE(rocket, nullptr);
-        EXPECT_GT(rocket->getBoundingBox().getMinX(), visible.getMaxX());
-        EXPECT_TRUE(app->find("introBox1")->isVisible());
+        EXPECT_GT(rocket->getWorldBoundingBox().getMinX(), visible.getMaxX());
+        EXPECT_TRUE(app->find("content/introBox1")->isVisible());
 
         app->advanceSeconds(1.25);
-        EXPECT_NEAR(rocket->getPositionX(), visible.getMidX(), 1e-3);
-        EXPECT_LT(rocket->getBoundingBox().getMaxY(), visible.getMaxY());
+        const engine::Rect landed = rocket->getWorldBoundingBox();
+        EXPECT_NEAR(landed.getMidX(), visible.getMidX(), 1e-3);
+        EXPECT_LT(landed.getMaxY(), visible.getMaxY());
+        EXPECT_GT(landed.getMinY(), visible.getMinY());
 
         auto* skip = app->find<engine::ui::Button>("skipButton");
         ASSERT_NE(skip, nullptr);
-        EXPECT_NEAR(skip->getBoundingBox().getMaxX(), visible.getMaxX() - 10, 1e-3);
-        EXPECT_LT(skip->getBoundingBox().getMaxY(), visible.getMaxY());
-        EXPECT_GT(skip->getBoundingBox().getMinY(), visible.getMaxY() - 30);
+        const engine::Rect skipBox = skip->getWorldBoundingBox();
+        EXPECT_NEAR(skipBox.getMaxX(), visible.getMaxX() - 10, 1e-3);
+        EXPECT_LT(skipBox.getMaxY(), visible.getMaxY());
+        EXPECT_GT(skipBox.getMinY(), visible.getMaxY() - 30);
         app.reset();
     }
 }
@@ -144,7 +151,7 @@ TEST_F(IntroSceneTest, TheRocketStartsOutsideTheVisibleArea) {
 TEST_F(IntroSceneTest, TheFirstPageRevealsFrameByFrame) {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(startTour());
-    EXPECT_EQ(app->find("introBox1"), nullptr);
+    EXPECT_EQ(app->find("content/introBox1"), nullptr);
     EXPECT_EQ(onPage(0, "tagline")->getOpacity(), 255);
 
     struct Element {
@@ -223,7 +230,7 @@ TEST_F(IntroSceneTest, ATurnedPageRevealsByItsDelays) {
     ASSERT_NO_FATAL_FAILURE(startTour());
     EXPECT_EQ(onPage(2, "url")->getOpacity(), 0) << "nothing shows before its page is turned to";
     ASSERT_NO_FATAL_FAILURE(next());  // 0.3 s on position 1
-    ASSERT_TRUE(app->tap("nextButton"));
+    ASSERT_TRUE(app->tap("content/nextButton"));
     struct Check {
         const char* name;
         double delay;
@@ -272,7 +279,7 @@ TEST_F(IntroSceneTest, TheLastPageSignedInGoesHome) {
     ASSERT_NO_FATAL_FAILURE(goToPosition(4));
     EXPECT_FALSE(introVisitedStored());
     ASSERT_EQ(pager()->getCurrentPageIndex(), 4);
-    ASSERT_TRUE(app->tap("nextButton"));
+    ASSERT_TRUE(app->tap("content/nextButton"));
     EXPECT_EQ(find(), nullptr) << "no sign-up dialog";
     EXPECT_FALSE(intro->isLoadingUser()) << "the profile is in";
     ASSERT_NE(app->waitForLayer<HomeScene>(), nullptr);
@@ -303,7 +310,7 @@ TEST_F(IntroSceneTest, SkipOnlyOpensTheSignUpDialog) {
             EXPECT_EQ(find(), nullptr);
             app->advanceSeconds(2);
             EXPECT_NE(app->layer<IntroScene>(), nullptr);
-            EXPECT_EQ(app->find("introBox1") == nullptr, onTheTour);
+            EXPECT_EQ(app->find("content/introBox1") == nullptr, onTheTour);
         }
         EXPECT_FALSE(introVisitedStored());
         app.reset();
@@ -334,7 +341,7 @@ TEST_F(IntroSceneTest, ASignInWhoseProfileReadFailsKeepsTheIntro) {
     // Signed in now: the last page loads the profile, then goes home.
     ASSERT_NO_FATAL_FAILURE(startTour());
     ASSERT_NO_FATAL_FAILURE(goToPosition(4));
-    ASSERT_TRUE(app->tap("nextButton"));
+    ASSERT_TRUE(app->tap("content/nextButton"));
     EXPECT_EQ(find(), nullptr);
     EXPECT_TRUE(intro->isLoadingUser());
     ASSERT_TRUE(app->tap("skipButton")) << "one load at a time: skip waits";
@@ -380,6 +387,12 @@ TEST_F(IntroSceneTest, EveryScreenDrawn) {
         engine::Director* director = app->director();
         const engine::Rect visible(director->getVisibleOrigin(), director->getVisibleSize());
         app->advanceSeconds(1.5);
+        for (engine::Node* child : app->find("content/introBox1")->getChildren()) {
+            SCOPED_TRACE(child->getName());
+            EXPECT_TRUE(visible.containsPoint(child->getWorldBoundingBox().origin));
+            const engine::Rect box = child->getWorldBoundingBox();
+            EXPECT_TRUE(visible.containsPoint(engine::Vec2(box.getMaxX(), box.getMaxY())));
+        }
         engine::Image welcome = app->frame(std::string("intro-welcome-") + frame.name);
         ASSERT_FALSE(welcome.empty());
         auto near = [](uint32_t rgba, int r, int g, int b) {
@@ -398,13 +411,28 @@ TEST_F(IntroSceneTest, EveryScreenDrawn) {
             if (position > 0) next();
             ASSERT_EQ(pager()->getCurrentPageIndex(), position);
             app->advanceSeconds(1.5);
-            // Everything on the page has been revealed, and the bottom text clears the button.
-            for (engine::Node* child : pager()->getItem(position)->getChildren())
-                EXPECT_EQ(child->getOpacity(), 255) << position << " " << child->getName();
+            // Everything on the page has been revealed and lies inside the visible area, and
+            // the bottom text clears the next button and the pictures.
             engine::Node* bottom = onPage(position, "bottom");
             ASSERT_NE(bottom, nullptr);
-            EXPECT_GT(bottom->getBoundingBox().getMinY() + visible.getMinY(),
-                      nextButton()->getBoundingBox().getMaxY());
+            const engine::Rect bottomBox = bottom->getWorldBoundingBox();
+            const engine::Rect textBox(bottomBox.origin.x, bottomBox.origin.y, bottomBox.size.width,
+                                       bottomBox.size.height - 3);
+            EXPECT_GT(bottomBox.getMinY(), nextButton()->getWorldBoundingBox().getMaxY());
+            for (engine::Node* child : pager()->getItem(position)->getChildren()) {
+                SCOPED_TRACE(std::to_string(position) + " " + child->getName());
+                EXPECT_EQ(child->getOpacity(), 255);
+                const engine::Rect box = child->getWorldBoundingBox();
+                if (box.size.width == 0) continue;  // a container
+                EXPECT_GE(box.getMinX(), visible.getMinX() - 0.5f);
+                EXPECT_LE(box.getMaxX(), visible.getMaxX() + 0.5f);
+                EXPECT_LE(box.getMaxY(), visible.getMaxY() + 0.5f);
+                // Pictures keep a transparent margin for their shadows: a touch of 3 points at
+                // the text's top is no overlap.
+                if (child != bottom)
+                    EXPECT_FALSE(box.intersectsRect(textBox))
+                        << box.getMinY() << " under " << bottomBox.getMaxY();
+            }
             app->frame(std::string("intro-") + std::to_string(position) + "-" +
                        kPageNames[position] + "-" + frame.name);
         }
