@@ -193,34 +193,39 @@ TEST_F(IntroSceneTest, TheFirstPageRevealsFrameByFrame) {
 
 // Next at position 3 turns to the last page, whose next button creates a tag; swiping back brings
 // "next" back, and the page turned back to keeps what it had revealed.
+// On a 3:2 frame and on a wide one, where the tour is scaled to the visible height.
 TEST_F(IntroSceneTest, TheNextButtonAtTheLastPages) {
-    ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NO_FATAL_FAILURE(startTour());
-    EXPECT_EQ(nextTitle(), "NEXT");
-    ASSERT_NO_FATAL_FAILURE(goToPosition(3));
-    EXPECT_EQ(pager()->getCurrentPageIndex(), 3);
-    EXPECT_EQ(nextTitle(), "NEXT");
-    app->advanceSeconds(1.0);
-    engine::Node* snapchat = onPage(3, "snapchat");
-    ASSERT_NE(snapchat, nullptr);
-    EXPECT_EQ(snapchat->getOpacity(), 255);
+    for (const FrameSize& frame : {kFrames[0], kFrames[1]}) {
+        SCOPED_TRACE(frame.name);
+        ASSERT_NO_FATAL_FAILURE(start({.frameSize = frame.size}));
+        ASSERT_NO_FATAL_FAILURE(startTour());
+        EXPECT_EQ(nextTitle(), "NEXT");
+        ASSERT_NO_FATAL_FAILURE(goToPosition(3));
+        EXPECT_EQ(pager()->getCurrentPageIndex(), 3);
+        EXPECT_EQ(nextTitle(), "NEXT");
+        app->advanceSeconds(1.0);
+        engine::Node* snapchat = onPage(3, "snapchat");
+        ASSERT_NE(snapchat, nullptr);
+        EXPECT_EQ(snapchat->getOpacity(), 255);
 
-    ASSERT_NO_FATAL_FAILURE(next());
-    EXPECT_EQ(pager()->getCurrentPageIndex(), 4);
-    EXPECT_EQ(nextTitle(), "CREATE MY TAG");
-    EXPECT_EQ(pager()->getIndicator()->getSelectedIndex(), 4);
+        ASSERT_NO_FATAL_FAILURE(next());
+        EXPECT_EQ(pager()->getCurrentPageIndex(), 4);
+        EXPECT_EQ(nextTitle(), "CREATE MY TAG");
+        EXPECT_EQ(pager()->getIndicator()->getSelectedIndex(), 4);
 
-    // A swipe to the right turns back to position 3.
-    const engine::Vec2 middle = app->centreOf(pager());
-    app->drag(middle, middle + engine::Vec2(200, 0), 6);
-    app->advance(1);
-    EXPECT_EQ(nextTitle(), "NEXT");
-    EXPECT_EQ(pager()->getCurrentPageIndex(), 3);
-    for (int frame = 0; frame < 60; ++frame) {
-        ASSERT_EQ(snapchat->getOpacity(), 255) << "frame " << frame;
+        // A swipe to the right turns back to position 3.
+        const engine::Vec2 middle = app->centreOf(pager());
+        app->drag(middle, middle + engine::Vec2(200, 0), 6);
         app->advance(1);
+        EXPECT_EQ(nextTitle(), "NEXT");
+        EXPECT_EQ(pager()->getCurrentPageIndex(), 3);
+        for (int frame = 0; frame < 60; ++frame) {
+            ASSERT_EQ(snapchat->getOpacity(), 255) << "frame " << frame;
+            app->advance(1);
+        }
+        EXPECT_EQ(pager()->getCurrentPageIndex(), 3);
+        app.reset();
     }
-    EXPECT_EQ(pager()->getCurrentPageIndex(), 3);
 }
 
 // A page turned to runs its reveals from the start: at position 2 the big tag shows at once, the
@@ -262,6 +267,7 @@ TEST_F(IntroSceneTest, TheLastPageSignedOutOpensTheSignUpDialog) {
     ASSERT_NE(signup, nullptr);
     EXPECT_EQ(signup->getLocalZOrder(), 1000);
     EXPECT_NE(app->find("//googleButton"), nullptr) << "the providers show at once";
+    app->frame("intro-signup-960x640");
     EXPECT_NE(app->layer<IntroScene>(), nullptr);
     EXPECT_FALSE(introVisitedStored());
 
