@@ -224,17 +224,19 @@ void IntroScene::startTheTour() {
             self->pageTurned();
         }));
 
-    // The tour's order of pages.
-    using Builder = engine::ui::Layout* (IntroScene::*)();
-    const Builder order[] = {&IntroScene::getPage1, &IntroScene::getPage2, &IntroScene::getPage4,
-                             &IntroScene::getPage5, &IntroScene::getPage3};
+    // The tour's order of pages. Each builder leaves its page's reveals in _pageReveals.
     _reveals.clear();
-    for (int position = 0; position <= kLastPosition; ++position) {
-        _pageReveals.clear();
-        pager->insertPage((this->*order[position])(), position);
-        _reveals.push_back(std::move(_pageReveals));
-    }
     _pageReveals.clear();
+    auto insert = [this, pager](engine::ui::Layout* page) {
+        pager->insertPage(page, static_cast<int>(_reveals.size()));
+        _reveals.push_back(std::move(_pageReveals));
+        _pageReveals.clear();
+    };
+    insert(getPage1());
+    insert(getPage2());
+    insert(getPage4());
+    insert(getPage5());
+    insert(getPage3());
     _content->addChild(pager);
 }
 
