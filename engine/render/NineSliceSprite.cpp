@@ -60,10 +60,13 @@ void NineSliceSprite::draw(Renderer& renderer, const Transform& worldTransform) 
     const float uLeft = left / tex.width, uRight = 1.0f - right / tex.width;
     const float vTop = top / tex.height, vBottom = 1.0f - bottom / tex.height;
 
-    float kx = left + right > size.width ? size.width / (left + right) : 1.0f;
-    float ky = top + bottom > size.height ? size.height / (top + bottom) : 1.0f;
-    const float xs[4] = {0, left * kx, size.width - right * kx, size.width};
-    const float ys[4] = {0, bottom * ky, size.height - top * ky, size.height};  // bottom up
+    // Corners that do not fit shrink by one factor in both directions, so that rounded corners
+    // stay round (a stadium stays a stadium however flat the button).
+    const float kx = left + right > size.width ? size.width / (left + right) : 1.0f;
+    const float ky = top + bottom > size.height ? size.height / (top + bottom) : 1.0f;
+    const float k = std::min(kx, ky);
+    const float xs[4] = {0, left * k, size.width - right * k, size.width};
+    const float ys[4] = {0, bottom * k, size.height - top * k, size.height};  // bottom up
     const float us[4] = {0, uLeft, uRight, 1};
     const float vs[4] = {1, vBottom, vTop, 0};  // the picture's v runs top down
 

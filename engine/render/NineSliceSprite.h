@@ -9,7 +9,8 @@ namespace engine {
 // A picture stretched to any size without stretching its corners: the cap insets give the
 // middle rectangle (x, y, width, height in points from the picture's top-left corner). The corners
 // keep their size, the edges stretch along one axis and the middle along both. When the content
-// is smaller than the corners together, the corners shrink to fit. Without cap insets the middle
+// is smaller than the corners together, the corners shrink to fit, by the same factor along both
+// axes (the smaller one needed), so their shape stays. Without cap insets the middle
 // third of each side stretches.
 class NineSliceSprite : public Sprite {
 public:

@@ -97,6 +97,30 @@ TEST_F(DrawingTest, NineSliceKeepsCornersAtTheirSize) {
     EXPECT_EQ(box->getContentSize(), Size(120, 60));
 }
 
+TEST_F(DrawingTest, NineSliceCornersShrinkAlikeAlongBothAxes) {
+    // The picture of the test above, drawn 60 x 10: too low for its corners, which shrink to half
+    // their size in both directions (5 x 5), not only in height.
+    Texture* texture = makeTexture(30, 30, [](int x, int y) {
+        const bool edgeX = x < 10 || x >= 20, edgeY = y < 10 || y >= 20;
+        if (edgeX && edgeY) return 0xFF0000FFu;
+        if (edgeX || edgeY) return 0x00FF00FFu;
+        return 0x0000FFFFu;
+    });
+    NineSliceSprite* flat = NineSliceSprite::createWithTexture(texture, Rect(10, 10, 10, 10));
+    flat->setAnchorPoint(Vec2(0, 0));
+    flat->setContentSize(Size(60, 10));
+    flat->setPosition(Vec2(10, 10));
+    scene_->addChild(flat);
+
+    const Image image = frame("nine-slice-flat");
+    const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255};
+    EXPECT_TRUE(near(at(image, 12, 12), red));
+    EXPECT_TRUE(near(at(image, 68, 18), red));
+    EXPECT_TRUE(near(at(image, 18, 12), green)) << "the corner ends 5 points in";
+    EXPECT_TRUE(near(at(image, 62, 18), green));
+    EXPECT_TRUE(near(at(image, 40, 15), green));
+}
+
 TEST_F(DrawingTest, GradientCornersFollowTheVector) {
     struct Case {
         Vec2 vector;
