@@ -142,6 +142,22 @@ bool BaseDialog::init() {
     return true;
 }
 
+void BaseDialog::useCompactHeader(const std::string& title) {
+    titleLabel->setString(title);
+    titleLabel->setFontSize(10);
+    titleLabel->setPositionY(titleLabel->getPositionY() + 3);
+    titleIcon->setVisible(false);
+    closeButton->setLayoutParameter(
+        RelativeLayoutParameter::create(Align::ParentTopRight, Margin(0, 10, 12, 0)));
+}
+
+void BaseDialog::useEditPanel(const engine::Size& size) {
+    panel->setBackGroundImageScale9Enabled(true);
+    panel->setBackGroundImage("res/dialogs/editBg.png");
+    panel->setBackGroundImageCapInsets(engine::Rect(20, 20, 20, 20));
+    panel->setContentSize(size);
+}
+
 void BaseDialog::onDialogStart() {}
 
 void BaseDialog::onDialogExit() {}

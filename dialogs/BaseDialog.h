@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "engine/core/Geometry.h"
 #include "engine/core/KeyCode.h"
@@ -101,6 +102,13 @@ public:
 protected:
     BaseDialog() = default;
     bool init() override;
+
+    // The look the editing dialogs share: the title in 10 points, 3 points higher, without its
+    // icon, and the close button at 10 from the top and 12 from the right.
+    void useCompactHeader(const std::string& title);
+    // The editing dialogs' panel picture ("res/dialogs/editBg.png", cap insets 20, 20, 20, 20)
+    // at `size`.
+    void useEditPanel(const engine::Size& size);
 
     ClosedCallback closedCallback;
     engine::Size visibleSize;

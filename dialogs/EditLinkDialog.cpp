@@ -50,18 +50,9 @@ engine::ui::Button* textButton(const std::string& picture, const std::string& ti
 EditLinkDialog* EditLinkDialog::create() { return initAndAutorelease(new EditLinkDialog()); }
 
 void EditLinkDialog::onDialogStart() {
-    titleLabel->setString(QuorbHelper::getLocalizedString("dialog_edit_link_title"));
-    titleLabel->setFontSize(10);
-    titleLabel->setPositionY(titleLabel->getPositionY() + 3);
-    titleIcon->setVisible(false);
-    closeButton->setLayoutParameter(
-        RelativeLayoutParameter::create(Align::ParentTopRight, Margin(0, 10, 12, 0)));
+    useCompactHeader(QuorbHelper::getLocalizedString("dialog_edit_link_title"));
 
-    panel->setBackGroundImageScale9Enabled(true);
-    panel->setBackGroundImage("res/dialogs/editBg.png");
-    panel->setBackGroundImageCapInsets(engine::Rect(20, 20, 20, 20));
-    panel->setContentSize(
-        engine::Size(visibleSize.width - (QuorbHelper::isTablet() ? 40 : 20), 140));
+    useEditPanel(engine::Size(visibleSize.width - (QuorbHelper::isTablet() ? 40 : 20), 140));
     panel->setPositionY(panel->getPositionY() + 40);
     content->setContentSize(engine::Size(content->getContentSize().width, 140));
     content->setLayoutParameter(

@@ -36,18 +36,10 @@ SelectCategoryDialog* SelectCategoryDialog::create() {
 }
 
 void SelectCategoryDialog::onDialogStart() {
-    titleLabel->setString("SELECT CATEGORY");
-    titleLabel->setFontSize(10);
-    titleLabel->setPositionY(titleLabel->getPositionY() + 3);
-    titleIcon->setVisible(false);
-    closeButton->setLayoutParameter(
-        RelativeLayoutParameter::create(Align::ParentTopRight, Margin(0, 10, 12, 0)));
+    useCompactHeader("SELECT CATEGORY");
 
     const bool tablet = QuorbHelper::isTablet();
-    panel->setBackGroundImageScale9Enabled(true);
-    panel->setBackGroundImage("res/dialogs/editBg.png");
-    panel->setBackGroundImageCapInsets(engine::Rect(20, 20, 20, 20));
-    panel->setContentSize(engine::Size(visibleSize.width - (tablet ? 80 : 20), 250));
+    useEditPanel(engine::Size(visibleSize.width - (tablet ? 80 : 20), 250));
     content->setContentSize(engine::Size(content->getContentSize().width, 250));
     content->setLayoutParameter(
         RelativeLayoutParameter::create(Align::ParentBottomCenterHorizontal, Margin(0, 0, 0, -10)));

@@ -42,17 +42,9 @@ engine::Label* label(const std::string& text, float size) {
 ShareTagDialog* ShareTagDialog::create() { return initAndAutorelease(new ShareTagDialog()); }
 
 void ShareTagDialog::onDialogStart() {
-    titleLabel->setString(QuorbHelper::getLocalizedString("dialog_share_title"));
-    titleLabel->setFontSize(10);
-    titleLabel->setPositionY(titleLabel->getPositionY() + 3);
-    titleIcon->setVisible(false);
-    closeButton->setLayoutParameter(
-        RelativeLayoutParameter::create(Align::ParentTopRight, Margin(0, 10, 12, 0)));
+    useCompactHeader(QuorbHelper::getLocalizedString("dialog_share_title"));
 
-    panel->setBackGroundImageScale9Enabled(true);
-    panel->setBackGroundImage("res/dialogs/editBg.png");
-    panel->setBackGroundImageCapInsets(engine::Rect(20, 20, 20, 20));
-    panel->setContentSize(engine::Size(visibleSize.width - 20, kSharePanelHeight));
+    useEditPanel(engine::Size(visibleSize.width - 20, kSharePanelHeight));
     // 40 points above the middle, but never past the top of the visible area: on a frame wider
     // than 3:2 (a visible height of 270) that would cut the panel's top off.
     panel->setPositionY(std::min(panel->getPositionY() + 40,

@@ -29,18 +29,9 @@ TagDescriptionDialog* TagDescriptionDialog::create() {
 }
 
 void TagDescriptionDialog::onDialogStart() {
-    titleLabel->setString("ENTER TAG DESCRIPTION");
-    titleLabel->setFontSize(10);
-    titleLabel->setPositionY(titleLabel->getPositionY() + 3);
-    titleIcon->setVisible(false);
-    closeButton->setLayoutParameter(
-        RelativeLayoutParameter::create(Align::ParentTopRight, Margin(0, 10, 12, 0)));
+    useCompactHeader("ENTER TAG DESCRIPTION");
 
-    panel->setBackGroundImageScale9Enabled(true);
-    panel->setBackGroundImage("res/dialogs/editBg.png");
-    panel->setBackGroundImageCapInsets(engine::Rect(20, 20, 20, 20));
-    panel->setContentSize(
-        engine::Size(visibleSize.width - (QuorbHelper::isTablet() ? 40 : 20), 160));
+    useEditPanel(engine::Size(visibleSize.width - (QuorbHelper::isTablet() ? 40 : 20), 160));
     panel->setPositionY(panel->getPositionY() + 60);
     content->setContentSize(engine::Size(content->getContentSize().width, 160));
     const engine::Size area = content->getContentSize();
