@@ -119,8 +119,7 @@ bool HomeScene::init() {
     _searchBox = SearchBox::create();
     _searchBox->setName("searchBox");
     _searchBox->animateTextField();
-    _searchBox->textCallback = [this](engine::Ref* sender,
-                                      engine::ui::TextField::EventType type) {
+    _searchBox->textCallback = [this](engine::Ref* sender, engine::ui::TextField::EventType type) {
         searchBoxTextChanged(sender, type);
     };
     _searchBox->touchCallback = [this](engine::Ref* sender, engine::ui::TouchEventType type) {
@@ -230,8 +229,8 @@ void HomeScene::addTutorial(const std::string& name, int zOrder, const std::stri
     // A copy of the bar's button, doing what the real one does.
     const bool shuffle = action == &HomeScene::discoverTag;
     engine::ui::Button* real = shuffle ? _navigationBar->shuffleButton : _navigationBar->plusButton;
-    engine::ui::Button* copy = engine::ui::Button::create(
-        shuffle ? "res/icons/shuffle.png" : "res/icons/plus-button.png");
+    engine::ui::Button* copy =
+        engine::ui::Button::create(shuffle ? "res/icons/shuffle.png" : "res/icons/plus-button.png");
     copy->setName(shuffle ? "shuffleButton" : "plusButton");
     copy->setScale(real->getScale());
     copy->setPosition(buttonX, barY - 13);
@@ -245,10 +244,10 @@ void HomeScene::removeNamed(const std::string& name) {
 }
 
 void HomeScene::attachSearchFieldLater() {
-    runAction(engine::Sequence::create(engine::DelayTime::create(0.2f),
-                                       engine::CallFunc::create([this] {
-                                           if (!tagShown) _searchBox->attachKeyboard();
-                                       })));
+    runAction(
+        engine::Sequence::create(engine::DelayTime::create(0.2f), engine::CallFunc::create([this] {
+                                     if (!tagShown) _searchBox->attachKeyboard();
+                                 })));
 }
 
 void HomeScene::setKeyboard(bool open) {
@@ -514,21 +513,21 @@ void HomeScene::bubbleTouched(engine::Ref* sender, engine::ui::TouchEventType ty
     if (!bubble) return;
     heldBubbleIndex = bubble->getTag();
     switch (type) {
-    case engine::ui::TouchEventType::Began:
-        holdStart = engine::Clock::nowSeconds();
-        bubbleHeld = true;
-        break;
-    case engine::ui::TouchEventType::Ended:
-        bubbleHeld = false;
-        previewShown = false;
-        break;
-    case engine::ui::TouchEventType::Canceled:
-        bubbleHeld = false;
-        previewShown = false;
-        _searchBox->hidePreview(bubble);
-        break;
-    case engine::ui::TouchEventType::Moved:
-        break;
+        case engine::ui::TouchEventType::Began:
+            holdStart = engine::Clock::nowSeconds();
+            bubbleHeld = true;
+            break;
+        case engine::ui::TouchEventType::Ended:
+            bubbleHeld = false;
+            previewShown = false;
+            break;
+        case engine::ui::TouchEventType::Canceled:
+            bubbleHeld = false;
+            previewShown = false;
+            _searchBox->hidePreview(bubble);
+            break;
+        case engine::ui::TouchEventType::Moved:
+            break;
     }
 }
 
