@@ -382,5 +382,120 @@ TEST_F(HomeSceneTest, TheHostsSearchWaitsOnAnotherScreen) {
     EXPECT_EQ(DataManager::getInstance()->pendingSearch, "marcoruns");
 }
 
+// The screens at the three frame sizes, saved under build/test-artifacts/screens/.
+class HomeSceneFrames : public HomeSceneTest, public ::testing::WithParamInterface<engine::Size> {
+protected:
+    std::string suffix() const {
+        const engine::Size s = GetParam();
+        return "-" + std::to_string(int(s.width)) + "x" + std::to_string(int(s.height));
+    }
+    HarnessOptions sized() const {
+        HarnessOptions options;
+        options.frameSize = GetParam();
+        return options;
+    }
+    // A picture for the tag: four coloured quarters.
+    static std::vector<uint8_t> picture() {
+        const int side = 128;
+        std::vector<uint8_t> rgba(size_t(side) * side * 4);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                uint8_t* p = rgba.data() + (size_t(y) * side + x) * 4;
+                const bool top = y < side / 2, left = x < side / 2;
+                p[0] = top ? 247 : 31, p[1] = left ? 85 : 187, p[2] = top == left ? 86 : 126;
+                p[3] = 255;
+            }
+        return engine::Image(side, side, std::move(rgba)).encodePng();
+    }
+};
+
+TEST_P(HomeSceneFrames, PromptLoadingFoundNotFoundAndPreview) {
+    HarnessOptions options = sized();
+    Tag tag;
+    tag.key = "pictured";
+    tag.tag = "pictured";
+    tag.enabled = true;
+    tag.customColorsEnabled = true;
+    tag.color1 = "#E76F51", tag.color2 = "#2A9D8F", tag.color3 = "#E9C46A", tag.color4 = "#264653";
+    tag.tagImageMobile = true;
+    for (int i = 0; i < 5; ++i) {
+        Link link;
+        link.key = "pictured-link" + std::to_string(i);
+        link.type = i + 1;
+        link.url = "pictured" + std::to_string(i);
+        link.enabled = true;
+        tag.links.push_back(link);
+    }
+    options.tags.push_back(tag);
+    HomeScene* scene = goHome(3, options, true);
+    auto put = app->shell()->backendApp()->storage()->getReference("tags/pictured.png");
+    const std::vector<uint8_t> bytes = picture();
+    auto stored = put.putBytes(bytes.data(), bytes.size());
+    ASSERT_TRUE(stored.wait());
+    ASSERT_NE(stored.result(), nullptr);
+    app->put("/tags/pictured/tagImage", backend::Variant(stored.result()->downloadUrl));
+
+    app->advanceSeconds(0.5);
+    app->frame("home-prompt" + suffix());
+
+    app->faults().holdNext(Operation::DatabaseRead);
+    scene->performTagSearchForCallback("pictured");
+    ASSERT_TRUE(app->advanceUntil([&] { return app->faults().isHeld(Operation::DatabaseRead); }));
+    app->advanceSeconds(0.3);
+    app->frame("home-loading" + suffix());
+    app->faults().release(Operation::DatabaseRead);
+
+    ASSERT_TRUE(app->advanceUntil([&] { return scene->tagShown; }));
+    ASSERT_TRUE(
+        app->advanceUntil([&] { return scene->customLogoShown && scene->tagImage->isShown(); }));
+    app->advanceSeconds(1.5);
+    app->frame("home-found" + suffix());
+
+    Bubble* bubble = dynamic_cast<Bubble*>(app->find("//pictured-link0"));
+    ASSERT_NE(bubble, nullptr);
+    app->driver().touchBegin(app->centreOf(bubble));
+    app->advanceSeconds(1.1);
+    ASSERT_NE(scene->getSearchBox()->getHolder(), nullptr);
+    app->frame("home-preview" + suffix());
+    app->driver().touchEnd(app->centreOf(bubble));
+    app->advance();
+
+    searchAndWait("freshname");
+    ASSERT_TRUE(scene->getCreateButton()->isVisible());
+    app->frame("home-not-found" + suffix());
+}
+
+TEST_P(HomeSceneFrames, Tutorials) {
+    HomeScene* scene = goHome(1, sized());
+    app->advanceSeconds(0.5);
+    app->frame("home-first-launch-signup" + suffix());
+    app->back();
+    app->advanceSeconds(0.5);
+    ASSERT_NE(scene->getChildByName("tutContainer"), nullptr);
+    app->frame("home-tutorial-discover" + suffix());
+
+    // The second launch of a signed-in person without tags: the create tutorial.
+    app->signIn(kAlice);
+    DataManager::getInstance()->setIntroVisited(true);
+    app->relaunch();
+    scene = app->waitForLayer<HomeScene>();
+    ASSERT_NE(scene, nullptr);
+    app->advanceSeconds(0.5);
+    ASSERT_NE(scene->getChildByName("tutContainer2"), nullptr);
+    app->frame("home-tutorial-create" + suffix());
+    ASSERT_TRUE(app->tap("tutContainer2/plusButton"));
+    EXPECT_TRUE(DataManager::getInstance()->createVisited);
+    EXPECT_NE(app->waitForLayer<TagCreateScene>(), nullptr)
+        << "the copy of the plus button leads where the real one does";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HomeSceneFrames,
+                         ::testing::Values(engine::Size(960, 640), engine::Size(1920, 1080),
+                                           engine::Size(2048, 1536)),
+                         [](const auto& info) {
+                             return std::to_string(int(info.param.width)) + "x" +
+                                    std::to_string(int(info.param.height));
+                         });
+
 }  // namespace
 }  // namespace quorb::testing
