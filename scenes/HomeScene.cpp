@@ -176,13 +176,13 @@ bool HomeScene::init() {
     if (data->sessions == 1 && !data->discoverUsed) {
         setKeyboard(false);
         addTutorial("tutContainer", 200, "res/discovertut.png", 0.65f, visibleSize.width / 2 - 8,
-                    20, visibleSize.width - 37, &HomeScene::discoverTag);
+                    20, &HomeScene::discoverTag);
     } else if (data->sessions != 2 || data->createVisited) {
         attachSearchFieldLater();
     } else if (signedIn() && data->userTags.empty()) {
         setKeyboard(false);
         addTutorial("tutContainer2", 999, "res/createtut.png", 0.55f, visibleSize.width - 73, 17,
-                    visibleSize.width - 15, &HomeScene::navQuorbPressed);
+                    &HomeScene::navQuorbPressed);
     }
     return true;
 }
@@ -206,7 +206,7 @@ void HomeScene::addCreateButton() {
 // The tutorials sit under the dialogs (z-order 1000) and under the host's own overlays, which go
 // on the scene above this layer: a tutorial never covers the sign-up dialog of the first launch.
 void HomeScene::addTutorial(const std::string& name, int zOrder, const std::string& picture,
-                            float scale, float pictureX, float pictureDy, float buttonX,
+                            float scale, float pictureX, float pictureDy,
                             void (HomeScene::*action)()) {
     engine::ui::Layout* container = engine::ui::Layout::create();
     container->setName(name);
@@ -233,7 +233,11 @@ void HomeScene::addTutorial(const std::string& name, int zOrder, const std::stri
         engine::ui::Button::create(shuffle ? "res/icons/shuffle.png" : "res/icons/plus-button.png");
     copy->setName(shuffle ? "shuffleButton" : "plusButton");
     copy->setScale(real->getScale());
-    copy->setPosition(buttonX, barY - 13);
+    // Right over the real button, wherever the bar has put it (the fixed offsets of a 3:2 frame
+    // miss it on other frames).
+    const engine::Vec2 world = real->getParent()->convertToWorldSpace(real->getPosition());
+    const engine::Vec2 over = world - visibleOrigin;
+    copy->setPosition(over.x, over.y);
     copy->addClickEventListener([this, action](engine::Ref*) { (this->*action)(); });
     container->addChild(copy);
     addChild(container, zOrder);

@@ -128,7 +128,7 @@ private:
     void addCreateButton();
     // A full-screen, touch-swallowing tutorial layer with its picture and a copy of a bar button.
     void addTutorial(const std::string& name, int zOrder, const std::string& picture, float scale,
-                     float pictureX, float pictureDy, float buttonX, void (HomeScene::*action)());
+                     float pictureX, float pictureDy, void (HomeScene::*action)());
     // Removes the child of that name, if there is one.
     void removeNamed(const std::string& name);
     void attachSearchFieldLater();
