@@ -270,7 +270,14 @@ void HomeScene::resetRing() {
 
 void HomeScene::showPromptState() {
     _searchBox->animateTextField();
-    _searchBox->setTextFieldColor(kTextDark);
+    setFieldColor(kTextDark);
+}
+
+// The field's own text colour: the search box's colour call tints a text that is dark already,
+// under which a red never shows.
+void HomeScene::setFieldColor(const engine::Color3B& color) {
+    _searchBox->textField->setColor(engine::Color3B(255, 255, 255));
+    _searchBox->textField->setTextColor(engine::Color4B(color.r, color.g, color.b, 255));
 }
 
 Bubble* HomeScene::heldBubble() const { return _bubblesBox->getBubble(heldBubbleIndex); }
@@ -295,7 +302,7 @@ void HomeScene::searchBoxTextChanged(engine::Ref*, engine::ui::TextField::EventT
     engine::ui::TextField* field = _searchBox->textField;
     field->stopAllActions();
     field->setOpacity(255);
-    field->setTextColor(engine::Color4B(38, 50, 56, 255));
+    setFieldColor(kTextDark);
 
     if (!_searchBox->getInputText().empty()) {
         typingPending = true;
@@ -364,7 +371,7 @@ void HomeScene::update(float dt) {
 void HomeScene::searchForTag() {
     const std::string text = _searchBox->getInputText();
     _bubblesBox->setDefefaultBubbleType(E_BUBBLE_TYPE_LOADING);
-    _searchBox->setTextFieldColor(kTextDark);
+    setFieldColor(kTextDark);
     searchedName = StringHelper::asciiLower(text);
     backend::Analytics::logEvent("TAG", "SEARCH", searchedName);
     typingTimer = 0;
@@ -415,7 +422,7 @@ void HomeScene::tagFound(std::shared_ptr<Tag> tag) {
 
     backend::Analytics::logEvent("TAG", "FOUND", searchedName);
     _bubblesBox->setDefefaultBubbleType(E_BUBBLE_TYPE_FOUND);
-    _searchBox->setTextFieldColor(kTextDark);
+    setFieldColor(kTextDark);
 
     std::vector<Link> links;
     for (const Link& link : tag->links)
@@ -452,7 +459,7 @@ void HomeScene::tagFound(std::shared_ptr<Tag> tag) {
 void HomeScene::tagNotFound(const std::string& name) {
     _createButton->setVisible(false);
     _bubblesBox->setDefefaultBubbleType(E_BUBBLE_TYPE_NOT_FOUND);
-    _searchBox->setTextFieldColor(kTextRed);
+    setFieldColor(kTextRed);
     backend::Analytics::logEvent("TAG", "NOT FOUND", searchedName);
 
     const std::string lower = StringHelper::asciiLower(name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Color.h"
 #include "engine/core/Geometry.h"
 #include "engine/core/Layer.h"
 #include "engine/ui/TextField.h"
@@ -137,6 +138,7 @@ private:
     // The default bubble back on an empty ring.
     void resetRing();
     void showPromptState();
+    void setFieldColor(const engine::Color3B& color);
     Bubble* heldBubble() const;
     static bool withinDiscoverGuard();
 

@@ -253,6 +253,8 @@ TEST_F(HomeSceneTest, TheCreateButtonOnlyUnderAllItsConditions) {
         for (int i = 0; i < c.ownedTags; ++i) tags.push_back(std::make_shared<Tag>());
         searchAndWait(c.name);
         EXPECT_EQ(defaultBubbleType(), E_BUBBLE_TYPE_NOT_FOUND);
+        const engine::Color4B text = scene->getSearchBox()->textField->getTextColor();
+        EXPECT_EQ(std::vector<int>({text.r, text.g, text.b}), std::vector<int>({247, 85, 86}));
         EXPECT_EQ(scene->getCreateButton()->isVisible(), c.offered);
         EXPECT_EQ(scene->disabledTagFound, std::string(c.name) == "sleepytag");
     }
