@@ -88,8 +88,8 @@ fuzz: deps
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec $(BUILD)/quorb $(ARGS); fi; \
 	set -e; rm -rf $(BUILD)/screens $(BUILD)/run-data; \
-	echo "make run: no display; a headless visit (online, then offline) writes its screens to $(BUILD)/screens/"; \
-	$(BUILD)/quorb --headless --data-dir $(BUILD)/run-data/online --screenshots $(BUILD)/screens/online --frames 240 $(ARGS) >/dev/null; \
+	echo "make run: no display; a headless visit (online: the tag lunabakery searched, held and opened; then offline) writes its screens to $(BUILD)/screens/"; \
+	$(BUILD)/quorb --headless --data-dir $(BUILD)/run-data/online --screenshots $(BUILD)/screens/online --frames 900 --visit=lunabakery $(ARGS) >/dev/null; \
 	$(BUILD)/quorb --headless --data-dir $(BUILD)/run-data/offline --screenshots $(BUILD)/screens/offline --frames 150 --offline $(ARGS) >/dev/null; \
 	echo "make run: screens written:"; find $(BUILD)/screens -name '*.png' | sort | sed 's/^/  /'
 

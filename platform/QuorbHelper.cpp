@@ -134,7 +134,10 @@ void QuorbHelper::performSearch(const std::string& name) {
     if (name.empty()) return;
     // The home scene reads it when it is built.
     DataManager::getInstance()->pendingSearch = name;
+    if (restartHomeScene) restartHomeScene();
 }
+
+std::function<bool()> QuorbHelper::restartHomeScene;
 
 std::string QuorbHelper::getUserCountry() { return callString("getUserCountry", kToString); }
 

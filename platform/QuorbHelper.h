@@ -74,7 +74,11 @@ public:
     static void hasInternetConnection(InternetCallback callback, engine::Ref* owner = nullptr);
     static std::string getLocalizedString(const std::string& key);
     // Leaves `name` for the next home scene to search for; an empty name does nothing.
+    // When the home scene is running, replaces it with a new one that searches the name at once.
     static void performSearch(const std::string& name);
+    // Replaces the running scene with a new home scene when the running one is the home scene;
+    // false otherwise. Installed by the home scene (the bridge sits below the scenes).
+    static std::function<bool()> restartHomeScene;
     static std::string getUserCountry();
 
     // A host method without arguments or result, by the same calling mechanism, for the other

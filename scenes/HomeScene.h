@@ -1,21 +1,152 @@
 #pragma once
 
+#include "engine/core/Color.h"
+#include "engine/core/Geometry.h"
 #include "engine/core/Layer.h"
+#include "engine/ui/TextField.h"
+#include "engine/ui/Widget.h"
+#include "model/Tag.h"
+#include "widgets/NavigationDrawer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
 
 namespace engine {
 class Scene;
-}
+namespace ui {
+class Button;
+class Layout;
+}  // namespace ui
+}  // namespace engine
 
 namespace quorb {
 
-// Stands in for the home scene until it is built: an empty layer in a new scene.
+class Bubble;
+class BubblesBox;
+class NavigationBar;
+class SearchBox;
+class TagImage;
+
+// The app's main screen: the product logo with the search field, the ring of link bubbles around
+// it, the navigation bar and drawer, the found tag's picture, and the first-run tutorials.
+//
+// Typing a name and pausing searches it; a found tag's enabled links sit on the ring as bubbles
+// that open the link (a tap) or preview it (a hold of a second). The shuffle button draws a random
+// tag to show. Every answer of the services and the host is bound to the scene: once the scene
+// has been replaced, late answers are dropped.
+//
+// Children, found by name: "navigationBar", "searchBox", "tagImage", "navigationDrawer",
+// "bubblesBox", "createButton", and on the first launches "tutContainer" or "tutContainer2".
 class HomeScene : public engine::Layer {
 public:
+    // The pause after the last keystroke before the typed name is searched.
+    static constexpr double kTypingPause = 1.44;
+
     static engine::Scene* createScene();
     static HomeScene* create();
 
+    // Shows and searches a given name (the pending search, the drawer, the history, dialogs).
+    void performTagSearchForCallback(const std::string& name);
+    void searchForTag();
+    void tagFound(std::shared_ptr<Tag> tag);
+    void tagNotFound(const std::string& name);
+    void discoverTag();
+    void getQuorbIcon();
+    void bubbleClicked(engine::Ref* sender);
+    void bubbleTouched(engine::Ref* sender, engine::ui::TouchEventType type);
+    void searchBoxTextChanged(engine::Ref* sender, engine::ui::TextField::EventType type);
+    void searchBoxTouched(engine::Ref* sender, engine::ui::TouchEventType type);
+    void navOpenDrawer();
+    void drawerStatusCallback(E_DRAWER_STATUS status);
+
+    // The per-frame step: the picture download, the typing pause, the held bubble's preview and
+    // the shuffle button's return.
+    void update(float dt) override;
+
+    // --- panels, saving, sharing, rewards and dialogs around a shown tag ---
+    // The save and share buttons under a shown tag (not built yet: does nothing).
+    void showTagButtons();
+    // Removes the save and share buttons.
+    void hideTagButtons();
+    // The bottom panel of statistics and history pages (not built yet: does nothing).
+    void showBottomContainer();
+    // Removes the bottom panel.
+    void hideBottomContainer();
+    // The description card while the info button is held (not built yet: does nothing).
+    void showTagDescription();
+    // Removes the description card.
+    void hideTagDescription();
+    // Points for the first opened link of a tag, once per tag and person.
+    void rewardUser(const std::string& tagKey, int points);
+    // The sign-up dialog over the scene, on its provider view.
+    void showSignupDialog();
+    // The plus button: the sign-up dialog for nobody signed in, else tag creation.
+    void navQuorbPressed();
+    // The create button under a free name (the category choice is not built yet: does nothing but
+    // retire the create tutorial).
+    void createButtonPressed();
+    // The drawer's menu buttons (not built yet, but discover: does nothing).
+    void drawerButtonsCallback(E_DRAWER_BUTTON button);
+    // The drawer's tag actions (not built yet, but opening a tag: does nothing).
+    void drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action);
+    // Loads the person's data after a sign-in and refreshes the drawer.
+    void postSignIn();
+
+    // --- state ---
+    bool typingPending = false;
+    double typingTimer = 0;
+    bool customLogoShown = false;
+    bool bubbleHeld = false;
+    bool previewShown = false;
+    bool dialogOpen = false;
+    bool tagShown = false;
+    bool leavingScene = false;
+    bool disabledTagFound = false;
+    bool discovering = false;
+    bool shuffleRestorePending = false;
+    int heldBubbleIndex = 0;
+    int64_t holdStart = 0;
+    std::shared_ptr<Tag> currentTag;
+    TagImage* tagImage = nullptr;  // child "tagImage"
+    engine::Vec2 visibleOrigin;
+    engine::Size visibleSize;
+    std::string shownTagName;
+    std::string drawerTagKey;
+    std::string searchedName;
+
+    SearchBox* getSearchBox() const { return _searchBox; }
+    BubblesBox* getBubblesBox() const { return _bubblesBox; }
+    NavigationBar* getNavigationBar() const { return _navigationBar; }
+    NavigationDrawer* getDrawer() const { return _drawer; }
+    engine::ui::Button* getCreateButton() const { return _createButton; }
+
 protected:
     HomeScene() = default;
+    bool init() override;
+
+private:
+    void addCreateButton();
+    // A full-screen, touch-swallowing tutorial layer with its picture and a copy of a bar button.
+    void addTutorial(const std::string& name, int zOrder, const std::string& picture, float scale,
+                     float pictureX, float pictureDy, void (HomeScene::*action)());
+    // Removes the child of that name, if there is one.
+    void removeNamed(const std::string& name);
+    void attachSearchFieldLater();
+    void setKeyboard(bool open);
+    void resetTagImageIfShown();
+    // The default bubble back on an empty ring.
+    void resetRing();
+    void showPromptState();
+    void setFieldColor(const engine::Color3B& color);
+    Bubble* heldBubble() const;
+    static bool withinDiscoverGuard();
+
+    NavigationBar* _navigationBar = nullptr;      // child
+    SearchBox* _searchBox = nullptr;              // child
+    NavigationDrawer* _drawer = nullptr;          // child
+    BubblesBox* _bubblesBox = nullptr;            // child
+    engine::ui::Button* _createButton = nullptr;  // child
 };
 
 }  // namespace quorb

@@ -1,4 +1,5 @@
 #include "app/desktop/DesktopProgram.h"
+#include "app/desktop/HomeVisit.h"
 
 #include "app/AppShell.h"
 #include "engine/core/Clock.h"
@@ -74,13 +75,14 @@ class Screenshots {
 public:
     explicit Screenshots(fs::path dir) : _dir(std::move(dir)) {}
 
-    void save(engine::Scene* scene) {
+    void save(engine::Scene* scene, const std::string& label = "") {
         if (_dir.empty()) return;
         auto* view = dynamic_cast<engine::SdlView*>(engine::Director::getInstance()->getView());
         if (!view) return;
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%02d-", ++_count);
-        const fs::path file = _dir / (prefix + screenName(scene) + ".png");
+        const fs::path file =
+            _dir / (prefix + screenName(scene) + (label.empty() ? "" : "-" + label) + ".png");
         if (view->saveFrame(file.string())) {
             std::printf("quorb: wrote %s\n", file.c_str());
             std::fflush(stdout);
@@ -120,6 +122,7 @@ quorb-server with --backend.
   --backend=URL         the hosted services of a quorb-server (http://127.0.0.1:8787, say)
                         instead of the embedded ones; the data folder keeps the session
   --timings             prints a line when the first frame has been drawn
+  --visit=NAME          a scripted visit: home, NAME searched, its first link held and opened
   --help, --version
 
 SIGINT, SIGTERM and closing the window end the app cleanly.
@@ -182,6 +185,9 @@ ParseResult parseProgramArguments(const std::vector<std::string>& arguments,
             if (!takeValue()) return fail("--frames needs a number");
             if (!parseInteger(value, options.frames) || options.frames < 1)
                 return fail("--frames " + value + ": not a positive number");
+        } else if (name == "--visit" && hasValue) {
+            if (value.empty()) return fail("--visit needs a tag name");
+            options.visit = value;
         } else if (argument == "--timings") {
             options.timings = true;
         } else if (argument == "--headless") {
@@ -293,6 +299,11 @@ int runProgram(const ProgramOptions& options) {
     // The frame loop, at the app's frame interval, until the window closes, a signal comes or the
     // frames are done.
     Screenshots screenshots(options.screenshotDir);
+    std::unique_ptr<HomeVisit> visit;
+    if (!options.visit.empty())
+        visit = std::make_unique<HomeVisit>(options.visit, [&](const std::string& label) {
+            screenshots.save(director->getRunningScene(), label);
+        });
     engine::Clock& clock = engine::Clock::current();
     double last = clock.monotonicSeconds();
     long frame = 0;
@@ -303,6 +314,7 @@ int runProgram(const ProgramOptions& options) {
         last = now;
         director->mainLoop(dt);
         ++frame;
+        if (visit) visit->step(dt);
         if (frame == 1 && options.timings) {
             // Read back, so that the frame is drawn and not merely queued.
             if (auto* view = dynamic_cast<engine::SdlView*>(director->getView())) view->readFrame();

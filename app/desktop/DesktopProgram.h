@@ -23,6 +23,8 @@ struct ProgramOptions {
     long frames = 0;
     // Prints a line once the first frame is drawn (for the start-up benchmark).
     bool timings = false;
+    // A scripted visit of the home scene that searches this name (see HomeVisit); empty for none.
+    std::string visit;
 };
 
 enum class ParseResult { Run, Help, Version, Error };
