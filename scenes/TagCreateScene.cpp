@@ -198,8 +198,9 @@ engine::ui::Button* TagCreateScene::createButton() const {
 }
 
 void TagCreateScene::setSearchBoxNeutral() {
-    if (SearchBox* box = searchBox())
-        box->setTextFieldColor(ColorsHelper::fromHex(COLOR_TEXT_DARK));
+    // The box's colour tints the field's own text colour (the dark text of typing): white leaves
+    // it as it is.
+    if (SearchBox* box = searchBox()) box->setTextFieldColor(engine::Color3B(255, 255, 255));
 }
 
 void TagCreateScene::setDefaultBubble(int type) {
@@ -296,7 +297,11 @@ void TagCreateScene::searchTag() {
 void TagCreateScene::tagExists() {
     if (engine::ui::Button* button = createButton()) button->setVisible(false);
     setDefaultBubble(E_BUBBLE_TYPE_NOT_FOUND);
-    if (SearchBox* box = searchBox()) box->setTextFieldColor(ColorsHelper::fromHex(COLOR_RED));
+    if (SearchBox* box = searchBox()) {
+        // Red over white text, so that the name reads red until the next keystroke.
+        if (box->textField) box->textField->setTextColor(engine::Color4B(255, 255, 255, 255));
+        box->setTextFieldColor(ColorsHelper::fromHex(COLOR_RED));
+    }
 }
 
 void TagCreateScene::searchBoxTouched(engine::Ref*, engine::ui::TouchEventType type) {
