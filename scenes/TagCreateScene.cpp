@@ -1,8 +1,92 @@
 #include "scenes/TagCreateScene.h"
 
+#include "backend/FirebaseAuth.h"
+#include "backend/FirebaseData.h"
+#include "backend/FirebaseTags.h"
+#include "backend/contract/Analytics.h"
+#include "dialogs/AccountDialog.h"
+#include "dialogs/FavedDialog.h"
+#include "dialogs/HistoryDialog.h"
+#include "dialogs/SelectCategoryDialog.h"
+#include "dialogs/SettingsDialog.h"
+#include "dialogs/StatsDialog.h"
+#include "engine/actions/Actions.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Scene.h"
+#include "engine/render/Label.h"
+#include "engine/ui/Button.h"
+#include "model/DataManager.h"
+#include "platform/ColorsHelper.h"
+#include "platform/Constants.h"
+#include "platform/QuorbHelper.h"
+#include "scenes/EditLinksScene.h"
+#include "scenes/HomeScene.h"
+#include "widgets/Bubble.h"
+#include "widgets/BubblesBox.h"
+#include "widgets/GradientBackground.h"
+#include "widgets/NavigationBar.h"
+#include "widgets/SearchBox.h"
+
+#include <cctype>
+#include <ctime>
+#include <type_traits>
 
 namespace quorb {
+
+namespace {
+
+// A callable that runs `fn` on the scene only while it lives, keeping it alive meanwhile: answers
+// that come after the scene has gone are dropped.
+template <typename... Args>
+std::function<void(Args...)> boundTo(
+    TagCreateScene* scene, std::type_identity_t<std::function<void(TagCreateScene*, Args...)>> fn) {
+    engine::WeakRef<TagCreateScene> weak(scene);
+    return [weak, fn = std::move(fn)](Args... args) {
+        if (TagCreateScene* self = weak.get()) {
+            engine::RefPtr<TagCreateScene> keep(self);
+            fn(self, args...);
+        }
+    };
+}
+
+// The same local time one calendar month later, normalised (31 January gives 3 March, or 2
+// March in a leap year).
+int64_t oneMonthLater(int64_t seconds) {
+    const std::time_t start = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&start, &local);
+    local.tm_mon += 1;
+    // The wall-clock time stays; whether summer time applies then is mktime's to find.
+    local.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&local));
+}
+
+// White space removed, ASCII letters upper-cased, other bytes as they are.
+std::string cleanName(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c < 0x80 && std::isspace(c)) continue;
+        out.push_back(c < 0x80 ? static_cast<char>(std::toupper(c)) : static_cast<char>(c));
+    }
+    return out;
+}
+
+std::string asciiLower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+void setKeyboardVisible(bool visible) {
+    engine::Director::getInstance()->setSoftKeyboardVisible(visible);
+}
+
+}  // namespace
 
 engine::Scene* TagCreateScene::createScene() {
     engine::Scene* scene = engine::Scene::create();
@@ -11,5 +95,502 @@ engine::Scene* TagCreateScene::createScene() {
 }
 
 TagCreateScene* TagCreateScene::create() { return initAndAutorelease(new TagCreateScene()); }
+
+bool TagCreateScene::init() {
+    if (!Layer::init()) return false;
+    backend::Analytics::logEvent("SCENE", "VISIT", "TAG CREATE SCENE");
+
+    DataManager* data = DataManager::getInstance();
+    _renameMode = data->renameMode;
+    _renameTagKey = data->renameTagKey;
+
+    engine::Director* director = engine::Director::getInstance();
+    _visibleSize = director->getVisibleSize();
+    _visibleOrigin = director->getVisibleOrigin();
+
+    if (GradientBackground* background = GradientBackground::create()) {
+        background->paletteIndex = 1;
+        background->setName("gradientBackground");
+        addChild(background);
+    }
+
+    NavigationBar* bar = NavigationBar::create();
+    bar->drawerButton->addClickEventListener([this](engine::Ref* s) { navOpenDrawer(s); });
+    bar->plusButton->addClickEventListener([this](engine::Ref* s) { navQuorbPressed(s); });
+    bar->shuffleButton->addClickEventListener([this](engine::Ref* s) { discoverTag(s); });
+    bar->setName("navigationBar");
+    bar->titleText->setString(_renameMode ? std::string("Rename")
+                                          : QuorbHelper::getLocalizedString("create_title"));
+    bar->plusButton->setRotation(45);
+    addChild(bar);
+
+    NavigationDrawer* navigationDrawer = NavigationDrawer::create();
+    navigationDrawer->statusCallback = [this](E_DRAWER_STATUS s) { drawerStatusCallback(s); };
+    navigationDrawer->buttonCallback = [this](E_DRAWER_BUTTON b) { drawerButtonsCallback(b); };
+    navigationDrawer->tagCallback = [this](S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action) {
+        drawerTagCallback(std::move(info), action);
+    };
+    navigationDrawer->setName("navigationDrawer");
+    addChild(navigationDrawer, 999);
+
+    SearchBox* box = SearchBox::create();
+    box->animateTextField();
+    box->textCallback = [this](engine::Ref* s, engine::ui::TextField::EventType t) {
+        searchBoxTextChanged(s, t);
+    };
+    box->touchCallback = [this](engine::Ref* s, engine::ui::TouchEventType t) {
+        searchBoxTouched(s, t);
+    };
+    box->setName("searchBox");
+    addChild(box);
+    runAction(
+        engine::Sequence::create(engine::DelayTime::create(0.2f), engine::CallFunc::create([this] {
+                                     if (SearchBox* b = searchBox()) b->attachKeyboard();
+                                 })));
+
+    BubblesBox* bubbles = BubblesBox::create();
+    bubbles->createDefaultBubble();
+    bubbles->clickCallback = [this](engine::Ref* s) { bubbleClicked(s); };
+    bubbles->touchCallback = [this](engine::Ref* s, engine::ui::TouchEventType t) {
+        bubbleTouched(s, t);
+    };
+    bubbles->setName("bubblesBox");
+    addChild(bubbles);
+
+    engine::ui::Button* button = engine::ui::Button::create("res/saveBg.png");
+    button->setScale9Enabled(true);
+    button->setCapInsets(engine::Rect(15, 10, 50, 50));
+    button->setTitleText(_renameMode ? std::string("RENAME TAG")
+                                     : QuorbHelper::getLocalizedString("create_button"));
+    const engine::Size titleSize = button->getTitleRenderer()->getContentSize();
+    button->setContentSize(engine::Size(titleSize.width + 25, titleSize.height + 8));
+    button->setTitleColor(engine::Color3B(255, 255, 255));
+    const engine::Size sceneSize = getContentSize();
+    button->setPosition(engine::Vec2(sceneSize.width * 0.5f, sceneSize.height * 0.5f - 60));
+    if (_renameMode)
+        button->addClickEventListener([this](engine::Ref* s) { renameButtonPressed(s); });
+    else
+        button->addClickEventListener([this](engine::Ref* s) { createButtonPressed(s); });
+    button->setVisible(false);
+    button->setName("createButton");
+    addChild(button);
+
+    // Listeners live with the scene's layer and go with it.
+    engine::KeyListener* keys = engine::KeyListener::create();
+    keys->onKeyReleased = [this](engine::KeyCode key, engine::Event* event) {
+        onKeyReleased(key, event);
+    };
+    director->getEventDispatcher()->addListener(keys, this);
+    scheduleUpdate();
+    return true;
+}
+
+SearchBox* TagCreateScene::searchBox() const { return getChildByName<SearchBox>("searchBox"); }
+
+BubblesBox* TagCreateScene::bubblesBox() const { return getChildByName<BubblesBox>("bubblesBox"); }
+
+NavigationDrawer* TagCreateScene::drawer() const {
+    return getChildByName<NavigationDrawer>("navigationDrawer");
+}
+
+engine::ui::Button* TagCreateScene::createButton() const {
+    return getChildByName<engine::ui::Button>("createButton");
+}
+
+void TagCreateScene::setSearchBoxNeutral() {
+    // The box's colour tints the field's own text colour (the dark text of typing): white leaves
+    // it as it is.
+    if (SearchBox* box = searchBox()) box->setTextFieldColor(engine::Color3B(255, 255, 255));
+}
+
+void TagCreateScene::setDefaultBubble(int type) {
+    if (BubblesBox* bubbles = bubblesBox()) bubbles->setDefefaultBubbleType(type);
+}
+
+// --- typing and checking ---
+
+void TagCreateScene::searchBoxTextChanged(engine::Ref*, engine::ui::TextField::EventType type) {
+    using Type = engine::ui::TextField::EventType;
+    if (type != Type::InsertText && type != Type::DeleteBackward) return;
+    SearchBox* box = searchBox();
+    if (!box || !box->textField) return;
+    engine::ui::TextField* field = box->textField;
+
+    const std::string text = cleanName(field->getString());
+    if (text != field->getString()) field->setString(text);
+
+    field->stopAllActions();
+    field->setOpacity(255);
+    field->setTextColor(engine::Color4B(38, 50, 56, 255));
+
+    const size_t length = text.size();
+    if (length == 0) {
+        if (engine::ui::Button* button = createButton()) button->setVisible(false);
+        box->revertQuorbTexture();
+        box->animateTextField();
+        setSearchBoxNeutral();
+        setDefaultBubble(E_BUBBLE_TYPE_PROMPT);
+        // No check is due for an empty field, not even one asked for before.
+        searchPending = false;
+        searchTimer = 0;
+        return;
+    }
+    // Past ten characters the size the search box gave the text stays.
+    if (length <= 6)
+        field->setFontSize(14);
+    else if (length == 7)
+        field->setFontSize(12);
+    else if (length <= 9)
+        field->setFontSize(11);
+    else if (length == 10)
+        field->setFontSize(10);
+    searchPending = true;
+    searchTimer = 0;
+}
+
+void TagCreateScene::update(float dt) {
+    if (!searchPending) return;
+    searchTimer += dt;
+    // The first frame past 0.99 s runs the check, however long that frame was.
+    if (searchTimer > 0.99f) {
+        searchTimer = 0;
+        searchPending = false;
+        searchTag();
+    }
+}
+
+void TagCreateScene::searchTag() {
+    SearchBox* box = searchBox();
+    if (!box) return;
+    const std::string text = box->getInputText();
+    setDefaultBubble(E_BUBBLE_TYPE_LOADING);
+    setSearchBoxNeutral();
+    candidateName = asciiLower(text);
+    searchTimer = 0;
+
+    FirebaseData* catalogue = FirebaseData::getInstance();
+    if (catalogue->isInPremium(candidateName) || catalogue->isInBanned(candidateName)) {
+        tagExists();
+        return;
+    }
+    FirebaseTags::search(candidateName,
+                         boundTo<bool, std::shared_ptr<Tag>>(
+                             this,
+                             [](TagCreateScene* self, bool found, std::shared_ptr<Tag> tag) {
+                                 SearchBox* box = self->searchBox();
+                                 if (!box) return;
+                                 // The person has typed on: this answer is for a name no longer in the field.
+                                 if (asciiLower(box->getInputText()) != self->candidateName) return;
+                                 if (found || tag) {
+                                     self->tagExists();
+                                     return;
+                                 }
+                                 setKeyboardVisible(false);
+                                 if (engine::ui::Button* button = self->createButton())
+                                     button->setVisible(true);
+                                 self->setDefaultBubble(E_BUBBLE_TYPE_AVAILABLE);
+                                 self->setSearchBoxNeutral();
+                             }),
+                         this);
+}
+
+void TagCreateScene::tagExists() {
+    if (engine::ui::Button* button = createButton()) button->setVisible(false);
+    setDefaultBubble(E_BUBBLE_TYPE_NOT_FOUND);
+    if (SearchBox* box = searchBox()) {
+        // Red over white text, so that the name reads red until the next keystroke.
+        if (box->textField) box->textField->setTextColor(engine::Color4B(255, 255, 255, 255));
+        box->setTextFieldColor(ColorsHelper::fromHex(COLOR_RED));
+    }
+}
+
+void TagCreateScene::searchBoxTouched(engine::Ref*, engine::ui::TouchEventType type) {
+    if (type != engine::ui::TouchEventType::Began) return;
+    SearchBox* box = searchBox();
+    if (!box || !box->textField || box->textField->getString().empty()) return;
+    box->attachKeyboard();
+    if (engine::ui::Button* button = createButton()) button->setVisible(false);
+    box->textField->setString("");
+    box->animateTextField();
+    setSearchBoxNeutral();
+    // A check asked for the text just emptied is no longer due.
+    searchPending = false;
+    searchTimer = 0;
+}
+
+// --- creating and renaming ---
+
+void TagCreateScene::createButtonPressed(engine::Ref*) {
+    if (_creating || _leaving) return;
+    SelectCategoryDialog* dialog = SelectCategoryDialog::create();
+    addChild(dialog, 1000);
+    if (NavigationDrawer* d = drawer()) d->blocked = true;
+    dialog->runAnimations();
+    dialog->setClosedCallback([this] {
+        if (NavigationDrawer* d = drawer()) d->blocked = false;
+    });
+    dialog->setCategoryCallback([this](int category) { createTagWithCategory(category); });
+}
+
+void TagCreateScene::createTagWithCategory(int category) {
+    if (_creating || _leaving) return;
+    const int64_t now = engine::Clock::nowSeconds();
+    const int64_t ending = oneMonthLater(now);
+
+    backend::Analytics::logEvent("TAG", "CREATE", candidateName);
+
+    createdTag = std::make_unique<Tag>();
+    createdTag->tag = candidateName;
+    createdTag->startingDate = static_cast<int>(now);
+    createdTag->endingDate = static_cast<int>(ending);
+    createdTag->category = category;
+    if (category != SelectCategoryDialog::kSkipped) {
+        const std::vector<Category>& categories = FirebaseData::getInstance()->categories;
+        if (category >= 0 && category < static_cast<int>(categories.size()))
+            createdTag->discoverEnabled = categories[category].discoverEnabled;
+    }
+    createdTag->ownerKey = FirebaseAuth::getInstance()->getUserUID();
+
+    _creating = true;
+    FirebaseTags::createTag(
+        *createdTag,
+        boundTo<const std::string&>(this,
+                                    [](TagCreateScene* self, const std::string& result) {
+                                        self->creationAnswered(result);
+                                    }),
+        this);
+}
+
+void TagCreateScene::creationAnswered(const std::string& result) {
+    _creating = false;
+    if (!createdTag) return;
+    if (result == "error") {
+        createdTag.reset();
+        QuorbHelper::showToast("Something strange happened!");
+        return;
+    }
+    createdTag->key = result;
+    const int category = createdTag->category;
+    DataManager* data = DataManager::getInstance();
+    data->userTags.push_back(std::shared_ptr<Tag>(std::move(createdTag)));
+    data->editTagKey = result;
+
+    if (category == SelectCategoryDialog::kSkipped) {
+        moveTo(&EditLinksScene::createScene);
+        return;
+    }
+    // The scene waits for the default links before it moves on, whatever they report.
+    _leaving = true;
+    engine::WeakRef<TagCreateScene> weak(this);
+    data->createDefaultLinks(result, category, [weak](bool) {
+        if (TagCreateScene* self = weak.get()) {
+            engine::RefPtr<TagCreateScene> keep(self);
+            self->_leaving = false;
+            self->moveTo(&EditLinksScene::createScene);
+        }
+    });
+}
+
+void TagCreateScene::renameButtonPressed(engine::Ref*) {
+    if (_creating || _leaving || !_renameMode) return;
+    DataManager* data = DataManager::getInstance();
+    std::shared_ptr<Tag> tag = data->getCurrentUserTag(_renameTagKey);
+    if (!tag) {
+        // The tag has gone from the person's list meanwhile: nothing to rename.
+        leaveRenameMode();
+        return;
+    }
+    tag->tag = candidateName;
+    backend::Analytics::logEvent("TAG", "RENAME", candidateName);
+    FirebaseTags::updateTag(_renameTagKey, "tag", backend::Variant(candidateName));
+    data->editTagKey = _renameTagKey;
+    data->renameTagKey.clear();
+    data->renameMode = false;
+    _leaving = true;
+    engine::Director::getInstance()->replaceScene(EditLinksScene::createScene());
+}
+
+void TagCreateScene::leaveRenameMode() {
+    DataManager* data = DataManager::getInstance();
+    if (data->renameMode) data->renameMode = false;
+    if (!data->renameTagKey.empty()) data->renameTagKey.clear();
+}
+
+void TagCreateScene::moveTo(engine::Scene* (*makeScene)()) {
+    if (_leaving) return;
+    _leaving = true;
+    leaveRenameMode();
+    engine::Director::getInstance()->replaceScene(makeScene());
+}
+
+// --- navigation ---
+
+void TagCreateScene::onKeyReleased(engine::KeyCode key, engine::Event*) {
+    if (key == engine::KeyCode::Back) moveTo(&HomeScene::createScene);
+}
+
+void TagCreateScene::navOpenDrawer(engine::Ref*) {
+    if (NavigationDrawer* d = drawer()) d->showDrawer();
+}
+
+void TagCreateScene::navQuorbPressed(engine::Ref*) { moveTo(&HomeScene::createScene); }
+
+void TagCreateScene::discoverTag(engine::Ref*) {
+    if (_leaving) return;
+    DataManager::getInstance()->discoverOnHome = true;
+    moveTo(&HomeScene::createScene);
+}
+
+void TagCreateScene::drawerStatusCallback(E_DRAWER_STATUS status) {
+    if (status == E_DRAWER_STATUS_OPEN) setKeyboardVisible(false);
+    if (status == E_DRAWER_STATUS_CLOSED) setKeyboardVisible(true);
+}
+
+void TagCreateScene::drawerButtonsCallback(E_DRAWER_BUTTON button) {
+    switch (button) {
+        case E_DRAWER_BUTTON_ACCOUNT:
+            showAccountDialog();
+            break;
+        case E_DRAWER_BUTTON_FAVED:
+            showFavedDialog();
+            break;
+        case E_DRAWER_BUTTON_HISTORY:
+            showHistoryDialog();
+            break;
+        case E_DRAWER_BUTTON_SETTINGS:
+            showSettingsDialog();
+            break;
+        case E_DRAWER_BUTTON_DISCOVER:
+            discoverTag(nullptr);
+            break;
+        case E_DRAWER_BUTTON_CREATE:
+            moveTo(&TagCreateScene::createScene);
+            break;
+        default:
+            break;
+    }
+}
+
+void TagCreateScene::drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action) {
+    selectedTagKey = info.tagObjectId;
+    DataManager* data = DataManager::getInstance();
+    switch (action) {
+        case E_DRAWER_TAG_ACTION_OPEN:
+            if (_leaving) return;
+            data->pendingSearch = info.tagName;
+            moveTo(&HomeScene::createScene);
+            break;
+        case E_DRAWER_TAG_ACTION_EDIT:
+            if (_leaving || !data->getCurrentUserTag(info.tagObjectId)) return;
+            data->editTagKey = info.tagObjectId;
+            moveTo(&EditLinksScene::createScene);
+            break;
+        case E_DRAWER_TAG_ACTION_STATS: {
+            std::shared_ptr<Tag> tag = data->getCurrentUserTag(info.tagObjectId);
+            if (tag) showStatsDialog(tag.get());
+            break;
+        }
+        case E_DRAWER_TAG_ACTION_DELETE:
+            QuorbHelper::showNativeAlert(
+                QuorbHelper::getLocalizedString("dialog_delete_tag_title"),
+                QuorbHelper::getLocalizedString("dialog_delete_tag_message"),
+                QuorbHelper::getLocalizedString("dialog_delete_tag_confirm"),
+                boundTo<int>(this,
+                             [](TagCreateScene* self, int confirmed) {
+                                 if (confirmed == 1) self->deleteSelectedTag();
+                             }),
+                this);
+            break;
+    }
+}
+
+void TagCreateScene::deleteSelectedTag() {
+    DataManager* data = DataManager::getInstance();
+    if (selectedTagKey.empty() || !data->getCurrentUserTag(selectedTagKey)) return;
+    if (!data->userTags.empty() && data->userTags.front())
+        backend::Analytics::logEvent("TAG", "DELETE", data->userTags.front()->tag);
+    data->removeCurrentUserTag(selectedTagKey);
+    FirebaseTags::deleteTag(selectedTagKey);
+    if (NavigationDrawer* d = drawer()) d->refreshUserTags();
+    selectedTagKey.clear();
+    QuorbHelper::showToast(QuorbHelper::getLocalizedString("dialog_delete_tag_toast"));
+}
+
+void TagCreateScene::openDrawerDialog(BaseDialog* dialog, int type,
+                                      std::function<void()> onClosed) {
+    addChild(dialog, 1000);
+    dialog->setDialogType(static_cast<E_DIALOG>(type));
+    dialog->runAnimations();
+    if (NavigationDrawer* d = drawer()) d->blocked = true;
+    setKeyboardVisible(false);
+    dialog->setClosedCallback([this, onClosed = std::move(onClosed)] {
+        if (NavigationDrawer* d = drawer()) d->blocked = false;
+        setKeyboardVisible(true);
+        if (onClosed) onClosed();
+    });
+}
+
+void TagCreateScene::showAccountDialog() {
+    AccountDialog* dialog = AccountDialog::create();
+    dialog->myTagsCallback = [this] {
+        if (DataManager::getInstance()->userTags.empty())
+            moveTo(&TagCreateScene::createScene);
+        else
+            moveTo(&EditLinksScene::createScene);
+    };
+    openDrawerDialog(dialog, E_DIALOG_ACCOUNT);
+}
+
+void TagCreateScene::showFavedDialog() {
+    FavedDialog* dialog = FavedDialog::create();
+    dialog->tagSelectedCallback = [this](const std::string& name) {
+        if (_leaving) return;
+        DataManager::getInstance()->pendingSearch = name;
+        moveTo(&HomeScene::createScene);
+    };
+    dialog->listChangedCallback = [this] {
+        if (NavigationDrawer* d = drawer()) d->refreshCounters();
+    };
+    openDrawerDialog(dialog, E_DIALOG_FAVED, [this] {
+        if (NavigationDrawer* d = drawer()) d->refreshCounters();
+    });
+}
+
+void TagCreateScene::showHistoryDialog() {
+    HistoryDialog* dialog = HistoryDialog::create();
+    dialog->setName("historyDialog");
+    dialog->tagSelectedCallback = [this](const std::string& name) {
+        if (_leaving) return;
+        DataManager::getInstance()->pendingSearch = name;
+        moveTo(&HomeScene::createScene);
+    };
+    dialog->listChangedCallback = [this] {
+        if (NavigationDrawer* d = drawer()) d->refreshCounters();
+    };
+    openDrawerDialog(dialog, E_DIALOG_HISTORY, [this] {
+        if (NavigationDrawer* d = drawer()) d->refreshCounters();
+    });
+}
+
+void TagCreateScene::showSettingsDialog() {
+    SettingsDialog* dialog = SettingsDialog::create();
+    dialog->settingsCallback = [this](C_SETTINGS result) {
+        if (result == C_SETTINGS_SIGNED_OUT) moveTo(&HomeScene::createScene);
+    };
+    openDrawerDialog(dialog, E_DIALOG_SETTINGS);
+}
+
+void TagCreateScene::showStatsDialog(const Tag* tag) {
+    if (!tag) return;
+    StatsDialog* dialog = StatsDialog::create();
+    dialog->showDataFor(tag);
+    const std::string key = tag->key;
+    dialog->actionCallback = [this, key] {
+        if (_leaving || !DataManager::getInstance()->getCurrentUserTag(key)) return;
+        DataManager::getInstance()->editTagKey = key;
+        moveTo(&EditLinksScene::createScene);
+    };
+    openDrawerDialog(dialog, E_DIALOG_STATS);
+}
 
 }  // namespace quorb
