@@ -19,6 +19,7 @@
 #include "engine/ui/EditBox.h"
 #include "engine/ui/RelativeBox.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -167,15 +168,19 @@ TEST_F(TagDialogsTest, FeedbackAndRatingGoToTheHost) {
     open(SettingsDialog::create(), E_DIALOG_SETTINGS);
     driver->tap(centreOf(driver->find("//feedback")));
     driver->tap(centreOf(driver->find("//rate")));
+    // The two opener processes may append in either order.
     auto lines = [&] {
         std::ifstream in(log);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        std::vector<std::string> opened;
+        for (std::string line; std::getline(in, line);) opened.push_back(line);
+        std::sort(opened.begin(), opened.end());
+        return opened;
     };
-    const std::string expected =
-        host->settings().feedbackAddress + "\n" + host->settings().rateAddress + "\n";
-    EXPECT_TRUE(driver->advanceUntil([&] { return lines() == expected; })) << lines();
+    std::vector<std::string> expected = {host->settings().feedbackAddress,
+                                         host->settings().rateAddress};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(driver->advanceUntil([&] { return lines() == expected; }, 60.0))
+        << ::testing::PrintToString(lines());
     engine::UrlOpener::instance().setOpenerProgram("xdg-open");
     EXPECT_NE(driver->find("//rate"), nullptr) << "the dialog stays open";
 }
