@@ -125,7 +125,10 @@ bool EmbeddedRemoteConfig::activateFetched() {
 
 bool EmbeddedRemoteConfig::getBoolean(const std::string& key) const {
     std::lock_guard lock(mutex_);
-    const Variant& v = active_[key];
+    return asBoolean(active_[key]);
+}
+
+bool EmbeddedRemoteConfig::asBoolean(const Variant& v) {
     switch (v.type()) {
         case Variant::Type::Bool:
             return v.boolValue();

@@ -24,6 +24,9 @@ public:
     backend::Future<void> fetch(uint64_t cacheExpirationSeconds) override;
     bool activateFetched() override;
     bool getBoolean(const std::string& key) const override;
+    // How an active value reads as a boolean: true, a non-zero number, or the texts "true", "1",
+    // "yes", "on" in any letter case; anything else is false.
+    static bool asBoolean(const backend::Variant& value);
     std::string getString(const std::string& key) const override;
 
     void waitIdle();

@@ -1,6 +1,7 @@
 #include "services/EmbeddedStorage.h"
 
 #include "services/AtomicFile.h"
+#include "services/PercentDecode.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,29 +28,6 @@ std::string contentTypeFor(const std::string& path) {
     if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
     if (ext == "json") return "application/json";
     return "application/octet-stream";
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::string> percentDecode(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        int hi = hexDigit(text[i + 1]), lo = hexDigit(text[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return out;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "services/remote/RemoteConfigAndAnalytics.h"
 
 #include "services/AtomicFile.h"
+#include "services/EmbeddedRemoteConfig.h"
 #include "services/Json.h"
 #include "services/Random.h"
 
@@ -95,23 +96,7 @@ bool RemoteRemoteConfig::activateFetched() {
 
 bool RemoteRemoteConfig::getBoolean(const std::string& key) const {
     std::lock_guard lock(mutex_);
-    const Variant& v = active_[key];
-    switch (v.type()) {
-        case Variant::Type::Bool:
-            return v.boolValue();
-        case Variant::Type::Int64:
-            return v.int64Value() != 0;
-        case Variant::Type::Double:
-            return v.doubleValue() != 0.0;
-        case Variant::Type::String: {
-            std::string s = v.stringValue();
-            std::transform(s.begin(), s.end(), s.begin(),
-                           [](unsigned char c) { return std::tolower(c); });
-            return s == "true" || s == "1" || s == "yes" || s == "on";
-        }
-        default:
-            return false;
-    }
+    return EmbeddedRemoteConfig::asBoolean(active_[key]);
 }
 
 std::string RemoteRemoteConfig::getString(const std::string& key) const {
