@@ -525,7 +525,8 @@ TEST_F(NavigationDrawerAvatarTest, FailedDownloadsKeepTheEmptyAvatarAndAreNotRet
 
 TEST_F(NavigationDrawerAvatarTest, NoDownloadWithoutAnAddressAndNoneForAGoneDrawer) {
     signIn();
-    NavigationDrawer* drawer = drawerFor("avatar.png");
+    DataManager::getInstance()->user->avatarURL = "avatar.png";
+    NavigationDrawer* drawer = addDrawer();  // settled: only the scene holds it
     EXPECT_FALSE(drawer->isAvatarRequestPending());
     EXPECT_EQ(engine::HttpClient::getInstance()->pendingRequests(), 0u);
     ASSERT_NE(drawer->avatarSprite->getTexture(), nullptr);
@@ -535,7 +536,9 @@ TEST_F(NavigationDrawerAvatarTest, NoDownloadWithoutAnAddressAndNoneForAGoneDraw
     DataManager::getInstance()->user->avatarURL = server.url("/late.png");
     drawer->showAvatar();
     EXPECT_TRUE(drawer->isAvatarRequestPending());
+    engine::WeakRef<NavigationDrawer> gone(drawer);
     scene->removeAllChildren();
+    ASSERT_EQ(gone.get(), nullptr);
     ASSERT_TRUE(driver->advanceUntil(
         [] { return engine::HttpClient::getInstance()->pendingRequests() == 0; }));
     EXPECT_EQ(server.requests("/late.png"), 1);
