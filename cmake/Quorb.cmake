@@ -1,3 +1,16 @@
+# Precompiled headers: the standard and test-framework headers that nearly every file includes are
+# parsed once per target instead of once per file. A big header that few files use (JSON) would
+# cost more to load into every file than it saves.
+option(QUORB_PCH "precompile the common headers of each target" ON)
+set(QUORB_PCH_HEADERS <string> <vector> <memory> <functional> <algorithm> <map> <mutex> <cmath>
+  <cstdint>)
+
+function(quorb_precompile target)
+  if(QUORB_PCH)
+    target_precompile_headers(${target} PRIVATE ${QUORB_PCH_HEADERS} ${ARGN})
+  endif()
+endfunction()
+
 # quorb_library(NAME DIRS dir... [EXCLUDE path...])
 # A static library of every .cpp under the given folders, minus the excluded files and folders.
 # An empty layer still gives a (placeholder) library so that others can link to it.
@@ -17,6 +30,7 @@ function(quorb_library name)
     set(sources ${placeholder})
   endif()
   add_library(${name} STATIC ${sources})
+  quorb_precompile(${name})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PUBLIC
     QUORB_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -38,6 +52,7 @@ function(quorb_test_dir dir)
   string(REPLACE "/" "_" name ${dir})
   set(target test_${name})
   add_executable(${target} ${sources})
+  quorb_precompile(${target} <gtest/gtest.h>)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${target} PRIVATE QUORB_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
