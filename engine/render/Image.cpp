@@ -229,12 +229,8 @@ std::vector<std::uint8_t> Image::encodePng() const {
     png.width = png_uint_32(width_);
     png.height = png_uint_32(height_);
     png.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels_.data(), 0, nullptr)) {
-        error_ = std::string("cannot encode PNG: ") + png.message;
-        png_image_free(&png);
-        return {};
-    }
+    // One pass into a buffer of the largest size the encoder can produce, cut to what it wrote.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
     std::vector<std::uint8_t> bytes(size);
     if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, pixels_.data(), 0, nullptr)) {
         error_ = std::string("cannot encode PNG: ") + png.message;
