@@ -149,6 +149,21 @@ void HeadlessView::pollEvents(Director& director) {
     }
 }
 
+void HeadlessView::drawFrame(Scene& scene) {
+    if (!drawOnRead_) {
+        SdlView::drawFrame(scene);
+        return;
+    }
+    VisitPass(nullptr).run(scene);
+}
+
+Image HeadlessView::readFrame() {
+    if (drawOnRead_) {
+        if (Scene* scene = Director::getInstance()->getRunningScene()) SdlView::drawFrame(*scene);
+    }
+    return SdlView::readFrame();
+}
+
 void HeadlessView::present() {
     // Offscreen frames are not swapped: the last frame stays in the back buffer for readFrame.
 }

@@ -70,9 +70,21 @@ public:
 
     void pollEvents(Director& director) override;
 
+    // Drawing on read: frames are visited as they come (as with no view) but drawn only when one
+    // is read, from the running scene as it stands then. For runs that step through animations and
+    // read a frame now and then (tests, screenshots), where the software renderer would spend most
+    // of its time on frames nobody reads. What a read gives is the same either way, provided
+    // nothing changes between the last frame and the read.
+    void setDrawOnRead(bool drawOnRead) { drawOnRead_ = drawOnRead; }
+    void drawFrame(Scene& scene) override;
+    Image readFrame() override;
+
 protected:
     explicit HeadlessView(const Size& frameSize);
     void present() override;
+
+private:
+    bool drawOnRead_ = false;
 };
 
 // A desktop window. The mouse is one touch (id 0; leaving the window cancels it); Escape is the

@@ -96,6 +96,9 @@ void AppHarness::launch() {
             director()->setView(std::move(view));
     }
     ASSERT_TRUE(_shell->start());
+    // Frames are drawn only when a test reads one.
+    if (auto* view = dynamic_cast<engine::HeadlessView*>(director()->getView()))
+        view->setDrawOnRead(true);
     // The first scene takes over in the first frame.
     _driver->advance(1, 0.0);
 }

@@ -579,6 +579,7 @@ protected:
         driver = std::make_unique<engine::TestDriver>(c.frame, engine::Size(480, 320));
         auto headless = engine::HeadlessView::create(c.frame);
         ASSERT_TRUE(headless);
+        headless->setDrawOnRead(true);
         view = headless.get();
         engine::Director::getInstance()->setView(std::move(headless));
         engine::Director::getInstance()->setContentScaleFactor(1024.0f / 480.0f);

@@ -66,6 +66,7 @@ protected:
         if (drawing == Drawing::Yes) {
             auto headless = engine::HeadlessView::create(size);
             ASSERT_TRUE(headless) << "no offscreen OpenGL context";
+            headless->setDrawOnRead(true);
             view = headless.get();
             director->setView(std::move(headless));
         } else {

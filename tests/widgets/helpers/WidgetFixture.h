@@ -44,6 +44,7 @@ protected:
         driver = std::make_unique<engine::TestDriver>(frameSize, engine::Size(480, 320));
         auto headless = engine::HeadlessView::create(frameSize);
         ASSERT_TRUE(headless) << "no offscreen OpenGL context";
+        headless->setDrawOnRead(true);
         view = headless.get();
         engine::Director::getInstance()->setView(std::move(headless));
         engine::Director::getInstance()->setContentScaleFactor(1024.0f / 480.0f);
