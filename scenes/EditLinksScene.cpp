@@ -231,7 +231,7 @@ void EditLinksScene::displayMainTag() {
     holder->addChild(category);
 
     engine::ui::Button* save = engine::ui::Button::create("res/bubblebg.png");
-    save->setName("saveButton");
+    save->setName("saveTagButton");
     save->setColor(ColorsHelper::fromHex(COLOR_GREEN));
     save->setTitleFontName(FONT_REGULAR);
     save->setTitleFontSize(8);

@@ -47,7 +47,7 @@ class QuorbTag;
 // add or a delete, the main tag holder after a swap or a new picture.
 //
 // Children: "gradientBackground", "navigationBar", "navigationDrawer" (z-order 999),
-// "mainTagHolder" holding "mainTag", "categoryButton", "saveButton", "linksContainer", the
+// "mainTagHolder" holding "mainTag", "categoryButton", "saveTagButton", "linksContainer", the
 // picture view "layout" and the option panels "tagEditContainer" / "tagImageEditContainer";
 // "pageViewController" (the strip). Dialogs open at z-order 1000.
 //
