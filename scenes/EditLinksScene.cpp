@@ -337,13 +337,12 @@ void EditLinksScene::rebuildLinkList() {
 }
 
 void EditLinksScene::addItemAction(E_EDIT_LINK_WHICH which) {
-    if (which != E_EDIT_LINK_CREATE || _creatingLink || _swapping || _leaving) return;
+    if (which != E_EDIT_LINK_CREATE || _swapping || _leaving) return;
     Tag* tag = mainTag();
     if (!tag || static_cast<int>(tag->links.size()) >= kMaxLinks) return;
-    _creatingLink = true;
+    // The new link's key is made on the spot, so the answer comes before the call returns.
     DataManager::getInstance()->createLink(
         tag->key, boundTo<bool>(this, [](EditLinksScene* self, bool success) {
-            self->_creatingLink = false;
             if (!success) return;
             self->openNewLinkEditor = true;
             self->rebuildLinkList();

@@ -161,8 +161,6 @@ private:
     engine::Size _visibleSize;
     engine::Vec2 _visibleOrigin;
     bool _leaving = false;
-    // A link creation is waiting for its answer: the add row does nothing meanwhile.
-    bool _creatingLink = false;
     // A swap's 0.1 s holder animation is running: a second swap meanwhile is ignored.
     bool _swapping = false;
 };

@@ -39,6 +39,13 @@ using testing::HarnessUser;
 
 const HarnessUser kAlice = HarnessUser::make("google.com", "alice", "Alice");
 
+HarnessOptions withShareAddress(engine::Size frameSize = {960, 640}) {
+    HarnessOptions options;
+    options.frameSize = frameSize;
+    options.deployment.shareBaseAddress = "https://share.example/";
+    return options;
+}
+
 // A tag with `links` enabled links "l0", "l1"... of the seed's first types.
 Tag ownedTag(const std::string& key, const std::string& name, int links) {
     Tag tag;
@@ -368,15 +375,15 @@ TEST(EditLinksScene, SwappingWithSevenTags) {
 }
 
 TEST(EditLinksScene, SavingSharesTheTagAndClosingShowsItAtHome) {
-    EditRun run(tagsWithLinks({2}));
+    EditRun run(tagsWithLinks({2}), withShareAddress());
     run.open();
     run.tapOn(run.app.find("mainTagHolder/saveTagButton"));
     ShareTagDialog* dialog = nullptr;
     for (engine::Node* child : run.scene->getChildren())
         if (auto* d = dynamic_cast<ShareTagDialog*>(child)) dialog = d;
     ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->address(), "https://share.example/alpha");
     EXPECT_EQ(engine::Clipboard::getText(), dialog->address());
-    EXPECT_NE(dialog->address().find("alpha"), std::string::npos);
 
     run.app.advanceSeconds(0.5);
     run.app.back();
@@ -460,7 +467,7 @@ TEST(EditLinksScene, Frames) {
         const std::string suffix =
             "-" + std::to_string(int(size.width)) + "x" + std::to_string(int(size.height));
         SCOPED_TRACE(suffix);
-        EditRun run(tagsWithLinks({1, 5, 9, 2, 2, 2, 2}), HarnessOptions{.frameSize = size});
+        EditRun run(tagsWithLinks({1, 5, 9, 2, 2, 2, 2}), withShareAddress(size));
         for (const auto& [key, links] : {std::pair{"t1", 1}, {"t2", 5}, {"t3", 9}}) {
             run.open(key);
             const engine::Image image =
