@@ -277,6 +277,8 @@ TEST(EditLinksScene, AddingALinkStoresItAndOpensItsEditorUpToNine) {
     EXPECT_EQ(run.stored("/tags/t1/links/" + added + "/enabled"), Variant(true));
     EXPECT_EQ(tag->links.back().url, "https://new.example/me");
     EXPECT_TRUE(tag->links.back().enabled);
+    EXPECT_EQ(run.stored("/tags/t1/links/" + added), Variant(tag->links.back().toMap()))
+        << "memory and the database agree";
 
     // The ninth link takes the add row's place.
     run.tapOn(findIn(run.rows().back(), "addressField"));
@@ -301,6 +303,7 @@ TEST(EditLinksScene, AClearedAddressIsKeptSwitchedOffAcrossARebuild) {
     const Link& link = run.scene->mainTag()->links[0];
     EXPECT_EQ(link.url, "");
     EXPECT_FALSE(link.enabled);
+    EXPECT_EQ(run.stored("/tags/t1/links/l0"), Variant(link.toMap()));
 
     // A new scene builds its list from the store: the address stays cleared.
     run.open();
