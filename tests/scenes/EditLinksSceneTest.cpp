@@ -203,9 +203,11 @@ TEST(EditLinksScene, TheListShowsEachLinkAndAnAddRowBelowNine) {
         for (int i = 0; i < links; ++i) {
             EXPECT_FALSE(rows[i]->isAddRow());
             EXPECT_EQ(rows[i]->link.key, "l" + std::to_string(i)) << "in their stored order";
-            if (i > 0) EXPECT_LT(rows[i]->getPositionY(), rows[i - 1]->getPositionY());
+            if (i > 0) {
+                EXPECT_LT(rows[i]->getPositionY(), rows[i - 1]->getPositionY());
+            }
         }
-        if (addRow) EXPECT_TRUE(rows.back()->isAddRow());
+        EXPECT_EQ(rows.back()->isAddRow(), addRow);
     }
 }
 
