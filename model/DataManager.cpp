@@ -362,13 +362,13 @@ void DataManager::updateLink(const std::string& tagKey, const Link& link) {
         FirebaseTags::updateLink(tagKey, link.key, "type", backend::Variant(link.type));
     if (link.typeText != stored.typeText)
         FirebaseTags::updateLink(tagKey, link.key, "typeText", backend::Variant(link.typeText));
-    if (!link.url.empty()) {
-        FirebaseTags::updateLink(tagKey, link.key, "enabled", backend::Variant(link.enabled));
-        tag->updateLink(link);
-        checkTagEnabledStatus(*tag);
-    } else {
-        FirebaseTags::updateLink(tagKey, link.key, "enabled", backend::Variant(false));
-    }
+    // A link without an address is kept switched off, in memory as in the database, so that the
+    // next list shows what is stored.
+    Link updated = link;
+    if (updated.url.empty()) updated.enabled = false;
+    FirebaseTags::updateLink(tagKey, link.key, "enabled", backend::Variant(updated.enabled));
+    tag->updateLink(updated);
+    checkTagEnabledStatus(*tag);
 }
 
 void DataManager::deleteLink(const std::string& tagKeyArgument,

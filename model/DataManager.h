@@ -87,6 +87,8 @@ public:
     void createLink(const std::string& tagKey, const StatusCallback& callback);
     void createDefaultLinks(const std::string& tagKey, int categoryPosition,
                             const StatusCallback& callback);
+    // Writes the fields that changed and "enabled", replaces the stored link (a link without an
+    // address switched off) and settles the tag's enabled state.
     void updateLink(const std::string& tagKey, const Link& link);
     void deleteLink(const std::string& tagKey, const std::string& linkKey);
     void checkTagEnabledStatus(Tag& tag);

@@ -1,8 +1,93 @@
 #include "scenes/EditLinksScene.h"
 
+#include "backend/FirebaseData.h"
+#include "backend/FirebaseTags.h"
+#include "backend/contract/Analytics.h"
+#include "dialogs/AccountDialog.h"
+#include "dialogs/EditLinkDialog.h"
+#include "dialogs/FavedDialog.h"
+#include "dialogs/HistoryDialog.h"
+#include "dialogs/SettingsDialog.h"
+#include "dialogs/ShareTagDialog.h"
+#include "dialogs/StatsDialog.h"
+#include "engine/actions/Actions.h"
+#include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Scene.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/PageView.h"
+#include "engine/ui/ScrollView.h"
+#include "model/DataManager.h"
+#include "platform/ColorsHelper.h"
+#include "platform/Constants.h"
+#include "platform/QuorbHelper.h"
+#include "scenes/HomeScene.h"
+#include "scenes/TagCreateScene.h"
+#include "widgets/GradientBackground.h"
+#include "widgets/IconTexture.h"
+#include "widgets/NavigationBar.h"
+#include "widgets/QuorbTag.h"
+
+#include <algorithm>
+#include <type_traits>
+#include <utility>
 
 namespace quorb {
+
+namespace {
+
+// Strip slots: four badges on one page.
+constexpr int kStripSlots = 4;
+// Engine tag of the strip's empty badges.
+constexpr int kEmptySlotTag = 5;
+
+// A callable that runs `fn` on the scene only while it lives, keeping it alive meanwhile: answers
+// that come after the scene has gone are dropped.
+template <typename... Args>
+std::function<void(Args...)> boundTo(
+    EditLinksScene* scene, std::type_identity_t<std::function<void(EditLinksScene*, Args...)>> fn) {
+    engine::WeakRef<EditLinksScene> weak(scene);
+    return [weak, fn = std::move(fn)](Args... args) {
+        if (EditLinksScene* self = weak.get()) {
+            engine::RefPtr<EditLinksScene> keep(self);
+            fn(self, args...);
+        }
+    };
+}
+
+void setKeyboardVisible(bool visible) {
+    engine::Director::getInstance()->setSoftKeyboardVisible(visible);
+}
+
+void paintBadge(QuorbTag* badge, const Tag& tag) {
+    if (tag.customColorsEnabled) {
+        badge->setLeftColor(tag.color1);
+        badge->setTopColor(tag.color2);
+        badge->setRightColor(tag.color3);
+        badge->setBottomColor(tag.color4);
+    } else {
+        badge->revertColors();
+    }
+}
+
+// The settings mark that the badge and the picture view carry: a green disc with the cog.
+engine::Sprite* settingsMark() {
+    engine::Sprite* mark = engine::Sprite::create("res/bubblebg.png");
+    mark->setColor(ColorsHelper::fromHex("#1fbb7e"));
+    engine::Sprite* cog = engine::Sprite::create("res/update-settings.png");
+    const engine::Size size = mark->getContentSize();
+    cog->setPosition(size.width * 0.5f, size.height * 0.5f);
+    cog->setScale(2.5f);
+    mark->addChild(cog);
+    mark->setScale(0.45f);
+    return mark;
+}
+
+}  // namespace
 
 engine::Scene* EditLinksScene::createScene() {
     engine::Scene* scene = engine::Scene::create();
@@ -11,5 +96,577 @@ engine::Scene* EditLinksScene::createScene() {
 }
 
 EditLinksScene* EditLinksScene::create() { return initAndAutorelease(new EditLinksScene()); }
+
+bool EditLinksScene::init() {
+    if (!Layer::init()) return false;
+    backend::Analytics::logEvent("SCENE", "VISIT", "EDIT LINKS SCENE");
+
+    engine::Director* director = engine::Director::getInstance();
+    _visibleSize = director->getVisibleSize();
+    _visibleOrigin = director->getVisibleOrigin();
+    DataManager* data = DataManager::getInstance();
+    tagList = data->userTags;
+    // Records that have gone missing from the store's list are not editable.
+    std::erase(tagList, nullptr);
+
+    if (GradientBackground* background = GradientBackground::create()) {
+        background->paletteIndex = 1;
+        background->setName("gradientBackground");
+        addChild(background);
+    }
+
+    NavigationBar* bar = NavigationBar::create();
+    bar->drawerButton->addClickEventListener([this](engine::Ref* s) { navOpenDrawer(s); });
+    bar->plusButton->addClickEventListener([this](engine::Ref* s) { navQuorbPressed(s); });
+    bar->shuffleButton->addClickEventListener([this](engine::Ref* s) { discoverTag(s); });
+    bar->setName("navigationBar");
+    bar->titleText->setString("Edit");
+    bar->plusButton->setRotation(45);
+    addChild(bar);
+
+    NavigationDrawer* navigationDrawer = NavigationDrawer::create();
+    navigationDrawer->statusCallback = [this](E_DRAWER_STATUS s) { drawerStatusCallback(s); };
+    navigationDrawer->buttonCallback = [this](E_DRAWER_BUTTON b) { drawerButtonsCallback(b); };
+    navigationDrawer->tagCallback = [this](S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action) {
+        drawerTagCallback(std::move(info), action);
+    };
+    navigationDrawer->setName("navigationDrawer");
+    addChild(navigationDrawer, 999);
+
+    // Listeners live with the scene's layer and go with it.
+    engine::KeyListener* keys = engine::KeyListener::create();
+    keys->onKeyReleased = [this](engine::KeyCode key, engine::Event* event) {
+        onKeyReleased(key, event);
+    };
+    director->getEventDispatcher()->addListener(keys, this);
+    setKeyboardVisible(false);
+
+    if (!data->editTagKey.empty()) {
+        auto found = std::find_if(tagList.begin(), tagList.end(),
+                                  [&](const auto& tag) { return tag->key == data->editTagKey; });
+        if (found != tagList.end()) std::iter_swap(tagList.begin(), found);
+        data->editTagKey.clear();
+    }
+
+    // Without a tag there is nothing to edit: onEnter sends the person on to create one.
+    if (!tagList.empty()) displayUserTags();
+    scheduleUpdate();
+    return true;
+}
+
+void EditLinksScene::onEnter() {
+    Layer::onEnter();
+    // The replacement is asked for once the scene runs: asked for while it is being built, it
+    // would be overridden by the replacement that is building it.
+    if (tagList.empty()) moveTo(&TagCreateScene::createScene);
+}
+
+Tag* EditLinksScene::mainTag() const { return tagList.empty() ? nullptr : tagList.front().get(); }
+
+NavigationDrawer* EditLinksScene::drawer() const {
+    return getChildByName<NavigationDrawer>("navigationDrawer");
+}
+
+engine::ui::Layout* EditLinksScene::mainTagHolder() const {
+    return getChildByName<engine::ui::Layout>("mainTagHolder");
+}
+
+engine::ui::ScrollView* EditLinksScene::linksContainer() const {
+    engine::ui::Layout* holder = mainTagHolder();
+    return holder ? holder->getChildByName<engine::ui::ScrollView>("linksContainer") : nullptr;
+}
+
+// --- main tag and links ---
+
+void EditLinksScene::displayUserTags() {
+    displayMainTag();
+    displayOtherTags();
+}
+
+void EditLinksScene::displayMainTag() {
+    Tag* tag = mainTag();
+    if (!tag) return;
+
+    engine::ui::Layout* holder = engine::ui::Layout::create();
+    holder->setName("mainTagHolder");
+    holder->setContentSize(engine::Size(_visibleSize.width, _visibleSize.height - 85));
+    holder->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    holder->setPosition(engine::Vec2(_visibleOrigin.x + _visibleSize.width * 0.5f,
+                                     _visibleOrigin.y + _visibleSize.height * 0.5f));
+    holder->setScale(0);
+    const engine::Size size = holder->getContentSize();
+
+    QuorbTag* badge = QuorbTag::create();
+    badge->setName("mainTag");
+    badge->setTagStyle(E_TAG_STYLE_SMALL);
+    badge->setTagName(tag->tag);
+    badge->tagName = tag->tag;
+    badge->tagKey = tag->key;
+    badge->setScale(0.9f);
+    if (tag->customColorsEnabled) paintBadge(badge, *tag);
+    badge->setPosition(engine::Vec2(size.width * 0.5f - 25, size.height - 12));
+    badge->addClickEventListener([this](engine::Ref*) { showTagOptions(); });
+    engine::Sprite* mark = settingsMark();
+    mark->setPosition(35, 9);
+    badge->addChild(mark, 10);
+    holder->addChild(badge);
+
+    engine::ui::Button* category = engine::ui::Button::create("res/bubblebg.png");
+    category->setName("categoryButton");
+    category->setColor(ColorsHelper::fromHex(COLOR_CYAN));
+    const int index = tag->category == 1000 ? 0 : tag->category;
+    const std::vector<Category>& categories = FirebaseData::getInstance()->categories;
+    // An index the catalogue does not have, or an icon that is not a picture, leaves the button
+    // plain.
+    if (index >= 0 && index < static_cast<int>(categories.size())) {
+        if (engine::Texture* texture = IconTexture::fromDataAddress(categories[index].icon)) {
+            engine::Sprite* icon = engine::Sprite::createWithTexture(texture);
+            icon->setName("categoryIcon");
+            const engine::Size button = category->getContentSize();
+            icon->setPosition(button.width * 0.5f, button.height * 0.5f);
+            category->addChild(icon);
+        }
+    }
+    category->setPosition(engine::Vec2(20, size.height - 12));
+    holder->addChild(category);
+
+    engine::ui::Button* save = engine::ui::Button::create("res/bubblebg.png");
+    save->setName("saveTagButton");
+    save->setColor(ColorsHelper::fromHex(COLOR_GREEN));
+    save->setTitleFontName(FONT_REGULAR);
+    save->setTitleFontSize(8);
+    save->setTitleText(QuorbHelper::getLocalizedString("edit_save"));
+    save->setPosition(engine::Vec2(size.width - 20, size.height - 12));
+    save->addClickEventListener([this](engine::Ref* s) { saveButtonClicked(s); });
+    holder->addChild(save);
+
+    addChild(holder);
+    displayMainTagImage(holder, 12);
+    displayMainTagLinks(holder);
+    holder->runAction(engine::ScaleTo::create(0.1f, 1.0f));
+}
+
+void EditLinksScene::displayMainTagLinks(engine::ui::Layout* holder) {
+    Tag* tag = mainTag();
+    if (!holder || !tag) return;
+    const engine::Size holderSize = holder->getContentSize();
+
+    engine::ui::ScrollView* view = engine::ui::ScrollView::create();
+    view->setName("linksContainer");
+    view->setDirection(engine::ui::ScrollView::Direction::Vertical);
+    view->setBackGroundImage("res/bottomInfoBgWhite.png");
+    view->setBackGroundImageScale9Enabled(true);
+    view->setScrollBarEnabled(false);
+    float height = holderSize.height - (QuorbHelper::isTablet() ? 47 : 50);
+    // An option panel that stays open across the rebuild keeps its share of the height.
+    if (tagOptionsOpen || imageOptionsOpen) height -= kOptionsPanelHeight;
+    view->setContentSize(engine::Size(holderSize.width - 10, std::max(0.0f, height)));
+    view->setPosition(engine::Vec2(5, 5));
+
+    const std::vector<Link> links = tag->links;
+    const int count = static_cast<int>(links.size());
+    EditLinkItem* newest = nullptr;
+    for (int i = 0; i < count; ++i) {
+        EditLinkItem* item = EditLinkItem::create();
+        item->setTag(i);
+        item->color1 = tag->color1;
+        item->color2 = tag->color2;
+        item->color3 = tag->color3;
+        item->color4 = tag->color4;
+        item->customColors = tag->customColorsEnabled;
+        item->setup(links[i]);
+        engine::WeakRef<EditLinkItem> weakItem(item);
+        item->actionCallback = [this, weakItem](E_EDIT_LINK_WHICH which) {
+            if (EditLinkItem* row = weakItem.get()) linkItemAction(row, which);
+        };
+        if (openNewLinkEditor && i == count - 1) newest = item;
+        view->addChild(item);
+    }
+    if (count < kMaxLinks) {
+        EditLinkItem* add = EditLinkItem::create();
+        add->setTag(count);
+        add->setupEmpty();
+        add->actionCallback = [this](E_EDIT_LINK_WHICH which) { addItemAction(which); };
+        view->addChild(add);
+    }
+    layoutLinkRows(view);
+    holder->addChild(view);
+
+    if (openNewLinkEditor) {
+        openNewLinkEditor = false;
+        // The newest row asks for its own editor, as a press on its address would.
+        if (newest) newest->linkPreviewPressed();
+    }
+}
+
+void EditLinksScene::layoutLinkRows(engine::ui::ScrollView* view) {
+    engine::Node* inner = view->getInnerContainer();
+    int rows = 0;
+    for (engine::Node* child : inner->getChildren())
+        if (dynamic_cast<EditLinkItem*>(child)) rows = std::max(rows, child->getTag() + 1);
+    // The container holds every row with the same margin below the last as above the first, so
+    // that a list taller than the view scrolls to each of them.
+    const engine::Size viewSize = view->getContentSize();
+    const float needed = rows > 0 ? kRowPitch * rows + 2 * kFirstRowOffset - kRowPitch : 0;
+    view->setInnerContainerSize(engine::Size(viewSize.width, needed));
+    const float innerHeight = view->getInnerContainerSize().height;
+    for (engine::Node* child : inner->getChildren()) {
+        if (!dynamic_cast<EditLinkItem*>(child)) continue;
+        child->setPosition(
+            engine::Vec2(65, innerHeight - kFirstRowOffset - kRowPitch * child->getTag()));
+    }
+    view->jumpToTop();
+}
+
+void EditLinksScene::resizeLinksContainer(float delta) {
+    engine::ui::ScrollView* view = linksContainer();
+    if (!view) return;
+    const engine::Size size = view->getContentSize();
+    // The container keeps its bottom edge; its top edge moves.
+    view->setContentSize(engine::Size(size.width, std::max(0.0f, size.height + delta)));
+    // A container that grew with the view is cut back to its rows.
+    view->setInnerContainerSize(engine::Size(size.width, 0));
+    layoutLinkRows(view);
+}
+
+void EditLinksScene::rebuildLinkList() {
+    engine::ui::Layout* holder = mainTagHolder();
+    if (!holder) return;
+    if (engine::ui::ScrollView* view = linksContainer()) view->removeFromParent();
+    displayMainTagLinks(holder);
+}
+
+void EditLinksScene::addItemAction(E_EDIT_LINK_WHICH which) {
+    if (which != E_EDIT_LINK_CREATE || _swapping || _leaving) return;
+    Tag* tag = mainTag();
+    if (!tag || static_cast<int>(tag->links.size()) >= kMaxLinks) return;
+    // The new link's key is made on the spot, so the answer comes before the call returns.
+    DataManager::getInstance()->createLink(
+        tag->key, boundTo<bool>(this, [](EditLinksScene* self, bool success) {
+            if (!success) return;
+            self->openNewLinkEditor = true;
+            self->rebuildLinkList();
+        }));
+}
+
+void EditLinksScene::linkItemAction(EditLinkItem* item, E_EDIT_LINK_WHICH which) {
+    Tag* tag = mainTag();
+    // During a swap the rows on screen are those of the former main tag.
+    if (!tag || _swapping || _leaving) return;
+    DataManager* data = DataManager::getInstance();
+    switch (which) {
+        case E_EDIT_LINK_DELETE: {
+            hidePressedContainers();
+            const std::string linkKey = item->link.key;
+            data->deleteLink(tag->key, linkKey);
+            rebuildLinkList();
+            break;
+        }
+        case E_EDIT_LINK_ENABLE:
+            hidePressedContainers();
+            data->updateLink(tag->key, item->link);
+            break;
+        case E_EDIT_LINK_OPEN: {
+            hidePressedContainers();
+            EditLinkDialog* dialog = EditLinkDialog::create();
+            if (!dialog) return;
+            addChild(dialog);
+            dialog->setLink(item->link);
+            engine::WeakRef<EditLinkItem> weakItem(item);
+            dialog->saveCallback = [this, weakItem](const Link& saved) {
+                if (EditLinkItem* row = weakItem.get()) linkSaved(row, saved);
+            };
+            if (NavigationDrawer* d = drawer()) d->blocked = true;
+            dialog->setClosedCallback([this] {
+                if (NavigationDrawer* d = drawer()) d->blocked = false;
+            });
+            dialog->runAnimations();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void EditLinksScene::linkSaved(EditLinkItem* item, const Link& saved) {
+    Tag* tag = mainTag();
+    if (!tag) return;
+    DataManager* data = DataManager::getInstance();
+    item->setUrl(saved.url);
+    if (!saved.enabled && !saved.url.empty()) {
+        item->setEnabled(true);
+        data->updateLink(tag->key, item->link);
+    }
+    if (saved.url.empty()) {
+        item->setEnabled(false);
+        data->updateLink(tag->key, item->link);
+    }
+    item->setLinkType(saved.type, saved.typeText);
+    data->updateLink(tag->key, item->link);
+}
+
+void EditLinksScene::displayOtherTags() {
+    if (NavigationDrawer* d = drawer()) d->bottomGuard = true;
+
+    engine::ui::PageView* strip = engine::ui::PageView::create();
+    strip->setName("pageViewController");
+    strip->setDirection(engine::ui::ScrollView::Direction::Horizontal);
+    strip->setIndicatorEnabled(false);
+    strip->setBackGroundImage("res/bottomInfoBgWhite.png");
+    strip->setBackGroundImageScale9Enabled(true);
+    strip->setContentSize(engine::Size(_visibleSize.width - 10, 40));
+    strip->setPosition(engine::Vec2(_visibleOrigin.x + 5, _visibleOrigin.y + 5));
+    addChild(strip);
+
+    engine::ui::Layout* page = engine::ui::Layout::create();
+    page->setContentSize(strip->getContentSize());
+    const bool tablet = QuorbHelper::isTablet();
+    const float y = page->getContentSize().height * 0.5f;
+    for (int slot = 1; slot <= kStripSlots; ++slot) {
+        const float x = tablet ? slot * 52.0f - 17 : slot * 42.0f - 20;
+        QuorbTag* badge = QuorbTag::create();
+        if (slot < static_cast<int>(tagList.size())) {
+            const Tag& tag = *tagList[slot];
+            badge->setTagStyle(E_TAG_STYLE_SMALL);
+            badge->setTagName(tag.tag);
+            badge->tagName = tag.tag;
+            badge->tagKey = tag.key;
+            badge->setOpacity(255);
+            if (tag.customColorsEnabled) paintBadge(badge, tag);
+            engine::WeakRef<QuorbTag> weakBadge(badge);
+            badge->addClickEventListener([this, weakBadge](engine::Ref*) {
+                if (QuorbTag* pressed = weakBadge.get()) swapTags(pressed);
+            });
+        } else {
+            badge->setTagStyle(E_TAG_STYLE_EMPTY);
+            badge->setTagName("");
+            badge->setTag(kEmptySlotTag);
+            badge->addClickEventListener(
+                [this](engine::Ref*) { moveTo(&TagCreateScene::createScene); });
+        }
+        badge->setName("slot" + std::to_string(slot));
+        badge->setPosition(engine::Vec2(x, y));
+        page->addChild(badge);
+    }
+    strip->addPage(page);
+    strip->setCurrentPageIndex(0);
+}
+
+void EditLinksScene::swapTags(QuorbTag* badge) {
+    Tag* current = mainTag();
+    if (!badge || !current || _swapping || _leaving) return;
+    _swapping = true;
+
+    if (engine::ui::Layout* holder = mainTagHolder()) {
+        // The old holder goes when its scale reaches 0; a new one shows the new main tag.
+        holder->setName("");
+        engine::WeakRef<engine::ui::Layout> weakHolder(holder);
+        holder->runAction(engine::Sequence::create(
+            engine::ScaleTo::create(0.1f, 0.0f), engine::CallFunc::create([this, weakHolder] {
+                engine::RefPtr<EditLinksScene> keep(this);
+                if (engine::ui::Layout* old = weakHolder.get()) old->removeFromParent();
+                displayMainTag();
+                _swapping = false;
+            })));
+    } else {
+        _swapping = false;
+    }
+
+    auto found = std::find_if(tagList.begin(), tagList.end(), [&](const auto& tag) {
+        return tag->tag == badge->shownName && tag->key == badge->tagKey;
+    });
+
+    badge->setTagName(current->tag);
+    badge->tagName = current->tag;
+    badge->tagKey = current->key;
+    paintBadge(badge, *current);
+    badge->runChangeAnimation(255);
+
+    if (found != tagList.end()) std::iter_swap(tagList.begin(), found);
+
+    pictureShown = false;
+    downloadPending = false;
+    tagOptionsOpen = false;
+    imageOptionsOpen = false;
+}
+
+void EditLinksScene::saveButtonClicked(engine::Ref*) {
+    Tag* tag = mainTag();
+    if (!tag || _leaving) return;
+    ShareTagDialog* dialog = ShareTagDialog::create();
+    if (!dialog) return;
+    dialog->setTag(tag);
+    addChild(dialog);
+    dialog->runAnimations();
+    if (NavigationDrawer* d = drawer()) d->blocked = true;
+    const std::string name = tag->tag;
+    dialog->setClosedCallback([this, name] { openHomeWithSearch(name); });
+}
+
+// --- navigation ---
+
+void EditLinksScene::moveTo(engine::Scene* (*makeScene)()) {
+    if (_leaving) return;
+    _leaving = true;
+    engine::Director::getInstance()->replaceScene(makeScene());
+}
+
+void EditLinksScene::openHomeWithSearch(const std::string& name) {
+    if (_leaving) return;
+    DataManager::getInstance()->pendingSearch = name;
+    moveTo(&HomeScene::createScene);
+}
+
+void EditLinksScene::onKeyReleased(engine::KeyCode key, engine::Event*) {
+    if (key == engine::KeyCode::Back) moveTo(&HomeScene::createScene);
+}
+
+void EditLinksScene::navOpenDrawer(engine::Ref*) {
+    if (NavigationDrawer* d = drawer()) d->showDrawer();
+}
+
+void EditLinksScene::navQuorbPressed(engine::Ref*) {
+    if (Tag* tag = mainTag()) openHomeWithSearch(tag->tag);
+}
+
+void EditLinksScene::discoverTag(engine::Ref*) {
+    if (_leaving) return;
+    DataManager::getInstance()->discoverOnHome = true;
+    moveTo(&HomeScene::createScene);
+}
+
+void EditLinksScene::drawerStatusCallback(E_DRAWER_STATUS status) {
+    if (status == E_DRAWER_STATUS_OPEN) setKeyboardVisible(false);
+}
+
+void EditLinksScene::drawerButtonsCallback(E_DRAWER_BUTTON button) {
+    switch (button) {
+        case E_DRAWER_BUTTON_ACCOUNT:
+            showAccountDialog();
+            break;
+        case E_DRAWER_BUTTON_FAVED:
+            showFavedDialog();
+            break;
+        case E_DRAWER_BUTTON_HISTORY:
+            showHistoryDialog();
+            break;
+        case E_DRAWER_BUTTON_SETTINGS:
+            showSettingsDialog();
+            break;
+        case E_DRAWER_BUTTON_DISCOVER:
+            discoverTag(nullptr);
+            break;
+        case E_DRAWER_BUTTON_CREATE:
+            moveTo(&TagCreateScene::createScene);
+            break;
+        default:
+            break;
+    }
+}
+
+void EditLinksScene::drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action) {
+    DataManager* data = DataManager::getInstance();
+    switch (action) {
+        case E_DRAWER_TAG_ACTION_OPEN:
+            openHomeWithSearch(info.tagName);
+            break;
+        case E_DRAWER_TAG_ACTION_EDIT:
+            if (_leaving) return;
+            data->editTagKey = info.tagObjectId;
+            moveTo(&EditLinksScene::createScene);
+            break;
+        case E_DRAWER_TAG_ACTION_STATS: {
+            std::shared_ptr<Tag> tag = data->getCurrentUserTag(info.tagObjectId);
+            if (tag) showStatsDialog(tag.get());
+            break;
+        }
+        case E_DRAWER_TAG_ACTION_DELETE:
+            QuorbHelper::showNativeAlert(
+                QuorbHelper::getLocalizedString("dialog_delete_tag_title"),
+                QuorbHelper::getLocalizedString("dialog_delete_tag_message"),
+                QuorbHelper::getLocalizedString("dialog_delete_tag_confirm"),
+                boundTo<int>(this,
+                             [info](EditLinksScene* self, int answer) {
+                                 if (answer == 1) self->deleteTagConfirmed(info);
+                             }),
+                this);
+            break;
+    }
+}
+
+void EditLinksScene::deleteTagConfirmed(const S_DRAWER_TAG_INFO& info) {
+    if (_leaving || info.tagObjectId.empty()) return;
+    DataManager* data = DataManager::getInstance();
+    backend::Analytics::logEvent("TAG", "DELETE", info.tagObjectId);
+    data->removeCurrentUserTag(info.tagObjectId);
+    FirebaseTags::deleteTag(info.tagObjectId);
+    if (NavigationDrawer* d = drawer()) d->refreshUserTags();
+    QuorbHelper::showToast(QuorbHelper::getLocalizedString("dialog_delete_tag_toast"));
+    if (data->userTags.empty())
+        moveTo(&TagCreateScene::createScene);
+    else
+        moveTo(&EditLinksScene::createScene);
+}
+
+void EditLinksScene::openDrawerDialog(BaseDialog* dialog, int type,
+                                      std::function<void()> onClosed) {
+    addChild(dialog, 1000);
+    dialog->setDialogType(static_cast<E_DIALOG>(type));
+    dialog->runAnimations();
+    if (NavigationDrawer* d = drawer()) d->blocked = true;
+    setKeyboardVisible(false);
+    dialog->setClosedCallback([this, onClosed = std::move(onClosed)] {
+        if (onClosed) onClosed();
+        if (NavigationDrawer* d = drawer()) d->blocked = false;
+    });
+}
+
+void EditLinksScene::showAccountDialog() {
+    openDrawerDialog(AccountDialog::create(), E_DIALOG_ACCOUNT);
+}
+
+void EditLinksScene::showFavedDialog() {
+    FavedDialog* dialog = FavedDialog::create();
+    dialog->tagSelectedCallback = [this](const std::string& name) { openHomeWithSearch(name); };
+    dialog->listChangedCallback = [this] {
+        if (NavigationDrawer* d = drawer()) d->refreshCounters();
+    };
+    openDrawerDialog(dialog, E_DIALOG_FAVED, [this] {
+        if (NavigationDrawer* d = drawer()) d->refreshCounters();
+    });
+}
+
+void EditLinksScene::showHistoryDialog() {
+    HistoryDialog* dialog = HistoryDialog::create();
+    dialog->setName("historyDialog");
+    dialog->tagSelectedCallback = [this](const std::string& name) { openHomeWithSearch(name); };
+    dialog->listChangedCallback = [this] {
+        if (NavigationDrawer* d = drawer()) d->refreshCounters();
+    };
+    openDrawerDialog(dialog, E_DIALOG_HISTORY, [this] {
+        if (NavigationDrawer* d = drawer()) d->refreshCounters();
+    });
+}
+
+void EditLinksScene::showSettingsDialog() {
+    SettingsDialog* dialog = SettingsDialog::create();
+    dialog->settingsCallback = [this](C_SETTINGS result) {
+        if (result == C_SETTINGS_SIGNED_OUT) moveTo(&HomeScene::createScene);
+    };
+    openDrawerDialog(dialog, E_DIALOG_SETTINGS);
+}
+
+void EditLinksScene::showStatsDialog(const Tag* tag) {
+    if (!tag) return;
+    StatsDialog* dialog = StatsDialog::create();
+    dialog->showDataFor(tag);
+    const std::string key = tag->key;
+    dialog->actionCallback = [this, key] {
+        if (_leaving) return;
+        DataManager::getInstance()->editTagKey = key;
+        moveTo(&EditLinksScene::createScene);
+    };
+    openDrawerDialog(dialog, E_DIALOG_STATS);
+}
 
 }  // namespace quorb

@@ -1,21 +1,168 @@
 #pragma once
 
+#include "backend/contract/Future.h"
+#include "backend/contract/StorageMetadata.h"
+#include "engine/core/Geometry.h"
+#include "engine/core/KeyCode.h"
 #include "engine/core/Layer.h"
+#include "model/Link.h"
+#include "model/Tag.h"
+#include "widgets/EditLinkItem.h"
+#include "widgets/NavigationDrawer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace engine {
+class Event;
+class Node;
+class Ref;
 class Scene;
-}
+namespace ui {
+class Button;
+class Layout;
+class ScrollView;
+}  // namespace ui
+}  // namespace engine
 
 namespace quorb {
 
-// Stands in for the edit links scene until it is built: an empty layer in a new scene.
+class BaseDialog;
+class QuorbTag;
+
+// The screen on which a signed-in person edits one of their tags: the main tag in a large panel
+// (badge, category, picture, save button) above the list of its links, and along the bottom a
+// strip of the person's other tags that swap places with the main tag when touched.
+//
+// The key of the tag to edit comes in the local store's editTagKey (emptied when the scene is
+// built); with none the person's first tag is edited. A person without any tag is sent on to the
+// tag creation scene.
+//
+// tagList holds the local store's own records (shared, not copied): every edit goes to them and
+// through the local store to the database. The scene is rebuilt in parts: the link list after an
+// add or a delete, the main tag holder after a swap or a new picture.
+//
+// Children: "gradientBackground", "navigationBar", "navigationDrawer" (z-order 999),
+// "mainTagHolder" holding "mainTag", "categoryButton", "saveTagButton", "linksContainer", the
+// picture view "layout" and the option panels "tagEditContainer" / "tagImageEditContainer";
+// "pageViewController" (the strip). Dialogs open at z-order 1000.
+//
+// The tag options (the two option panels, the picture view and its storage requests, the
+// description dialog and the per-frame picture watcher) live in EditLinksSceneOptions.cpp.
 class EditLinksScene : public engine::Layer {
 public:
+    // The most links a tag has; with as many the list shows no add row.
+    static constexpr int kMaxLinks = 9;
+    // Row pitch of the link list and the distance of the first row's centre from the list's top.
+    static constexpr float kRowPitch = 20.0f;
+    static constexpr float kFirstRowOffset = 13.0f;
+    // The height an option panel takes from the link list while it is open.
+    static constexpr float kOptionsPanelHeight = 80.0f;
+    // Size of the buffer the tag picture is downloaded into, and so the largest picture shown.
+    static constexpr size_t kPictureBufferSize = 1048576;
+
     static engine::Scene* createScene();
     static EditLinksScene* create();
 
+    // --- main tag and links ---
+    void displayUserTags();
+    void displayMainTag();
+    void displayMainTagLinks(engine::ui::Layout* holder);
+    // Changes the height of "linksContainer" by `delta` points (negative: smaller), keeping its
+    // bottom edge and every row reachable; the option panels call it with -80 and +80.
+    void resizeLinksContainer(float delta);
+    void displayOtherTags();
+    void swapTags(QuorbTag* badge);
+    void saveButtonClicked(engine::Ref* sender);
+
+    // --- navigation ---
+    void navOpenDrawer(engine::Ref* sender);
+    void navQuorbPressed(engine::Ref* sender);
+    void discoverTag(engine::Ref* sender);
+    void drawerStatusCallback(E_DRAWER_STATUS status);
+    void drawerButtonsCallback(E_DRAWER_BUTTON button);
+    void drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action);
+    void showAccountDialog();
+    void showFavedDialog();
+    void showHistoryDialog();
+    void showSettingsDialog();
+    // Defined with the scene's navigation (EditLinksScene.cpp): the drawer opens it too.
+    void showStatsDialog(const Tag* tag);
+    void onKeyReleased(engine::KeyCode key, engine::Event* event);
+
+    // --- tag options (EditLinksSceneOptions.cpp) ---
+    void showTagOptions();
+    void showTagOptionsColors();
+    void enableTagColors(engine::ui::Button* toggle);
+    void showTagImageOptions();
+    void enableTagImage(engine::ui::Button* toggle);
+    void hidePressedContainers();
+    void displayMainTagImage(engine::ui::Layout* holder, float top);
+    void uploadTagImage();
+    void deleteTagImage();
+    void showTagImageLoading();
+    void hideTagImageLoading();
+    void showDescriptionDialog();
+    // The per-frame watcher of the picture's storage requests.
+    void update(float dt) override;
+
+    // The main tag (the first entry of tagList), or nullptr when the list is empty.
+    Tag* mainTag() const;
+    void onEnter() override;
+
+    // Whether the scene has started to replace itself.
+    bool isLeaving() const { return _leaving; }
+
+    // The person's tags, the main tag first: the local store's own records.
+    std::vector<std::shared_ptr<Tag>> tagList;
+    // Set when a link was just added: the next build of the link list opens its editor.
+    bool openNewLinkEditor = false;
+
+    // --- picture state (tag options) ---
+    backend::Future<size_t> downloadRequest;
+    backend::Future<void> deleteRequest;
+    backend::Future<backend::StorageMetadata> uploadRequest;
+    // The download writes here until it completes; shared so that a download outliving the
+    // scene still has somewhere to write.
+    std::shared_ptr<std::vector<uint8_t>> pictureBuffer;
+    bool pictureShown = false;
+    bool downloadPending = false;
+    bool tagOptionsOpen = false;
+    bool imageOptionsOpen = false;
+    bool deletePending = false;
+    bool uploadPending = false;
+
 protected:
     EditLinksScene() = default;
+    bool init() override;
+
+private:
+    NavigationDrawer* drawer() const;
+    engine::ui::Layout* mainTagHolder() const;
+    engine::ui::ScrollView* linksContainer() const;
+    // The rows of the link list from the top, at the list's current height.
+    void layoutLinkRows(engine::ui::ScrollView* view);
+    void linkItemAction(EditLinkItem* item, E_EDIT_LINK_WHICH which);
+    void addItemAction(E_EDIT_LINK_WHICH which);
+    void linkSaved(EditLinkItem* item, const Link& saved);
+    void rebuildLinkList();
+    // Replaces the running scene with `makeScene()` (once).
+    void moveTo(engine::Scene* (*makeScene)());
+    void openHomeWithSearch(const std::string& name);
+    // Drawer dialogs: added at z-order 1000 with their type, the drawer blocked and the soft
+    // keyboard hidden; closing clears the block, then `onClosed`.
+    void openDrawerDialog(BaseDialog* dialog, int type, std::function<void()> onClosed = nullptr);
+    void deleteTagConfirmed(const S_DRAWER_TAG_INFO& info);
+
+    engine::Size _visibleSize;
+    engine::Vec2 _visibleOrigin;
+    bool _leaving = false;
+    // A swap's 0.1 s holder animation is running: a second swap meanwhile is ignored.
+    bool _swapping = false;
 };
 
 }  // namespace quorb

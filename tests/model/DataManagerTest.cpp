@@ -349,14 +349,20 @@ TEST_F(DataManagerLinksTest, UpdateLinkWritesWhatChangedAndKeepsTheTagEnabledFla
                                                             {"longDescription", ""}}));
     EXPECT_EQ(get("/tags/T/enabled"), Variant(true));
 
-    // An emptied url only switches the link off in the database; the stored link stays.
+    // An emptied url is stored as it is, switched off, in memory and in the database; the tag
+    // has no enabled link left and goes off too.
     Link emptied = link;
     emptied.url = "";
     data->updateLink("T", emptied);
-    EXPECT_EQ(tag->links[0].url, "bob.example");
+    EXPECT_EQ(tag->links[0].url, "");
+    EXPECT_FALSE(tag->links[0].enabled);
+    EXPECT_FALSE(tag->enabled);
     settle();
     EXPECT_EQ(get("/tags/T/links/" + link.key + "/url"), Variant(""));
     EXPECT_EQ(get("/tags/T/links/" + link.key + "/enabled"), Variant(false));
+    EXPECT_EQ(get("/tags/T/enabled"), Variant(false));
+    tag->enabled = true;
+    put("/tags/T/enabled", Variant(true));
 
     // Deleting the only link of an enabled tag switches the tag off first. The first write is
     // made to fail, which shows which one it was: the tag keeps "enabled" and the link goes.

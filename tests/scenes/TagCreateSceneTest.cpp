@@ -216,7 +216,8 @@ TEST(TagCreateScene, CreatingWithACategoryWritesTheDefaultLinks) {
         [&] { return run.app.get("/tags/" + keys[0] + "/links").mapValue().size() == types; }));
 
     DataManager* data = DataManager::getInstance();
-    EXPECT_EQ(data->editTagKey, keys[0]);
+    // The edit links scene took the new tag's key as its main tag.
+    EXPECT_EQ(run.app.layer<EditLinksScene>()->mainTag()->key, keys[0]);
     ASSERT_NE(data->getCurrentUserTag(keys[0]), nullptr);
     EXPECT_EQ(data->getCurrentUserTag(keys[0])->links.size(), types);
 }
@@ -232,7 +233,7 @@ TEST(TagCreateScene, SkippingTheCategoryCreatesABareTag) {
     EXPECT_EQ(stored["category"].int64Value(), SelectCategoryDialog::kSkipped);
     EXPECT_FALSE(stored["discoverEnabled"].boolValue());
     EXPECT_TRUE(stored["links"].mapValue().empty());
-    EXPECT_EQ(DataManager::getInstance()->editTagKey, keys[0]);
+    EXPECT_EQ(run.app.layer<EditLinksScene>()->mainTag()->key, keys[0]);
 }
 
 TEST(TagCreateScene, AFailedCreationShowsAToastAndKeepsTheButton) {
@@ -339,7 +340,7 @@ TEST(TagCreateScene, RenameModeRenamesByKey) {
         [&] { return run.app.get("/tags/" + key + "/tag").stringValue() == "aftername"; }));
     EXPECT_EQ(run.tagKeysNamed("beforename").size(), 0u);
     EXPECT_EQ(data->getCurrentUserTag(key)->tag, "aftername");
-    EXPECT_EQ(data->editTagKey, key);
+    EXPECT_EQ(run.app.layer<EditLinksScene>()->mainTag()->key, key);
     EXPECT_FALSE(data->renameMode);
     EXPECT_TRUE(data->renameTagKey.empty());
 
