@@ -139,6 +139,7 @@ void ListenerHub::loop() {
     auto connect = [&] {
         try {
             db = std::make_unique<pg::Connection>(conninfo_);
+            db->exec("SET application_name = 'quorb-listen'");
             db->exec("LISTEN quorb_change");
             backoff = std::chrono::milliseconds(50);
             for (auto& [key, w] : watched) w.stale = true;

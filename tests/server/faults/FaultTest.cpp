@@ -269,3 +269,40 @@ TEST(FaultTest, IncrementsRetriedAcrossARestartedServerAreEachCountedOnce) {
         EXPECT_EQ(*distinct.rbegin(), kClients * kEach);
     }
 }
+
+TEST(FaultTest, TagsAreReadFromTheStandbyButByWhoJustWroteThem) {
+    test::ReplicatedBackend backend(1);
+    Session alice = signIn(backend, "google.com", "alice");
+    Session bob = signIn(backend, "facebook.com", "bob");
+    ASSERT_EQ(call(backend.url(0), alice, "PUT", "/v1/db/tags/S1",
+                   json{{"tag", "standby"}, {"ownerKey", alice.uid}, {"description", "old"}}.dump())
+                  .status,
+              200);
+    ASSERT_TRUE(eventually([&] {
+        auto r = call(backend.url(0), bob, "GET", "/v1/db/tags/S1/description");
+        return r.body.find("\"old\"") != std::string::npos;
+    }));
+    // With the standby's replay paused, what it serves stays as it was.
+    test::ReplicatedBackend::scalar(backend.standbySocket(),
+                                    "SELECT 1 FROM (SELECT pg_wal_replay_pause()) AS p");
+    ASSERT_TRUE(eventually([&] {
+        return test::ReplicatedBackend::scalar(
+                   backend.standbySocket(), "SELECT pg_get_wal_replay_pause_state()") == "paused";
+    }));
+    ASSERT_EQ(call(backend.url(0), alice, "PUT", "/v1/db/tags/S1/description", "\"new\"").status,
+              200);
+    auto byWriter = call(backend.url(0), alice, "GET", "/v1/db/tags/S1/description");
+    auto byOther = call(backend.url(0), bob, "GET", "/v1/db/tags/S1/description");
+    auto byName = call(backend.url(0), Session{}, "GET",
+                       "/v1/db/tags?orderByChild=tag&equalTo=%22standby%22");
+    test::ReplicatedBackend::scalar(backend.standbySocket(),
+                                    "SELECT 1 FROM (SELECT pg_wal_replay_resume()) AS p");
+    EXPECT_EQ(json::parse(byWriter.body)["value"], "new") << byWriter.body;
+    EXPECT_EQ(json::parse(byOther.body)["value"], "old") << byOther.body;
+    EXPECT_EQ(json::parse(byName.body)["value"]["S1"]["description"], "old") << byName.body;
+    // Once replayed, everyone reads the write.
+    EXPECT_TRUE(eventually([&] {
+        auto r = call(backend.url(0), bob, "GET", "/v1/db/tags/S1/description");
+        return r.body.find("\"new\"") != std::string::npos;
+    }));
+}
