@@ -25,8 +25,10 @@ CounterMerger::Answer CounterMerger::increment(pg::Connection& db, const Locatio
         std::string failure;
         try {
             result = Store::incrementMany(db, batch->where, batch->items);
-        } catch (const pg::Error& e) {
+        } catch (const std::exception& e) {
+            // Whatever went wrong, the counter is freed for the next batch.
             failure = e.what();
+            if (failure.empty()) failure = "the increment failed";
         }
         lock.lock();
         batch->result = std::move(result);
