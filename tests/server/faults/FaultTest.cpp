@@ -120,6 +120,9 @@ TEST(FaultTest, AListenerWhoseServerIsKilledGoesOnOnAnotherAndMissesNoValue) {
         backend::Database::getInstance(app.get())->getReference("/settings/fault").getValue();
     ASSERT_TRUE(value.wait(std::chrono::seconds(20)));
     EXPECT_EQ(value.error(), 0) << value.errorMessage();
+    // A server stopped with streams open ends them and exits cleanly.
+    EXPECT_TRUE(backend.stopServer(1));
+    EXPECT_TRUE(backend.stopServer(2));
     ref.removeValueListener(&told);
 }
 

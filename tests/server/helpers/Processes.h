@@ -116,11 +116,13 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    static void terminate(pid_t pid, int signal) {
-        if (pid <= 0) return;
+    // Signals a child and waits for its end; gives its wait status.
+    static int terminate(pid_t pid, int signal) {
+        if (pid <= 0) return 0;
         ::kill(pid, signal);
         int status = 0;
         ::waitpid(pid, &status, 0);
+        return status;
     }
 
 private:

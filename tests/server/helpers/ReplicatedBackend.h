@@ -98,6 +98,12 @@ public:
         Processes::terminate(servers_.at(server).pid, SIGKILL);
         servers_[server].pid = -1;
     }
+    // Stops a server as its operator would (SIGTERM); true when it exited cleanly.
+    bool stopServer(size_t server) {
+        int status = Processes::terminate(servers_.at(server).pid, SIGTERM);
+        servers_[server].pid = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
     // Starts a killed server again at its address.
     void restartServer(size_t server) { runServer(server, servers_.at(server).port); }
 
