@@ -47,6 +47,11 @@ bool EventStream::isOpen() {
     return !closed_ && !finished_;
 }
 
+bool EventStream::isFinished() {
+    std::lock_guard lock(mutex_);
+    return finished_;
+}
+
 struct StreamAccess {
     static ssize_t read(void* cls, uint64_t, char* buf, size_t max);
     static void free(void* cls);

@@ -32,6 +32,8 @@ public:
     bool send(const std::string& text);
     void close();
     bool isOpen();
+    // True once the connection is gone (after close, when the end was sent).
+    bool isFinished();
 
 private:
     friend struct StreamAccess;

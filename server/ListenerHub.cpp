@@ -35,8 +35,32 @@ struct ListenerHub::Listener {
     std::shared_ptr<EventStream> stream;
     Caller caller;
     backend::QuerySpec query;
-    std::optional<Variant> last;
 };
+
+namespace {
+
+// The listeners of one query read by one reader: read once for all of them, and its value kept
+// here so that a stream that joins is told it without a read.
+struct Watched {
+    Caller caller;
+    backend::QuerySpec query;
+    std::optional<Variant> value;  // what every member was told last
+    bool stale = true;             // to be read again
+    std::vector<std::shared_ptr<ListenerHub::Listener>> members;
+};
+
+std::string watchKey(const Caller& caller, const backend::QuerySpec& q) {
+    return q.path + "\n" + q.orderByChild + "\n" +
+           (q.equalTo ? services::dumpJson(*q.equalTo) : "") + "\n" + caller.uid +
+           (caller.admin ? "\na" : "\n");
+}
+
+std::string valueEvent(const Variant& value) {
+    nlohmann::json body = {{"value", services::toJson(value)}};
+    return sseEvent("value", body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+}  // namespace
 
 ListenerHub::ListenerHub(std::string conninfo, std::chrono::milliseconds keepAlive)
     : conninfo_(std::move(conninfo)), keepAlive_(keepAlive) {
@@ -45,13 +69,17 @@ ListenerHub::ListenerHub(std::string conninfo, std::chrono::milliseconds keepAli
 }
 
 ListenerHub::~ListenerHub() {
+    stop();
+    ::close(wakeFd_);
+}
+
+void ListenerHub::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     wake();
-    thread_.join();
-    ::close(wakeFd_);
+    if (thread_.joinable()) thread_.join();
 }
 
 void ListenerHub::wake() {
@@ -67,6 +95,10 @@ void ListenerHub::add(std::shared_ptr<EventStream> stream, Caller caller,
     l->query = std::move(query);
     {
         std::lock_guard lock(mutex_);
+        if (stopping_) {
+            l->stream->close();
+            return;
+        }
         added_.push_back(std::move(l));
     }
     wake();
@@ -86,62 +118,97 @@ size_t ListenerHub::size() {
     return count_;
 }
 
+size_t ListenerHub::reconnections() {
+    std::lock_guard lock(mutex_);
+    return reconnections_;
+}
+
 void ListenerHub::loop() {
     pthread_setname_np(pthread_self(), "quorb-listen");
+    using Clock = std::chrono::steady_clock;
     std::unique_ptr<pg::Connection> db;
-    std::vector<std::shared_ptr<Listener>> listeners;
-    auto lastKeepAlive = std::chrono::steady_clock::now();
+    std::map<std::string, Watched> watched;
+    auto lastKeepAlive = Clock::now();
+    auto nextConnect = Clock::now();
+    auto nextRetry = Clock::time_point::max();
+    auto backoff = std::chrono::milliseconds(50);
+    bool everConnected = false;
+    // One connection to the primary that LISTENs; when it breaks (the primary stopped or failed
+    // over) the streams stay open, and once it is back every watched value is read again, since
+    // the changes told meanwhile were lost with the connection.
     auto connect = [&] {
         try {
             db = std::make_unique<pg::Connection>(conninfo_);
+            db->exec("SET application_name = 'quorb-listen'");
             db->exec("LISTEN quorb_change");
+            backoff = std::chrono::milliseconds(50);
+            for (auto& [key, w] : watched) w.stale = true;
+            if (everConnected) {
+                std::lock_guard lock(mutex_);
+                ++reconnections_;
+            }
+            everConnected = true;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "quorb-server: listener connection: %s\n", e.what());
             db.reset();
+            nextConnect = Clock::now() + backoff;
+            backoff = std::min<std::chrono::milliseconds>(backoff * 2, std::chrono::seconds(1));
         }
     };
-    connect();
-    // Evaluates the listeners given, once per distinct (query, reader), and sends what changed.
-    auto evaluate = [&](std::vector<std::shared_ptr<Listener>>& which) {
-        if (!db || db->isBroken()) connect();
-        if (!db) return;
-        std::map<std::string, ReadResult> results;
-        for (auto& l : which) {
-            std::string group = l->query.path + "\n" + l->query.orderByChild + "\n" +
-                                (l->query.equalTo ? services::dumpJson(*l->query.equalTo) : "") +
-                                "\n" + l->caller.uid + (l->caller.admin ? "\na" : "\n");
-            auto it = results.find(group);
-            if (it == results.end()) {
-                ReadResult r;
-                try {
-                    r = Store::read(*db, l->caller, l->query);
-                } catch (const std::exception& e) {
-                    r.outcome = Outcome::fail(503, e.what());
-                }
-                it = results.emplace(group, std::move(r)).first;
-            }
-            const ReadResult& r = it->second;
-            if (r.outcome.status == 503) continue;  // looked at again at the next change
-            if (!r.outcome.ok()) {
-                nlohmann::json body = {{"code", r.outcome.code}, {"error", r.outcome.message}};
-                l->stream->send(sseEvent("cancel", body.dump()));
-                l->stream->close();
+    // Reads each stale watched value once and tells its members what changed.
+    auto evaluate = [&] {
+        nextRetry = Clock::time_point::max();
+        for (auto it = watched.begin(); it != watched.end();) {
+            Watched& w = it->second;
+            if (!w.stale) {
+                ++it;
                 continue;
             }
-            if (l->last && *l->last == r.value) continue;
-            l->last = r.value;
-            nlohmann::json body = {{"value", services::toJson(r.value)}};
-            l->stream->send(sseEvent(
-                "value", body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+            if (!db) {
+                ++it;
+                continue;
+            }
+            ReadResult r;
+            try {
+                r = Store::read(*db, w.caller, w.query);
+            } catch (const std::exception& e) {
+                r.outcome = Outcome::fail(503, e.what());
+            }
+            if (r.outcome.status == 503) {
+                // Tried again soon, or after the reconnection when the connection broke.
+                if (db->isBroken()) db.reset();
+                nextRetry = Clock::now() + std::chrono::milliseconds(200);
+                ++it;
+                continue;
+            }
+            w.stale = false;
+            if (!r.outcome.ok()) {
+                nlohmann::json body = {{"code", r.outcome.code}, {"error", r.outcome.message}};
+                for (auto& l : w.members) {
+                    l->stream->send(sseEvent("cancel", body.dump()));
+                    l->stream->close();
+                }
+                it = watched.erase(it);
+                continue;
+            }
+            if (!w.value || *w.value != r.value) {
+                w.value = std::move(r.value);
+                std::string event = valueEvent(*w.value);
+                for (auto& l : w.members) l->stream->send(event);
+            }
+            ++it;
         }
     };
     while (true) {
-        auto now = std::chrono::steady_clock::now();
-        auto wait = keepAlive_ - (now - lastKeepAlive);
+        auto now = Clock::now();
+        if (!db && now >= nextConnect) connect();
+        now = Clock::now();
+        auto wake = std::min({lastKeepAlive + keepAlive_, db ? nextRetry : nextConnect,
+                              now + std::chrono::seconds(1)});
         int timeout = static_cast<int>(std::max<int64_t>(
-            0, std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()));
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count()));
         pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {db ? PQsocket(db->raw()) : -1, POLLIN, 0}};
-        ::poll(fds, db ? 2 : 1, db ? timeout : std::min(timeout, 1000));
+        ::poll(fds, db ? 2 : 1, timeout);
         uint64_t drained;
         [[maybe_unused]] auto n = ::read(wakeFd_, &drained, sizeof drained);
 
@@ -154,35 +221,65 @@ void ListenerHub::loop() {
             paths.swap(changed_);
         }
         if (db) {
-            PQconsumeInput(db->raw());
-            while (PGnotify* note = PQnotifies(db->raw())) {
-                paths.emplace_back(note->extra);
-                PQfreemem(note);
-            }
-        }
-        evaluate(added);
-        listeners.insert(listeners.end(), added.begin(), added.end());
-        if (!paths.empty()) {
-            std::vector<std::shared_ptr<Listener>> touched;
-            for (auto& l : listeners) {
-                for (const auto& p : paths) {
-                    if (overlaps(p, l->query.path)) {
-                        touched.push_back(l);
-                        break;
-                    }
+            if (PQconsumeInput(db->raw()) == 0 || db->isBroken()) {
+                std::fprintf(stderr, "quorb-server: the listener connection broke: %s",
+                             PQerrorMessage(db->raw()));
+                db.reset();
+                nextConnect = Clock::now();
+            } else {
+                while (PGnotify* note = PQnotifies(db->raw())) {
+                    paths.emplace_back(note->extra);
+                    PQfreemem(note);
                 }
             }
-            evaluate(touched);
         }
-        if (std::chrono::steady_clock::now() - lastKeepAlive >= keepAlive_) {
-            lastKeepAlive = std::chrono::steady_clock::now();
-            for (auto& l : listeners) l->stream->send(": keep-alive\n\n");
+        for (auto& l : added) {
+            Watched& w = watched[watchKey(l->caller, l->query)];
+            if (w.members.empty() && !w.value) {
+                w.caller = l->caller;
+                w.query = l->query;
+            }
+            w.members.push_back(l);
+            if (w.value) l->stream->send(valueEvent(*w.value));
         }
-        std::erase_if(listeners, [](const auto& l) { return !l->stream->isOpen(); });
+        for (auto& [key, w] : watched) {
+            if (w.stale) continue;
+            for (const auto& p : paths) {
+                if (overlaps(p, w.query.path)) {
+                    w.stale = true;
+                    break;
+                }
+            }
+        }
+        evaluate();
+        if (Clock::now() - lastKeepAlive >= keepAlive_) {
+            lastKeepAlive = Clock::now();
+            for (auto& [key, w] : watched) {
+                for (auto& l : w.members) l->stream->send(": keep-alive\n\n");
+            }
+        }
+        size_t count = 0;
+        for (auto it = watched.begin(); it != watched.end();) {
+            std::erase_if(it->second.members, [](const auto& l) { return !l->stream->isOpen(); });
+            count += it->second.members.size();
+            it = it->second.members.empty() ? watched.erase(it) : std::next(it);
+        }
         std::lock_guard lock(mutex_);
-        count_ = listeners.size();
+        count_ = count;
     }
-    for (auto& l : listeners) l->stream->close();
+    std::vector<std::shared_ptr<Listener>> all;
+    {
+        std::lock_guard lock(mutex_);
+        all.swap(added_);
+    }
+    for (auto& [key, w] : watched) all.insert(all.end(), w.members.begin(), w.members.end());
+    for (auto& l : all) l->stream->close();
+    auto deadline = Clock::now() + std::chrono::seconds(2);
+    for (auto& l : all) {
+        while (!l->stream->isFinished() && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
 }
 
 }  // namespace quorb::server

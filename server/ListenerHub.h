@@ -14,23 +14,33 @@
 
 namespace quorb::server {
 
-// The open listener streams of one server. One thread, with a database connection of its own,
-// tells each new stream its current value, then every change: of writes made through this
-// server (told by `changed`) and of the catalogue's nodes written through any server (told by
-// PostgreSQL's NOTIFY). A value equal to the last one sent is not sent again; changes that come close
-// together may be told as one, the latest value. Idle streams get
+// The open listener streams of one server. One thread, with one connection to the primary that
+// LISTENs, keeps the value of each watched query (per reader) in memory, tells each new stream
+// its current value, then every change to all the streams watching it: of writes made through
+// this server (told by `changed`) and of the catalogue's nodes written through any server (told
+// by PostgreSQL's NOTIFY). A value equal to the last one sent is not sent again; changes that
+// come close together may be told as one, the latest value. When the connection breaks the
+// streams stay open; once it is made again every watched value is read again. Idle streams get
 // a keep-alive comment now and then, which is also how a client that went away is found.
 class ListenerHub {
 public:
     ListenerHub(std::string conninfo, std::chrono::milliseconds keepAlive);
     ~ListenerHub();
 
+    // Closes every stream and waits (a little) for their connections to end, so that the HTTP
+    // server may stop: it must not stop while a stream's connection is parked. Streams added
+    // after this are closed at once.
+    void stop();
+
     void add(std::shared_ptr<EventStream> stream, Caller caller, backend::QuerySpec query);
     void changed(const std::vector<std::string>& paths);
     size_t size();
+    // How many times the connection to the primary was made again after it broke.
+    size_t reconnections();
+
+    struct Listener;
 
 private:
-    struct Listener;
     void loop();
     void wake();
 
@@ -43,6 +53,7 @@ private:
     std::vector<std::string> changed_;
     bool stopping_ = false;
     size_t count_ = 0;
+    size_t reconnections_ = 0;
 
     std::thread thread_;
 };

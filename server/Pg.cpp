@@ -79,6 +79,17 @@ void Connection::execScript(const std::string& sql) {
 
 bool Connection::isBroken() const { return PQstatus(conn_.get()) != CONNECTION_OK; }
 
+bool Connection::checkAlive() {
+    if (isBroken()) return false;
+    // A server that stops sends its last words (a FATAL message) before it closes the socket:
+    // the first read takes the message (parsed, as a notice, by PQisBusy), the second the end.
+    for (int read = 0; read < 2; ++read) {
+        if (PQconsumeInput(conn_.get()) == 0) return false;
+        PQisBusy(conn_.get());
+    }
+    return !isBroken();
+}
+
 std::string textArray(const std::vector<std::string>& values) {
     std::string out = "{";
     for (size_t i = 0; i < values.size(); ++i) {

@@ -53,6 +53,9 @@ public:
     void execScript(const std::string& sql);
 
     bool isBroken() const;
+    // Reads what the server sent meanwhile, without waiting: a connection the server closed
+    // (it stopped, or failed over) is found broken here, before a statement is sent on it.
+    bool checkAlive();
     PGconn* raw() { return conn_.get(); }
 
 private:

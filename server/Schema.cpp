@@ -82,12 +82,14 @@ END $$;
 CREATE OR REPLACE FUNCTION quorb_write(p_record text, p_parent text, p_keys text[], p_value jsonb,
   p_caller text, p_admin boolean, p_if_match text, p_notify boolean)
 RETURNS TABLE(status int, message text) LANGUAGE plpgsql AS $$
-DECLARE old jsonb; new jsonb; present boolean; cname text;
+DECLARE old jsonb; new jsonb; present boolean; cname text; seen jsonb;
 BEGIN
   SELECT r.value INTO old FROM quorb_record r WHERE r.path = p_record FOR UPDATE;
   present := FOUND;
+  seen := old;
+  IF present THEN seen := quorb_counted(p_record, old); END IF;
   IF p_if_match IS NOT NULL AND
-     md5(coalesce((old #> p_keys)::text, 'null')) IS DISTINCT FROM p_if_match THEN
+     md5(coalesce((seen #> p_keys)::text, 'null')) IS DISTINCT FROM p_if_match THEN
     RETURN QUERY SELECT 412, 'the node changed since the revision given in If-Match'::text;
     RETURN;
   END IF;
@@ -118,6 +120,13 @@ BEGIN
       RETURN QUERY SELECT 403, 'only an administrator may write here'::text; RETURN;
     END IF;
   END IF;
+  -- What was counted goes with its counter: a write that sets a counter (anything but a tag's
+  -- owner, whose counters are kept) starts it afresh, and a counter that is gone (its record or
+  -- link removed) is not there to count.
+  DELETE FROM quorb_counter q WHERE q.record = p_record AND (new IS NULL OR
+    quorb_whole(new #> q.keys) IS NULL OR
+    ((p_admin OR p_parent <> '/tags') AND (coalesce(array_length(p_keys, 1), 0) = 0
+      OR q.keys[1:array_length(p_keys, 1)] = p_keys)));
   IF new IS NULL THEN
     IF present THEN DELETE FROM quorb_record WHERE path = p_record; END IF;
   ELSIF present THEN
@@ -136,33 +145,67 @@ EXCEPTION WHEN unique_violation THEN
   END IF;
 END $$;
 
--- Adds one to the whole number (or numeric text) at keys. With a key, an increment that was
--- already counted gives its first result again instead of counting twice; the record's row
--- lock orders increments of one counter, and so the retries of one key.
-CREATE OR REPLACE FUNCTION quorb_increment(p_record text, p_keys text[], p_key text,
-  p_notify boolean)
-RETURNS TABLE(status int, message text, value jsonb) LANGUAGE plpgsql AS $$
-DECLARE old jsonb; cur jsonb; prev jsonb; n numeric;
+-- What was counted on a record since its row was written: one narrow row per counter, so that
+-- a view of a tag rewrites this row only, never the tag's row and its indexes. A counter's value
+-- is the number in the record's row plus n.
+CREATE TABLE IF NOT EXISTS quorb_counter(
+  record text COLLATE "C" NOT NULL, keys text[] NOT NULL, n bigint NOT NULL DEFAULT 0,
+  PRIMARY KEY (record, keys));
+
+-- A whole number held as a number or as a numeric text; NULL otherwise.
+CREATE OR REPLACE FUNCTION quorb_whole(v jsonb) RETURNS numeric
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN jsonb_typeof(v) = 'number' THEN trunc(v::numeric)
+              WHEN jsonb_typeof(v) = 'string' AND (v #>> '{}') ~ '^[+-]?[0-9]{1,18}$'
+                THEN (v #>> '{}')::numeric END
+$$;
+
+-- A record's row as readers see it: with what was counted since added to its counters.
+CREATE OR REPLACE FUNCTION quorb_counted(p_record text, doc jsonb) RETURNS jsonb
+LANGUAGE plpgsql STABLE AS $$
+DECLARE c record; base numeric;
 BEGIN
-  SELECT r.value INTO old FROM quorb_record r WHERE r.path = p_record FOR UPDATE;
-  IF p_key IS NOT NULL THEN
-    SELECT i.result INTO prev FROM quorb_increment i WHERE i.key = p_key;
-    IF FOUND THEN RETURN QUERY SELECT 200, 'counted before'::text, prev; RETURN; END IF;
-  END IF;
-  cur := old #> p_keys;
-  IF jsonb_typeof(cur) = 'number' THEN
-    n := trunc(cur::numeric) + 1;
-  ELSIF jsonb_typeof(cur) = 'string' AND (cur #>> '{}') ~ '^[+-]?[0-9]{1,18}$' THEN
-    n := (cur #>> '{}')::numeric + 1;
-  ELSE
+  FOR c IN SELECT q.keys, q.n FROM quorb_counter q WHERE q.record = p_record AND q.n <> 0 LOOP
+    base := quorb_whole(doc #> c.keys);
+    IF base IS NOT NULL THEN doc := jsonb_set(doc, c.keys, to_jsonb(base + c.n)); END IF;
+  END LOOP;
+  RETURN doc;
+END $$;
+
+-- Adds one to the whole number (or numeric text) at keys for each of p_items, in one statement:
+-- the increments of one counter that a server merged. An item is an idempotency key or NULL; an
+-- item whose key was already counted gives its first result again instead of counting twice.
+-- The counter's row lock orders the increments of one counter, and so the retries of one key.
+-- Gives each item's result, in order.
+CREATE OR REPLACE FUNCTION quorb_increment_many(p_record text, p_keys text[], p_items text[],
+  p_notify boolean)
+RETURNS TABLE(status int, message text, results jsonb) LANGUAGE plpgsql AS $$
+DECLARE base numeric; counted bigint; k text; prev jsonb; added int := 0;
+  answers jsonb := '[]'::jsonb;
+BEGIN
+  INSERT INTO quorb_counter(record, keys) VALUES (p_record, p_keys) ON CONFLICT DO NOTHING;
+  SELECT q.n INTO counted FROM quorb_counter q WHERE q.record = p_record AND q.keys = p_keys
+    FOR UPDATE;
+  SELECT quorb_whole(r.value #> p_keys) INTO base FROM quorb_record r WHERE r.path = p_record;
+  IF base IS NULL THEN
+    DELETE FROM quorb_counter q WHERE q.record = p_record AND q.keys = p_keys AND q.n = 0;
     RETURN QUERY SELECT 409, 'the node holds no whole number'::text, NULL::jsonb; RETURN;
   END IF;
-  UPDATE quorb_record SET value = quorb_set_in(old, p_keys, to_jsonb(n)) WHERE path = p_record;
-  IF p_key IS NOT NULL THEN
-    INSERT INTO quorb_increment(key, result) VALUES (p_key, to_jsonb(n));
+  FOREACH k IN ARRAY p_items LOOP
+    prev := NULL;
+    IF k IS NOT NULL THEN SELECT i.result INTO prev FROM quorb_increment i WHERE i.key = k; END IF;
+    IF prev IS NULL THEN
+      added := added + 1;
+      prev := to_jsonb(base + counted + added);
+      IF k IS NOT NULL THEN INSERT INTO quorb_increment(key, result) VALUES (k, prev); END IF;
+    END IF;
+    answers := answers || jsonb_build_array(prev);
+  END LOOP;
+  IF added > 0 THEN
+    UPDATE quorb_counter q SET n = q.n + added WHERE q.record = p_record AND q.keys = p_keys;
+    IF p_notify THEN PERFORM pg_notify('quorb_change', p_record); END IF;
   END IF;
-  IF p_notify THEN PERFORM pg_notify('quorb_change', p_record); END IF;
-  RETURN QUERY SELECT 200, ''::text, to_jsonb(n);
+  RETURN QUERY SELECT 200, CASE WHEN added > 0 THEN '' ELSE 'counted before' END, answers;
 END $$;
 
 SELECT pg_advisory_unlock(7321);

@@ -107,16 +107,49 @@ Service::Service(ServiceOptions options) : options_(std::move(options)) {}
 
 Service::~Service() { hub_.reset(); }
 
-pg::Connection& Service::db() {
-    // Each of the HTTP server's threads keeps a connection of its own.
-    thread_local std::unique_ptr<pg::Connection> connection;
-    thread_local std::string conninfo;
-    if (!connection || connection->isBroken() || conninfo != options_.conninfo) {
+namespace {
+// Each of the HTTP server's threads keeps a connection of its own to each database; one that
+// the database closed is opened again (to the new primary after a failover).
+pg::Connection& threadConnection(std::unique_ptr<pg::Connection>& connection, std::string& conninfo,
+                                 const std::string& wanted) {
+    if (!connection || !connection->checkAlive() || conninfo != wanted) {
         connection.reset();
-        connection = std::make_unique<pg::Connection>(options_.conninfo);
-        conninfo = options_.conninfo;
+        connection = std::make_unique<pg::Connection>(wanted);
+        conninfo = wanted;
     }
     return *connection;
+}
+}  // namespace
+
+pg::Connection& Service::db() {
+    thread_local std::unique_ptr<pg::Connection> connection;
+    thread_local std::string conninfo;
+    return threadConnection(connection, conninfo, options_.conninfo);
+}
+
+pg::Connection& Service::readDb() {
+    if (options_.readConninfo.empty()) return db();
+    thread_local std::unique_ptr<pg::Connection> connection;
+    thread_local std::string conninfo;
+    return threadConnection(connection, conninfo, options_.readConninfo);
+}
+
+void Service::wrote(const Caller& caller) {
+    if (options_.readConninfo.empty()) return;
+    auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(writersMutex_);
+    if (writers_.size() > 100000) {
+        std::erase_if(writers_, [&](const auto& w) { return now - w.second > options_.ownWrites; });
+    }
+    writers_[caller.uid] = now;
+}
+
+bool Service::wroteRecently(const Caller& caller) {
+    if (!caller.signedIn()) return false;
+    std::lock_guard lock(writersMutex_);
+    auto it = writers_.find(caller.uid);
+    return it != writers_.end() &&
+           std::chrono::steady_clock::now() - it->second <= options_.ownWrites;
 }
 
 void Service::prepare() {
@@ -171,7 +204,12 @@ Response Service::healthz() {
     } catch (const std::exception& e) {
         return error(503, toInt(ErrorCode::Unavailable), e.what());
     }
-    return jsonResponse(200, {{"status", "ok"}, {"listeners", hub_->size()}});
+    auto [statements, increments] = counters_.totals();
+    return jsonResponse(200, {{"status", "ok"},
+                              {"listeners", hub_->size()},
+                              {"listenerReconnections", hub_->reconnections()},
+                              {"incrementStatements", statements},
+                              {"increments", increments}});
 }
 
 Response Service::database(const Request& request, const std::string& path) {
@@ -195,7 +233,23 @@ Response Service::database(const Request& request, const std::string& path) {
                 return badRequest("equalTo takes a JSON value (a quoted text for texts)");
             }
         }
-        ReadResult r = Store::read(db(), *who, q);
+        // Tags are read from the standby, but by someone who just wrote; a read that finds its
+        // connection broken is tried once more on a new one (to the other host when one is down).
+        bool standby = locate(q.path).area == Area::Tags && !wroteRecently(*who);
+        ReadResult r;
+        try {
+            pg::Connection& c = standby ? readDb() : db();
+            try {
+                r = Store::read(c, *who, q);
+            } catch (const pg::Error&) {
+                if (!c.isBroken()) throw;
+                r = Store::read(standby ? readDb() : db(), *who, q);
+            }
+        } catch (const pg::Error&) {
+            if (!standby) throw;
+            // The standby cannot be reached: the primary answers.
+            r = Store::read(db(), *who, q);
+        }
         if (!r.outcome.ok()) return error(r.outcome);
         json body = {{"value", services::toJson(r.value)}};
         if (!r.revision.empty()) body["revision"] = r.revision;
@@ -224,6 +278,7 @@ Response Service::database(const Request& request, const std::string& path) {
         if (m.size() >= 2 && m.front() == '"' && m.back() == '"') m = m.substr(1, m.size() - 2);
         ifMatch = m;
     }
+    wrote(*who);
     Outcome o = Store::write(db(), *who, target, value, ifMatch, written);
     if (!o.ok()) return error(o);
     hub_->changed(written);
@@ -239,13 +294,16 @@ Response Service::increment(const Request& request, const std::string& path) {
     Response refusal;
     auto who = caller(request, refusal);
     if (!who) return refusal;
-    Variant result;
-    std::vector<std::string> written;
-    Outcome o = Store::increment(db(), *who, backend::path::normalize(path),
-                                 request.header("idempotency-key"), result, written);
+    Location where;
+    std::optional<std::string> key;
+    Outcome o = Store::checkIncrement(*who, backend::path::normalize(path),
+                                      request.header("idempotency-key"), where, key);
     if (!o.ok()) return error(o);
-    hub_->changed(written);
-    return jsonResponse(200, {{"value", services::toJson(result)}});
+    wrote(*who);
+    CounterMerger::Answer answer = counters_.increment(db(), where, key);
+    if (!answer.outcome.ok()) return error(answer.outcome);
+    if (answer.counted) hub_->changed({where.record});
+    return jsonResponse(200, {{"value", services::toJson(answer.value)}});
 }
 
 Response Service::listen(const Request& request, const std::string& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/HttpServer.h"
+#include "server/Counters.h"
 #include "server/ListenerHub.h"
 #include "server/Pg.h"
 #include "server/Tokens.h"
@@ -8,8 +9,10 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 namespace quorb::services {
 class LocalIdentityProvider;
@@ -18,7 +21,13 @@ class LocalIdentityProvider;
 namespace quorb::server {
 
 struct ServiceOptions {
+    // The primary: every write, and the reads that are not tags'. Several hosts with
+    // target_session_attrs=read-write find the primary after a failover.
     std::string conninfo;
+    // Where tags are read (a standby; empty: the primary), but for a caller who wrote through
+    // this server within `ownWrites`, who reads the primary and so sees their own write.
+    std::string readConninfo;
+    std::chrono::milliseconds ownWrites{2000};
     // Where the local identity provider keeps its accounts and tokens (its auth.sqlite).
     std::filesystem::path identityDir;
     // The address clients reach this server at; download addresses of stored objects start
@@ -43,9 +52,16 @@ public:
     Response handle(const Request& request);
     void setPublicUrl(std::string url) { options_.publicUrl = std::move(url); }
     ListenerHub& hub() { return *hub_; }
+    // Before the HTTP server stops: ends every listener stream.
+    void closeStreams() {
+        if (hub_) hub_->stop();
+    }
 
 private:
     pg::Connection& db();
+    pg::Connection& readDb();
+    void wrote(const Caller& caller);
+    bool wroteRecently(const Caller& caller);
     std::optional<Caller> caller(const Request& request, Response& refusal);
 
     Response database(const Request& request, const std::string& path);
@@ -65,6 +81,9 @@ private:
     std::unique_ptr<Tokens> tokens_;
     std::unique_ptr<services::LocalIdentityProvider> identity_;
     std::unique_ptr<ListenerHub> hub_;
+    CounterMerger counters_;
+    std::mutex writersMutex_;
+    std::unordered_map<std::string, std::chrono::steady_clock::time_point> writers_;
 };
 
 }  // namespace quorb::server

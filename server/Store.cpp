@@ -131,7 +131,9 @@ ReadResult Store::read(pg::Connection& db, const Caller& caller, const QuerySpec
     Location loc = locate(q.path);
     if (q.equalTo) {
         std::string sql =
-            std::string("SELECT path, value FROM quorb_record WHERE parent = $1 AND ") +
+            std::string(
+                "SELECT path, quorb_counted(path, value) FROM quorb_record WHERE parent = "
+                "$1 AND ") +
             indexedExpression(loc.path, q.orderByChild) + " = $2::jsonb";
         auto rows = db.exec(sql, {loc.path, dumpJson(*q.equalTo)});
         Variant out;
@@ -145,9 +147,10 @@ ReadResult Store::read(pg::Connection& db, const Caller& caller, const QuerySpec
     }
     if (loc.container) {
         auto [from, to] = subtreeRange(loc.path);
-        auto rows =
-            db.exec("SELECT path, parent, value FROM quorb_record WHERE path >= $1 AND path < $2",
-                    {from, to});
+        auto rows = db.exec(
+            "SELECT path, parent, quorb_counted(path, value) FROM quorb_record WHERE path "
+            ">= $1 AND path < $2",
+            {from, to});
         Variant out;
         size_t depth = backend::path::split(loc.path).size();
         for (int i = 0; i < rows.rows(); ++i) {
@@ -159,8 +162,8 @@ ReadResult Store::read(pg::Connection& db, const Caller& caller, const QuerySpec
         return r;
     }
     auto rows = db.exec(
-        "SELECT value, md5(coalesce((value #> $2::text[])::text, 'null')) FROM quorb_record "
-        "WHERE path = $1",
+        "SELECT v, md5(coalesce((v #> $2::text[])::text, 'null')) FROM (SELECT "
+        "quorb_counted(path, value) AS v FROM quorb_record WHERE path = $1) AS r",
         {loc.record, pg::textArray(loc.keys)});
     if (rows.rows() == 0) {
         r.revision = "37a6259cc0c1dae299a7866489dff0bd";  // md5("null"): no node
@@ -197,6 +200,7 @@ Outcome Store::write(pg::Connection& db, const Caller& caller, const std::string
         db.exec("BEGIN");
         try {
             db.exec("DELETE FROM quorb_record WHERE path >= $1 AND path < $2", {from, to});
+            db.exec("DELETE FROM quorb_counter WHERE record >= $1 AND record < $2", {from, to});
             insertRecords(db, rows);
             db.exec("SELECT pg_notify('quorb_change', $1)", {loc.path});
             db.exec("COMMIT");
@@ -233,9 +237,9 @@ Outcome Store::write(pg::Connection& db, const Caller& caller, const std::string
     return {};
 }
 
-Outcome Store::increment(pg::Connection& db, const Caller& caller, const std::string& path,
-                         const std::string& idempotencyKey, Variant& result,
-                         std::vector<std::string>& written) {
+Outcome Store::checkIncrement(const Caller& caller, const std::string& path,
+                              const std::string& idempotencyKey, Location& where,
+                              std::optional<std::string>& key) {
     if (auto why = backend::path::validatePath(path); !why.empty()) return Outcome::fail(400, why);
     if (!caller.signedIn()) return Outcome::fail(401, "sign in to count");
     Location loc = locate(path);
@@ -249,19 +253,37 @@ Outcome Store::increment(pg::Connection& db, const Caller& caller, const std::st
         }
     }
     if (idempotencyKey.size() > 200) return Outcome::fail(400, "the idempotency key is too long");
-    std::optional<std::string> key;
+    key.reset();
     if (!idempotencyKey.empty()) key = caller.uid + ":" + loc.path + ":" + idempotencyKey;
+    where = std::move(loc);
+    return {};
+}
+
+IncrementResult Store::incrementMany(pg::Connection& db, const Location& where,
+                                     const std::vector<std::optional<std::string>>& items) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& item : items) list.push_back(item ? nlohmann::json(*item) : nullptr);
     auto rows = db.exec(
-        "SELECT status, message, value FROM quorb_increment($1, $2::text[], $3, $4)",
-        {loc.record, pg::textArray(loc.keys), key, notifiesOtherServers(loc) ? "true" : "false"});
+        "SELECT status, message, results FROM quorb_increment_many($1, $2::text[], "
+        "ARRAY(SELECT jsonb_array_elements_text($3::jsonb)), $4::boolean)",
+        {where.record, pg::textArray(where.keys), list.dump(),
+         notifiesOtherServers(where) ? "true" : "false"});
+    IncrementResult r;
     int status = static_cast<int>(rows.int64(0, 0));
     if (status == 409) {
-        return Outcome{409, toInt(ErrorCode::TransactionAborted), rows.text(0, 1)};
+        r.outcome = Outcome{409, toInt(ErrorCode::TransactionAborted), rows.text(0, 1)};
+        return r;
     }
-    if (status != 200) return Outcome::fail(status, rows.text(0, 1));
-    result = parseJson(rows.text(0, 2));
-    if (rows.text(0, 1).empty()) written.push_back(loc.record);
-    return {};
+    if (status != 200) {
+        r.outcome = Outcome::fail(status, rows.text(0, 1));
+        return r;
+    }
+    r.counted = rows.text(0, 1).empty();
+    for (const auto& v : nlohmann::json::parse(rows.text(0, 2))) {
+        r.values.push_back(services::fromJson(v));
+    }
+    if (r.values.size() != items.size()) r.outcome = Outcome::fail(500, "a short answer");
+    return r;
 }
 
 void Store::writeSeed(pg::Connection& db,
@@ -281,6 +303,7 @@ void Store::writeSeed(pg::Connection& db,
     db.exec("BEGIN");
     try {
         db.exec("DELETE FROM quorb_record");
+        db.exec("DELETE FROM quorb_counter");
         insertRecords(db, rows);
         db.exec("COMMIT");
     } catch (...) {

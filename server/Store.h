@@ -22,6 +22,13 @@ struct Outcome {
     static Outcome fail(int status, std::string message);
 };
 
+// The answers of one statement that counted several increments of one counter.
+struct IncrementResult {
+    Outcome outcome;
+    std::vector<backend::Variant> values;  // each increment's result, in order
+    bool counted = false;                  // false when every one had been counted before
+};
+
 struct ReadResult {
     Outcome outcome;
     backend::Variant value;
@@ -42,9 +49,15 @@ public:
     static Outcome write(pg::Connection& db, const Caller& caller, const std::string& path,
                          const backend::Variant& value, const std::optional<std::string>& ifMatch,
                          std::vector<std::string>& written);
-    static Outcome increment(pg::Connection& db, const Caller& caller, const std::string& path,
-                             const std::string& idempotencyKey, backend::Variant& result,
-                             std::vector<std::string>& written);
+    // The rules of an increment: gives the counter's location and the key that makes a retry
+    // count once (the caller's, the path's and the client's key; none without a client key).
+    static Outcome checkIncrement(const Caller& caller, const std::string& path,
+                                  const std::string& idempotencyKey, Location& where,
+                                  std::optional<std::string>& key);
+    // Adds one for each item (an idempotency key or none) to the counter at `where`, checked by
+    // checkIncrement, in one statement.
+    static IncrementResult incrementMany(pg::Connection& db, const Location& where,
+                                         const std::vector<std::optional<std::string>>& items);
 
     // Removes every record and writes the tree (administration: seeding a new database).
     static void writeSeed(pg::Connection& db,

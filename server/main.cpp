@@ -21,7 +21,13 @@ namespace {
 
 const char* kUsage = R"(usage: quorb-server [options]
   --listen HOST:PORT     where to listen (default 127.0.0.1:8787; port 0 picks a free one)
-  --database CONNINFO    the PostgreSQL connection (default: $QUORB_DATABASE, else dbname=quorb)
+  --database CONNINFO    the PostgreSQL primary (default: $QUORB_DATABASE, else dbname=quorb);
+                         with several hosts and target_session_attrs=read-write, the primary
+                         is found again after a failover
+  --read-database CONNINFO  where tags are read (a standby, say with host=STANDBY,PRIMARY and
+                         target_session_attrs=prefer-standby); default: the primary
+  --own-writes-ms MS     how long a caller's own reads of tags go to the primary after their
+                         write through this server (default 2000)
   --identity-dir DIR     the local identity provider's folder (default: the app's data folder)
   --public-url URL       the address clients use (default http://HOST:PORT)
   --admin PROVIDER:ID    an administrator's account, e.g. google.com:admin (repeatable)
@@ -72,6 +78,10 @@ int main(int argc, char** argv) {
             http.port = static_cast<uint16_t>(std::atoi(v.c_str() + colon + 1));
         } else if (arg == "--database") {
             options.conninfo = value();
+        } else if (arg == "--read-database") {
+            options.readConninfo = value();
+        } else if (arg == "--own-writes-ms") {
+            options.ownWrites = std::chrono::milliseconds(std::max(0, std::atoi(value().c_str())));
         } else if (arg == "--identity-dir") {
             options.identityDir = value();
         } else if (arg == "--public-url") {
@@ -153,6 +163,7 @@ int main(int argc, char** argv) {
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    service->closeStreams();
     httpServer->stop();
     service.reset();
     return 0;

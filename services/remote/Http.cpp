@@ -76,6 +76,7 @@ HttpResponse perform(const HttpRequest& request) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     } else {
         response.error = curl_easy_strerror(result);
+        response.notSent = result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_HOST;
     }
     curl_slist_free_all(headers);
     return response;

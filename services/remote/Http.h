@@ -16,7 +16,8 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    long status = 0;  // 0 when no answer came (the message is in `error`)
+    long status = 0;       // 0 when no answer came (the message is in `error`)
+    bool notSent = false;  // no connection was made: the request never reached a server
     std::string body;
     std::string error;
     std::map<std::string, std::string> headers;  // names in lower case

@@ -33,10 +33,7 @@ backend::Future<backend::User> RemoteAuth::signInWithCredential(
                       {"token", credential.token()},
                       {"secret", credential.secret()}}
                      .dump();
-        HttpResponse answer = perform([&] {
-            r.url = session_->baseUrl() + "/v1/auth/signin";
-            return r;
-        }());
+        HttpResponse answer = session_->send(r, "/v1/auth/signin");
         if (answer.status != 200) {
             auto e = errorOf(answer);
             promise.fail(e.code, e.message);
@@ -63,10 +60,9 @@ void RemoteAuth::signOut() {
     worker_->post([this, refreshToken] {
         HttpRequest r;
         r.method = "POST";
-        r.url = session_->baseUrl() + "/v1/auth/signout";
         r.headers = {"Content-Type: application/json"};
         r.body = json{{"refreshToken", refreshToken}}.dump();
-        perform(r);  // the session is over here either way
+        session_->send(r, "/v1/auth/signout");  // the session is over here either way
     });
     reportState();
 }

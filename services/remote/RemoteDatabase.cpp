@@ -67,6 +67,7 @@ struct RemoteDatabase::Listener {
     // Stream thread only:
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
+    std::string server;  // where the stream was opened
     std::string buffer, event, data, errorBody;
     long status = 0;
     std::optional<Variant> last;
@@ -386,8 +387,9 @@ void RemoteDatabase::streamLoop() {
             l->status = 0;
             l->buffer.clear();
             l->errorBody.clear();
-            std::string url = session_->baseUrl() + "/v1/listen" + encodePath(l->spec.path) +
-                              queryString(l->spec);
+            l->server = session_->baseUrl();
+            std::string url =
+                l->server + "/v1/listen" + encodePath(l->spec.path) + queryString(l->spec);
             curl_easy_setopt(l->easy, CURLOPT_URL, url.c_str());
             l->headers = curl_slist_append(nullptr, "Accept: text/event-stream");
             if (auto token = session_->accessToken(); !token.empty()) {
@@ -430,10 +432,14 @@ void RemoteDatabase::streamLoop() {
                         l->target->OnCancelled(e.code, e.message);
                     }
                 } else {
-                    // Broken or ended: open again after 0.1 s, 0.2 s, ... up to 5 s.
+                    // Broken or ended: the server is likely gone (stopped, restarted), so the
+                    // stream opens again on the next one, at once the first time, then after
+                    // 0.1 s, 0.2 s, ... up to 5 s. It starts with the current value.
+                    session_->serverFailed(l->server);
                     int shift = std::min(l->failures++, 6);
-                    l->openAt = std::chrono::steady_clock::now() +
-                                std::chrono::milliseconds(std::min(5000, 100 << shift));
+                    l->openAt =
+                        std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(shift == 0 ? 0 : std::min(5000, 50 << shift));
                 }
             }
         }

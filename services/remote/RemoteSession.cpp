@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -44,9 +45,21 @@ RemoteError errorOf(const HttpResponse& response) {
             "quorb-server answered " + std::to_string(response.status)};
 }
 
-RemoteSession::RemoteSession(std::string baseUrl, std::filesystem::path dataDir)
-    : baseUrl_(std::move(baseUrl)) {
-    while (!baseUrl_.empty() && baseUrl_.back() == '/') baseUrl_.pop_back();
+RemoteSession::RemoteSession(std::string servers, std::filesystem::path dataDir)
+    : baseUrl_(std::move(servers)) {
+    size_t start = 0;
+    while (start <= baseUrl_.size()) {
+        size_t comma = baseUrl_.find(',', start);
+        if (comma == std::string::npos) comma = baseUrl_.size();
+        std::string one = baseUrl_.substr(start, comma - start);
+        while (!one.empty() && (one.back() == '/' || one.back() == ' ')) one.pop_back();
+        while (!one.empty() && one.front() == ' ') one.erase(0, 1);
+        if (!one.empty()) servers_.push_back(one);
+        start = comma + 1;
+    }
+    if (servers_.empty()) servers_.push_back("");
+    baseUrl_.clear();
+    for (const auto& one : servers_) baseUrl_ += (baseUrl_.empty() ? "" : ",") + one;
     if (dataDir.empty()) return;
     file_ = dataDir / "remote-session.json";
     std::ifstream in(file_);
@@ -60,8 +73,32 @@ RemoteSession::RemoteSession(std::string baseUrl, std::filesystem::path dataDir)
     }
 }
 
+std::string RemoteSession::baseUrl() const { return servers_[current_.load() % servers_.size()]; }
+
+void RemoteSession::serverFailed(const std::string& server) {
+    size_t at = current_.load();
+    if (servers_[at % servers_.size()] == server) {
+        current_.compare_exchange_strong(at, (at + 1) % servers_.size());
+    }
+}
+
+HttpResponse RemoteSession::send(HttpRequest request, const std::string& path) {
+    bool repeatable =
+        request.method == "GET" || request.method == "PUT" || request.method == "DELETE" ||
+        std::any_of(request.headers.begin(), request.headers.end(),
+                    [](const auto& h) { return h.rfind("Idempotency-Key:", 0) == 0; });
+    HttpResponse response;
+    for (size_t tried = 0; tried < servers_.size(); ++tried) {
+        std::string server = baseUrl();
+        request.url = server + path;
+        response = perform(request);
+        if (response.status != 0 || !(response.notSent || repeatable)) break;
+        serverFailed(server);
+    }
+    return response;
+}
+
 HttpResponse RemoteSession::call(HttpRequest request, const std::string& path) {
-    request.url = baseUrl_ + path;
     std::string token;
     {
         std::lock_guard lock(mutex_);
@@ -70,7 +107,7 @@ HttpResponse RemoteSession::call(HttpRequest request, const std::string& path) {
     auto withToken = [&](const std::string& t) {
         HttpRequest r = request;
         if (!t.empty()) r.headers.push_back("Authorization: Bearer " + t);
-        return perform(r);
+        return send(r, path);
     };
     // A session restored from the data folder has no access token yet: get one first.
     if (token.empty() && user()) {
@@ -118,10 +155,9 @@ bool RemoteSession::refresh(const std::string& staleAccessToken) {
     if (refreshToken.empty()) return false;
     HttpRequest r;
     r.method = "POST";
-    r.url = baseUrl_ + "/v1/auth/refresh";
     r.headers = {"Content-Type: application/json"};
     r.body = json{{"refreshToken", refreshToken}}.dump();
-    HttpResponse answer = perform(r);
+    HttpResponse answer = send(r, "/v1/auth/refresh");
     if (answer.status != 200) {
         if (answer.status == 401) {
             // The session is over (revoked or expired): the person is signed out.

@@ -56,7 +56,8 @@ RemoteStorage::~RemoteStorage() {
 }
 
 std::string RemoteStorage::bucketHost() const {
-    const std::string& url = session_->baseUrl();
+    // The first server's host names the bucket, whichever server is in use.
+    const std::string& url = session_->servers().front();
     auto scheme = url.find("://");
     std::string host = scheme == std::string::npos ? url : url.substr(scheme + 3);
     return host.substr(0, host.find('/'));
@@ -139,17 +140,24 @@ backend::Future<StorageMetadata> RemoteStorage::getMetadata(const std::string& p
 
 std::optional<std::string> RemoteStorage::pathFromUrl(const std::string& url) const {
     std::string encoded;
-    const std::string download = session_->baseUrl() + "/o/";
-    const std::string gs = "gs://" + bucketHost() + "/";
-    if (url.compare(0, download.size(), download) == 0) {
-        encoded = url.substr(download.size());
-        auto query = encoded.find_first_of("?#");
-        if (query != std::string::npos) encoded.resize(query);
-    } else if (url.compare(0, gs.size(), gs) == 0) {
-        encoded = url.substr(gs.size());
-    } else {
-        return std::nullopt;
+    bool found = false;
+    // A download address of any of the servers.
+    for (const auto& server : session_->servers()) {
+        const std::string download = server + "/o/";
+        if (url.compare(0, download.size(), download) == 0) {
+            encoded = url.substr(download.size());
+            auto query = encoded.find_first_of("?#");
+            if (query != std::string::npos) encoded.resize(query);
+            found = true;
+            break;
+        }
     }
+    const std::string gs = "gs://" + bucketHost() + "/";
+    if (!found && url.compare(0, gs.size(), gs) == 0) {
+        encoded = url.substr(gs.size());
+        found = true;
+    }
+    if (!found) return std::nullopt;
     auto decoded = percentDecode(encoded);
     if (!decoded || !EmbeddedStorage::isValidObjectPath(*decoded)) return std::nullopt;
     return decoded;

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <libpq-fe.h>
+
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace quorb;
 using nlohmann::json;
@@ -309,4 +313,103 @@ TEST_F(ServerTest, CatalogueChangesReachListenersOnAnotherServer) {
     ASSERT_EQ(call(admin.accessToken, "PUT", "/v1/db/settings/version", "7").status, 200);
     EXPECT_TRUE(settings.waitFor(backend::Variant(7)));
     ref.removeValueListener(&settings);
+}
+
+namespace {
+// One value of a statement, straight on the test database.
+std::string sqlValue(const std::string& sql) {
+    std::unique_ptr<PGconn, void (*)(PGconn*)> c(
+        PQconnectdb(test::TestBackend::instance().conninfo().c_str()), PQfinish);
+    std::unique_ptr<PGresult, void (*)(PGresult*)> r(PQexec(c.get(), sql.c_str()), PQclear);
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) == 0) return "";
+    return PQgetvalue(r.get(), 0, 0);
+}
+}  // namespace
+
+TEST_F(ServerTest, ConcurrentIncrementsAreCountedOnceEachWithoutRewritingTheTag) {
+    ASSERT_EQ(call(admin.accessToken, "PUT", "/v1/db/tags/C1",
+                   json{{"tag", "counted"},
+                        {"ownerKey", alice.uid},
+                        {"counter", "5"},
+                        {"links", {{"L1", {{"url", "x"}, {"counter", 0}}}}}}
+                       .dump())
+                  .status,
+              200);
+    std::string rowVersion = sqlValue("SELECT xmin FROM quorb_record WHERE path = '/tags/C1'");
+    constexpr int kThreads = 6, kEach = 25;
+    std::mutex m;
+    std::vector<int64_t> values;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i) {
+                auto r = call(bob.accessToken, "POST", "/v1/increment/tags/C1/counter");
+                std::lock_guard lock(m);
+                values.push_back(r.status == 200 ? json::parse(r.body)["value"].get<int64_t>()
+                                                 : -r.status);
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    // Each was given its own value, from 6 to 5 + all of them, and counted once.
+    std::sort(values.begin(), values.end());
+    for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(values[i], 6 + static_cast<int64_t>(i));
+    EXPECT_EQ(value(bob, "/tags/C1/counter"), 5 + kThreads * kEach);
+    EXPECT_EQ(value(bob, "/tags?orderByChild=tag&equalTo=%22counted%22")["C1"]["counter"],
+              5 + kThreads * kEach);
+    // The tag's row was not written again.
+    EXPECT_EQ(sqlValue("SELECT xmin FROM quorb_record WHERE path = '/tags/C1'"), rowVersion);
+
+    // What was counted follows the tag's writes: kept when the owner writes it whole, set by an
+    // administrator, gone with a removed link (a new link of that name starts at 0).
+    ASSERT_EQ(call(bob.accessToken, "POST", "/v1/increment/tags/C1/links/L1/counter").status, 200);
+    json tag = value(alice, "/tags/C1");
+    tag["counter"] = 0;
+    ASSERT_EQ(call(alice.accessToken, "PUT", "/v1/db/tags/C1", tag.dump()).status, 200);
+    EXPECT_EQ(value(alice, "/tags/C1/counter"), 5 + kThreads * kEach);
+    ASSERT_EQ(call(alice.accessToken, "DELETE", "/v1/db/tags/C1/links/L1").status, 200);
+    ASSERT_EQ(call(alice.accessToken, "PUT", "/v1/db/tags/C1/links/L1",
+                   json{{"url", "y"}, {"counter", 0}}.dump())
+                  .status,
+              200);
+    EXPECT_EQ(value(alice, "/tags/C1/links/L1/counter"), 0);
+    ASSERT_EQ(call(admin.accessToken, "PUT", "/v1/db/tags/C1/counter", "42").status, 200);
+    EXPECT_EQ(value(alice, "/tags/C1/counter"), 42);
+    ASSERT_EQ(call(bob.accessToken, "POST", "/v1/increment/tags/C1/counter").status, 200);
+    EXPECT_EQ(value(alice, "/tags/C1/counter"), 43);
+    ASSERT_EQ(call(alice.accessToken, "DELETE", "/v1/db/tags/C1").status, 200);
+    EXPECT_EQ(sqlValue("SELECT count(*) FROM quorb_counter WHERE record = '/tags/C1'"), "0");
+}
+
+TEST_F(ServerTest, ListenersReadEveryValueAgainAfterTheirConnectionComesBack) {
+    auto app = services::remote::createRemoteApp({test::TestBackend::instance().url(), {}});
+    struct Last : backend::ValueListener {
+        void OnValueChanged(const backend::DataSnapshot& s) override {
+            std::lock_guard lock(m);
+            last = s.value();
+            cv.notify_all();
+        }
+        void OnCancelled(int, const std::string&) override {}
+        bool waitFor(const backend::Variant& v) {
+            std::unique_lock lock(m);
+            return cv.wait_for(lock, std::chrono::seconds(20), [&] { return last == v; });
+        }
+        std::mutex m;
+        std::condition_variable cv;
+        backend::Variant last{"none yet"};
+    } told;
+    ASSERT_EQ(call(admin.accessToken, "PUT", "/v1/db/settings/again", "1").status, 200);
+    auto ref = backend::Database::getInstance(app.get())->getReference("/settings/again");
+    ref.addValueListener(&told);
+    ASSERT_TRUE(told.waitFor(backend::Variant(1)));
+    // A change no server is told of, then the servers' listening connections are cut: what
+    // they were told is lost with them, and only reading again finds the change.
+    sqlValue(
+        "WITH u AS (UPDATE quorb_record SET value = '{\"again\": 2}' WHERE path = '/settings' "
+        "RETURNING 1) SELECT count(*) FROM u");
+    EXPECT_EQ(sqlValue("SELECT count(pg_terminate_backend(pid)) > 0 FROM pg_stat_activity WHERE "
+                       "application_name = 'quorb-listen'"),
+              "t");
+    EXPECT_TRUE(told.waitFor(backend::Variant(2)));
+    ref.removeValueListener(&told);
 }
