@@ -35,12 +35,14 @@ struct ListenerHub::Listener {
     std::shared_ptr<EventStream> stream;
     Caller caller;
     backend::QuerySpec query;
+    bool told = false;  // has been sent a value
 };
 
 namespace {
 
-// The listeners of one query read by one reader: read once for all of them, and its value kept
-// here so that a stream that joins is told it without a read.
+// The listeners of one query read by one reader: read once for all of them. A stream that joins
+// makes the value be read again before it is told anything: the value kept here may predate a
+// write whose change has not been told yet (the joiner's own write, say).
 struct Watched {
     Caller caller;
     backend::QuerySpec query;
@@ -191,10 +193,12 @@ void ListenerHub::loop() {
                 it = watched.erase(it);
                 continue;
             }
-            if (!w.value || *w.value != r.value) {
-                w.value = std::move(r.value);
-                std::string event = valueEvent(*w.value);
-                for (auto& l : w.members) l->stream->send(event);
+            const bool changed = !w.value || *w.value != r.value;
+            if (changed) w.value = std::move(r.value);
+            std::string event = valueEvent(*w.value);
+            for (auto& l : w.members) {
+                if (changed || !l->told) l->stream->send(event);
+                l->told = true;
             }
             ++it;
         }
@@ -240,7 +244,7 @@ void ListenerHub::loop() {
                 w.query = l->query;
             }
             w.members.push_back(l);
-            if (w.value) l->stream->send(valueEvent(*w.value));
+            w.stale = true;
         }
         for (auto& [key, w] : watched) {
             if (w.stale) continue;
