@@ -23,6 +23,7 @@
 #include "scenes/EditLinksScene.h"
 #include "scenes/TagCreateScene.h"
 #include "services/EmbeddedServices.h"
+#include "services/EmbeddedStorage.h"
 #include "services/FaultInjector.h"
 #include "widgets/ColorPickerView.h"
 #include "widgets/NavigationDrawer.h"
@@ -211,6 +212,45 @@ struct OptionsRun {
     static engine::Color3B pieceColour(const QuorbTag* badge, const char* piece) {
         const engine::Node* node = badge ? badge->getChildByName(piece) : nullptr;
         return node ? node->getColor() : engine::Color3B(1, 2, 3);
+    }
+    // The badge of the tag with that key in the other tags strip.
+    QuorbTag* stripBadge(const std::string& key) const {
+        std::vector<engine::Node*> nodes{app.find("pageViewController")};
+        while (!nodes.empty()) {
+            engine::Node* node = nodes.back();
+            nodes.pop_back();
+            if (!node) continue;
+            if (auto* badge = dynamic_cast<QuorbTag*>(node); badge && badge->tagKey == key)
+                return badge;
+            for (engine::Node* child : node->getChildren()) nodes.push_back(child);
+        }
+        return nullptr;
+    }
+    // Swaps the tag of that key in from the strip and lets the new holder grow in.
+    void swapTo(const std::string& key) {
+        QuorbTag* b = stripBadge(key);
+        ASSERT_NE(b, nullptr) << key;
+        app.tap(app.centreOf(b));
+        app.advanceSeconds(0.3);
+        ASSERT_EQ(scene->mainTag()->key, key);
+        ASSERT_NE(holder(), nullptr);
+    }
+    void storageIdle() const {
+        if (auto* s = dynamic_cast<services::EmbeddedStorage*>(storage())) s->waitIdle();
+    }
+    bool spinnerShown() const {
+        engine::Node* loading = pictureNode("loadingView");
+        return loading && loading->isVisible();
+    }
+    bool placeholderShown() const {
+        engine::Node* image = pictureNode("imageView");
+        return (image && image->getChildByName("placeholder")) || pictureNode("placeholder");
+    }
+    // Frames until the toast with that text has come and gone; false when it never came.
+    bool toastCameAndWent(const std::string& text) {
+        if (!app.advanceUntil([&] { return toasts(text) > 0; })) return false;
+        return app.advanceUntil([&] { return app.host().overlay().toastText().empty(); }, 10.0,
+                                0.1);
     }
     // The dialog of class T open over the scene, or null.
     template <typename T>
@@ -407,6 +447,243 @@ TEST(EditLinksSceneOptions, EachColourPickerWritesItsKey) {
     EXPECT_TRUE(run.stored("/tags/K1/tagImageMobile", backend::Variant(false)));
     EXPECT_TRUE(run.stored("/tags/K1/tagImageWeb", backend::Variant(false)));
     EXPECT_FALSE(tag->tagImageMobile || tag->tagImageWeb);
+}
+
+TEST(EditLinksSceneOptions, PictureMadeHereIsPickedUploadedDownloadedAndShown) {
+    OptionsRun run({ownTag("K1", "alpha")});
+    run.open("K1");
+    Tag* tag = run.scene->mainTag();
+    EXPECT_TRUE(run.placeholderShown());
+    EXPECT_EQ(run.pictureNode("background")->getColor(),
+              ColorsHelper::fromHex(tag->tagImageBorderColor));
+
+    // A cancelled pick (a file that is no picture) changes nothing.
+    const fs::path junk = run.app.dataDir() / "junk.png";
+    std::ofstream(junk) << "not a picture";
+    run.app.setPickedPicture(junk);
+    run.pressPicture();
+    EXPECT_TRUE(run.toastCameAndWent("IMAGE SELCT DISMISSED!"));
+    EXPECT_EQ(run.panel("tagImageEditContainer"), nullptr);
+    EXPECT_FALSE(run.scene->uploadPending);
+    EXPECT_TRUE(run.placeholderShown());
+    EXPECT_EQ(tag->tagImage, "");
+
+    // Without a picture the view goes straight to the host's picker.
+    run.app.setPickedPicture(run.pictureFile(kBlue));
+    run.pressPicture();
+    EXPECT_EQ(run.panel("tagImageEditContainer"), nullptr);
+    ASSERT_TRUE(run.app.advanceUntil([&] { return run.scene->uploadPending; }));
+    EXPECT_TRUE(run.spinnerShown());
+    EXPECT_FALSE(run.placeholderShown());
+    ASSERT_TRUE(run.app.advanceUntil([&] { return run.pictureOnScreen(); }));
+
+    // Stored at tags/K1.png, its address written to the tag with both flags.
+    ASSERT_TRUE(fs::exists(run.storedFile("K1")));
+    const engine::Image stored = engine::Image::load(run.storedFile("K1").string());
+    ASSERT_EQ(stored.width(), 96);
+    EXPECT_TRUE(near(stored.pixelAt(48, 48), kBlue));
+    EXPECT_NE(tag->tagImage.find(services::kDefaultBucketHost), std::string::npos);
+    EXPECT_EQ(run.storage()->getReferenceFromUrl(tag->tagImage).fullPath(), "tags/K1.png");
+    EXPECT_TRUE(tag->tagImageMobile && tag->tagImageWeb);
+    EXPECT_TRUE(run.stored("/tags/K1/tagImage", backend::Variant(tag->tagImage)));
+    EXPECT_EQ(run.app.get("/tags/K1/tagImageMobile"), backend::Variant(true));
+    EXPECT_EQ(run.app.get("/tags/K1/tagImageWeb"), backend::Variant(true));
+
+    // The rebuilt holder downloaded and shows it, with the settings mark and no spinner.
+    run.app.advanceSeconds(0.2);
+    EXPECT_EQ(run.shownColour(), kBlue);
+    EXPECT_FALSE(run.spinnerShown());
+    EXPECT_FALSE(run.placeholderShown());
+    EXPECT_NE(run.pictureNode("settingsMark"), nullptr);
+    const engine::Image frame = run.app.frame("edit-links-picture-uploaded");
+    if (!frame.empty())
+        EXPECT_TRUE(near(run.app.pixel(frame, run.app.centreOf(run.pictureView())), kBlue));
+}
+
+TEST(EditLinksSceneOptions, FailedUploadShowsItsToastOnceAndKeepsThePicture) {
+    OptionsRun run({ownTag("K1", "alpha")});
+    const std::string address = run.givePicture("K1", solidPng(kRed));
+    run.open("K1");
+    ASSERT_TRUE(run.app.advanceUntil([&] { return run.pictureOnScreen(); }));
+    run.pressPicture();
+    ASSERT_NE(run.panel("tagImageEditContainer"), nullptr);
+
+    run.app.faults().failNext(Operation::StoragePut);
+    run.app.setPickedPicture(run.pictureFile(kBlue));
+    run.pressButton("tagImageEditContainer", "UPLOAD PIC");
+    ASSERT_TRUE(run.toastCameAndWent("TAG IMAGE UPLOAD ERROR!"));
+    // Once: no second toast follows, and nothing is watched any more.
+    run.app.advance(30);
+    EXPECT_EQ(run.app.host().overlay().toastText(), "");
+    EXPECT_FALSE(run.scene->uploadPending);
+    EXPECT_FALSE(run.spinnerShown());
+    EXPECT_EQ(run.scene->mainTag()->tagImage, address);
+    EXPECT_EQ(run.app.get("/tags/K1/tagImage"), backend::Variant(address));
+    EXPECT_EQ(run.shownColour(), kRed);
+    EXPECT_TRUE(near(engine::Image::load(run.storedFile("K1").string()).pixelAt(1, 1), kRed));
+}
+
+TEST(EditLinksSceneOptions, FailedOrUnreadableDownloadLeavesThePanelUsable) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool failGet;
+    } cases[] = {
+        {"download fails", solidPng(kRed), true},
+        {"not a picture", std::vector<uint8_t>(300, 'x'), false},
+        {"over 1 MiB", std::vector<uint8_t>(EditLinksScene::kPictureBufferSize + 1, 'x'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptionsRun run({ownTag("K1", "alpha")});
+        run.givePicture("K1", c.bytes);
+        if (c.failGet) run.app.faults().failNext(Operation::StorageGet);
+        run.open("K1");
+        ASSERT_TRUE(run.settle());
+        EXPECT_FALSE(run.spinnerShown());
+        EXPECT_FALSE(run.scene->pictureShown);
+        EXPECT_EQ(static_cast<engine::Sprite*>(run.pictureNode("imageView"))->getOpacity(), 0);
+        run.pressPicture();
+        EXPECT_NE(run.panel("tagImageEditContainer"), nullptr);
+    }
+}
+
+TEST(EditLinksSceneOptions, PressingThePictureDuringItsDownloadDoesNothing) {
+    OptionsRun run({ownTag("K1", "alpha")});
+    run.givePicture("K1", solidPng(kRed));
+    run.app.setPickedPicture(run.pictureFile(kBlue));
+    run.app.faults().holdNext(Operation::StorageGet);
+    run.open("K1");
+    ASSERT_TRUE(
+        run.app.advanceUntil([&] { return run.app.faults().isHeld(Operation::StorageGet); }));
+    run.pressPicture();
+    run.app.advance(5);
+    EXPECT_EQ(run.panel("tagImageEditContainer"), nullptr);
+    EXPECT_FALSE(run.scene->imageOptionsOpen || run.scene->uploadPending);
+    run.app.faults().release(Operation::StorageGet);
+    ASSERT_TRUE(run.app.advanceUntil([&] { return run.pictureOnScreen(); }));
+    run.pressPicture();
+    EXPECT_NE(run.panel("tagImageEditContainer"), nullptr);
+}
+
+TEST(EditLinksSceneOptions, SwappedTagsNeverShowTheOlderRequestsAnswers) {
+    // A's download held, then B swapped in: A's picture never shows on B, whether B has a
+    // picture of its own or none.
+    for (const bool bHasPicture : {true, false}) {
+        SCOPED_TRACE(bHasPicture ? "B with a picture" : "B without one");
+        OptionsRun run({ownTag("KA", "alpha"), ownTag("KB", "bravo")});
+        run.givePicture("KA", solidPng(kRed));
+        if (bHasPicture) run.givePicture("KB", solidPng(kBlue));
+        run.app.faults().holdNext(Operation::StorageGet);
+        run.open("KA");
+        ASSERT_TRUE(
+            run.app.advanceUntil([&] { return run.app.faults().isHeld(Operation::StorageGet); }));
+        run.swapTo("KB");
+        run.app.faults().release(Operation::StorageGet);
+        // Every transfer over, then frames for the scene to look at what came back.
+        run.storageIdle();
+        bool red = false;
+        for (int i = 0; i < 20; ++i) {
+            run.app.advance(1);
+            red = red || (run.pictureOnScreen() && run.shownColour() == kRed);
+        }
+        EXPECT_FALSE(red);
+        EXPECT_EQ(run.pictureOnScreen(), bHasPicture);
+        if (bHasPicture) EXPECT_EQ(run.shownColour(), kBlue);
+        if (!bHasPicture) EXPECT_TRUE(run.placeholderShown());
+    }
+
+    // An upload started for A and answered after the swap is A's picture, not B's.
+    OptionsRun run({ownTag("KA", "alpha"), ownTag("KB", "bravo")});
+    run.open("KA");
+    run.app.setPickedPicture(run.pictureFile(kBlue));
+    run.app.faults().holdNext(Operation::StoragePut);
+    run.pressPicture();
+    ASSERT_TRUE(
+        run.app.advanceUntil([&] { return run.app.faults().isHeld(Operation::StoragePut); }));
+    run.swapTo("KB");
+    run.app.faults().release(Operation::StoragePut);
+    ASSERT_TRUE(run.settle());
+    const std::shared_ptr<Tag> a = DataManager::getInstance()->getCurrentUserTag("KA");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(run.storage()->getReferenceFromUrl(a->tagImage).fullPath(), "tags/KA.png");
+    EXPECT_TRUE(run.stored("/tags/KA/tagImage", backend::Variant(a->tagImage)));
+    EXPECT_EQ(run.scene->mainTag()->tagImage, "");
+    EXPECT_EQ(run.app.get("/tags/KB/tagImage"), backend::Variant(""));
+    EXPECT_TRUE(run.placeholderShown());
+    EXPECT_FALSE(run.pictureOnScreen());
+    // Back on A, its new picture shows.
+    run.swapTo("KA");
+    ASSERT_TRUE(run.app.advanceUntil([&] { return run.pictureOnScreen(); }));
+    EXPECT_EQ(run.shownColour(), kBlue);
+}
+
+TEST(EditLinksSceneOptions, DeletionWaitsForTheStoragesAnswer) {
+    OptionsRun run({ownTag("K1", "alpha")});
+    const std::string address = run.givePicture("K1", solidPng(kRed));
+    run.open("K1");
+    ASSERT_TRUE(run.app.advanceUntil([&] { return run.pictureOnScreen(); }));
+    const float full = run.linksHeight();
+    run.pressPicture();
+    ASSERT_NE(run.panel("tagImageEditContainer"), nullptr);
+    Tag* tag = run.scene->mainTag();
+
+    // Refused: a toast, and the picture stays, on the tag and in the bucket.
+    run.app.faults().failNext(Operation::StorageDelete);
+    run.pressButton("tagImageEditContainer", "DELETE");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(run.toastCameAndWent("TAG IMAGE DELETE ERROR!"));
+    EXPECT_EQ(tag->tagImage, address);
+    EXPECT_TRUE(tag->tagImageMobile);
+    EXPECT_TRUE(fs::exists(run.storedFile("K1")));
+    EXPECT_EQ(run.app.get("/tags/K1/tagImage"), backend::Variant(address));
+    EXPECT_NE(run.panel("tagImageEditContainer"), nullptr);
+    EXPECT_TRUE(run.pictureOnScreen());
+
+    // Done: the fields cleared, the panel closed, the placeholder back.
+    run.pressButton("tagImageEditContainer", "DELETE");
+    ASSERT_TRUE(run.settle());
+    EXPECT_FALSE(fs::exists(run.storedFile("K1")));
+    EXPECT_EQ(tag->tagImage, "");
+    EXPECT_FALSE(tag->tagImageMobile || tag->tagImageWeb);
+    EXPECT_TRUE(run.stored("/tags/K1/tagImage", backend::Variant("")));
+    EXPECT_EQ(run.app.get("/tags/K1/tagImageMobile"), backend::Variant(false));
+    EXPECT_EQ(run.app.get("/tags/K1/tagImageWeb"), backend::Variant(false));
+    EXPECT_EQ(run.panel("tagImageEditContainer"), nullptr);
+    EXPECT_FALSE(run.scene->imageOptionsOpen);
+    EXPECT_EQ(run.linksHeight(), full);
+    EXPECT_TRUE(run.placeholderShown());
+    EXPECT_EQ(run.pictureNode("settingsMark"), nullptr);
+    EXPECT_EQ(run.pictureNode("background")->getColor(),
+              ColorsHelper::fromHex(tag->tagImageBorderColor));
+
+    // Now the view goes straight to a new upload.
+    run.app.setPickedPicture(run.pictureFile(kBlue));
+    run.pressPicture();
+    EXPECT_EQ(run.panel("tagImageEditContainer"), nullptr);
+    ASSERT_TRUE(run.app.advanceUntil([&] { return run.pictureOnScreen(); }));
+    EXPECT_EQ(run.shownColour(), kBlue);
+}
+
+TEST(EditLinksSceneOptions, PictureAddressElsewhereIsNeitherLoadedNorDeletedThere) {
+    OptionsRun run({ownTag("K1", "alpha")});
+    const std::string kept = run.store("K1", solidPng(kRed));
+    // An address that names the bucket's host but lies on another site.
+    const std::string elsewhere = std::string("https://pictures.example/") +
+                                  services::kDefaultBucketHost + "/o/tags%2FK1.png";
+    run.app.put("/tags/K1/tagImage", backend::Variant(elsewhere));
+    run.reload();
+    run.open("K1");
+    ASSERT_TRUE(run.settle());
+    EXPECT_FALSE(run.pictureOnScreen());
+    run.pressPicture();
+    ASSERT_NE(run.panel("tagImageEditContainer"), nullptr);
+    run.pressButton("tagImageEditContainer", "DELETE");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(run.stored("/tags/K1/tagImage", backend::Variant("")));
+    // The bucket's own object at the path the address mimics is still there.
+    EXPECT_TRUE(fs::exists(run.storedFile("K1")));
+    EXPECT_FALSE(kept.empty());
 }
 
 }  // namespace
