@@ -33,7 +33,8 @@ public:
     static ColorPickerView* create();
 
     // Shows a colour text ("#RRGGBB") as the title and the tint, and keeps it as the colour the
-    // chooser starts from. A text that is not a colour tints black (ColorsHelper's reading).
+    // chooser starts from. A text that is not a colour tints black (ColorsHelper's reading). The
+    // title is white, dark on the lightest colours.
     void setInitialColor(const std::string& color);
     // Sets the caption and shows it.
     void setLabelText(const std::string& text);

@@ -686,5 +686,83 @@ TEST(EditLinksSceneOptions, PictureAddressElsewhereIsNeitherLoadedNorDeletedTher
     EXPECT_FALSE(kept.empty());
 }
 
+// The panels and a tag's picture at the three frame sizes: every panel inside the visible area
+// under the badge, the picture in its frame.
+class EditLinksSceneOptionsFrames : public ::testing::TestWithParam<engine::Size> {};
+
+TEST_P(EditLinksSceneOptionsFrames, PanelsAndPicture) {
+    const engine::Size size = GetParam();
+    const std::string suffix =
+        "-" + std::to_string(int(size.width)) + "x" + std::to_string(int(size.height));
+    Tag alpha = ownTag("KA", "alpha");
+    alpha.customColorsEnabled = true;
+    alpha.color1 = "#51A2E8";
+    alpha.color3 = "#FFB933";
+    const char* urls[] = {"https://alpha.example", "alpha@example.org", "+44 20 7946 0000"};
+    const int types[] = {1, 3, 2};
+    for (int i = 0; i < 3; ++i) {
+        Link link;
+        link.key = "L" + std::to_string(i);
+        link.type = types[i];
+        link.url = urls[i];
+        link.enabled = i != 2;
+        link.position = i;
+        alpha.links.push_back(link);
+    }
+    HarnessOptions options;
+    options.frameSize = size;
+    OptionsRun run({alpha, ownTag("KB", "bravo")}, options);
+    run.givePicture("KA", solidPng(kBlue, 128));
+    run.open("KA");
+    ASSERT_TRUE(run.app.advanceUntil([&] { return run.pictureOnScreen(); }));
+
+    const engine::Vec2 origin = run.app.director()->getVisibleOrigin();
+    const engine::Size visible = run.app.director()->getVisibleSize();
+    const engine::Rect area(origin.x, origin.y, visible.width, visible.height);
+    auto inside = [&](const engine::Node* node) {
+        const engine::Rect box = node->getWorldBoundingBox();
+        return area.containsPoint(box.origin) &&
+               area.containsPoint(engine::Vec2(box.getMaxX(), box.getMaxY()));
+    };
+    auto under = [&](const engine::Node* panel) {
+        return panel->getWorldBoundingBox().getMaxY() <=
+               run.badge()->getWorldBoundingBox().getMinY() + 1;
+    };
+
+    engine::Image picture = run.app.frame("edit-links-picture" + suffix);
+    if (!picture.empty())
+        EXPECT_TRUE(near(run.app.pixel(picture, run.app.centreOf(run.pictureView())), kBlue));
+    EXPECT_TRUE(inside(run.pictureView()));
+
+    run.pressBadge();
+    ASSERT_NE(run.panel("tagEditContainer"), nullptr);
+    EXPECT_TRUE(inside(run.panel("tagEditContainer")));
+    EXPECT_TRUE(under(run.panel("tagEditContainer")));
+    run.app.frame("edit-links-tag-options" + suffix);
+
+    run.pressButton("tagEditContainer", "TAG COLORS");
+    ASSERT_NE(run.panel("tagEditContainer"), nullptr);
+    for (const char* name :
+         {"leftColorPicker", "topColorPicker", "rightColorPicker", "bottomColorPicker"}) {
+        auto* picker = run.panel("tagEditContainer")->getChildByName<ColorPickerView>(name);
+        ASSERT_NE(picker, nullptr) << name;
+        EXPECT_TRUE(inside(picker->getColorButton())) << name;
+    }
+    run.app.frame("edit-links-colours" + suffix);
+
+    run.pressPicture();
+    ASSERT_NE(run.panel("tagImageEditContainer"), nullptr);
+    EXPECT_TRUE(inside(run.panel("tagImageEditContainer")));
+    run.app.frame("edit-links-picture-panel" + suffix);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EditLinksSceneOptionsFrames,
+                         ::testing::Values(engine::Size(960, 640), engine::Size(1920, 1080),
+                                           engine::Size(2048, 1536)),
+                         [](const auto& info) {
+                             return std::to_string(int(info.param.width)) + "x" +
+                                    std::to_string(int(info.param.height));
+                         });
+
 }  // namespace
 }  // namespace quorb

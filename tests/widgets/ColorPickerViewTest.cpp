@@ -8,6 +8,7 @@
 
 #include "host/desktop/DesktopOverlay.h"
 #include "platform/ColorsHelper.h"
+#include "platform/Constants.h"
 
 #include "engine/render/Label.h"
 #include "engine/render/TextureCache.h"
@@ -89,7 +90,11 @@ TEST_F(ColorPickerViewTest, ButtonCaptionAndColour) {
         EXPECT_EQ(button->getColor(), c.tint) << '"' << c.text << '"';
         EXPECT_EQ(button->getColor(), ColorsHelper::fromHex(c.text));
         EXPECT_EQ(p->getCurrentColor(), c.text);
+        EXPECT_EQ(button->getTitleColor(), engine::Color3B(255, 255, 255));
     }
+    // A white button gets the dark title, which it can show.
+    p->setInitialColor("#FFFFFF");
+    EXPECT_EQ(button->getTitleColor(), ColorsHelper::fromHex(COLOR_TEXT_DARK));
 }
 
 TEST_F(ColorPickerViewTest, ChosenColourGoesToTheOwnerOnly) {
