@@ -456,6 +456,7 @@ TEST(EditLinksSceneOptions, PictureMadeHereIsPickedUploadedDownloadedAndShown) {
     EXPECT_TRUE(run.placeholderShown());
     EXPECT_EQ(run.pictureNode("background")->getColor(),
               ColorsHelper::fromHex(tag->tagImageBorderColor));
+    run.app.frame("edit-links-no-picture");
 
     // A cancelled pick (a file that is no picture) changes nothing.
     const fs::path junk = run.app.dataDir() / "junk.png";
@@ -656,6 +657,7 @@ TEST(EditLinksSceneOptions, DeletionWaitsForTheStoragesAnswer) {
     EXPECT_EQ(run.pictureNode("settingsMark"), nullptr);
     EXPECT_EQ(run.pictureNode("background")->getColor(),
               ColorsHelper::fromHex(tag->tagImageBorderColor));
+    run.app.frame("edit-links-picture-deleted");
 
     // Now the view goes straight to a new upload.
     run.app.setPickedPicture(run.pictureFile(kBlue));
