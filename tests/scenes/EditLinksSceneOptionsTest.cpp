@@ -470,12 +470,17 @@ TEST(EditLinksSceneOptions, PictureMadeHereIsPickedUploadedDownloadedAndShown) {
     EXPECT_EQ(tag->tagImage, "");
 
     // Without a picture the view goes straight to the host's picker.
+    // The upload is held until the spinner has been looked at.
     run.app.setPickedPicture(run.pictureFile(kBlue));
+    run.app.faults().holdNext(Operation::StoragePut);
     run.pressPicture();
     EXPECT_EQ(run.panel("tagImageEditContainer"), nullptr);
-    ASSERT_TRUE(run.app.advanceUntil([&] { return run.scene->uploadPending; }));
+    ASSERT_TRUE(
+        run.app.advanceUntil([&] { return run.app.faults().isHeld(Operation::StoragePut); }));
+    EXPECT_TRUE(run.scene->uploadPending);
     EXPECT_TRUE(run.spinnerShown());
     EXPECT_FALSE(run.placeholderShown());
+    run.app.faults().release(Operation::StoragePut);
     ASSERT_TRUE(run.app.advanceUntil([&] { return run.pictureOnScreen(); }));
 
     // Stored at tags/K1.png, its address written to the tag with both flags.
