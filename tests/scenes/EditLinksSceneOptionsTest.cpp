@@ -5,6 +5,7 @@
 
 #include "support/AppHarness.h"
 
+#include "app/SplashScene.h"
 #include "backend/FirebaseTags.h"
 #include "backend/contract/App.h"
 #include "backend/contract/Storage.h"
@@ -76,6 +77,10 @@ bool near(uint32_t rgba, engine::Color3B want, int tolerance = 6) {
 struct OptionsRun {
     explicit OptionsRun(std::vector<Tag> tags, HarnessOptions options = {})
         : app(std::move(options)) {
+        // The splash loads the signed-in person's tags itself: signing in while it still runs
+        // would race its load against the ones here.
+        EXPECT_TRUE(app.advanceUntil(
+            [&] { return app.director()->getRunningScene() && !app.layer<SplashScene>(); }));
         uid = app.signIn(kAlice);
         EXPECT_TRUE(app.waitForCatalogue());
         for (Tag& tag : tags) {
