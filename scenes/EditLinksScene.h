@@ -135,6 +135,11 @@ public:
     bool imageOptionsOpen = false;
     bool deletePending = false;
     bool uploadPending = false;
+    // The key of the tag each request was started for: an upload or a deletion is written to that
+    // tag, and a download shown only while it is the main tag.
+    std::string downloadTagKey;
+    std::string uploadTagKey;
+    std::string deleteTagKey;
 
 protected:
     EditLinksScene() = default;
@@ -157,6 +162,18 @@ private:
     // keyboard hidden; closing clears the block, then `onClosed`.
     void openDrawerDialog(BaseDialog* dialog, int type, std::function<void()> onClosed = nullptr);
     void deleteTagConfirmed(const S_DRAWER_TAG_INFO& info);
+
+    // Tag options (EditLinksSceneOptions.cpp).
+    std::shared_ptr<Tag> userTag(const std::string& key) const;
+    bool isMainTag(const std::string& key) const;
+    engine::ui::Layout* pictureView() const;
+    enum class OptionsPanel { Tag, Image };
+    // Removes the panel when it is open and gives the link list its height back.
+    void closePanel(OptionsPanel panel);
+    void showPicturePlaceholder();
+    void showDownloadedPicture(const std::vector<uint8_t>& bytes, size_t size);
+    void pictureUploaded(const std::string& key, const std::string& address);
+    void pictureDeleted(const std::string& key);
 
     engine::Size _visibleSize;
     engine::Vec2 _visibleOrigin;

@@ -1,0 +1,80 @@
+#include "widgets/ColorPickerView.h"
+
+#include "platform/ColorsHelper.h"
+#include "platform/Constants.h"
+#include "platform/QuorbHelper.h"
+
+#include "engine/render/Label.h"
+#include "engine/ui/Button.h"
+
+namespace quorb {
+
+namespace {
+
+// Above this brightness (0 to 255) a tint is too light for a white title.
+constexpr int kLightLuma = 215;
+
+}  // namespace
+
+ColorPickerView* ColorPickerView::create() { return initAndAutorelease(new ColorPickerView()); }
+
+bool ColorPickerView::init() {
+    if (!Layer::init()) return false;
+
+    _colorButton = engine::ui::Button::create("res/inputBg.png");
+    _colorButton->setName("colorButton");
+    _colorButton->setScale9Enabled(true);
+    _colorButton->setZoomScale(0);
+    _colorButton->setTitleFontName(FONT_REGULAR);
+    _colorButton->setTitleFontSize(7);
+    _colorButton->setTitleColor(engine::Color3B(255, 255, 255));
+    _colorButton->setAnchorPoint(engine::Vec2(0, 0));
+    _colorButton->setContentSize(
+        engine::Size(kButtonWidth, _colorButton->getNormalTextureSize().height));
+    _colorButton->setPosition(engine::Vec2(0, 0));
+    _colorButton->addClickEventListener(
+        [this](engine::Ref* sender) { colorButtonPressed(sender); });
+    addChild(_colorButton);
+
+    const engine::Size button = _colorButton->getContentSize();
+    _label = engine::Label::createWithTTF("", FONT_REGULAR, 6);
+    _label->setName("label");
+    _label->setPosition(button.width * 0.5f, button.height + 4);
+    _label->setVisible(false);
+    _colorButton->addChild(_label);
+    return true;
+}
+
+void ColorPickerView::setInitialColor(const std::string& color) {
+    _colorButton->setTitleText(color);
+    // ColorsHelper reads what follows the first character as a hexadecimal number, and an empty
+    // or unreadable text as black: never a substring past the end.
+    const engine::Color3B tint = ColorsHelper::fromHex(color);
+    _colorButton->setColor(tint);
+    // White text stays readable on every colour but the lightest, which take the dark text.
+    const int luma = (tint.r * 299 + tint.g * 587 + tint.b * 114) / 1000;
+    _colorButton->setTitleColor(luma > kLightLuma ? ColorsHelper::fromHex(COLOR_TEXT_DARK)
+                                                  : engine::Color3B(255, 255, 255));
+    _currentColor = color;
+}
+
+void ColorPickerView::setLabelText(const std::string& text) {
+    _label->setString(text);
+    _label->setVisible(true);
+}
+
+void ColorPickerView::colorButtonPressed(engine::Ref* /*sender*/) {
+    // Bound to this view: a later press of any picker replaces this callback in the bridge, and an
+    // answer that comes after this view is gone (its panel closed) is dropped.
+    QuorbHelper::selectColorNative(
+        _currentColor,
+        [this](const std::string& chosen) {
+            // A copy: the owner's callback may replace itself or remove this view.
+            const ColorCallback callback = colorCallback;
+            const std::string colour = chosen;
+            if (callback) callback(colour);
+        },
+        this);
+}
+
+}  // namespace quorb
