@@ -5,7 +5,6 @@
 
 #include "support/AppHarness.h"
 
-#include "app/SplashScene.h"
 #include "backend/FirebaseTags.h"
 #include "backend/contract/App.h"
 #include "backend/contract/Storage.h"
@@ -77,10 +76,7 @@ bool near(uint32_t rgba, engine::Color3B want, int tolerance = 6) {
 struct OptionsRun {
     explicit OptionsRun(std::vector<Tag> tags, HarnessOptions options = {})
         : app(std::move(options)) {
-        // The splash loads the signed-in person's tags itself: signing in while it still runs
-        // would race its load against the ones here.
-        EXPECT_TRUE(app.advanceUntil(
-            [&] { return app.director()->getRunningScene() && !app.layer<SplashScene>(); }));
+        EXPECT_TRUE(app.waitPastSplash());
         uid = app.signIn(kAlice);
         EXPECT_TRUE(app.waitForCatalogue());
         for (Tag& tag : tags) {

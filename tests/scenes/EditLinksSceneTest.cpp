@@ -94,6 +94,7 @@ engine::Rect worldBox(const engine::Node* node) {
 // Signed in as Alice, who owns the given tags (in the database and in the local store).
 struct EditRun {
     explicit EditRun(std::vector<Tag> tags, HarnessOptions options = {}) : app(std::move(options)) {
+        EXPECT_TRUE(app.waitPastSplash());
         uid = app.signIn(kAlice);
         EXPECT_TRUE(app.waitForCatalogue());
         for (Tag& tag : tags) {

@@ -44,6 +44,7 @@ const HarnessUser kAlice = HarnessUser::make("google.com", "alice", "Alice");
 // Signed in, catalogue loaded, on a freshly built tag creation scene.
 struct CreateSceneRun {
     explicit CreateSceneRun(HarnessOptions options = {}) : app(std::move(options)) {
+        EXPECT_TRUE(app.waitPastSplash());
         uid = app.signIn(kAlice);
         EXPECT_TRUE(app.waitForCatalogue());
         open();

@@ -2,6 +2,7 @@
 
 #include "support/AppFixture.h"
 
+#include "app/SplashScene.h"
 #include "backend/FirebaseAuth.h"
 #include "backend/FirebaseData.h"
 #include "backend/contract/App.h"
@@ -191,6 +192,11 @@ bool AppHarness::catalogueLoaded() const {
     FirebaseData* data = FirebaseData::getInstance();
     return !data->types.empty() && !data->categories.empty() && !data->groups.empty() &&
            !data->discoverCountries.empty();
+}
+
+bool AppHarness::waitPastSplash(double wallSeconds) {
+    return advanceUntil([this] { return director()->getRunningScene() && !layer<SplashScene>(); },
+                        wallSeconds);
 }
 
 bool AppHarness::waitForCatalogue(double wallSeconds) {

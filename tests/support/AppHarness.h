@@ -139,6 +139,10 @@ public:
             if (auto* found = dynamic_cast<T*>(child)) return found;
         return nullptr;
     }
+    // Frames until the splash has handed over to the next scene. The splash loads the signed-in
+    // person's data itself: a test that signs someone in and loads their data should wait for
+    // this first, or the two loads race (the newer caller of a load is the one answered).
+    bool waitPastSplash(double wallSeconds = 10.0);
     // Frames until the running scene has a layer of class T.
     template <typename T>
     T* waitForLayer(double wallSeconds = 10.0) {
