@@ -72,13 +72,17 @@ void HomeVisit::step(double dt) {
                 _save("tutorial");
                 home->removeChildByName("tutContainer");
                 DataManager::getInstance()->discoverUsed = true;
+                // The prompt once a frame without the tutorial has been drawn.
+                _time = 0.5;
+                break;
             }
             _save("prompt");
             next(Stage::Type);
             break;
         case Stage::Type:
-            // Key by key into the field (attached by a tap on it when the keyboard is down).
-            if (!director->getTextInput()) {
+            // Key by key into the field (attached and the keyboard opened by a tap on it when the
+            // keyboard is down).
+            if (!director->getTextInput() || !director->isSoftKeyboardVisible()) {
                 touch(engine::TouchPhase::Began, centreOf(home->getSearchBox()->getQuorbLogo()));
                 touch(engine::TouchPhase::Ended, centreOf(home->getSearchBox()->getQuorbLogo()));
                 break;
