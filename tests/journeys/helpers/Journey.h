@@ -109,9 +109,11 @@ protected:
     void typeSearch(const std::string& name) {
         HomeScene* scene = home();
         ASSERT_NE(scene, nullptr);
-        if (!engine::Director::getInstance()->isSoftKeyboardVisible())
+        engine::Director* director = engine::Director::getInstance();
+        if (!director->isSoftKeyboardVisible() || !director->getTextInput())
             app->tap(app->centreOf(scene->getSearchBox()->getQuorbLogo()));
-        ASSERT_TRUE(engine::Director::getInstance()->isSoftKeyboardVisible());
+        ASSERT_TRUE(director->isSoftKeyboardVisible());
+        ASSERT_NE(director->getTextInput(), nullptr);
         for (char c : name) {
             app->type(std::string(1, c));
             app->advance(3);
