@@ -182,47 +182,49 @@ Tour::Step search(const std::string& label, const std::string& name,
 // The intro: the welcome box, each page of its tour, the sign-up dialog at the end, the host's
 // sign-in chooser, and the first account chosen; over once the home scene has taken over.
 Tour::Step intro() {
-    return {"intro",
-            [](Tour::Context& c) {
-                IntroScene* intro = runningLayer<IntroScene>();
-                auto* pager = dynamic_cast<engine::ui::PageView*>(find("pageView"));
-                switch (c.phase) {
-                    case 0:  // the rocket has landed
-                        if (!intro || c.phaseTime < 1.6) return false;
-                        c.save("welcome");
-                        if (!tap("tourButton")) c.fail("no tour button");
-                        c.next();
-                        return false;
-                    case 1:  // each page once its texts have come in
-                        if (!pager || c.phaseTime < 2.2) return false;
-                        {
-                            const int page = pager->getCurrentPageIndex();
-                            c.save("page" + std::to_string(page + 1));
-                            if (!tap("nextButton")) c.fail("no next button");
-                            if (page + 1 < int(pager->getPageCount()))
-                                c.phaseTime = 0;
-                            else
-                                c.next();
-                        }
-                        return false;
-                    case 2:  // the last page's next button, signed out: the sign-up dialog
-                        if (!find("googleButton") || c.phaseTime < 1.0) return false;
-                        c.save("signup");
-                        tap("googleButton");
-                        c.next();
-                        return false;
-                    case 3:  // the host's account chooser
-                        if (!c.host().overlay().find("hostChooser") || c.phaseTime < 0.5)
-                            return false;
-                        c.save("sign-in-chooser");
-                        tapAt(c.host().overlay().buttonCentre("choice0"));
-                        c.next();
-                        return false;
-                    default:
-                        return runningLayer<HomeScene>() != nullptr;
-                }
-            },
-            40};
+    return {
+        "intro",
+        [](Tour::Context& c) {
+            IntroScene* intro = runningLayer<IntroScene>();
+            auto* pager = dynamic_cast<engine::ui::PageView*>(find("pageView"));
+            switch (c.phase) {
+                case 0:  // the rocket has landed
+                    if (!intro && (runningLayer<HomeScene>() || runningLayer<TagCreateScene>()))
+                        c.fail("the app went past the intro (the tour needs a new data folder)");
+                    if (!intro || c.phaseTime < 1.6) return false;
+                    c.save("welcome");
+                    if (!tap("tourButton")) c.fail("no tour button");
+                    c.next();
+                    return false;
+                case 1:  // each page once its texts have come in
+                    if (!pager || c.phaseTime < 2.2) return false;
+                    {
+                        const int page = pager->getCurrentPageIndex();
+                        c.save("page" + std::to_string(page + 1));
+                        if (!tap("nextButton")) c.fail("no next button");
+                        if (page + 1 < int(pager->getPageCount()))
+                            c.phaseTime = 0;
+                        else
+                            c.next();
+                    }
+                    return false;
+                case 2:  // the last page's next button, signed out: the sign-up dialog
+                    if (!find("googleButton") || c.phaseTime < 1.0) return false;
+                    c.save("signup");
+                    tap("googleButton");
+                    c.next();
+                    return false;
+                case 3:  // the host's account chooser
+                    if (!c.host().overlay().find("hostChooser") || c.phaseTime < 0.5) return false;
+                    c.save("sign-in-chooser");
+                    tapAt(c.host().overlay().buttonCentre("choice0"));
+                    c.next();
+                    return false;
+                default:
+                    return runningLayer<HomeScene>() != nullptr;
+            }
+        },
+        40};
 }
 
 // The home visit: a seeded tag typed, found, its first bubble held for the preview and opened.
