@@ -122,7 +122,8 @@ quorb-server with --backend.
   --dynamic-link=ADDRESS  the dynamic-link address (overrides the config file)
   --backend=URL         the hosted services of a quorb-server (http://127.0.0.1:8787, say)
                         instead of the embedded ones; the data folder keeps the session
-  --timings             prints a line when the first frame has been drawn
+  --timings             prints a line when the first frame, and the home scene's first frame,
+                        have been drawn
   --visit=NAME          a scripted visit: home, NAME searched, its first link held and opened
   --tour                a scripted visit of every screen and dialog on virtual time (use a new
                         --data-dir); with --screenshots, a PNG of each and contact-sheet.png;
@@ -322,6 +323,7 @@ int runProgram(const ProgramOptions& options) {
     engine::Clock& clock = engine::Clock::current();
     double last = clock.monotonicSeconds();
     long frame = 0;
+    bool homeDrawn = false;
     while (!director->isEnding() && !stopRequested &&
            (options.frames == 0 || frame < options.frames) && !(tour && tour->done())) {
         if (virtualClock) virtualClock->advance(director->getAnimationInterval());
@@ -332,11 +334,19 @@ int runProgram(const ProgramOptions& options) {
         ++frame;
         if (visit) visit->step(dt);
         if (tour) tour->step(dt);
-        if (frame == 1 && options.timings) {
+        if (options.timings) {
             // Read back, so that the frame is drawn and not merely queued.
-            if (auto* view = dynamic_cast<engine::SdlView*>(director->getView())) view->readFrame();
-            std::printf("quorb: first frame drawn\n");
-            std::fflush(stdout);
+            auto drawn = [&](const char* what) {
+                if (auto* view = dynamic_cast<engine::SdlView*>(director->getView()))
+                    view->readFrame();
+                std::printf("quorb: %s drawn\n", what);
+                std::fflush(stdout);
+            };
+            if (frame == 1) drawn("first frame");
+            if (!homeDrawn && screenName(director->getRunningScene()) == "HomeScene") {
+                homeDrawn = true;
+                drawn("home scene");
+            }
         }
         if (tour) continue;
         // The screen as it was last drawn, before the next scene takes over.
