@@ -98,7 +98,9 @@ void HomeVisit::step(double dt) {
             break;
         case Stage::Found:
             _waited += dt;
-            if (home->tagShown && _time > 1.0) {
+            // Saved once the link bubbles have come in on the ring.
+            if (home->tagShown && _shownAt < 0) _shownAt = _time;
+            if (_shownAt >= 0 && _time - _shownAt > 1.5) {
                 _save("found");
                 next(Stage::Hold);
             } else if (_waited > 10) {
