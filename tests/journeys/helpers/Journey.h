@@ -105,12 +105,15 @@ protected:
         QuorbHelper::setHostChannel(channel);
     }
 
-    // A tap on the search field (the keyboard opens), then the name key by key, then the pause.
+    // A tap on the search field (the keyboard opens, the field empties), then the name key by
+    // key, then the pause.
     void typeSearch(const std::string& name) {
         HomeScene* scene = home();
         ASSERT_NE(scene, nullptr);
         engine::Director* director = engine::Director::getInstance();
-        if (!director->isSoftKeyboardVisible() || !director->getTextInput())
+        // A touch on the field also empties it.
+        if (!director->isSoftKeyboardVisible() || !director->getTextInput() ||
+            !scene->getSearchBox()->getInputText().empty())
             app->tap(app->centreOf(scene->getSearchBox()->getQuorbLogo()));
         ASSERT_TRUE(director->isSoftKeyboardVisible());
         ASSERT_NE(director->getTextInput(), nullptr);
