@@ -3,6 +3,7 @@
 // Data folders the benchmarks share: the seed catalogue and demo tags plus 100,000 more tags, each
 // with every field of a new tag, built once under build/bench/ and kept.
 
+#include "backend/contract/Database.h"
 #include "backend/contract/Variant.h"
 #include "engine/core/KeyValueStore.h"
 #include "model/Tag.h"
@@ -19,8 +20,9 @@ namespace bench {
 
 inline constexpr int kManyTags = 100000;
 
-// build/bench/<name>: seeded, kManyTags more tags, `extra` tags with their links, and the intro
-// marked as seen (every launch goes from the splash to the home scene).
+// build/bench/<name>: seeded, kManyTags more tags, `extra` tags with their links, and a device
+// past its first launches (every launch goes from the splash to the home scene, with no sign-up
+// offer or tutorial over it).
 inline std::filesystem::path manyTagsFolder(const std::string& name,
                                             const std::vector<quorb::Tag>& extra = {}) {
     namespace fs = std::filesystem;
@@ -65,6 +67,8 @@ inline std::filesystem::path manyTagsFolder(const std::string& name,
     {
         ::engine::KeyValueStore store((dir / "settings.json").string());
         store.setBool("introVisited", true);
+        // Past the first launches' sign-up offer and tutorials.
+        store.setInteger("sessions", 5);
         store.flush();
     }
     std::ofstream(done) << "ok\n";

@@ -3,7 +3,7 @@
 // - BM_HomeFrame/0 and /2: the time of one frame (the Director's frame and a pixel read back, so
 //   that Mesa really finishes it), median and 99th percentile over 600 frames, with Mesa's
 //   default number of render threads and with LP_NUM_THREADS=2; and the process's peak resident
-//   memory by then.
+//   memory by then, with its anonymous and file-backed parts (SQLite maps the database file).
 // - BM_SearchRoundTrip: from the frame in which the typing pause ends (the search starts) to the
 //   first drawn frame with the found tag's bubbles on the ring, frames drawn back to back.
 //
@@ -163,9 +163,16 @@ public:
         const engine::Vec2 at =
             logo->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
         auto* events = director()->getEventDispatcher();
-        events->dispatchTouch(engine::TouchPhase::Began, 0, at);
-        events->dispatchTouch(engine::TouchPhase::Ended, 0, at);
-        frame();
+        for (int i = 0;
+             i < 120 && !(director()->isSoftKeyboardVisible() && director()->getTextInput() &&
+                          scene->getSearchBox()->getInputText().empty());
+             ++i) {
+            if (i % 10 == 0) {
+                events->dispatchTouch(engine::TouchPhase::Began, 0, at);
+                events->dispatchTouch(engine::TouchPhase::Ended, 0, at);
+            }
+            frame();
+        }
         director()->insertText(name);
     }
 
@@ -190,6 +197,18 @@ bool homeWithTag(App& app) {
     return true;
 }
 
+// A "Name:  N kB" line of /proc/self/status, in MB.
+double statusMb(const char* name) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kb = -1;
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, name, std::strlen(name)) == 0)
+            kb = std::atol(line + std::strlen(name));
+    if (f) std::fclose(f);
+    return double(kb) / 1024.0;
+}
+
 int childFrames() {
     App app;
     if (!homeWithTag(app)) return 1;
@@ -201,8 +220,11 @@ int childFrames() {
     }
     struct rusage usage = {};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("median_ms %f\np99_ms %f\npeak_rss_MB %f\n", percentile(times, 0.5),
-                percentile(times, 0.99), double(usage.ru_maxrss) / 1024.0);
+    // The resident memory in all, and its parts: the anonymous (the app's own heap, Mesa's
+    // buffers) and the file-backed (the database file mapped by SQLite, the libraries).
+    std::printf("median_ms %f\np99_ms %f\npeak_rss_MB %f\nrss_anon_MB %f\nrss_file_MB %f\n",
+                percentile(times, 0.5), percentile(times, 0.99), double(usage.ru_maxrss) / 1024.0,
+                statusMb("RssAnon:"), statusMb("RssFile:"));
     return 0;
 }
 
