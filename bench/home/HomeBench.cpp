@@ -245,6 +245,8 @@ int childSearch() {
         }
         if (!app.frameUntil([&] { return app.ringShown(); })) return 3;
         trips.push_back(millisSince(start));
+        if (std::getenv("QUORB_BENCH_VERBOSE"))
+            std::fprintf(stderr, "trip %.1f ms\n", trips.back());
         for (int f = 0; f < 30; ++f) app.frame();
     }
     std::printf("median_ms %f\np99_ms %f\n", percentile(trips, 0.5), percentile(trips, 0.99));

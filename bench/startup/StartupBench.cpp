@@ -94,11 +94,16 @@ void BM_StartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The splash waits a second before its checks and a second after them, by design; the rest of
+// the way to the home scene is the app's own.
+constexpr double kSplashWaitSeconds = 2.0;
+
 // Cold start to the home scene: the process started, the splash's checks and loads, the home
 // scene's first frame drawn.
 void BM_StartToHomeFrame(benchmark::State& state) {
     const fs::path data = dataFolder();
     long peak = 0;
+    double total = 0;
     for (auto _ : state) {
         const Run run = runProgram(data, 3600, "home scene", true);
         if (run.firstFrameSeconds < 0) {
@@ -106,9 +111,13 @@ void BM_StartToHomeFrame(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(run.firstFrameSeconds);
+        total += run.firstFrameSeconds;
         peak = std::max(peak, run.peakRssKb);
     }
     state.counters["peak_rss_MB"] = double(peak) / 1024.0;
+    if (state.iterations() > 0)
+        state.counters["beyond_splash_wait_ms"] =
+            (total / double(state.iterations()) - kSplashWaitSeconds) * 1000.0;
 }
 BENCHMARK(BM_StartToHomeFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
