@@ -15,6 +15,10 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(Tour, EveryScreenAndAContactSheetThenAFailedStepOnAUsedFolder) {
+#if defined(__SANITIZE_THREAD__)
+    // Thirty-odd screens of a program built with TSan take minutes; the other builds run it.
+    GTEST_SKIP() << "left to the builds without TSan";
+#endif
     char pattern[] = "/tmp/quorb-tour-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path home = pattern, data = home / "data", shots = home / "shots";
