@@ -66,20 +66,8 @@ private:
     std::shared_ptr<HostChannel> _host;
 };
 
-#if defined(__SANITIZE_THREAD__)
-inline constexpr bool kThreadSanitizer = true;
-#else
-inline constexpr bool kThreadSanitizer = false;
-#endif
-
 class Journey : public ::testing::TestWithParam<Device> {
 protected:
-    // Under ThreadSanitizer the large tablet frames take minutes each; the phone runs check the
-    // same threads there, and the other builds run both.
-    void SetUp() override {
-        if (kThreadSanitizer && GetParam().tablet)
-            GTEST_SKIP() << "the tablet journeys are left to the builds without TSan";
-    }
 
     HarnessOptions device(HarnessOptions options = {}) const {
         options.frameSize = GetParam().frame;
