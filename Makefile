@@ -82,16 +82,28 @@ fuzz: deps
 	@status=0; build-fuzz/fuzz_json $(FUZZ_RUN) -artifact_prefix=build-fuzz/findings/json- \
 	  build-fuzz/corpus-json || status=$$?; rm -f /dev/shm/quorb-fuzz-json-*; exit $$status
 
-# With a display: the app in a window (ARGS are passed on). Without one: a short headless visit on
-# a fresh data folder, online and offline, writing a PNG of each screen it reaches to
-# $(BUILD)/screens/.
+# With a display: the app in a window (ARGS are passed on). Without one: the tour of every screen
+# and dialog (quorb --tour), one fresh data folder per size, the sizes side by side; a PNG of each
+# screen and a contact sheet per size land in $(BUILD)/screens/WxH/. A step that fails fails the run.
+TOUR_SIZES ?= 960x640 1920x1080 2048x1536
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec $(BUILD)/quorb $(ARGS); fi; \
-	set -e; rm -rf $(BUILD)/screens $(BUILD)/run-data; \
-	echo "make run: no display; a headless visit (online: the tag lunabakery searched, held and opened; then offline) writes its screens to $(BUILD)/screens/"; \
-	$(BUILD)/quorb --headless --data-dir $(BUILD)/run-data/online --screenshots $(BUILD)/screens/online --frames 900 --visit=lunabakery $(ARGS) >/dev/null; \
-	$(BUILD)/quorb --headless --data-dir $(BUILD)/run-data/offline --screenshots $(BUILD)/screens/offline --frames 150 --offline $(ARGS) >/dev/null; \
-	echo "make run: screens written:"; find $(BUILD)/screens -name '*.png' | sort | sed 's/^/  /'
+	rm -rf $(BUILD)/screens $(BUILD)/run-data; mkdir -p $(BUILD)/run-data; \
+	echo "make run: no display; the headless tour of every screen and dialog at $(TOUR_SIZES)"; \
+	pids=""; for size in $(TOUR_SIZES); do \
+	  $(BUILD)/quorb --headless --tour --size $$size --data-dir $(BUILD)/run-data/$$size \
+	    --screenshots $(BUILD)/screens/$$size $(ARGS) >$(BUILD)/run-data/$$size.log 2>&1 & \
+	  pids="$$pids $$!:$$size"; \
+	done; \
+	status=0; for entry in $$pids; do \
+	  size=$${entry#*:}; \
+	  if wait $${entry%%:*}; then \
+	    echo "  $$size: $$(ls $(BUILD)/screens/$$size/*.png | wc -l) screens, $(BUILD)/screens/$$size/contact-sheet.png"; \
+	  else \
+	    status=1; echo "  $$size: FAILED"; sed 's/^/    /' $(BUILD)/run-data/$$size.log | grep -v ': wrote ' >&2; \
+	  fi; \
+	done; \
+	exit $$status
 
 # A local PostgreSQL and quorb-server on 127.0.0.1:8787 (PORT=...), until Ctrl-C.
 server: build

@@ -1,5 +1,7 @@
 #include "app/desktop/DesktopProgram.h"
+#include "app/desktop/ContactSheet.h"
 #include "app/desktop/HomeVisit.h"
+#include "app/desktop/Tour.h"
 
 #include "app/AppShell.h"
 #include "engine/core/Clock.h"
@@ -7,7 +9,6 @@
 #include "engine/core/Scene.h"
 #include "engine/platform/SdlView.h"
 #include "host/desktop/DesktopHost.h"
-#include "app/AppShell.h"
 #include "services/EmbeddedServices.h"
 
 #include <SDL2/SDL.h>
@@ -121,8 +122,12 @@ quorb-server with --backend.
   --dynamic-link=ADDRESS  the dynamic-link address (overrides the config file)
   --backend=URL         the hosted services of a quorb-server (http://127.0.0.1:8787, say)
                         instead of the embedded ones; the data folder keeps the session
-  --timings             prints a line when the first frame has been drawn
+  --timings             prints a line when the first frame, and the home scene's first frame,
+                        have been drawn
   --visit=NAME          a scripted visit: home, NAME searched, its first link held and opened
+  --tour                a scripted visit of every screen and dialog on virtual time (use a new
+                        --data-dir); with --screenshots, a PNG of each and contact-sheet.png;
+                        exits with 1 when a screen is not reached
   --help, --version
 
 SIGINT, SIGTERM and closing the window end the app cleanly.
@@ -188,6 +193,8 @@ ParseResult parseProgramArguments(const std::vector<std::string>& arguments,
         } else if (name == "--visit" && hasValue) {
             if (value.empty()) return fail("--visit needs a tag name");
             options.visit = value;
+        } else if (argument == "--tour") {
+            options.tour = true;
         } else if (argument == "--timings") {
             options.timings = true;
         } else if (argument == "--headless") {
@@ -299,39 +306,87 @@ int runProgram(const ProgramOptions& options) {
     // The frame loop, at the app's frame interval, until the window closes, a signal comes or the
     // frames are done.
     Screenshots screenshots(options.screenshotDir);
+    auto saveLabelled = [&](const std::string& label) {
+        screenshots.save(director->getRunningScene(), label);
+    };
     std::unique_ptr<HomeVisit> visit;
-    if (!options.visit.empty())
-        visit = std::make_unique<HomeVisit>(options.visit, [&](const std::string& label) {
-            screenshots.save(director->getRunningScene(), label);
-        });
+    if (!options.visit.empty()) visit = std::make_unique<HomeVisit>(options.visit, saveLabelled);
+    // The tour runs on virtual time, one frame interval a frame, as fast as frames draw: its
+    // screens do not depend on how loaded the machine is. The app's clock moves with it.
+    std::unique_ptr<Tour> tour;
+    std::shared_ptr<engine::VirtualClock> virtualClock;
+    if (options.tour) {
+        tour = std::make_unique<Tour>(*host, saveLabelled);
+        virtualClock = std::make_shared<engine::VirtualClock>(engine::Clock::nowSeconds());
+        engine::Clock::setCurrent(virtualClock);
+    }
     engine::Clock& clock = engine::Clock::current();
     double last = clock.monotonicSeconds();
     long frame = 0;
+    bool homeDrawn = false;
     while (!director->isEnding() && !stopRequested &&
-           (options.frames == 0 || frame < options.frames)) {
+           (options.frames == 0 || frame < options.frames) && !(tour && tour->done())) {
+        if (virtualClock) virtualClock->advance(director->getAnimationInterval());
         const double now = clock.monotonicSeconds();
         const double dt = std::clamp(now - last, 0.0, 0.25);
         last = now;
         director->mainLoop(dt);
         ++frame;
         if (visit) visit->step(dt);
-        if (frame == 1 && options.timings) {
+        if (tour) tour->step(dt);
+        if (options.timings) {
             // Read back, so that the frame is drawn and not merely queued.
-            if (auto* view = dynamic_cast<engine::SdlView*>(director->getView())) view->readFrame();
-            std::printf("quorb: first frame drawn\n");
-            std::fflush(stdout);
+            auto drawn = [&](const char* what) {
+                if (auto* view = dynamic_cast<engine::SdlView*>(director->getView()))
+                    view->readFrame();
+                std::printf("quorb: %s drawn\n", what);
+                std::fflush(stdout);
+            };
+            if (frame == 1) drawn("first frame");
+            if (!homeDrawn && screenName(director->getRunningScene()) == "HomeScene") {
+                homeDrawn = true;
+                drawn("home scene");
+            }
         }
+        if (tour) continue;
         // The screen as it was last drawn, before the next scene takes over.
         if (director->getNextScene()) screenshots.save(director->getRunningScene());
         const double wait = director->getAnimationInterval() - (clock.monotonicSeconds() - now);
         if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
-    screenshots.save(director->getRunningScene());
+    int status = 0;
+    if (tour) {
+        if (!tour->failure().empty()) {
+            std::fprintf(stderr, "quorb: the tour stopped at %s\n", tour->failure().c_str());
+            status = 1;
+        } else if (!tour->done()) {
+            std::fprintf(stderr, "quorb: the tour was cut short\n");
+            status = 1;
+        }
+    } else {
+        screenshots.save(director->getRunningScene());
+    }
 
     AppShell::shutdown();
     host.reset();
     removeDesktopWiring();
-    return 0;
+    if (virtualClock) engine::Clock::setCurrent(nullptr);
+
+    if (tour && !options.screenshotDir.empty()) {
+        std::vector<fs::path> pictures;
+        for (const auto& entry : fs::directory_iterator(options.screenshotDir))
+            if (entry.path().extension() == ".png" && entry.path().stem() != "contact-sheet")
+                pictures.push_back(entry.path());
+        std::sort(pictures.begin(), pictures.end());
+        const fs::path sheet = options.screenshotDir / "contact-sheet.png";
+        if (!writeContactSheet(pictures, sheet, &why)) {
+            std::fprintf(stderr, "quorb: %s\n", why.c_str());
+            status = 1;
+        } else {
+            std::printf("quorb: wrote %s\n", sheet.c_str());
+        }
+    }
+    return status;
 }
 
 }  // namespace quorb

@@ -25,6 +25,9 @@ struct ProgramOptions {
     bool timings = false;
     // A scripted visit of the home scene that searches this name (see HomeVisit); empty for none.
     std::string visit;
+    // The tour of every screen and dialog (see Tour), on virtual time; the run ends with it, and a
+    // contact sheet of its screens is written beside them.
+    bool tour = false;
 };
 
 enum class ParseResult { Run, Help, Version, Error };
@@ -37,8 +40,9 @@ ParseResult parseProgramArguments(const std::vector<std::string>& arguments,
 
 std::string programUsage();
 
-// Runs the app until the window closes, SIGINT or SIGTERM arrives, or the frames are done, then
-// ends it cleanly (the services' files and the local store closed). The exit status.
+// Runs the app until the window closes, SIGINT or SIGTERM arrives, the frames are done or the tour
+// is over, then ends it cleanly (the services' files and the local store closed). The exit status:
+// 0, or 1 when the app cannot start or a step of the tour fails.
 int runProgram(const ProgramOptions& options);
 
 }  // namespace quorb

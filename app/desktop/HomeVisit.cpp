@@ -72,13 +72,17 @@ void HomeVisit::step(double dt) {
                 _save("tutorial");
                 home->removeChildByName("tutContainer");
                 DataManager::getInstance()->discoverUsed = true;
+                // The prompt once a frame without the tutorial has been drawn.
+                _time = 0.5;
+                break;
             }
             _save("prompt");
             next(Stage::Type);
             break;
         case Stage::Type:
-            // Key by key into the field (attached by a tap on it when the keyboard is down).
-            if (!director->getTextInput()) {
+            // Key by key into the field (attached and the keyboard opened by a tap on it when the
+            // keyboard is down).
+            if (!director->getTextInput() || !director->isSoftKeyboardVisible()) {
                 touch(engine::TouchPhase::Began, centreOf(home->getSearchBox()->getQuorbLogo()));
                 touch(engine::TouchPhase::Ended, centreOf(home->getSearchBox()->getQuorbLogo()));
                 break;
@@ -94,7 +98,9 @@ void HomeVisit::step(double dt) {
             break;
         case Stage::Found:
             _waited += dt;
-            if (home->tagShown && _time > 1.0) {
+            // Saved once the link bubbles have come in on the ring.
+            if (home->tagShown && _shownAt < 0) _shownAt = _time;
+            if (_shownAt >= 0 && _time - _shownAt > 1.5) {
                 _save("found");
                 next(Stage::Hold);
             } else if (_waited > 10) {

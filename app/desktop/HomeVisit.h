@@ -34,6 +34,7 @@ private:
     Stage _stage = Stage::ToHome;
     double _time = 0;
     double _waited = 0;
+    double _shownAt = -1;
     int _linkIndex = -1;
 };
 

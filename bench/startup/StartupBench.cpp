@@ -1,13 +1,12 @@
-// The desktop program's start-up: from starting the process to its first drawn frame, headless at
-// 1280 x 720, on a data folder of 100,000 tags (built once under build/bench/ and kept), and the
+// The desktop program's start-up: from starting the process to its first drawn frame, and to the
+// home scene's first drawn frame, headless at 1280 x 720, on a data folder of 100,000 tags
+// (bench/common/BenchData.h; past the intro, so that the splash leads home), and the
 // process's peak resident memory over a run of one second.
-#include "backend/contract/Variant.h"
-#include "model/Tag.h"
-#include "services/EmbeddedServices.h"
-#include "services/TreeStore.h"
+#include "bench/common/BenchData.h"
 
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,50 +26,18 @@ using namespace quorb;
 
 namespace {
 
-constexpr int kTags = 100000;
-
-// A seeded data folder with kTags more tags, each with every field of a new tag.
-fs::path dataFolder() {
-    const fs::path dir = fs::path(QUORB_ARTIFACT_DIR).parent_path() / "bench" / "startup-data";
-    const fs::path done = dir / "complete";
-    if (fs::exists(done)) return dir;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    {
-        // The catalogue first, as the program seeds a new folder.
-        services::EmbeddedOptions options(dir);
-        options.seedDir = services::defaultSeedDir();
-        services::createEmbeddedApp(options);
-    }
-    {
-        services::TreeStore store(dir / "database.sqlite");
-        store.begin();
-        for (int i = 0; i < kTags; ++i) {
-            Tag tag;
-            tag.tag = "bench" + std::to_string(i);
-            tag.ownerKey = "owner" + std::to_string(i % 5000);
-            tag.enabled = true;
-            char key[32];
-            std::snprintf(key, sizeof key, "/tags/-Bench%010d", i);
-            store.write(key, backend::Variant(tag.toMap()));
-            if (i % 20000 == 19999) {
-                store.commit();
-                store.begin();
-            }
-        }
-        store.commit();
-    }
-    std::ofstream(done) << "ok\n";
-    return dir;
-}
+// The seeded folder with 100,000 more tags, past the intro.
+fs::path dataFolder() { return bench::manyTagsFolder("startup-data-home"); }
 
 struct Run {
     double firstFrameSeconds = -1;
     long peakRssKb = 0;
 };
 
-// One run of the program: `frames` frames, timing the line it prints after its first frame.
-Run runProgram(const fs::path& data, int frames) {
+// One run of the program: `frames` frames, timing the line it prints once `drawn` ("first frame",
+// "home scene") has been drawn; the run is ended there with SIGTERM when `endThere`.
+Run runProgram(const fs::path& data, int frames, const std::string& drawn = "first frame",
+               bool endThere = false) {
     Run run;
     int fds[2];
     if (pipe(fds) != 0) return run;
@@ -96,9 +63,12 @@ Run runProgram(const fs::path& data, int frames) {
     FILE* out = fdopen(fds[0], "r");
     char line[256];
     while (std::fgets(line, sizeof line, out)) {
-        if (run.firstFrameSeconds < 0 && std::string(line).find("first frame") != std::string::npos)
+        if (run.firstFrameSeconds < 0 &&
+            std::string(line).find(drawn + " drawn") != std::string::npos) {
             run.firstFrameSeconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (endThere) kill(pid, SIGTERM);
+        }
     }
     fclose(out);
     int status = 0;
@@ -123,6 +93,33 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     state.counters["peak_rss_MB"] = double(peak) / 1024.0;
 }
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The splash waits a second before its checks and a second after them, by design; the rest of
+// the way to the home scene is the app's own.
+constexpr double kSplashWaitSeconds = 2.0;
+
+// Cold start to the home scene: the process started, the splash's checks and loads, the home
+// scene's first frame drawn.
+void BM_StartToHomeFrame(benchmark::State& state) {
+    const fs::path data = dataFolder();
+    long peak = 0;
+    double total = 0;
+    for (auto _ : state) {
+        const Run run = runProgram(data, 3600, "home scene", true);
+        if (run.firstFrameSeconds < 0) {
+            state.SkipWithError("the program did not reach the home scene");
+            return;
+        }
+        state.SetIterationTime(run.firstFrameSeconds);
+        total += run.firstFrameSeconds;
+        peak = std::max(peak, run.peakRssKb);
+    }
+    state.counters["peak_rss_MB"] = double(peak) / 1024.0;
+    if (state.iterations() > 0)
+        state.counters["beyond_splash_wait_ms"] =
+            (total / double(state.iterations()) - kSplashWaitSeconds) * 1000.0;
+}
+BENCHMARK(BM_StartToHomeFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // A second of frames: the splash with its animations, the catalogue loaded.
 void BM_PeakRssOverOneSecond(benchmark::State& state) {

@@ -26,6 +26,12 @@ namespace quorb::testing {
 namespace fs = std::filesystem;
 
 AppHarness::AppHarness(HarnessOptions options) : _options(std::move(options)) {
+    if (!_options.dataDir.empty()) {
+        _dataDir = _options.dataDir;
+        _keepDataDir = true;
+        if (_options.launch) launch();
+        return;
+    }
     char pattern[] = "/tmp/quorb-harness-XXXXXX";
     if (!mkdtemp(pattern)) {
         ADD_FAILURE() << "cannot make a temporary data folder";

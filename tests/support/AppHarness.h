@@ -75,6 +75,9 @@ struct HarnessOptions {
     bool hostMadeSurface = false;
     // Launch at construction; otherwise call launch().
     bool launch = true;
+    // Runs on this data folder (another process's, say) instead of a fresh temporary one; the
+    // folder is kept.
+    std::filesystem::path dataDir{};
 };
 
 // One app process. Construct it in a test (one at a time); its destructor ends the app and

@@ -1,0 +1,162 @@
+#pragma once
+
+// What the journeys share: the two devices they run on, a person's first steps, and a host
+// channel that records the links the app asks the host to open.
+
+#include "support/AppHarness.h"
+
+#include "backend/FirebaseAuth.h"
+#include "backend/contract/App.h"
+#include "engine/core/Director.h"
+#include "model/DataManager.h"
+#include "platform/QuorbHelper.h"
+#include "platform/host/HostChannel.h"
+#include "scenes/HomeScene.h"
+#include "scenes/TagCreateScene.h"
+#include "engine/render/Sprite.h"
+#include "services/EmbeddedAnalytics.h"
+#include "widgets/SearchBox.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorb::testing {
+
+// A phone and a tablet, each journey runs on both.
+struct Device {
+    const char* name;
+    engine::Size frame;
+    bool tablet;
+};
+inline constexpr Device kDevices[] = {
+    {"Phone", engine::Size(960, 640), false},
+    {"Tablet", engine::Size(2048, 1536), true},
+};
+
+inline const HarnessUser kAlice = HarnessUser::make("google.com", "alice", "Alice");
+inline const HarnessUser kBruno = HarnessUser::make("twitter.com", "bruno", "Bruno");
+
+// Forwards every host call to the desktop host but the link openings, which it records.
+class RecordingChannel : public HostChannel {
+public:
+    explicit RecordingChannel(std::shared_ptr<HostChannel> host) : _host(std::move(host)) {}
+    bool callVoid(const std::string& method, const std::string& signature,
+                  const std::vector<std::string>& args) override {
+        if (method == "launchNativeUrl") {
+            launches.push_back(args);
+            return true;
+        }
+        return _host->callVoid(method, signature, args);
+    }
+    std::optional<bool> callBoolean(const std::string& method, const std::string& signature,
+                                    const std::vector<std::string>& args) override {
+        return _host->callBoolean(method, signature, args);
+    }
+    std::optional<std::string> callString(const std::string& method, const std::string& signature,
+                                          const std::vector<std::string>& args) override {
+        return _host->callString(method, signature, args);
+    }
+    std::vector<std::vector<std::string>> launches;
+
+private:
+    std::shared_ptr<HostChannel> _host;
+};
+
+class Journey : public ::testing::TestWithParam<Device> {
+protected:
+
+    HarnessOptions device(HarnessOptions options = {}) const {
+        options.frameSize = GetParam().frame;
+        options.tablet = GetParam().tablet;
+        return options;
+    }
+    std::string shot(const std::string& name) const {
+        return "journey-" + name + "-" + std::to_string(int(GetParam().frame.width)) + "x" +
+               std::to_string(int(GetParam().frame.height));
+    }
+
+    // A person who has been here before: signed in, past the intro, owning a tag, at the third
+    // launch (the home scene from the splash). The uid.
+    std::string returningPerson(const HarnessUser& user = kAlice, HarnessOptions options = {}) {
+        app = std::make_unique<AppHarness>(device(std::move(options)));
+        const std::string uid = app->signIn(user);
+        Tag own;
+        own.key = "own-" + user.account.id;
+        own.tag = user.account.id + "tag";
+        own.ownerKey = uid;
+        own.enabled = true;
+        app->put("/tags/" + own.key, backend::Variant(own.toMap()));
+        DataManager::getInstance()->setIntroVisited(true);
+        app->relaunch();
+        app->relaunch();
+        EXPECT_NE(app->waitForLayer<HomeScene>(), nullptr);
+        app->waitForCatalogue();
+        return uid;
+    }
+
+    HomeScene* home() const { return app->layer<HomeScene>(); }
+
+    // Records the host's link openings from now on.
+    void recordLaunches() {
+        channel = std::make_shared<RecordingChannel>(QuorbHelper::hostChannel());
+        QuorbHelper::setHostChannel(channel);
+    }
+
+    // A tap on the search field (the keyboard opens, the field empties), then the name key by
+    // key, then the pause.
+    void typeSearch(const std::string& name) {
+        HomeScene* scene = home();
+        ASSERT_NE(scene, nullptr);
+        engine::Director* director = engine::Director::getInstance();
+        // A touch on the field also empties it.
+        if (!director->isSoftKeyboardVisible() || !director->getTextInput() ||
+            !scene->getSearchBox()->getInputText().empty())
+            app->tap(app->centreOf(scene->getSearchBox()->getQuorbLogo()));
+        ASSERT_TRUE(director->isSoftKeyboardVisible());
+        ASSERT_NE(director->getTextInput(), nullptr);
+        for (char c : name) {
+            app->type(std::string(1, c));
+            app->advance(3);
+        }
+        app->advanceSeconds(HomeScene::kTypingPause + 0.1);
+    }
+
+    // The analytics events logged so far with that parameter and value.
+    int events(const std::string& parameter, const std::string& value) const {
+        auto* analytics =
+            dynamic_cast<services::EmbeddedAnalytics*>(app->shell()->backendApp()->analytics());
+        if (analytics) analytics->waitIdle();
+        std::ifstream in(app->dataDir() / "analytics.jsonl");
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line.find("\"" + parameter + "\"") != std::string::npos &&
+                 line.find("\"" + value + "\"") != std::string::npos;
+        return n;
+    }
+
+    int64_t intAt(const std::string& path) const { return app->get(path).toInt64().value_or(-1); }
+
+    // The children of a database list whose field `field` is `value`.
+    std::vector<backend::Variant> itemsWith(const std::string& list, const std::string& field,
+                                            const std::string& value) const {
+        std::vector<backend::Variant> items;
+        const backend::Variant all = app->get(list);
+        if (all.isMap())
+            for (const auto& [key, item] : all.mapValue())
+                if (item[field].stringValue() == value) items.push_back(item);
+        return items;
+    }
+
+    std::unique_ptr<AppHarness> app;
+    std::shared_ptr<RecordingChannel> channel;
+};
+
+#define QUORB_JOURNEY_ON_EVERY_DEVICE(suite)                                \
+    INSTANTIATE_TEST_SUITE_P(Devices, suite, ::testing::ValuesIn(kDevices), \
+                             [](const auto& info) { return std::string(info.param.name); })
+
+}  // namespace quorb::testing
