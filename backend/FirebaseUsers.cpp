@@ -5,6 +5,7 @@
 #include "model/DataManager.h"
 
 #include <memory>
+#include <optional>
 
 namespace quorb {
 
@@ -41,6 +42,12 @@ void FirebaseUsers::getUser(const std::string& uid, StatusCallback done, engine:
             user->email = auth->getUserEmail();
             user->avatarURL = auth->getUserAvatar();
             user->network = auth->getNetwork();
+            // Totals written before the profile (a share or a reward right after the first
+            // sign-in) are kept.
+            if (std::optional<int64_t> points = snapshot->child("points").value().toInt64())
+                user->points = static_cast<int>(*points);
+            if (std::optional<int64_t> shared = snapshot->child("shared").value().toInt64())
+                user->shared = static_cast<int>(*shared);
             createUser(*user);
         }
         runOnMainThread([user] {
@@ -64,6 +71,39 @@ void FirebaseUsers::updateUser(const std::string& fieldKey, const backend::Varia
     field.setValue(value);
     if (fieldKey != "lastSavedTime")
         updateUser("lastSavedTime", backend::Variant(currentTimeSeconds()));
+}
+
+void FirebaseUsers::increaseUserValue(const std::string& fieldKey, int64_t delta) {
+    FirebaseAuth* auth = FirebaseAuth::getInstance();
+    if (fieldKey.empty() || !auth->isUserLoggedIn()) return;
+    const std::string uid = auth->getUserUID();
+    if (uid.empty()) return;
+    backend::DatabaseReference total = databaseReference("/users/" + uid + "/" + fieldKey);
+    if (!total.isValid()) return;
+    total
+        .runTransaction(
+            [delta](backend::MutableData& data) {
+                const backend::Variant& value = data.value();
+                std::optional<int64_t> stored = value.isNull() ? 0 : value.toInt64();
+                if (!stored) return backend::TransactionResult::Abort;
+                data.setValue(backend::Variant(*stored + delta));
+                return backend::TransactionResult::Commit;
+            },
+            true)
+        .onCompletion([uid, fieldKey](const backend::Future<backend::DataSnapshot>& result) {
+            const backend::DataSnapshot* snapshot = result.result();
+            if (result.error() != 0 || !snapshot) return;
+            const std::optional<int64_t> committed = snapshot->value().toInt64();
+            if (!committed) return;
+            runOnMainThread([uid, fieldKey, value = *committed] {
+                User* user = DataManager::getInstance()->user.get();
+                if (!user || user->key != uid) return;
+                if (fieldKey == "points") user->points = static_cast<int>(value);
+                if (fieldKey == "shared") user->shared = static_cast<int>(value);
+            });
+        });
+    databaseReference("/users/" + uid + "/lastSavedTime")
+        .setValue(backend::Variant(currentTimeSeconds()));
 }
 
 }  // namespace quorb

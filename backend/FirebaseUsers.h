@@ -4,6 +4,7 @@
 #include "model/User.h"
 #include "platform/CallbackSlot.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -26,6 +27,12 @@ public:
     // Writes one field of the local store's user, then "lastSavedTime" (unless that was the
     // field). Main thread.
     static void updateUser(const std::string& fieldKey, const backend::Variant& value);
+    // Adds `delta` to a total of the signed-in person ("points", "shared") by a transaction on
+    // that child, so that what another device or an earlier write stored there is kept (a missing
+    // total counts as 0; one that does not read as an integer is left as it is), then writes
+    // "lastSavedTime". The committed total replaces the local store's copy when the profile
+    // there is that person's. Does nothing when nobody is signed in. Main thread.
+    static void increaseUserValue(const std::string& fieldKey, int64_t delta);
 
     // The callback of the newest getUser.
     static CallbackSlot<void(bool)> callback;

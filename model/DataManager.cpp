@@ -277,7 +277,9 @@ void DataManager::addUserReward(const Reward& reward) {
             added.key = key;
             rewarded.push_back(std::move(added));
         });
-        FirebaseUsers::updateUser("points", backend::Variant(user->points));
+        // The stored total plus these points: the profile here may not have loaded yet, or
+        // another device of the person may have added to it.
+        FirebaseUsers::increaseUserValue("points", reward.points);
     } else {
         saveLocalUser();
         rewarded.push_back(reward);

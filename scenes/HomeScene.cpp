@@ -3,10 +3,7 @@
 #include "backend/FirebaseAuth.h"
 #include "backend/FirebaseData.h"
 #include "backend/FirebaseTags.h"
-#include "backend/UserDataLoader.h"
 #include "backend/contract/Analytics.h"
-#include "dialogs/BaseDialog.h"
-#include "dialogs/SignupDialog.h"
 #include "engine/actions/Actions.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Director.h"
@@ -20,10 +17,8 @@
 #include "engine/ui/Layout.h"
 #include "model/DataManager.h"
 #include "model/History.h"
-#include "model/Reward.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
-#include "scenes/TagCreateScene.h"
 #include "widgets/Bubble.h"
 #include "widgets/BubblesBox.h"
 #include "widgets/GradientBackground.h"
@@ -597,94 +592,6 @@ void HomeScene::drawerStatusCallback(E_DRAWER_STATUS status) {
     } else if (status == E_DRAWER_STATUS_CLOSED) {
         if (!tagShown) setKeyboard(true);
     }
-}
-
-// --- around a shown tag ---
-
-void HomeScene::showTagButtons() {}
-
-void HomeScene::hideTagButtons() { removeNamed("tagHolder"); }
-
-void HomeScene::showBottomContainer() {}
-
-void HomeScene::hideBottomContainer() {
-    _drawer->bottomGuard = false;
-    removeNamed("pageViewController");
-}
-
-void HomeScene::showTagDescription() {}
-
-void HomeScene::hideTagDescription() { removeNamed("descBox"); }
-
-void HomeScene::rewardUser(const std::string& tagKey, int points) {
-    Reward reward;
-    reward.points = points;
-    reward.tagObjectId = tagKey;
-    reward.userObjectId = signedInUid();
-    reward.savedTime = static_cast<int>(engine::Clock::nowSeconds());
-    DataManager* data = DataManager::getInstance();
-    if (!data->isInRewarded(reward)) data->addUserReward(reward);
-}
-
-void HomeScene::showSignupDialog() {
-    SignupDialog* dialog = SignupDialog::create();
-    if (!dialog) return;
-    dialog->signupButtonPressed(nullptr);
-    addChild(dialog, 1000);
-    dialog->setDialogType(E_DIALOG_SIGNUP);
-    dialog->runAnimations();
-    dialog->signupCallback = [this](C_SIGNUP result) {
-        if (result == C_SIGNUP_SUCCESS) postSignIn();
-    };
-    dialogOpen = true;
-    _drawer->blocked = true;
-    setKeyboard(false);
-    dialog->setClosedCallback([this] {
-        dialogOpen = false;
-        _drawer->blocked = false;
-        if (!tagShown) setKeyboard(true);
-    });
-}
-
-void HomeScene::navQuorbPressed() {
-    DataManager* data = DataManager::getInstance();
-    data->createVisited = true;
-    removeNamed("tutContainer2");
-    if (!signedIn()) {
-        showSignupDialog();
-        return;
-    }
-    // A person with tags goes to the edit links scene once it exists; until then both go to tag
-    // creation.
-    leavingScene = true;
-    engine::Director::getInstance()->replaceScene(TagCreateScene::createScene());
-}
-
-void HomeScene::createButtonPressed() {
-    DataManager::getInstance()->createVisited = true;
-    removeNamed("tutContainer2");
-}
-
-void HomeScene::drawerButtonsCallback(E_DRAWER_BUTTON button) {
-    if (button == E_DRAWER_BUTTON_DISCOVER) discoverTag();
-    if (button == E_DRAWER_BUTTON_SIGNUP) showSignupDialog();
-}
-
-void HomeScene::drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action) {
-    drawerTagKey = info.tagObjectId;
-    if (action == E_DRAWER_TAG_ACTION_OPEN) performTagSearchForCallback(info.tagName);
-}
-
-void HomeScene::postSignIn() {
-    _navigationBar->showLoading();
-    UserDataLoader::loadSignedInUser(this, [this](UserDataLoader::Result result) {
-        if (result != UserDataLoader::Result::Loaded) return;
-        _navigationBar->hideLoading();
-        _drawer->showAvatar();
-        _drawer->refreshCounters();
-        _drawer->refreshUserTags();
-        if (!tagShown) _searchBox->attachKeyboard();
-    });
 }
 
 }  // namespace quorb

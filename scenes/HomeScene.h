@@ -3,12 +3,15 @@
 #include "engine/core/Color.h"
 #include "engine/core/Geometry.h"
 #include "engine/core/Layer.h"
+#include "engine/core/RefPtr.h"
 #include "engine/ui/TextField.h"
 #include "engine/ui/Widget.h"
+#include "dialogs/BaseDialog.h"
 #include "model/Tag.h"
 #include "widgets/NavigationDrawer.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,7 +40,11 @@ class TagImage;
 // has been replaced, late answers are dropped.
 //
 // Children, found by name: "navigationBar", "searchBox", "tagImage", "navigationDrawer",
-// "bubblesBox", "createButton", and on the first launches "tutContainer" or "tutContainer2".
+// "bubblesBox", "createButton", and on the first launches "tutContainer" or "tutContainer2";
+// around a shown tag "tagHolder" (with "saveButton", "shareButton"), "pageViewController" (with
+// "statsPage", "historyPage", "infoPage") and, while the info button is held, "descBox". Dialogs
+// go at z-order 1000 (the history dialog named "historyDialog"); while one is open (dialogOpen)
+// the drawer is blocked.
 class HomeScene : public engine::Layer {
 public:
     // The pause after the last keystroke before the typed name is searched.
@@ -65,15 +72,17 @@ public:
     void update(float dt) override;
 
     // --- panels, saving, sharing, rewards and dialogs around a shown tag ---
-    // The save and share buttons under a shown tag (not built yet: does nothing).
+    // The save and share buttons under a shown tag ("tagHolder"); the save button only while the
+    // tag is not in the saved list.
     void showTagButtons();
     // Removes the save and share buttons.
     void hideTagButtons();
-    // The bottom panel of statistics and history pages (not built yet: does nothing).
+    // The bottom panel ("pageViewController"): the tag's counters when the tag shows them on
+    // phones, the last visited tags, the person's totals; arrows for the pages left and right.
     void showBottomContainer();
     // Removes the bottom panel.
     void hideBottomContainer();
-    // The description card while the info button is held (not built yet: does nothing).
+    // The description card ("descBox") while the info button is held.
     void showTagDescription();
     // Removes the description card.
     void hideTagDescription();
@@ -81,17 +90,38 @@ public:
     void rewardUser(const std::string& tagKey, int points);
     // The sign-up dialog over the scene, on its provider view.
     void showSignupDialog();
-    // The plus button: the sign-up dialog for nobody signed in, else tag creation.
+    // The plus button: the sign-up dialog for nobody signed in, else the edit links scene for a
+    // person with tags and tag creation for one without.
     void navQuorbPressed();
-    // The create button under a free name (the category choice is not built yet: does nothing but
-    // retire the create tutorial).
+    // The create button under a free name: the category choice, then the creation. One creation
+    // at a time: until the service has answered, the button does nothing.
     void createButtonPressed();
-    // The drawer's menu buttons (not built yet, but discover: does nothing).
+    // The drawer's menu buttons.
     void drawerButtonsCallback(E_DRAWER_BUTTON button);
-    // The drawer's tag actions (not built yet, but opening a tag: does nothing).
+    // The drawer's tag actions; an action on a tag that the local store no longer holds does
+    // nothing (deleting asks the host first).
     void drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action);
-    // Loads the person's data after a sign-in and refreshes the drawer.
+    // Loads the person's data after a sign-in and refreshes the drawer; a failed load only hides
+    // the loading indicator.
     void postSignIn();
+
+    void saveTagButtonPressed(engine::Ref* sender);
+    void shareTagButtonPressed(engine::Ref* sender);
+    void showTagStats();
+    void showUserHistory();
+    void showUserStats();
+    // Creates the tag named searchedName; category is a position in the catalogue's list, or 1000
+    // when the choice was skipped. Does nothing while a creation is under way.
+    void createTagWithCategory(int category);
+    void showAccountDialog();
+    void showSettingsDialog();
+    void showHistoryDialog();
+    void showFavedDialog();
+    // Opens nothing for no tag.
+    void showStatsDialog(const Tag* tag);
+
+    // Whether a creation is waiting for the service's answer.
+    bool isCreating() const { return _creating; }
 
     // --- state ---
     bool typingPending = false;
@@ -141,12 +171,31 @@ private:
     void setFieldColor(const engine::Color3B& color);
     Bubble* heldBubble() const;
     static bool withinDiscoverGuard();
+    // A page of the bottom panel with its title, not yet added.
+    engine::ui::Layout* makeBottomPage(const std::string& name, const std::string& title) const;
+    // Column i of a counters page: a tinted bubble with its icon, the number and the caption.
+    void addCounterColumn(engine::ui::Layout* page, int i, const engine::Color3B& tint,
+                          const std::string& icon, const std::string& number,
+                          const std::string& captionKey) const;
+    void creationAnswered(const std::string& result);
+    void deleteDrawerTag(const std::string& tagKey);
+    // Opens a dialog by the scene's convention; `onClosed` runs after dialogOpen and the drawer's
+    // block have been cleared.
+    void openDialog(BaseDialog* dialog, E_DIALOG type, std::function<void()> onClosed);
+    // The keyboard back after a dialog, unless a tag is shown or the scene is leaving.
+    void keyboardAfterDialog();
+    void leaveFor(engine::Scene* (*makeScene)());
 
     NavigationBar* _navigationBar = nullptr;      // child
     SearchBox* _searchBox = nullptr;              // child
     NavigationDrawer* _drawer = nullptr;          // child
     BubblesBox* _bubblesBox = nullptr;            // child
     engine::ui::Button* _createButton = nullptr;  // child
+    // One creation at a time: set from the category choice until the service answers.
+    bool _creating = false;
+    // The tag being created, the scene's until the service answers.
+    std::unique_ptr<Tag> _createdTag;
+    engine::WeakRef<engine::Node> _categoryDialog;
 };
 
 }  // namespace quorb

@@ -11,7 +11,6 @@
 #include "dialogs/SettingsDialog.h"
 #include "dialogs/StatsDialog.h"
 #include "engine/actions/Actions.h"
-#include "engine/core/Clock.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"
@@ -25,6 +24,7 @@
 #include "platform/QuorbHelper.h"
 #include "scenes/EditLinksScene.h"
 #include "scenes/HomeScene.h"
+#include "scenes/SceneHelper.h"
 #include "widgets/Bubble.h"
 #include "widgets/BubblesBox.h"
 #include "widgets/GradientBackground.h"
@@ -32,7 +32,6 @@
 #include "widgets/SearchBox.h"
 
 #include <cctype>
-#include <ctime>
 #include <type_traits>
 
 namespace quorb {
@@ -51,18 +50,6 @@ std::function<void(Args...)> boundTo(
             fn(self, args...);
         }
     };
-}
-
-// The same local time one calendar month later, normalised (31 January gives 3 March, or 2
-// March in a leap year).
-int64_t oneMonthLater(int64_t seconds) {
-    const std::time_t start = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    localtime_r(&start, &local);
-    local.tm_mon += 1;
-    // The wall-clock time stays; whether summer time applies then is mktime's to find.
-    local.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&local));
 }
 
 // White space removed, ASCII letters upper-cased, other bytes as they are.
@@ -334,22 +321,8 @@ void TagCreateScene::createButtonPressed(engine::Ref*) {
 
 void TagCreateScene::createTagWithCategory(int category) {
     if (_creating || _leaving) return;
-    const int64_t now = engine::Clock::nowSeconds();
-    const int64_t ending = oneMonthLater(now);
-
     backend::Analytics::logEvent("TAG", "CREATE", candidateName);
-
-    createdTag = std::make_unique<Tag>();
-    createdTag->tag = candidateName;
-    createdTag->startingDate = static_cast<int>(now);
-    createdTag->endingDate = static_cast<int>(ending);
-    createdTag->category = category;
-    if (category != SelectCategoryDialog::kSkipped) {
-        const std::vector<Category>& categories = FirebaseData::getInstance()->categories;
-        if (category >= 0 && category < static_cast<int>(categories.size()))
-            createdTag->discoverEnabled = categories[category].discoverEnabled;
-    }
-    createdTag->ownerKey = FirebaseAuth::getInstance()->getUserUID();
+    createdTag = SceneHelper::newTag(candidateName, category);
 
     _creating = true;
     FirebaseTags::createTag(
@@ -518,16 +491,11 @@ void TagCreateScene::deleteSelectedTag() {
 
 void TagCreateScene::openDrawerDialog(BaseDialog* dialog, int type,
                                       std::function<void()> onClosed) {
-    addChild(dialog, 1000);
-    dialog->setDialogType(static_cast<E_DIALOG>(type));
-    dialog->runAnimations();
-    if (NavigationDrawer* d = drawer()) d->blocked = true;
-    setKeyboardVisible(false);
-    dialog->setClosedCallback([this, onClosed = std::move(onClosed)] {
-        if (NavigationDrawer* d = drawer()) d->blocked = false;
-        setKeyboardVisible(true);
-        if (onClosed) onClosed();
-    });
+    SceneHelper::openDialog(this, dialog, static_cast<E_DIALOG>(type), drawer(),
+                            [onClosed = std::move(onClosed)] {
+                                setKeyboardVisible(true);
+                                if (onClosed) onClosed();
+                            });
 }
 
 void TagCreateScene::showAccountDialog() {

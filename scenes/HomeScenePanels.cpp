@@ -1,0 +1,674 @@
+// The home scene around a shown tag and around the person: the save and share buttons, the
+// bottom panel, the description card, rewards, creating a tag, the plus button, the drawer's
+// callbacks, the dialogs and the loading after a sign-in.
+
+#include "scenes/HomeScene.h"
+
+#include "backend/FirebaseAuth.h"
+#include "backend/FirebaseTags.h"
+#include "backend/FirebaseUsers.h"
+#include "backend/UserDataLoader.h"
+#include "backend/contract/Analytics.h"
+#include "backend/contract/App.h"
+#include "backend/contract/RemoteConfig.h"
+#include "dialogs/AccountDialog.h"
+#include "dialogs/FavedDialog.h"
+#include "dialogs/HistoryDialog.h"
+#include "dialogs/SelectCategoryDialog.h"
+#include "dialogs/SettingsDialog.h"
+#include "dialogs/SignupDialog.h"
+#include "dialogs/StatsDialog.h"
+#include "engine/actions/Actions.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/PageView.h"
+#include "engine/ui/Text.h"
+#include "model/DataManager.h"
+#include "model/Faved.h"
+#include "model/Reward.h"
+#include "platform/ColorsHelper.h"
+#include "platform/Constants.h"
+#include "platform/QuorbHelper.h"
+#include "platform/StringHelper.h"
+#include "scenes/EditLinksScene.h"
+#include "scenes/SceneHelper.h"
+#include "scenes/TagCreateScene.h"
+#include "widgets/NavigationBar.h"
+#include "widgets/QuorbTag.h"
+#include "widgets/SearchBox.h"
+
+#include <vector>
+
+namespace quorb {
+
+namespace {
+
+const engine::Color3B kWhite(255, 255, 255);
+const engine::Color4B kWhiteText(255, 255, 255, 255);
+
+// The page turning arrows of the bottom panel, by engine tag.
+constexpr int kPreviousArrowTag = 0;
+constexpr int kNextArrowTag = 1;
+
+// The tag's own border colour that means "none chosen": the description card takes color2.
+constexpr const char* kDefaultBorderColor = "#043D7F";
+
+bool signedIn() { return FirebaseAuth::getInstance()->isUserLoggedIn(); }
+
+std::string signedInUid() { return signedIn() ? FirebaseAuth::getInstance()->getUserUID() : ""; }
+
+bool createEnabled() {
+    backend::RemoteConfig* config = backend::RemoteConfig::getInstance(backend::App::getInstance());
+    return config && config->getBoolean("create_enabled");
+}
+
+// A nine-slice button of the tag holder: the picture, the localised title in white, the title's
+// size plus `widthPad` by its height plus 8.
+engine::ui::Button* tagHolderButton(const std::string& picture, const std::string& titleKey,
+                                    float widthPad) {
+    engine::ui::Button* button = engine::ui::Button::create(picture);
+    button->setScale9Enabled(true);
+    button->setCapInsets(engine::Rect(15, 10, 50, 50));
+    button->setTitleText(QuorbHelper::getLocalizedString(titleKey));
+    button->setTitleColor(kWhite);
+    const engine::Size title = button->getTitleRenderer()->getContentSize();
+    button->setContentSize(engine::Size(title.width + widthPad, title.height + 8));
+    return button;
+}
+
+engine::Color3B tagColorOr(const Tag& tag, const std::string& color,
+                           const engine::Color3B& fallback) {
+    return tag.customColorsEnabled ? ColorsHelper::fromHex(color) : fallback;
+}
+
+}  // namespace
+
+// --- the save and share buttons ---
+
+void HomeScene::showTagButtons() {
+    if (!currentTag) return;
+    hideTagButtons();
+    Faved item;
+    item.tagObjectId = currentTag->key;
+    item.userObjectId = signedInUid();
+    item.tagName = _searchBox->getInputText();
+    const bool saved = DataManager::getInstance()->isInFaved(item);
+
+    engine::ui::Layout* holder = engine::ui::Layout::create();
+    holder->setName("tagHolder");
+    holder->setContentSize(engine::Size(visibleSize.width - 10, 30));
+    holder->setPosition(visibleOrigin.x + 5, visibleOrigin.y + visibleSize.height / 2 - 83);
+    addChild(holder, 1);
+    const engine::Size size = holder->getContentSize();
+
+    engine::ui::Button* save = nullptr;
+    if (!saved) {
+        save = tagHolderButton("res/saveBg.png", "home_button_save", 25);
+        save->setName("saveButton");
+        save->setPosition(size.width / 2 - save->getContentSize().width / 2 - 5, size.height / 2);
+        save->addClickEventListener([this](engine::Ref* sender) { saveTagButtonPressed(sender); });
+        holder->addChild(save);
+    }
+    engine::ui::Button* share = tagHolderButton("res/shareBg.png", "home_button_share", 17);
+    share->setName("shareButton");
+    if (save)
+        share->setPosition(save->getPositionX() + save->getContentSize().width + 10,
+                           size.height / 2);
+    else
+        share->setPosition(size.width / 2, size.height / 2);
+    share->addClickEventListener([this](engine::Ref* sender) { shareTagButtonPressed(sender); });
+    holder->addChild(share);
+}
+
+void HomeScene::hideTagButtons() { removeNamed("tagHolder"); }
+
+void HomeScene::saveTagButtonPressed(engine::Ref*) {
+    if (!currentTag) return;
+    DataManager* data = DataManager::getInstance();
+    Faved item;
+    item.tagObjectId = currentTag->key;
+    item.userObjectId = signedInUid();
+    item.tagName = _searchBox->getInputText();
+    item.savedTime = static_cast<int>(engine::Clock::nowSeconds());
+    if (data->isInFaved(item)) return;
+
+    if (engine::Node* holder = getChildByName("tagHolder")) {
+        if (engine::Node* save = holder->getChildByName("saveButton")) save->removeFromParent();
+        if (engine::Node* share = holder->getChildByName("shareButton"))
+            share->setPositionX(holder->getContentSize().width / 2);
+    }
+    data->addUserFaved(item);
+    _drawer->refreshCounters();
+    FirebaseTags::increateTagValue(currentTag->key, "tagged");
+    runAction(engine::Sequence::create(
+        engine::DelayTime::create(0.5f),
+        engine::CallFunc::create([] { QuorbHelper::showToast("Tag saved to your favourites!"); })));
+    backend::Analytics::logEvent("USER", "FAVE", currentTag->tag);
+}
+
+void HomeScene::shareTagButtonPressed(engine::Ref*) {
+    if (!currentTag) return;
+    QuorbHelper::shareTag(currentTag->tag);
+    DataManager* data = DataManager::getInstance();
+    if (data->user) data->user->shared += 1;
+    backend::Analytics::logEvent("USER", "SHARE", currentTag->tag);
+    // Signed in, the stored total gets one more: the profile here may be older than what another
+    // device of the person wrote.
+    if (signedIn())
+        FirebaseUsers::increaseUserValue("shared", 1);
+    else
+        data->saveLocalUser();
+    FirebaseTags::increateTagValue(currentTag->key, "shared");
+}
+
+// --- rewards ---
+
+void HomeScene::rewardUser(const std::string& tagKey, int points) {
+    Reward reward;
+    reward.points = points;
+    reward.tagObjectId = tagKey;
+    reward.userObjectId = signedInUid();
+    reward.savedTime = static_cast<int>(engine::Clock::nowSeconds());
+    DataManager* data = DataManager::getInstance();
+    if (!data->isInRewarded(reward)) data->addUserReward(reward);
+}
+
+// --- the bottom panel ---
+
+void HomeScene::showBottomContainer() {
+    hideBottomContainer();
+    _drawer->bottomGuard = true;
+
+    engine::ui::PageView* view = engine::ui::PageView::create();
+    view->setDirection(engine::ui::ScrollView::Direction::Horizontal);
+    view->setCurrentPageIndex(0);
+    view->setIndicatorEnabled(false);
+    view->setBackGroundImage("res/bottomInfoBg.png");
+    view->setBackGroundImageScale9Enabled(true);
+    view->setContentSize(engine::Size(visibleSize.width - 10, 65));
+    view->setPosition(visibleOrigin.x + 5, visibleOrigin.y + 5);
+    view->setName("pageViewController");
+
+    // The arrows are the view's own children: they stay where they are while the pages slide.
+    const engine::Size size = view->getContentSize();
+    engine::Sprite* previous = engine::Sprite::create("res/bottomPrev.png");
+    previous->setPosition(10, size.height - 10);
+    previous->setVisible(false);
+    view->addProtectedChild(previous, 1, kPreviousArrowTag);
+    engine::Sprite* next = engine::Sprite::create("res/bottomNext.png");
+    next->setPosition(size.width - 10, size.height - 10);
+    view->addProtectedChild(next, 1, kNextArrowTag);
+
+    view->addEventListener([](engine::Ref* sender, engine::ui::PageView::EventType) {
+        auto* pages = static_cast<engine::ui::PageView*>(sender);
+        const int p = pages->getCurrentPageIndex();
+        const size_t n = pages->getPageCount();
+        if (engine::Node* arrow = pages->getProtectedChildByTag(kPreviousArrowTag))
+            arrow->setVisible(p > 0);
+        if (engine::Node* arrow = pages->getProtectedChildByTag(kNextArrowTag))
+            arrow->setVisible(p == 0 || (p == 1 && n == 3));
+    });
+    addChild(view);
+
+    if (currentTag && currentTag->mobileStatsEnabled) showTagStats();
+    showUserHistory();
+    showUserStats();
+}
+
+void HomeScene::hideBottomContainer() {
+    _drawer->bottomGuard = false;
+    removeNamed("pageViewController");
+}
+
+engine::ui::Layout* HomeScene::makeBottomPage(const std::string& name,
+                                              const std::string& title) const {
+    auto* view = getChildByName<engine::ui::PageView>("pageViewController");
+    if (!view) return nullptr;
+    const engine::Size size = view->getContentSize();
+    engine::ui::Layout* page = engine::ui::Layout::create();
+    page->setName(name);
+    page->setContentSize(size);
+    page->setPosition(size.width / 2, size.height / 2);
+
+    engine::Label* label = engine::Label::createWithSystemFont(title, "", 9);
+    label->setTextColor(kWhiteText);
+    label->setName("title");
+    const float height = label->getContentSize().height;
+    label->setPosition(size.width / 2, size.height - height / 2 - 5);
+    page->addChild(label);
+    return page;
+}
+
+void HomeScene::addCounterColumn(engine::ui::Layout* page, int i, const engine::Color3B& tint,
+                                 const std::string& icon, const std::string& number,
+                                 const std::string& captionKey) const {
+    const engine::Size pageSize = page->getContentSize();
+    engine::ui::Layout* column = engine::ui::Layout::create();
+    column->setName("column" + std::to_string(i));
+    column->setContentSize(engine::Size(pageSize.width * 0.25f - 5, pageSize.height - 30));
+    if (QuorbHelper::isTablet())
+        column->setPosition(i * 50.0f + 15, 5);
+    else
+        column->setPosition(i * 44.0f, 5);
+    const engine::Size size = column->getContentSize();
+
+    engine::Sprite* bubble = engine::Sprite::create("res/bubblebg-small.png");
+    bubble->setName("bubble");
+    bubble->setColor(tint);
+    bubble->setScale(1.2f);
+    const engine::Size bubbleSize = bubble->getContentSize();
+    bubble->setPosition(size.width / 2, size.height - bubbleSize.height / 2 - 3);
+    engine::Sprite* iconSprite = engine::Sprite::create(icon);
+    iconSprite->setPosition(bubbleSize.width / 2, bubbleSize.height / 2);
+    iconSprite->setScale(0.7f);
+    bubble->addChild(iconSprite);
+
+    engine::Label* value = engine::Label::createWithTTF(number, FONT_REGULAR, 8);
+    value->setName("number");
+    value->setTextColor(kWhiteText);
+    const float valueHeight = value->getContentSize().height;
+    value->setPosition(size.width / 2,
+                       bubble->getPositionY() - bubbleSize.height / 2 - valueHeight / 2 - 3);
+
+    engine::Label* caption =
+        engine::Label::createWithSystemFont(QuorbHelper::getLocalizedString(captionKey), "", 4);
+    caption->setName("caption");
+    caption->setTextColor(kWhiteText);
+    caption->setPosition(size.width / 2, value->getPositionY() - valueHeight / 2 -
+                                             caption->getContentSize().height / 2);
+
+    column->addChild(bubble);
+    column->addChild(value);
+    column->addChild(caption);
+    page->addChild(column);
+}
+
+void HomeScene::showTagStats() {
+    auto* view = getChildByName<engine::ui::PageView>("pageViewController");
+    if (!view || !currentTag) return;
+    const Tag& tag = *currentTag;
+    engine::ui::Layout* page =
+        makeBottomPage("statsPage", QuorbHelper::getLocalizedString("home_bottom_stats_title") +
+                                        StringHelper::asciiUpper(tag.tag));
+    addCounterColumn(page, 0, tagColorOr(tag, tag.color1, engine::Color3B(255, 185, 51)),
+                     "res/icons/eyeIcon.png", StringHelper::formatNumber(tag.counter),
+                     "home_bottom_stats_label1");
+    addCounterColumn(page, 1, tagColorOr(tag, tag.color2, engine::Color3B(247, 85, 86)),
+                     "res/icons/peopleIcon.png", StringHelper::formatNumber(tag.tagged),
+                     "home_bottom_stats_label2");
+    addCounterColumn(page, 2, tagColorOr(tag, tag.color3, engine::Color3B(55, 205, 231)),
+                     "res/icons/clickIcon.png", StringHelper::formatNumber(tag.clicksCounter),
+                     "home_bottom_stats_label3");
+    addCounterColumn(page, 3, tagColorOr(tag, tag.color4, engine::Color3B(31, 187, 126)),
+                     "res/icons/sharedIcon.png", StringHelper::formatNumber(tag.shared),
+                     "home_bottom_stats_label4");
+    view->addPage(page);
+}
+
+void HomeScene::showUserStats() {
+    auto* view = getChildByName<engine::ui::PageView>("pageViewController");
+    if (!view) return;
+    DataManager* data = DataManager::getInstance();
+    const int shared = data->user ? data->user->shared : 0;
+    engine::ui::Layout* page =
+        makeBottomPage("infoPage", QuorbHelper::getLocalizedString("home_bottom_user_title"));
+    addCounterColumn(page, 0, engine::Color3B(255, 185, 51), "res/icons/eyeIcon.png",
+                     StringHelper::formatNumber(static_cast<int32_t>(data->history.size())),
+                     "home_bottom_user_label1");
+    addCounterColumn(page, 1, engine::Color3B(247, 85, 86), "res/icons/peopleIcon.png",
+                     StringHelper::formatNumber(static_cast<int32_t>(data->faved.size())),
+                     "home_bottom_user_label2");
+    addCounterColumn(page, 2, engine::Color3B(55, 205, 231), "res/icons/clickIcon.png", "0",
+                     "home_bottom_user_label3");
+    addCounterColumn(page, 3, engine::Color3B(31, 187, 126), "res/icons/sharedIcon.png",
+                     StringHelper::formatNumber(shared), "home_bottom_user_label4");
+    view->addPage(page);
+}
+
+void HomeScene::showUserHistory() {
+    auto* view = getChildByName<engine::ui::PageView>("pageViewController");
+    if (!view) return;
+    const bool tablet = QuorbHelper::isTablet();
+    const std::vector<History> items =
+        DataManager::getInstance()->getLastHistoryItems(tablet ? 5 : 4);
+    engine::ui::Layout* page =
+        makeBottomPage("historyPage", QuorbHelper::getLocalizedString("home_bottom_history_title"));
+    const engine::Size size = page->getContentSize();
+
+    if (items.empty()) {
+        engine::Label* empty = engine::Label::createWithTTF(
+            QuorbHelper::getLocalizedString("home_bottom_history_empty"), FONT_REGULAR, 15);
+        empty->setName("emptyText");
+        empty->setTextColor(kWhiteText);
+        empty->setPosition(size.width / 2, size.height / 2 - 5);
+        page->addChild(empty);
+    }
+    for (size_t k = 0; k < items.size(); ++k) {
+        QuorbTag* badge = QuorbTag::create();
+        badge->setName("historyItem" + std::to_string(k));
+        badge->setTagStyle(E_TAG_STYLE_SMALL);
+        badge->setTagName(items[k].tagName);
+        badge->tagName = items[k].tagName;
+        badge->tagKey = items[k].tagObjectId;
+        badge->setPosition(30 + 42.0f * static_cast<float>(k) - (tablet ? 0 : 8),
+                           size.height / 2 - 5);
+        badge->setTouchEnabled(true);
+        badge->addClickEventListener([this](engine::Ref* sender) {
+            // NOTE: the search takes the panel, this badge with it, off the scene.
+            if (auto* tag = dynamic_cast<QuorbTag*>(sender))
+                performTagSearchForCallback(tag->shownName);
+        });
+        page->addChild(badge);
+    }
+    view->addPage(page);
+}
+
+// --- the description card ---
+
+void HomeScene::showTagDescription() {
+    if (!currentTag) return;
+    hideTagDescription();
+    const Tag& tag = *currentTag;
+    engine::ui::Layout* box = engine::ui::Layout::create();
+    box->setName("descBox");
+    addChild(box);
+
+    const std::string border =
+        tag.tagImageBorderColor.empty() || tag.tagImageBorderColor == kDefaultBorderColor
+            ? tag.color2
+            : tag.tagImageBorderColor;
+    const float x = visibleOrigin.x + visibleSize.width / 2;
+    // Measured from the top of the visible area.
+    const float top = visibleOrigin.y + visibleSize.height;
+
+    engine::Sprite* frame = engine::Sprite::create("res/desc-border.png");
+    frame->setName("border");
+    frame->setColor(ColorsHelper::fromHex(border));
+    frame->setScale(1.1f);
+    frame->setPosition(x, top - frame->getContentSize().height - 33);
+    box->addChild(frame);
+
+    engine::Sprite* card = engine::Sprite::create("res/linkPreviewBg.png");
+    card->setName("card");
+    card->setColor(ColorsHelper::fromHex("#4A90E2"));
+    card->setScale(0.95f);
+    card->setOpacity(240);
+    const engine::Size size = card->getContentSize();
+    card->setPosition(x, top - size.height - 33);
+
+    engine::Sprite* mark = engine::Sprite::create("res/desc.png");
+    mark->setPosition(size.width / 2, size.height - 15);
+    card->addChild(mark);
+
+    engine::Label* name =
+        engine::Label::createWithTTF("+" + StringHelper::asciiUpper(tag.tag), FONT_REGULAR, 6.5f);
+    name->setName("name");
+    name->setTextColor(kWhiteText);
+    name->setPosition(size.width / 2, 10);
+    card->addChild(name);
+
+    engine::ui::Text* text = engine::ui::Text::create(tag.description, "", 6);
+    text->setName("description");
+    text->setTextAreaSize(engine::Size(size.width - 12, size.width - 12));
+    text->setTextHorizontalAlignment(engine::TextHAlignment::Center);
+    text->setTextVerticalAlignment(engine::TextVAlignment::Center);
+    text->setTextColor(kWhiteText);
+    text->setPosition(size.width / 2, size.height - 50);
+    card->addChild(text);
+
+    box->addChild(card);
+}
+
+void HomeScene::hideTagDescription() { removeNamed("descBox"); }
+
+// --- creating a tag ---
+
+void HomeScene::createButtonPressed() {
+    DataManager::getInstance()->createVisited = true;
+    removeNamed("tutContainer2");
+    // One creation at a time, and one category choice for it.
+    if (_creating || leavingScene || _categoryDialog.get()) return;
+    SelectCategoryDialog* dialog = SelectCategoryDialog::create();
+    if (!dialog) return;
+    addChild(dialog);
+    _categoryDialog = dialog;
+    _drawer->blocked = true;
+    dialog->runAnimations();
+    dialog->setClosedCallback([this] { _drawer->blocked = false; });
+    dialog->setCategoryCallback([this](int category) { createTagWithCategory(category); });
+}
+
+void HomeScene::createTagWithCategory(int category) {
+    if (_creating || leavingScene) return;
+    backend::Analytics::logEvent("TAG", "CREATE", searchedName);
+    _createdTag = SceneHelper::newTag(searchedName, category);
+    _creating = true;
+    FirebaseTags::createTag(
+        *_createdTag, [this](const std::string& result) { creationAnswered(result); }, this);
+}
+
+void HomeScene::creationAnswered(const std::string& result) {
+    _creating = false;
+    if (!_createdTag) return;
+    if (result == "error") {
+        _createdTag.reset();
+        QuorbHelper::showToast("Something strange happened!");
+        return;
+    }
+    _createdTag->key = result;
+    const int category = _createdTag->category;
+    DataManager* data = DataManager::getInstance();
+    data->userTags.push_back(std::shared_ptr<Tag>(std::move(_createdTag)));
+    data->editTagKey = result;
+
+    if (category == SelectCategoryDialog::kSkipped) {
+        leaveFor(&EditLinksScene::createScene);
+        return;
+    }
+    // The scene is on its way out: nothing more starts while the default links are written.
+    leavingScene = true;
+    engine::WeakRef<HomeScene> self(this);
+    data->createDefaultLinks(result, category, [self](bool) {
+        if (HomeScene* scene = self.get()) {
+            engine::RefPtr<HomeScene> keep(scene);
+            engine::Director::getInstance()->replaceScene(EditLinksScene::createScene());
+        }
+    });
+}
+
+void HomeScene::leaveFor(engine::Scene* (*makeScene)()) {
+    if (leavingScene) return;
+    leavingScene = true;
+    engine::Director::getInstance()->replaceScene(makeScene());
+}
+
+// --- the plus button and the drawer ---
+
+void HomeScene::navQuorbPressed() {
+    DataManager* data = DataManager::getInstance();
+    data->createVisited = true;
+    removeNamed("tutContainer2");
+    if (!signedIn()) {
+        showSignupDialog();
+        return;
+    }
+    leaveFor(data->userTags.empty() ? &TagCreateScene::createScene : &EditLinksScene::createScene);
+}
+
+void HomeScene::drawerButtonsCallback(E_DRAWER_BUTTON button) {
+    switch (button) {
+        case E_DRAWER_BUTTON_ACCOUNT:
+            showAccountDialog();
+            break;
+        case E_DRAWER_BUTTON_FAVED:
+            showFavedDialog();
+            break;
+        case E_DRAWER_BUTTON_HISTORY:
+            showHistoryDialog();
+            break;
+        case E_DRAWER_BUTTON_SETTINGS:
+            showSettingsDialog();
+            break;
+        case E_DRAWER_BUTTON_SIGNUP:
+            showSignupDialog();
+            break;
+        case E_DRAWER_BUTTON_DISCOVER:
+            discoverTag();
+            break;
+        case E_DRAWER_BUTTON_CREATE:
+            if (createEnabled()) leaveFor(&TagCreateScene::createScene);
+            break;
+        default:
+            break;
+    }
+}
+
+void HomeScene::drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action) {
+    drawerTagKey = info.tagObjectId;
+    DataManager* data = DataManager::getInstance();
+    switch (action) {
+        case E_DRAWER_TAG_ACTION_OPEN:
+            performTagSearchForCallback(info.tagName);
+            break;
+        case E_DRAWER_TAG_ACTION_EDIT:
+            data->editTagKey = info.tagObjectId;
+            leaveFor(&EditLinksScene::createScene);
+            break;
+        case E_DRAWER_TAG_ACTION_STATS:
+            if (std::shared_ptr<Tag> tag = data->getCurrentUserTag(info.tagObjectId))
+                showStatsDialog(tag.get());
+            break;
+        case E_DRAWER_TAG_ACTION_DELETE: {
+            if (!data->getCurrentUserTag(info.tagObjectId)) return;
+            const std::string key = info.tagObjectId;
+            QuorbHelper::showNativeAlert(
+                QuorbHelper::getLocalizedString("dialog_delete_tag_title"),
+                QuorbHelper::getLocalizedString("dialog_delete_tag_message"),
+                QuorbHelper::getLocalizedString("dialog_delete_tag_confirm"),
+                [this, key](int confirmed) {
+                    if (confirmed == 1) deleteDrawerTag(key);
+                },
+                this);
+            break;
+        }
+    }
+}
+
+void HomeScene::deleteDrawerTag(const std::string& tagKey) {
+    DataManager* data = DataManager::getInstance();
+    std::shared_ptr<Tag> tag = data->getCurrentUserTag(tagKey);
+    if (!tag) return;
+    backend::Analytics::logEvent("TAG", "DELETE", tag->tag);
+    data->removeCurrentUserTag(tagKey);
+    FirebaseTags::deleteTag(tagKey);
+    _drawer->refreshUserTags();
+    drawerTagKey.clear();
+    QuorbHelper::showToast(QuorbHelper::getLocalizedString("dialog_delete_tag_toast"));
+}
+
+// --- dialogs ---
+
+void HomeScene::openDialog(BaseDialog* dialog, E_DIALOG type, std::function<void()> onClosed) {
+    if (!dialog) return;
+    dialogOpen = true;
+    SceneHelper::openDialog(this, dialog, type, _drawer, [this, onClosed = std::move(onClosed)] {
+        dialogOpen = false;
+        if (onClosed) onClosed();
+    });
+}
+
+void HomeScene::keyboardAfterDialog() {
+    if (!tagShown && !leavingScene) setKeyboard(true);
+}
+
+void HomeScene::showSignupDialog() {
+    SignupDialog* dialog = SignupDialog::create();
+    if (!dialog) return;
+    dialog->signupButtonPressed(nullptr);
+    dialog->signupCallback = [this](C_SIGNUP result) {
+        if (result == C_SIGNUP_SUCCESS) postSignIn();
+    };
+    openDialog(dialog, E_DIALOG_SIGNUP, [this] { keyboardAfterDialog(); });
+}
+
+void HomeScene::showAccountDialog() {
+    AccountDialog* dialog = AccountDialog::create();
+    if (!dialog) return;
+    dialog->myTagsCallback = [this] {
+        leaveFor(DataManager::getInstance()->userTags.empty() ? &TagCreateScene::createScene
+                                                              : &EditLinksScene::createScene);
+    };
+    openDialog(dialog, E_DIALOG_ACCOUNT, [this] { keyboardAfterDialog(); });
+}
+
+void HomeScene::showSettingsDialog() {
+    SettingsDialog* dialog = SettingsDialog::create();
+    if (!dialog) return;
+    dialog->settingsCallback = [this](C_SETTINGS result) {
+        if (result == C_SETTINGS_SIGNED_OUT) leaveFor(&HomeScene::createScene);
+    };
+    openDialog(dialog, E_DIALOG_SETTINGS, [this] { keyboardAfterDialog(); });
+}
+
+void HomeScene::showHistoryDialog() {
+    HistoryDialog* dialog = HistoryDialog::create();
+    if (!dialog) return;
+    dialog->setName("historyDialog");
+    dialog->tagSelectedCallback = [this](const std::string& name) {
+        performTagSearchForCallback(name);
+    };
+    dialog->listChangedCallback = [this] { _drawer->refreshCounters(); };
+    openDialog(dialog, E_DIALOG_HISTORY, [this] {
+        _drawer->refreshCounters();
+        keyboardAfterDialog();
+    });
+}
+
+void HomeScene::showFavedDialog() {
+    FavedDialog* dialog = FavedDialog::create();
+    if (!dialog) return;
+    dialog->tagSelectedCallback = [this](const std::string& name) {
+        performTagSearchForCallback(name);
+    };
+    dialog->listChangedCallback = [this] { _drawer->refreshCounters(); };
+    openDialog(dialog, E_DIALOG_FAVED, [this] {
+        _drawer->refreshCounters();
+        keyboardAfterDialog();
+    });
+}
+
+void HomeScene::showStatsDialog(const Tag* tag) {
+    if (!tag) return;
+    StatsDialog* dialog = StatsDialog::create();
+    if (!dialog) return;
+    dialog->setDialogType(E_DIALOG_STATS);
+    dialog->showDataFor(tag);
+    const std::string key = tag->key;
+    dialog->actionCallback = [this, key] {
+        DataManager::getInstance()->editTagKey = key;
+        leaveFor(&EditLinksScene::createScene);
+    };
+    openDialog(dialog, E_DIALOG_STATS, [this] { keyboardAfterDialog(); });
+}
+
+// --- after a sign-in ---
+
+void HomeScene::postSignIn() {
+    _navigationBar->showLoading();
+    UserDataLoader::loadSignedInUser(this, [this](UserDataLoader::Result result) {
+        _navigationBar->hideLoading();
+        // A failed profile or tag read leaves the lists and the drawer as they were.
+        if (result != UserDataLoader::Result::Loaded) return;
+        _drawer->showAvatar();
+        _drawer->refreshCounters();
+        _drawer->refreshUserTags();
+        if (!tagShown) _searchBox->attachKeyboard();
+    });
+}
+
+}  // namespace quorb
