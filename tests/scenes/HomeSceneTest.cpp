@@ -2,7 +2,7 @@
 // searching, found and not-found states, discover, holding and opening a bubble, the first-run
 // screens and the host's search.
 
-#include "support/AppHarness.h"
+#include "HomeSceneFixture.h"
 
 #include "backend/FirebaseAuth.h"
 #include "backend/FirebaseData.h"
@@ -39,103 +39,6 @@ namespace quorb::testing {
 namespace {
 
 using services::Operation;
-
-const HarnessUser kAlice = HarnessUser::make("google.com", "alice", "Alice");
-
-// Forwards every host call to the desktop host but the link openings, which it records.
-class RecordingChannel : public HostChannel {
-public:
-    explicit RecordingChannel(std::shared_ptr<HostChannel> host) : _host(std::move(host)) {}
-    bool callVoid(const std::string& method, const std::string& signature,
-                  const std::vector<std::string>& args) override {
-        if (method == "launchNativeUrl") {
-            launches.push_back(args);
-            return true;
-        }
-        return _host->callVoid(method, signature, args);
-    }
-    std::optional<bool> callBoolean(const std::string& method, const std::string& signature,
-                                    const std::vector<std::string>& args) override {
-        return _host->callBoolean(method, signature, args);
-    }
-    std::optional<std::string> callString(const std::string& method, const std::string& signature,
-                                          const std::vector<std::string>& args) override {
-        return _host->callString(method, signature, args);
-    }
-    std::vector<std::vector<std::string>> launches;
-
-private:
-    std::shared_ptr<HostChannel> _host;
-};
-
-class HomeSceneTest : public ::testing::Test {
-protected:
-    // The home scene at the given launch: the first launch reaches it from the intro, as the
-    // intro's end does; later launches from the splash.
-    HomeScene* goHome(int launch, HarnessOptions options = {}, bool signIn = false) {
-        app = std::make_unique<AppHarness>(std::move(options));
-        if (signIn) app->signIn(kAlice);
-        if (launch == 1) {
-            EXPECT_NE(app->waitForLayer<IntroScene>(), nullptr);
-            app->waitForCatalogue();
-            app->director()->replaceScene(HomeScene::createScene());
-        } else {
-            DataManager::getInstance()->setIntroVisited(true);
-            for (int i = 1; i < launch; ++i) app->relaunch();
-            // A signed-in person without tags is sent to tag creation from the third launch on;
-            // their home scene is the one that scene leads to.
-            app->advanceUntil(
-                [&] { return app->layer<HomeScene>() || app->layer<TagCreateScene>(); });
-            if (!app->layer<HomeScene>()) app->director()->replaceScene(HomeScene::createScene());
-        }
-        HomeScene* home = app->waitForLayer<HomeScene>();
-        EXPECT_NE(home, nullptr);
-        app->waitForCatalogue();
-        channel = std::make_shared<RecordingChannel>(QuorbHelper::hostChannel());
-        QuorbHelper::setHostChannel(channel);
-        return home;
-    }
-
-    HomeScene* home() const { return app->layer<HomeScene>(); }
-    std::string fieldText() const { return home()->getSearchBox()->getInputText(); }
-    int defaultBubbleType() const {
-        Bubble* bubble = home()->getBubblesBox()->getBubble(BubblesBox::kDefaultBubbleTag);
-        return bubble ? bubble->bubbleType : -1;
-    }
-
-    // Types the name key by key, the field attached.
-    void typeKeys(const std::string& text) {
-        for (char c : text) app->type(std::string(1, c));
-    }
-
-    // Searches a name as the host or the drawer would, and waits for its answer.
-    void searchAndWait(const std::string& name) {
-        home()->performTagSearchForCallback(name);
-        ASSERT_TRUE(
-            app->advanceUntil([&] { return defaultBubbleType() != E_BUBBLE_TYPE_LOADING; }));
-    }
-
-    // The analytics events logged so far with that parameter.
-    int events(const std::string& parameter, const std::string& value) const {
-        auto* analytics =
-            dynamic_cast<services::EmbeddedAnalytics*>(app->shell()->backendApp()->analytics());
-        if (analytics) analytics->waitIdle();
-        std::ifstream in(app->dataDir() / "analytics.jsonl");
-        int n = 0;
-        for (std::string line; std::getline(in, line);)
-            n += line.find("\"" + parameter + "\"") != std::string::npos &&
-                 line.find("\"" + value + "\"") != std::string::npos;
-        return n;
-    }
-
-    int64_t intAt(const std::string& path) const {
-        backend::Variant v = app->get(path);
-        return v.toInt64().value_or(-1);
-    }
-
-    std::unique_ptr<AppHarness> app;
-    std::shared_ptr<RecordingChannel> channel;
-};
 
 TEST_F(HomeSceneTest, TypingStripsBlanksAndSearchesOnceOnTheFirstFramePastThePause) {
     HomeScene* scene = goHome(3);
@@ -383,33 +286,6 @@ TEST_F(HomeSceneTest, TheHostsSearchWaitsOnAnotherScreen) {
     EXPECT_NE(app->layer<IntroScene>(), nullptr);
     EXPECT_EQ(DataManager::getInstance()->pendingSearch, "marcoruns");
 }
-
-// The screens at the three frame sizes, saved under build/test-artifacts/screens/.
-class HomeSceneFrames : public HomeSceneTest, public ::testing::WithParamInterface<engine::Size> {
-protected:
-    std::string suffix() const {
-        const engine::Size s = GetParam();
-        return "-" + std::to_string(int(s.width)) + "x" + std::to_string(int(s.height));
-    }
-    HarnessOptions sized() const {
-        HarnessOptions options;
-        options.frameSize = GetParam();
-        return options;
-    }
-    // A picture for the tag: four coloured quarters.
-    static std::vector<uint8_t> picture() {
-        const int side = 128;
-        std::vector<uint8_t> rgba(size_t(side) * side * 4);
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                uint8_t* p = rgba.data() + (size_t(y) * side + x) * 4;
-                const bool top = y < side / 2, left = x < side / 2;
-                p[0] = top ? 247 : 31, p[1] = left ? 85 : 187, p[2] = top == left ? 86 : 126;
-                p[3] = 255;
-            }
-        return engine::Image(side, side, std::move(rgba)).encodePng();
-    }
-};
 
 TEST_P(HomeSceneFrames, PromptLoadingFoundNotFoundAndPreview) {
     HarnessOptions options = sized();
