@@ -623,7 +623,12 @@ TEST_P(HomeScenePanelFrames, PanelsCardAndDialogs) {
          [&] {
              scene->drawerTagCallback({"own", "owntag"}, E_DRAWER_TAG_ACTION_STATS);
          }},
-        {"category", [&] { scene->createButtonPressed(); }},
+        // The category choice follows a search for a free name.
+        {"category",
+         [&] {
+             searchAndWait("freshname");
+             ASSERT_TRUE(app->tap("createButton"));
+         }},
     };
     for (const auto& d : dialogs) {
         SCOPED_TRACE(d.name);
