@@ -42,12 +42,6 @@ void FirebaseUsers::getUser(const std::string& uid, StatusCallback done, engine:
             user->email = auth->getUserEmail();
             user->avatarURL = auth->getUserAvatar();
             user->network = auth->getNetwork();
-            // Totals written before the profile (a share or a reward right after the first
-            // sign-in) are kept.
-            if (std::optional<int64_t> points = snapshot->child("points").value().toInt64())
-                user->points = static_cast<int>(*points);
-            if (std::optional<int64_t> shared = snapshot->child("shared").value().toInt64())
-                user->shared = static_cast<int>(*shared);
             createUser(*user);
         }
         runOnMainThread([user] {

@@ -93,6 +93,37 @@ TEST_F(UserServicesTest, UpdateUserWritesTheFieldThenTheTime) {
     EXPECT_EQ(get("/"), before);
 }
 
+TEST_F(UserServicesTest, IncreaseUserValueAddsToTheStoredTotal) {
+    // Nobody signed in: nothing is written.
+    const Variant before = get("/");
+    FirebaseUsers::increaseUserValue("shared", 1);
+    settle();
+    EXPECT_EQ(get("/"), before);
+
+    const std::string uid = signIn("google.com", {"cy", "Cy", "", "", ""});
+    User& user = *DataManager::getInstance()->user;
+    // The profile here is not this person's yet: the stored totals count, the local one stays.
+    user.key.clear();
+    user.shared = 9;
+    put("/users/" + uid, Variant(Map{{"name", "Cy"}, {"shared", 40}, {"points", "many"}}));
+    FirebaseUsers::increaseUserValue("shared", 2);
+    FirebaseUsers::increaseUserValue("points", 5);
+    // A missing total counts from 0.
+    FirebaseUsers::increaseUserValue("group", 3);
+    settle();
+    EXPECT_EQ(get("/users/" + uid + "/shared"), Variant(42));
+    EXPECT_EQ(get("/users/" + uid + "/points"), Variant("many")) << "not an integer: left";
+    EXPECT_EQ(get("/users/" + uid + "/group"), Variant(3));
+    EXPECT_EQ(get("/users/" + uid + "/lastSavedTime"), Variant(driver->clock().systemSeconds()));
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(user.shared, 9);
+
+    // The person's own profile takes the committed total.
+    user.key = uid;
+    FirebaseUsers::increaseUserValue("shared", 1);
+    EXPECT_TRUE(pumpUntil([&] { return DataManager::getInstance()->user->shared == 43; }));
+}
+
 TEST_F(UserServicesTest, ListsLoadIntoTheLocalStoreAndKeepItWhenTheDatabaseHasNone) {
     put("/faved",
         Variant(
