@@ -67,6 +67,8 @@ protected:
     // The home scene at the given launch: the first launch reaches it from the intro, as the
     // intro's end does; later launches from the splash.
     HomeScene* goHome(int launch, HarnessOptions options = {}, bool signIn = false) {
+        // One harness at a time: the last one goes before the next is made.
+        app.reset();
         app = std::make_unique<AppHarness>(std::move(options));
         if (signIn) app->signIn(kAlice);
         if (launch == 1) {
