@@ -380,7 +380,9 @@ TEST_F(HomeScenePanels, CreatingATagFromAFreeName) {
     DataManager* data = DataManager::getInstance();
     ASSERT_EQ(data->userTags.size(), 1u);
     EXPECT_EQ(data->userTags[0]->key, keys[0]);
-    EXPECT_EQ(data->editTagKey, keys[0]);
+    // The edit links scene took the new tag's key as its main tag.
+    ASSERT_NE(app->layer<EditLinksScene>()->mainTag(), nullptr);
+    EXPECT_EQ(app->layer<EditLinksScene>()->mainTag()->key, keys[0]);
     EXPECT_EQ(events("CREATE", "homeonce"), 1);
 
     // With a category: its default links, then the edit links scene.
@@ -483,7 +485,8 @@ TEST_F(HomeScenePanels, TheDrawersTagActions) {
     ASSERT_TRUE(stats->actionCallback);
     stats->actionCallback();
     ASSERT_NE(app->waitForLayer<EditLinksScene>(), nullptr);
-    EXPECT_EQ(data->editTagKey, "first");
+    ASSERT_NE(app->layer<EditLinksScene>()->mainTag(), nullptr);
+    EXPECT_EQ(app->layer<EditLinksScene>()->mainTag()->key, "first");
 }
 
 TEST_F(HomeScenePanels, TheDrawersDialogsFollowTheOpeningConvention) {
