@@ -20,6 +20,7 @@
 #include "engine/core/KeyCode.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Touch.h"
+#include "engine/render/Image.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/PageView.h"
 #include "host/desktop/DesktopHost.h"
@@ -31,6 +32,8 @@
 #include "scenes/TagCreateScene.h"
 #include "widgets/NavigationDrawer.h"
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace quorb {
@@ -337,6 +340,134 @@ bool firstOwnLink(Link& link) {
     return false;
 }
 
+// The edit links scene's holder of its main tag, and a node in it.
+engine::Node* inHolder(const std::string& name) { return findIn(find("mainTagHolder"), name); }
+
+// The button of that title on an option panel of the edit links scene's holder.
+engine::ui::Button* panelButton(const std::string& panel, const std::string& title) {
+    engine::Node* p = inHolder(panel);
+    if (!p) return nullptr;
+    for (engine::Node* child : p->getChildren())
+        if (auto* b = dynamic_cast<engine::ui::Button*>(child))
+            if (b->getName() == "updateButton" && b->getTitleText() == title) return b;
+    return nullptr;
+}
+
+// A square picture of one colour in the temporary folder, for the host's picture pick.
+std::filesystem::path tourPicture() {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / "quorb-tour-picture.png";
+    std::vector<uint8_t> rgba(size_t(128) * 128 * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        rgba[i] = 81, rgba[i + 1] = 162, rgba[i + 2] = 232, rgba[i + 3] = 255;
+    const std::vector<uint8_t> png = engine::Image(128, 128, std::move(rgba)).encodePng();
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    return file;
+}
+
+// The edit links scene's panels: the tag options under the badge, the colours panel from its
+// button, a picture picked through the host and uploaded, and the picture's own panel.
+Tour::Step editLinksPanels() {
+    auto picture = std::make_shared<std::filesystem::path>();
+    return {"edit-links-panels",
+            [picture](Tour::Context& c) {
+                EditLinksScene* scene = runningLayer<EditLinksScene>();
+                if (!scene) return false;
+                engine::Node* badge = inHolder("mainTag");
+                switch (c.phase) {
+                    case 0:
+                        if (!badge || c.phaseTime < 0.3) return false;
+                        tapAt(centreOf(badge));
+                        c.next();
+                        return false;
+                    case 1:
+                        if (!inHolder("tagEditContainer") || c.phaseTime < kSettle) return false;
+                        c.save("edit-links-tag-options");
+                        if (engine::ui::Button* b = panelButton("tagEditContainer", "TAG COLORS"))
+                            tapAt(centreOf(b));
+                        else
+                            c.fail("no colours button");
+                        c.next();
+                        return false;
+                    case 2:
+                        if (!findIn(inHolder("tagEditContainer"), "leftColorPicker") ||
+                            c.phaseTime < kSettle)
+                            return false;
+                        c.save("edit-links-colours");
+                        tapAt(centreOf(badge));
+                        c.next();
+                        return false;
+                    case 3:  // closed; the picture view goes to the host's pick
+                        if (inHolder("tagEditContainer") || c.phaseTime < 0.3) return false;
+                        *picture = tourPicture();
+                        c.host().setPickedPicture(*picture);
+                        tapAt(centreOf(inHolder("layout")));
+                        c.next();
+                        return false;
+                    case 4:
+                        if (!scene->pictureShown || scene->uploadPending ||
+                            scene->downloadPending || c.phaseTime < kSettle)
+                            return false;
+                        c.save("edit-links-picture");
+                        c.host().setPickedPicture({});
+                        std::filesystem::remove(*picture);
+                        tapAt(centreOf(inHolder("layout")));
+                        c.next();
+                        return false;
+                    case 5:
+                        if (!inHolder("tagImageEditContainer") || c.phaseTime < kSettle)
+                            return false;
+                        c.save("edit-links-picture-panel");
+                        tapAt(centreOf(inHolder("layout")));
+                        c.next();
+                        return false;
+                    default:
+                        return !inHolder("tagImageEditContainer") && c.phaseTime >= 0.3;
+                }
+            },
+            30};
+}
+
+// A dialog D opened from the edit links scene's tag options by the button of that title, saved,
+// and closed with the back key; the options panel closed after it.
+template <typename D>
+Tour::Step optionsDialog(const std::string& label, const std::string& title) {
+    return {label, [=](Tour::Context& c) {
+                EditLinksScene* scene = runningLayer<EditLinksScene>();
+                if (!scene) return false;
+                D* open = nullptr;
+                for (engine::Node* child : scene->getChildren())
+                    if (auto* d = dynamic_cast<D*>(child)) open = d;
+                switch (c.phase) {
+                    case 0:
+                        if (!inHolder("tagEditContainer")) {
+                            if (engine::Node* badge = inHolder("mainTag")) tapAt(centreOf(badge));
+                        }
+                        c.next();
+                        return false;
+                    case 1:
+                        if (c.phaseTime < 0.3) return false;
+                        if (engine::ui::Button* b = panelButton("tagEditContainer", title))
+                            tapAt(centreOf(b));
+                        else
+                            c.fail("no button " + title);
+                        c.next();
+                        return false;
+                    case 2:
+                        if (!open || c.phaseTime < kSettle) return false;
+                        c.save(label);
+                        backKey();
+                        c.next();
+                        return false;
+                    default:
+                        if (open) return false;
+                        scene->hidePressedContainers();
+                        return true;
+                }
+            }};
+}
+
 }  // namespace
 
 Tour::Tour(DesktopHost& host, Save save) : _host(host), _save(std::move(save)) {
@@ -373,6 +504,9 @@ Tour::Tour(DesktopHost& host, Save save) : _host(host), _save(std::move(save)) {
                              }),
         createTag(),
         screen<EditLinksScene>("edit-links"),
+        editLinksPanels(),
+        optionsDialog<StatsDialog>("edit-links-stats", "TAG STATS"),
+        optionsDialog<TagDescriptionDialog>("edit-links-description", "ADD TAG BIO"),
         dialog<EditLinkDialog>("edit-link", -1,
                                [](EditLinkDialog* d) {
                                    Link link;
