@@ -36,6 +36,8 @@
 #include <fstream>
 #include <memory>
 
+#include <unistd.h>
+
 namespace quorb {
 
 namespace {
@@ -356,7 +358,8 @@ engine::ui::Button* panelButton(const std::string& panel, const std::string& tit
 // A square picture of one colour in the temporary folder, for the host's picture pick.
 std::filesystem::path tourPicture() {
     const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / "quorb-tour-picture.png";
+        std::filesystem::temp_directory_path() /
+        ("quorb-tour-picture-" + std::to_string(::getpid()) + ".png");
     std::vector<uint8_t> rgba(size_t(128) * 128 * 4);
     for (size_t i = 0; i < rgba.size(); i += 4)
         rgba[i] = 81, rgba[i + 1] = 162, rgba[i + 2] = 232, rgba[i + 3] = 255;

@@ -253,6 +253,7 @@ TEST_P(CreateTag, EditedRenamedSharedAndFoundByASecondPerson) {
         const uint32_t p = pixels.pixelAt(pixels.width() / 2, pixels.height() / 2);
         EXPECT_EQ(engine::Color3B(uint8_t(p >> 24), uint8_t(p >> 16), uint8_t(p >> 8)), kBlue);
     }
+    app->advanceSeconds(0.3);  // the rebuilt holder grows in
     app->frame(shot("picture"));
 
     // A description, from the options' bio button.

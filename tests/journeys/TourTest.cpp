@@ -46,8 +46,10 @@ TEST(Tour, EveryScreenAndAContactSheetThenAFailedStepOnAUsedFolder) {
                    n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0;
         });
     };
-    for (const char* screen : {"-account", "-settings", "-share", "-category", "-edit-links",
-                               "-select-type", "-offline"})
+    for (const char* screen :
+         {"-account", "-settings", "-share", "-category", "-edit-links", "-edit-links-tag-options",
+          "-edit-links-colours", "-edit-links-picture", "-edit-links-picture-panel",
+          "-edit-links-stats", "-edit-links-description", "-select-type", "-offline"})
         EXPECT_TRUE(has(screen)) << screen;
     EXPECT_GT(fs::file_size(shots / "contact-sheet.png"), 100000u);
 
