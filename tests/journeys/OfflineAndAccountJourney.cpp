@@ -15,30 +15,6 @@ namespace {
 
 using OfflineAndAccount = Journey;
 
-// The running scene's dialog of class D, if one is open.
-template <typename D>
-D* openDialog(AppHarness& app) {
-    engine::Scene* scene = app.director()->getRunningScene();
-    for (engine::Node* layer : scene->getChildren())
-        for (engine::Node* child : layer->getChildren())
-            if (auto* d = dynamic_cast<D*>(child)) return d;
-    return nullptr;
-}
-
-// Opens the running scene's drawer and presses its menu row `row` (0 account or sign-up,
-// 1 discover, 2 saved, 3 history, 4 settings); the drawer closes first.
-void pressMenu(AppHarness& app, int row) {
-    auto* drawer = app.find<NavigationDrawer>("//navigationDrawer");
-    ASSERT_NE(drawer, nullptr);
-    drawer->showDrawer();
-    app.advanceSeconds(0.5);
-    engine::Node* menu = app.find("//buttonsHolder");
-    ASSERT_NE(menu, nullptr);
-    ASSERT_GT(menu->getChildren().size(), size_t(row));
-    app.tap(app.centreOf(menu->getChildren()[row]));
-    app.advanceSeconds(0.8);
-}
-
 std::vector<std::string> historyNames() {
     std::vector<std::string> names;
     for (const History& item : DataManager::getInstance()->history) names.push_back(item.tagName);

@@ -8,6 +8,7 @@
 #include "backend/FirebaseAuth.h"
 #include "backend/contract/App.h"
 #include "engine/core/Director.h"
+#include "engine/core/Scene.h"
 #include "model/DataManager.h"
 #include "platform/QuorbHelper.h"
 #include "platform/host/HostChannel.h"
@@ -15,6 +16,7 @@
 #include "scenes/TagCreateScene.h"
 #include "engine/render/Sprite.h"
 #include "services/EmbeddedAnalytics.h"
+#include "widgets/NavigationDrawer.h"
 #include "widgets/SearchBox.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +42,8 @@ inline constexpr Device kDevices[] = {
 inline const HarnessUser kAlice = HarnessUser::make("google.com", "alice", "Alice");
 inline const HarnessUser kBruno = HarnessUser::make("twitter.com", "bruno", "Bruno");
 
-// Forwards every host call to the desktop host but the link openings, which it records.
+// Forwards every host call to the desktop host but the link openings and the shares, which it
+// records.
 class RecordingChannel : public HostChannel {
 public:
     explicit RecordingChannel(std::shared_ptr<HostChannel> host) : _host(std::move(host)) {}
@@ -48,6 +51,10 @@ public:
                   const std::vector<std::string>& args) override {
         if (method == "launchNativeUrl") {
             launches.push_back(args);
+            return true;
+        }
+        if (method == "shareTag") {
+            shares.push_back(args.empty() ? "" : args[0]);
             return true;
         }
         return _host->callVoid(method, signature, args);
@@ -61,14 +68,38 @@ public:
         return _host->callString(method, signature, args);
     }
     std::vector<std::vector<std::string>> launches;
+    std::vector<std::string> shares;
 
 private:
     std::shared_ptr<HostChannel> _host;
 };
 
+// The running scene's dialog of class D, if one is open.
+template <typename D>
+D* openDialog(AppHarness& app) {
+    engine::Scene* scene = app.director()->getRunningScene();
+    for (engine::Node* layer : scene->getChildren())
+        for (engine::Node* child : layer->getChildren())
+            if (auto* d = dynamic_cast<D*>(child)) return d;
+    return nullptr;
+}
+
+// Opens the running scene's drawer and presses its menu row `row` (0 account or sign-up,
+// 1 discover, 2 saved, 3 history, 4 settings); the drawer closes first.
+inline void pressMenu(AppHarness& app, int row) {
+    auto* drawer = app.find<NavigationDrawer>("//navigationDrawer");
+    ASSERT_NE(drawer, nullptr);
+    drawer->showDrawer();
+    app.advanceSeconds(0.5);
+    engine::Node* menu = app.find("//buttonsHolder");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_GT(menu->getChildren().size(), size_t(row));
+    app.tap(app.centreOf(menu->getChildren()[row]));
+    app.advanceSeconds(0.8);
+}
+
 class Journey : public ::testing::TestWithParam<Device> {
 protected:
-
     HarnessOptions device(HarnessOptions options = {}) const {
         options.frameSize = GetParam().frame;
         options.tablet = GetParam().tablet;
