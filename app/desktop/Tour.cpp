@@ -30,6 +30,7 @@
 #include "scenes/HomeScene.h"
 #include "scenes/IntroScene.h"
 #include "scenes/TagCreateScene.h"
+#include "widgets/NavigationBar.h"
 #include "widgets/NavigationDrawer.h"
 
 #include <filesystem>
@@ -182,6 +183,83 @@ Tour::Step search(const std::string& label, const std::string& name,
                 }
                 return false;
             }};
+}
+
+// The shown tag's panels on the running home scene: saved from the button under it (the toast and
+// the share button alone), each page of the bottom panel, the description card while the info
+// button is held, and the host's share sheet from the share button.
+Tour::Step homePanels() {
+    return {"home-panels",
+            [](Tour::Context& c) {
+                HomeScene* home = runningLayer<HomeScene>();
+                if (!home || !home->tagShown) return false;
+                auto* pages =
+                    dynamic_cast<engine::ui::PageView*>(home->getChildByName("pageViewController"));
+                engine::ui::Button* info = home->getNavigationBar()->infoButton;
+                switch (c.phase) {
+                    case 0:
+                        if (c.phaseTime < 0.3) return false;
+                        if (!tap("saveButton")) c.fail("no save button under the tag");
+                        c.next();
+                        return false;
+                    case 1:  // the toast comes half a second after the press
+                        if (c.host().overlay().toastText().empty() || c.phaseTime < 0.7)
+                            return false;
+                        c.save("saved");
+                        c.next();
+                        return false;
+                    case 2:  // each page of the bottom panel, the first one last seen above
+                        if (!pages) {
+                            c.fail("no bottom panel");
+                            return false;
+                        }
+                        if (c.phaseTime < kSettle) return false;
+                        if (pages->getCurrentPageIndex() > 0)
+                            c.save(pages->getItems().at(pages->getCurrentPageIndex())->getName());
+                        if (pages->getCurrentPageIndex() + 1 < int(pages->getItems().size())) {
+                            pages->scrollToPage(pages->getCurrentPageIndex() + 1);
+                            c.phaseTime = 0;
+                        } else {
+                            pages->scrollToPage(0);
+                            c.next();
+                        }
+                        return false;
+                    case 3:  // the info button held
+                        if (c.phaseTime < kSettle) return false;
+                        if (!info || !info->isVisible()) {
+                            c.next();  // a tag without a description has no card
+                            return false;
+                        }
+                        director()->getEventDispatcher()->dispatchTouch(engine::TouchPhase::Began,
+                                                                        0, centreOf(info));
+                        c.next();
+                        return false;
+                    case 4:
+                        if (info && info->isVisible()) {
+                            if (!find("descBox") || c.phaseTime < kSettle) return false;
+                            c.save("description-card");
+                            director()->getEventDispatcher()->dispatchTouch(
+                                engine::TouchPhase::Ended, 0, centreOf(info));
+                        }
+                        c.next();
+                        return false;
+                    case 5:
+                        if (c.phaseTime < 0.5) return false;
+                        if (!tap("shareButton")) c.fail("no share button under the tag");
+                        c.next();
+                        return false;
+                    case 6:
+                        if (!c.host().overlay().find("hostShareSheet") || c.phaseTime < 0.5)
+                            return false;
+                        c.save("share-sheet");
+                        tapAt(c.host().overlay().buttonCentre("close"));
+                        c.next();
+                        return false;
+                    default:
+                        return !c.host().overlay().find("hostShareSheet") && c.phaseTime >= 0.5;
+                }
+            },
+            30};
 }
 
 // The intro: the welcome box, each page of its tour, the sign-up dialog at the end, the host's
@@ -483,6 +561,7 @@ Tour::Tour(DesktopHost& host, Save save) : _host(host), _save(std::move(save)) {
                [](HomeScene* h) { return h->getCreateButton()->isVisible(); }),
         search(
             "found", kSeededTag, [](HomeScene* h) { return h->tagShown; }, false),
+        homePanels(),
         drawer(),
         dialog<AccountDialog>("account", E_DIALOG_ACCOUNT),
         dialog<FavedDialog>("faved", E_DIALOG_FAVED),

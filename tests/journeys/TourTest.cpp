@@ -47,7 +47,8 @@ TEST(Tour, EveryScreenAndAContactSheetThenAFailedStepOnAUsedFolder) {
         });
     };
     for (const char* screen :
-         {"-account", "-settings", "-share", "-category", "-edit-links", "-edit-links-tag-options",
+         {"-account", "-settings", "-share", "-category", "-saved", "-historyPage",
+          "-description-card", "-share-sheet", "-edit-links", "-edit-links-tag-options",
           "-edit-links-colours", "-edit-links-picture", "-edit-links-picture-panel",
           "-edit-links-stats", "-edit-links-description", "-select-type", "-offline"})
         EXPECT_TRUE(has(screen)) << screen;
