@@ -17,9 +17,10 @@ class DesktopHost;
 // folder, as a person meets them. The splash, the intro and its pages, the sign-up dialog and the
 // host's sign-in chooser, the home scene (typing, a found tag, a bubble's preview and opening, a
 // free name), the found tag's panels (saved, the bottom panel's pages, the description card, the
-// host's share sheet), the drawer, each dialog over the home scene, tag creation with its category choice,
-// the edit links scene with its tag options, colours and picture panels (a picture picked through
-// the host and uploaded) and the dialogs its options open, and the offline splash. Each step saves its screens through `save`.
+// host's share sheet), the drawer, each dialog over the home scene, tag creation with its
+// category choice, the edit links scene with its tag options, colours and picture panels (a
+// picture picked through the host and uploaded) and the dialogs its options open, and the
+// offline splash. Each step saves its screens through `save`.
 //
 // The steps are a table (Tour::Tour): a screen more is one line there. A step that does not reach
 // its screen within its time ends the tour with failure() set; the program then exits non-zero.
