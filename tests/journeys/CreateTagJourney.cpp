@@ -211,7 +211,6 @@ TEST_P(CreateTag, EditedRenamedSharedAndFoundByASecondPerson) {
     EXPECT_TRUE(edit.stored(tagPath + "/links/" + second, backend::Variant()));
     EXPECT_EQ(app->get(tagPath + "/links").mapValue().size(), types.size());
     EXPECT_EQ(app->get(tagPath + "/enabled"), backend::Variant(true)) << "the added link is on";
-    app->frame(shot("links-edited"));
 
     // Colours, through the badge's options and the host's colour chooser.
     edit.pressBadge();
