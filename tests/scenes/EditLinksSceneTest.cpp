@@ -432,7 +432,8 @@ TEST(EditLinksScene, NavigationLeavesForHome) {
         // The home scene is built at once and runs the discover it was asked for.
         EXPECT_EQ(EditRun::data()->discoverUsed, c.discover);
         ASSERT_NE(run.app.waitForLayer<HomeScene>(), nullptr);
-        run.app.advanceSeconds(0.5);
+        // The home scene clears the hand-over once its search has been answered.
+        ASSERT_TRUE(run.app.advanceUntil([] { return EditRun::data()->pendingSearch.empty(); }));
     }
 }
 
