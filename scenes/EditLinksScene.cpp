@@ -26,6 +26,7 @@
 #include "platform/Constants.h"
 #include "platform/QuorbHelper.h"
 #include "scenes/HomeScene.h"
+#include "scenes/SceneHelper.h"
 #include "scenes/TagCreateScene.h"
 #include "widgets/GradientBackground.h"
 #include "widgets/IconTexture.h"
@@ -45,33 +46,8 @@ constexpr int kStripSlots = 4;
 // Engine tag of the strip's empty badges.
 constexpr int kEmptySlotTag = 5;
 
-// A callable that runs `fn` on the scene only while it lives, keeping it alive meanwhile: answers
-// that come after the scene has gone are dropped.
-template <typename... Args>
-std::function<void(Args...)> boundTo(
-    EditLinksScene* scene, std::type_identity_t<std::function<void(EditLinksScene*, Args...)>> fn) {
-    engine::WeakRef<EditLinksScene> weak(scene);
-    return [weak, fn = std::move(fn)](Args... args) {
-        if (EditLinksScene* self = weak.get()) {
-            engine::RefPtr<EditLinksScene> keep(self);
-            fn(self, args...);
-        }
-    };
-}
-
 void setKeyboardVisible(bool visible) {
     engine::Director::getInstance()->setSoftKeyboardVisible(visible);
-}
-
-void paintBadge(QuorbTag* badge, const Tag& tag) {
-    if (tag.customColorsEnabled) {
-        badge->setLeftColor(tag.color1);
-        badge->setTopColor(tag.color2);
-        badge->setRightColor(tag.color3);
-        badge->setBottomColor(tag.color4);
-    } else {
-        badge->revertColors();
-    }
 }
 
 // The settings mark that the badge and the picture view carry: a green disc with the cog.
@@ -203,7 +179,7 @@ void EditLinksScene::displayMainTag() {
     badge->tagName = tag->tag;
     badge->tagKey = tag->key;
     badge->setScale(0.9f);
-    if (tag->customColorsEnabled) paintBadge(badge, *tag);
+    if (tag->customColorsEnabled) SceneHelper::paintBadge(badge, *tag);
     badge->setPosition(engine::Vec2(size.width * 0.5f - 25, size.height - 12));
     badge->addClickEventListener([this](engine::Ref*) { showTagOptions(); });
     engine::Sprite* mark = settingsMark();
@@ -432,7 +408,7 @@ void EditLinksScene::displayOtherTags() {
             badge->tagName = tag.tag;
             badge->tagKey = tag.key;
             badge->setOpacity(255);
-            if (tag.customColorsEnabled) paintBadge(badge, tag);
+            if (tag.customColorsEnabled) SceneHelper::paintBadge(badge, tag);
             engine::WeakRef<QuorbTag> weakBadge(badge);
             badge->addClickEventListener([this, weakBadge](engine::Ref*) {
                 if (QuorbTag* pressed = weakBadge.get()) swapTags(pressed);
@@ -479,7 +455,7 @@ void EditLinksScene::swapTags(QuorbTag* badge) {
     badge->setTagName(current->tag);
     badge->tagName = current->tag;
     badge->tagKey = current->key;
-    paintBadge(badge, *current);
+    SceneHelper::paintBadge(badge, *current);
     badge->runChangeAnimation(255);
 
     if (found != tagList.end()) std::iter_swap(tagList.begin(), found);
@@ -511,6 +487,12 @@ void EditLinksScene::moveTo(engine::Scene* (*makeScene)()) {
     engine::Director::getInstance()->replaceScene(makeScene());
 }
 
+void EditLinksScene::editTag(const std::string& key) {
+    if (_leaving) return;
+    DataManager::getInstance()->editTagKey = key;
+    moveTo(&EditLinksScene::createScene);
+}
+
 void EditLinksScene::openHomeWithSearch(const std::string& name) {
     if (_leaving) return;
     DataManager::getInstance()->pendingSearch = name;
@@ -540,28 +522,13 @@ void EditLinksScene::drawerStatusCallback(E_DRAWER_STATUS status) {
 }
 
 void EditLinksScene::drawerButtonsCallback(E_DRAWER_BUTTON button) {
-    switch (button) {
-        case E_DRAWER_BUTTON_ACCOUNT:
-            showAccountDialog();
-            break;
-        case E_DRAWER_BUTTON_FAVED:
-            showFavedDialog();
-            break;
-        case E_DRAWER_BUTTON_HISTORY:
-            showHistoryDialog();
-            break;
-        case E_DRAWER_BUTTON_SETTINGS:
-            showSettingsDialog();
-            break;
-        case E_DRAWER_BUTTON_DISCOVER:
-            discoverTag(nullptr);
-            break;
-        case E_DRAWER_BUTTON_CREATE:
-            moveTo(&TagCreateScene::createScene);
-            break;
-        default:
-            break;
-    }
+    SceneHelper::drawerButtonPressed(button,
+                                     {.account = [this] { showAccountDialog(); },
+                                      .faved = [this] { showFavedDialog(); },
+                                      .history = [this] { showHistoryDialog(); },
+                                      .settings = [this] { showSettingsDialog(); },
+                                      .discover = [this] { discoverTag(nullptr); },
+                                      .create = [this] { moveTo(&TagCreateScene::createScene); }});
 }
 
 void EditLinksScene::drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action) {
@@ -571,9 +538,7 @@ void EditLinksScene::drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTI
             openHomeWithSearch(info.tagName);
             break;
         case E_DRAWER_TAG_ACTION_EDIT:
-            if (_leaving) return;
-            data->editTagKey = info.tagObjectId;
-            moveTo(&EditLinksScene::createScene);
+            editTag(info.tagObjectId);
             break;
         case E_DRAWER_TAG_ACTION_STATS: {
             std::shared_ptr<Tag> tag = data->getCurrentUserTag(info.tagObjectId);
@@ -581,15 +546,9 @@ void EditLinksScene::drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTI
             break;
         }
         case E_DRAWER_TAG_ACTION_DELETE:
-            QuorbHelper::showNativeAlert(
-                QuorbHelper::getLocalizedString("dialog_delete_tag_title"),
-                QuorbHelper::getLocalizedString("dialog_delete_tag_message"),
-                QuorbHelper::getLocalizedString("dialog_delete_tag_confirm"),
-                boundTo<int>(this,
-                             [info](EditLinksScene* self, int answer) {
-                                 if (answer == 1) self->deleteTagConfirmed(info);
-                             }),
-                this);
+            SceneHelper::confirmTagDeletion(this, boundTo<>(this, [info](EditLinksScene* self) {
+                                                self->deleteTagConfirmed(info);
+                                            }));
             break;
     }
 }
@@ -610,15 +569,8 @@ void EditLinksScene::deleteTagConfirmed(const S_DRAWER_TAG_INFO& info) {
 
 void EditLinksScene::openDrawerDialog(BaseDialog* dialog, int type,
                                       std::function<void()> onClosed) {
-    addChild(dialog, 1000);
-    dialog->setDialogType(static_cast<E_DIALOG>(type));
-    dialog->runAnimations();
-    if (NavigationDrawer* d = drawer()) d->blocked = true;
-    setKeyboardVisible(false);
-    dialog->setClosedCallback([this, onClosed = std::move(onClosed)] {
-        if (onClosed) onClosed();
-        if (NavigationDrawer* d = drawer()) d->blocked = false;
-    });
+    SceneHelper::openDialog(this, dialog, static_cast<E_DIALOG>(type), drawer(),
+                            std::move(onClosed));
 }
 
 void EditLinksScene::showAccountDialog() {
@@ -627,10 +579,8 @@ void EditLinksScene::showAccountDialog() {
 
 void EditLinksScene::showFavedDialog() {
     FavedDialog* dialog = FavedDialog::create();
-    dialog->tagSelectedCallback = [this](const std::string& name) { openHomeWithSearch(name); };
-    dialog->listChangedCallback = [this] {
-        if (NavigationDrawer* d = drawer()) d->refreshCounters();
-    };
+    SceneHelper::wireTagList(dialog, drawer(),
+                             [this](const std::string& name) { openHomeWithSearch(name); });
     openDrawerDialog(dialog, E_DIALOG_FAVED, [this] {
         if (NavigationDrawer* d = drawer()) d->refreshCounters();
     });
@@ -639,10 +589,8 @@ void EditLinksScene::showFavedDialog() {
 void EditLinksScene::showHistoryDialog() {
     HistoryDialog* dialog = HistoryDialog::create();
     dialog->setName("historyDialog");
-    dialog->tagSelectedCallback = [this](const std::string& name) { openHomeWithSearch(name); };
-    dialog->listChangedCallback = [this] {
-        if (NavigationDrawer* d = drawer()) d->refreshCounters();
-    };
+    SceneHelper::wireTagList(dialog, drawer(),
+                             [this](const std::string& name) { openHomeWithSearch(name); });
     openDrawerDialog(dialog, E_DIALOG_HISTORY, [this] {
         if (NavigationDrawer* d = drawer()) d->refreshCounters();
     });
@@ -661,11 +609,7 @@ void EditLinksScene::showStatsDialog(const Tag* tag) {
     StatsDialog* dialog = StatsDialog::create();
     dialog->showDataFor(tag);
     const std::string key = tag->key;
-    dialog->actionCallback = [this, key] {
-        if (_leaving) return;
-        DataManager::getInstance()->editTagKey = key;
-        moveTo(&EditLinksScene::createScene);
-    };
+    dialog->actionCallback = [this, key] { editTag(key); };
     openDrawerDialog(dialog, E_DIALOG_STATS);
 }
 

@@ -158,6 +158,8 @@ private:
     // Replaces the running scene with `makeScene()` (once).
     void moveTo(engine::Scene* (*makeScene)());
     void openHomeWithSearch(const std::string& name);
+    // Rebuilds the scene on the person's tag `key` (once).
+    void editTag(const std::string& key);
     // Drawer dialogs: added at z-order 1000 with their type, the drawer blocked and the soft
     // keyboard hidden; closing clears the block, then `onClosed`.
     void openDrawerDialog(BaseDialog* dialog, int type, std::function<void()> onClosed = nullptr);
@@ -170,6 +172,9 @@ private:
     enum class OptionsPanel { Tag, Image };
     // Removes the panel when it is open and gives the link list its height back.
     void closePanel(OptionsPanel panel);
+    // Opens the closed panel or closes the open one (the link list giving or taking back its
+    // height); `holder` holds the panel. Returns whether the panel is now open, still to be built.
+    bool togglePanel(OptionsPanel panel, engine::ui::Layout* holder);
     void showPicturePlaceholder();
     void showDownloadedPicture(const std::vector<uint8_t>& bytes, size_t size);
     void pictureUploaded(const std::string& key, const std::string& address);

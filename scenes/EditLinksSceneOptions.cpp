@@ -18,6 +18,7 @@
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
 #include "platform/QuorbHelper.h"
+#include "scenes/SceneHelper.h"
 #include "scenes/TagCreateScene.h"
 #include "widgets/ColorPickerView.h"
 #include "widgets/QuorbTag.h"
@@ -206,17 +207,23 @@ void EditLinksScene::closePanel(OptionsPanel which) {
     resizeLinksContainer(kOptionsPanelHeight);
 }
 
+bool EditLinksScene::togglePanel(OptionsPanel which, engine::ui::Layout* holder) {
+    const bool image = which == OptionsPanel::Image;
+    bool& open = image ? imageOptionsOpen : tagOptionsOpen;
+    open = !open;
+    resizeLinksContainer(open ? -kOptionsPanelHeight : kOptionsPanelHeight);
+    if (!open)
+        if (engine::Node* panel = holder->getChildByName(image ? kImagePanel : kTagPanel))
+            panel->removeFromParent();
+    return open;
+}
+
 void EditLinksScene::showTagOptions() {
     engine::ui::Layout* holder = mainTagHolder();
     Tag* tag = mainTag();
     if (!holder || !tag || _leaving) return;
     closePanel(OptionsPanel::Image);
-    tagOptionsOpen = !tagOptionsOpen;
-    resizeLinksContainer(tagOptionsOpen ? -kOptionsPanelHeight : kOptionsPanelHeight);
-    if (!tagOptionsOpen) {
-        if (engine::Node* panel = holder->getChildByName(kTagPanel)) panel->removeFromParent();
-        return;
-    }
+    if (!togglePanel(OptionsPanel::Tag, holder)) return;
 
     engine::ui::Layout* panel = makePanel(holder, kTagPanel);
     addTitle(panel, "TAG OPTIONS ", panel->getContentSize().width * 0.5f);
@@ -244,12 +251,7 @@ void EditLinksScene::showTagOptionsColors() {
     Tag* tag = mainTag();
     if (!holder || !tag || _leaving) return;
     closePanel(OptionsPanel::Image);
-    tagOptionsOpen = !tagOptionsOpen;
-    resizeLinksContainer(tagOptionsOpen ? -kOptionsPanelHeight : kOptionsPanelHeight);
-    if (!tagOptionsOpen) {
-        if (engine::Node* panel = holder->getChildByName(kTagPanel)) panel->removeFromParent();
-        return;
-    }
+    if (!togglePanel(OptionsPanel::Tag, holder)) return;
 
     engine::ui::Layout* panel = makePanel(holder, kTagPanel);
     engine::Label* title = addTitle(panel, "TAG COLORS ", panel->getContentSize().width * 0.5f - 5);
@@ -301,16 +303,7 @@ void EditLinksScene::enableTagColors(engine::ui::Button* toggle) {
         badge = holder->getChildByName<QuorbTag>("mainTag");
     tag->customColorsEnabled = !tag->customColorsEnabled;
     writeField(*tag, "customColorsEnabled", backend::Variant(tag->customColorsEnabled));
-    if (badge) {
-        if (tag->customColorsEnabled) {
-            badge->setLeftColor(tag->color1);
-            badge->setTopColor(tag->color2);
-            badge->setRightColor(tag->color3);
-            badge->setBottomColor(tag->color4);
-        } else {
-            badge->revertColors();
-        }
-    }
+    if (badge) SceneHelper::paintBadge(badge, *tag);
     showDisc(toggle, tag->customColorsEnabled);
     if (NavigationDrawer* d = drawer()) d->refreshUserTags();
 }
@@ -326,12 +319,7 @@ void EditLinksScene::showTagImageOptions() {
         uploadTagImage();
         return;
     }
-    imageOptionsOpen = !imageOptionsOpen;
-    resizeLinksContainer(imageOptionsOpen ? -kOptionsPanelHeight : kOptionsPanelHeight);
-    if (!imageOptionsOpen) {
-        if (engine::Node* panel = holder->getChildByName(kImagePanel)) panel->removeFromParent();
-        return;
-    }
+    if (!togglePanel(OptionsPanel::Image, holder)) return;
 
     engine::ui::Layout* panel = makePanel(holder, kImagePanel);
     engine::Label* title = addTitle(panel, "TAG IMAGE ", panel->getContentSize().width * 0.5f - 5);

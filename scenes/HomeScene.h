@@ -185,6 +185,8 @@ private:
     // The keyboard back after a dialog, unless a tag is shown or the scene is leaving.
     void keyboardAfterDialog();
     void leaveFor(engine::Scene* (*makeScene)());
+    // Leaves for the edit links scene on the person's tag `key`.
+    void editTag(const std::string& key);
 
     NavigationBar* _navigationBar = nullptr;      // child
     SearchBox* _searchBox = nullptr;              // child

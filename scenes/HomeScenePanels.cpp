@@ -454,31 +454,28 @@ void HomeScene::createTagWithCategory(int category) {
 
 void HomeScene::creationAnswered(const std::string& result) {
     _creating = false;
-    if (!_createdTag) return;
-    if (result == "error") {
-        _createdTag.reset();
-        QuorbHelper::showToast("Something strange happened!");
-        return;
-    }
-    _createdTag->key = result;
-    const int category = _createdTag->category;
+    const std::optional<int> category = SceneHelper::keepCreatedTag(_createdTag, result);
+    if (!category) return;
     DataManager* data = DataManager::getInstance();
-    data->userTags.push_back(std::shared_ptr<Tag>(std::move(_createdTag)));
-    data->editTagKey = result;
 
-    if (category == SelectCategoryDialog::kSkipped) {
+    if (*category == SelectCategoryDialog::kSkipped) {
         leaveFor(&EditLinksScene::createScene);
         return;
     }
     // The scene is on its way out: nothing more starts while the default links are written.
     leavingScene = true;
     engine::WeakRef<HomeScene> self(this);
-    data->createDefaultLinks(result, category, [self](bool) {
+    data->createDefaultLinks(result, *category, [self](bool) {
         if (HomeScene* scene = self.get()) {
             engine::RefPtr<HomeScene> keep(scene);
             engine::Director::getInstance()->replaceScene(EditLinksScene::createScene());
         }
     });
+}
+
+void HomeScene::editTag(const std::string& key) {
+    DataManager::getInstance()->editTagKey = key;
+    leaveFor(&EditLinksScene::createScene);
 }
 
 void HomeScene::leaveFor(engine::Scene* (*makeScene)()) {
@@ -501,31 +498,17 @@ void HomeScene::navQuorbPressed() {
 }
 
 void HomeScene::drawerButtonsCallback(E_DRAWER_BUTTON button) {
-    switch (button) {
-        case E_DRAWER_BUTTON_ACCOUNT:
-            showAccountDialog();
-            break;
-        case E_DRAWER_BUTTON_FAVED:
-            showFavedDialog();
-            break;
-        case E_DRAWER_BUTTON_HISTORY:
-            showHistoryDialog();
-            break;
-        case E_DRAWER_BUTTON_SETTINGS:
-            showSettingsDialog();
-            break;
-        case E_DRAWER_BUTTON_SIGNUP:
-            showSignupDialog();
-            break;
-        case E_DRAWER_BUTTON_DISCOVER:
-            discoverTag();
-            break;
-        case E_DRAWER_BUTTON_CREATE:
-            if (createEnabled()) leaveFor(&TagCreateScene::createScene);
-            break;
-        default:
-            break;
-    }
+    SceneHelper::drawerButtonPressed(button, {.account = [this] { showAccountDialog(); },
+                                              .faved = [this] { showFavedDialog(); },
+                                              .history = [this] { showHistoryDialog(); },
+                                              .settings = [this] { showSettingsDialog(); },
+                                              .signup = [this] { showSignupDialog(); },
+                                              .discover = [this] { discoverTag(); },
+                                              .create =
+                                                  [this] {
+                                                      if (createEnabled())
+                                                          leaveFor(&TagCreateScene::createScene);
+                                                  }});
 }
 
 void HomeScene::drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action) {
@@ -536,8 +519,7 @@ void HomeScene::drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION ac
             performTagSearchForCallback(info.tagName);
             break;
         case E_DRAWER_TAG_ACTION_EDIT:
-            data->editTagKey = info.tagObjectId;
-            leaveFor(&EditLinksScene::createScene);
+            editTag(info.tagObjectId);
             break;
         case E_DRAWER_TAG_ACTION_STATS:
             if (std::shared_ptr<Tag> tag = data->getCurrentUserTag(info.tagObjectId))
@@ -546,14 +528,7 @@ void HomeScene::drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION ac
         case E_DRAWER_TAG_ACTION_DELETE: {
             if (!data->getCurrentUserTag(info.tagObjectId)) return;
             const std::string key = info.tagObjectId;
-            QuorbHelper::showNativeAlert(
-                QuorbHelper::getLocalizedString("dialog_delete_tag_title"),
-                QuorbHelper::getLocalizedString("dialog_delete_tag_message"),
-                QuorbHelper::getLocalizedString("dialog_delete_tag_confirm"),
-                [this, key](int confirmed) {
-                    if (confirmed == 1) deleteDrawerTag(key);
-                },
-                this);
+            SceneHelper::confirmTagDeletion(this, [this, key] { deleteDrawerTag(key); });
             break;
         }
     }
@@ -619,10 +594,8 @@ void HomeScene::showHistoryDialog() {
     HistoryDialog* dialog = HistoryDialog::create();
     if (!dialog) return;
     dialog->setName("historyDialog");
-    dialog->tagSelectedCallback = [this](const std::string& name) {
-        performTagSearchForCallback(name);
-    };
-    dialog->listChangedCallback = [this] { _drawer->refreshCounters(); };
+    SceneHelper::wireTagList(
+        dialog, _drawer, [this](const std::string& name) { performTagSearchForCallback(name); });
     openDialog(dialog, E_DIALOG_HISTORY, [this] {
         _drawer->refreshCounters();
         keyboardAfterDialog();
@@ -632,10 +605,8 @@ void HomeScene::showHistoryDialog() {
 void HomeScene::showFavedDialog() {
     FavedDialog* dialog = FavedDialog::create();
     if (!dialog) return;
-    dialog->tagSelectedCallback = [this](const std::string& name) {
-        performTagSearchForCallback(name);
-    };
-    dialog->listChangedCallback = [this] { _drawer->refreshCounters(); };
+    SceneHelper::wireTagList(
+        dialog, _drawer, [this](const std::string& name) { performTagSearchForCallback(name); });
     openDialog(dialog, E_DIALOG_FAVED, [this] {
         _drawer->refreshCounters();
         keyboardAfterDialog();
@@ -649,10 +620,7 @@ void HomeScene::showStatsDialog(const Tag* tag) {
     dialog->setDialogType(E_DIALOG_STATS);
     dialog->showDataFor(tag);
     const std::string key = tag->key;
-    dialog->actionCallback = [this, key] {
-        DataManager::getInstance()->editTagKey = key;
-        leaveFor(&EditLinksScene::createScene);
-    };
+    dialog->actionCallback = [this, key] { editTag(key); };
     openDialog(dialog, E_DIALOG_STATS, [this] { keyboardAfterDialog(); });
 }
 

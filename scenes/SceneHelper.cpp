@@ -6,7 +6,10 @@
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
 #include "engine/core/RefPtr.h"
+#include "model/DataManager.h"
+#include "platform/QuorbHelper.h"
 #include "widgets/NavigationDrawer.h"
+#include "widgets/QuorbTag.h"
 
 #include <ctime>
 #include <vector>
@@ -35,6 +38,84 @@ void SceneHelper::openDialog(engine::Node* scene, BaseDialog* dialog, E_DIALOG t
         if (NavigationDrawer* d = weakDrawer.get()) d->blocked = false;
         if (onClosed) onClosed();
     });
+}
+
+void SceneHelper::drawerButtonPressed(E_DRAWER_BUTTON button, const DrawerButtonActions& actions) {
+    const std::function<void()>* action = nullptr;
+    switch (button) {
+        case E_DRAWER_BUTTON_ACCOUNT:
+            action = &actions.account;
+            break;
+        case E_DRAWER_BUTTON_FAVED:
+            action = &actions.faved;
+            break;
+        case E_DRAWER_BUTTON_HISTORY:
+            action = &actions.history;
+            break;
+        case E_DRAWER_BUTTON_SETTINGS:
+            action = &actions.settings;
+            break;
+        case E_DRAWER_BUTTON_SIGNUP:
+            action = &actions.signup;
+            break;
+        case E_DRAWER_BUTTON_DISCOVER:
+            action = &actions.discover;
+            break;
+        case E_DRAWER_BUTTON_CREATE:
+            action = &actions.create;
+            break;
+        default:
+            break;
+    }
+    if (action && *action) (*action)();
+}
+
+void SceneHelper::wireTagList(TagListDialog* dialog, NavigationDrawer* drawer,
+                              TagListDialog::TagSelectedCallback onTagSelected) {
+    if (!dialog) return;
+    dialog->tagSelectedCallback = std::move(onTagSelected);
+    engine::WeakRef<NavigationDrawer> weakDrawer(drawer);
+    dialog->listChangedCallback = [weakDrawer] {
+        if (NavigationDrawer* d = weakDrawer.get()) d->refreshCounters();
+    };
+}
+
+void SceneHelper::confirmTagDeletion(engine::Ref* owner, std::function<void()> onConfirmed) {
+    QuorbHelper::showNativeAlert(
+        QuorbHelper::getLocalizedString("dialog_delete_tag_title"),
+        QuorbHelper::getLocalizedString("dialog_delete_tag_message"),
+        QuorbHelper::getLocalizedString("dialog_delete_tag_confirm"),
+        [onConfirmed = std::move(onConfirmed)](int answer) {
+            if (answer == 1 && onConfirmed) onConfirmed();
+        },
+        owner);
+}
+
+std::optional<int> SceneHelper::keepCreatedTag(std::unique_ptr<Tag>& created,
+                                               const std::string& result) {
+    if (!created) return std::nullopt;
+    if (result == "error") {
+        created.reset();
+        QuorbHelper::showToast("Something strange happened!");
+        return std::nullopt;
+    }
+    created->key = result;
+    const int category = created->category;
+    DataManager* data = DataManager::getInstance();
+    data->userTags.push_back(std::shared_ptr<Tag>(std::move(created)));
+    data->editTagKey = result;
+    return category;
+}
+
+void SceneHelper::paintBadge(QuorbTag* badge, const Tag& tag) {
+    if (tag.customColorsEnabled) {
+        badge->setLeftColor(tag.color1);
+        badge->setTopColor(tag.color2);
+        badge->setRightColor(tag.color3);
+        badge->setBottomColor(tag.color4);
+    } else {
+        badge->revertColors();
+    }
 }
 
 std::unique_ptr<Tag> SceneHelper::newTag(const std::string& name, int category) {

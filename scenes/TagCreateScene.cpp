@@ -38,20 +38,6 @@ namespace quorb {
 
 namespace {
 
-// A callable that runs `fn` on the scene only while it lives, keeping it alive meanwhile: answers
-// that come after the scene has gone are dropped.
-template <typename... Args>
-std::function<void(Args...)> boundTo(
-    TagCreateScene* scene, std::type_identity_t<std::function<void(TagCreateScene*, Args...)>> fn) {
-    engine::WeakRef<TagCreateScene> weak(scene);
-    return [weak, fn = std::move(fn)](Args... args) {
-        if (TagCreateScene* self = weak.get()) {
-            engine::RefPtr<TagCreateScene> keep(self);
-            fn(self, args...);
-        }
-    };
-}
-
 // White space removed, ASCII letters upper-cased, other bytes as they are.
 std::string cleanName(const std::string& text) {
     std::string out;
@@ -336,26 +322,18 @@ void TagCreateScene::createTagWithCategory(int category) {
 
 void TagCreateScene::creationAnswered(const std::string& result) {
     _creating = false;
-    if (!createdTag) return;
-    if (result == "error") {
-        createdTag.reset();
-        QuorbHelper::showToast("Something strange happened!");
-        return;
-    }
-    createdTag->key = result;
-    const int category = createdTag->category;
+    const std::optional<int> category = SceneHelper::keepCreatedTag(createdTag, result);
+    if (!category) return;
     DataManager* data = DataManager::getInstance();
-    data->userTags.push_back(std::shared_ptr<Tag>(std::move(createdTag)));
-    data->editTagKey = result;
 
-    if (category == SelectCategoryDialog::kSkipped) {
+    if (*category == SelectCategoryDialog::kSkipped) {
         moveTo(&EditLinksScene::createScene);
         return;
     }
     // The scene waits for the default links before it moves on, whatever they report.
     _leaving = true;
     engine::WeakRef<TagCreateScene> weak(this);
-    data->createDefaultLinks(result, category, [weak](bool) {
+    data->createDefaultLinks(result, *category, [weak](bool) {
         if (TagCreateScene* self = weak.get()) {
             engine::RefPtr<TagCreateScene> keep(self);
             self->_leaving = false;
@@ -398,6 +376,19 @@ void TagCreateScene::moveTo(engine::Scene* (*makeScene)()) {
 
 // --- navigation ---
 
+void TagCreateScene::openHome(const std::string& name) {
+    if (_leaving) return;
+    DataManager::getInstance()->pendingSearch = name;
+    moveTo(&HomeScene::createScene);
+}
+
+void TagCreateScene::editTag(const std::string& key) {
+    DataManager* data = DataManager::getInstance();
+    if (_leaving || !data->getCurrentUserTag(key)) return;
+    data->editTagKey = key;
+    moveTo(&EditLinksScene::createScene);
+}
+
 void TagCreateScene::onKeyReleased(engine::KeyCode key, engine::Event*) {
     if (key == engine::KeyCode::Back) moveTo(&HomeScene::createScene);
 }
@@ -420,28 +411,13 @@ void TagCreateScene::drawerStatusCallback(E_DRAWER_STATUS status) {
 }
 
 void TagCreateScene::drawerButtonsCallback(E_DRAWER_BUTTON button) {
-    switch (button) {
-        case E_DRAWER_BUTTON_ACCOUNT:
-            showAccountDialog();
-            break;
-        case E_DRAWER_BUTTON_FAVED:
-            showFavedDialog();
-            break;
-        case E_DRAWER_BUTTON_HISTORY:
-            showHistoryDialog();
-            break;
-        case E_DRAWER_BUTTON_SETTINGS:
-            showSettingsDialog();
-            break;
-        case E_DRAWER_BUTTON_DISCOVER:
-            discoverTag(nullptr);
-            break;
-        case E_DRAWER_BUTTON_CREATE:
-            moveTo(&TagCreateScene::createScene);
-            break;
-        default:
-            break;
-    }
+    SceneHelper::drawerButtonPressed(button,
+                                     {.account = [this] { showAccountDialog(); },
+                                      .faved = [this] { showFavedDialog(); },
+                                      .history = [this] { showHistoryDialog(); },
+                                      .settings = [this] { showSettingsDialog(); },
+                                      .discover = [this] { discoverTag(nullptr); },
+                                      .create = [this] { moveTo(&TagCreateScene::createScene); }});
 }
 
 void TagCreateScene::drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action) {
@@ -449,14 +425,10 @@ void TagCreateScene::drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTI
     DataManager* data = DataManager::getInstance();
     switch (action) {
         case E_DRAWER_TAG_ACTION_OPEN:
-            if (_leaving) return;
-            data->pendingSearch = info.tagName;
-            moveTo(&HomeScene::createScene);
+            openHome(info.tagName);
             break;
         case E_DRAWER_TAG_ACTION_EDIT:
-            if (_leaving || !data->getCurrentUserTag(info.tagObjectId)) return;
-            data->editTagKey = info.tagObjectId;
-            moveTo(&EditLinksScene::createScene);
+            editTag(info.tagObjectId);
             break;
         case E_DRAWER_TAG_ACTION_STATS: {
             std::shared_ptr<Tag> tag = data->getCurrentUserTag(info.tagObjectId);
@@ -464,15 +436,8 @@ void TagCreateScene::drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTI
             break;
         }
         case E_DRAWER_TAG_ACTION_DELETE:
-            QuorbHelper::showNativeAlert(
-                QuorbHelper::getLocalizedString("dialog_delete_tag_title"),
-                QuorbHelper::getLocalizedString("dialog_delete_tag_message"),
-                QuorbHelper::getLocalizedString("dialog_delete_tag_confirm"),
-                boundTo<int>(this,
-                             [](TagCreateScene* self, int confirmed) {
-                                 if (confirmed == 1) self->deleteSelectedTag();
-                             }),
-                this);
+            SceneHelper::confirmTagDeletion(
+                this, boundTo<>(this, [](TagCreateScene* self) { self->deleteSelectedTag(); }));
             break;
     }
 }
@@ -511,14 +476,7 @@ void TagCreateScene::showAccountDialog() {
 
 void TagCreateScene::showFavedDialog() {
     FavedDialog* dialog = FavedDialog::create();
-    dialog->tagSelectedCallback = [this](const std::string& name) {
-        if (_leaving) return;
-        DataManager::getInstance()->pendingSearch = name;
-        moveTo(&HomeScene::createScene);
-    };
-    dialog->listChangedCallback = [this] {
-        if (NavigationDrawer* d = drawer()) d->refreshCounters();
-    };
+    SceneHelper::wireTagList(dialog, drawer(), [this](const std::string& name) { openHome(name); });
     openDrawerDialog(dialog, E_DIALOG_FAVED, [this] {
         if (NavigationDrawer* d = drawer()) d->refreshCounters();
     });
@@ -527,14 +485,7 @@ void TagCreateScene::showFavedDialog() {
 void TagCreateScene::showHistoryDialog() {
     HistoryDialog* dialog = HistoryDialog::create();
     dialog->setName("historyDialog");
-    dialog->tagSelectedCallback = [this](const std::string& name) {
-        if (_leaving) return;
-        DataManager::getInstance()->pendingSearch = name;
-        moveTo(&HomeScene::createScene);
-    };
-    dialog->listChangedCallback = [this] {
-        if (NavigationDrawer* d = drawer()) d->refreshCounters();
-    };
+    SceneHelper::wireTagList(dialog, drawer(), [this](const std::string& name) { openHome(name); });
     openDrawerDialog(dialog, E_DIALOG_HISTORY, [this] {
         if (NavigationDrawer* d = drawer()) d->refreshCounters();
     });
@@ -553,11 +504,7 @@ void TagCreateScene::showStatsDialog(const Tag* tag) {
     StatsDialog* dialog = StatsDialog::create();
     dialog->showDataFor(tag);
     const std::string key = tag->key;
-    dialog->actionCallback = [this, key] {
-        if (_leaving || !DataManager::getInstance()->getCurrentUserTag(key)) return;
-        DataManager::getInstance()->editTagKey = key;
-        moveTo(&EditLinksScene::createScene);
-    };
+    dialog->actionCallback = [this, key] { editTag(key); };
     openDrawerDialog(dialog, E_DIALOG_STATS);
 }
 

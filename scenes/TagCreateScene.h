@@ -102,6 +102,10 @@ private:
     static void leaveRenameMode();
     // Leaves rename mode, then replaces the running scene with `scene` (once).
     void moveTo(engine::Scene* (*makeScene)());
+    // Leaves for the home scene with `name` to search for there (once).
+    void openHome(const std::string& name);
+    // Leaves for the edit links scene on the person's tag `key`, while it is one of theirs (once).
+    void editTag(const std::string& key);
     // The frame's opening convention for the drawer's dialogs: added at z-order 1000 with its
     // type, the drawer blocked and the keyboard hidden until it closes, then `onClosed`.
     void openDrawerDialog(BaseDialog* dialog, int type, std::function<void()> onClosed = nullptr);
