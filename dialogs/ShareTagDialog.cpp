@@ -6,7 +6,7 @@
 #include "platform/Constants.h"
 #include "platform/DeploymentSettings.h"
 #include "platform/QuorbHelper.h"
-#include "platform/host/ShareAddress.h"
+#include "base/ShareAddress.h"
 #include "widgets/QuorbTag.h"
 
 #include "engine/actions/Actions.h"

@@ -1,5 +1,7 @@
 #include "platform/StringHelper.h"
 
+#include "base/Ascii.h"
+
 #include <charconv>
 #include <limits>
 
@@ -101,10 +103,7 @@ std::string StringHelper::asciiUpper(std::string text) {
 }
 
 std::string StringHelper::asciiLower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
+    return quorb::asciiLower(std::move(text));
 }
 
 std::string StringHelper::formatNumber(int32_t n) {

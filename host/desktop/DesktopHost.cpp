@@ -1,7 +1,7 @@
 #include "host/desktop/DesktopHost.h"
 
 #include "platform/host/HostCallbacks.h"
-#include "platform/host/ShareAddress.h"
+#include "base/ShareAddress.h"
 #include "host/desktop/DesktopOverlay.h"
 #include "host/desktop/LogoPainter.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Regex.h"
+#include "base/Regex.h"
 
 namespace fs = std::filesystem;
 

@@ -58,6 +58,8 @@ const std::vector<Row>& table() {
         {"host/jni/", {"platform/host/", "engine/"}, {}},
         {"server/", {"backend/contract/", "services/"}, {}},
         {"engine/", {}, {}},
+        // The bottom layer, which every folder may include.
+        {"base/", {}, {}},
         {"tools/", {""}, {}},
     };
     return rows;
@@ -65,17 +67,16 @@ const std::vector<Row>& table() {
 
 // Folders and files that may not reach the engine, not even through what they include.
 const std::vector<std::string> kEngineFree = {
-    "backend/contract/",  "services/",       "server/",      "model/Category",
-    "model/Discover",     "model/Faved",     "model/Group",  "model/History",
-    "model/Link",         "model/LocalJson", "model/Reward", "model/SnapshotFields",
-    "model/Tag",          "model/Type",      "model/User",   "platform/LinkAddress",
-    "platform/LinkGuess",
+    "backend/contract/", "services/",       "server/",      "model/Category",
+    "model/Discover",    "model/Faved",     "model/Group",  "model/History",
+    "model/Link",        "model/LocalJson", "model/Reward", "model/SnapshotFields",
+    "model/Tag",         "model/Type",      "model/User",   "base/",
 };
 
 // The folders scanned.
-const std::vector<std::string> kFolders = {"app",     "scenes", "dialogs",  "widgets",
-                                           "backend", "model",  "platform", "services",
-                                           "host",    "engine", "server",   "tools"};
+const std::vector<std::string> kFolders = {"base",    "app",    "scenes",   "dialogs",  "widgets",
+                                           "backend", "model",  "platform", "services", "host",
+                                           "engine",  "server", "tools"};
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -95,6 +96,7 @@ bool allowed(const std::string& file, const std::string& included) {
     if (!row) return false;
     const std::string own = row->from.substr(0, row->from.rfind('/') + 1);
     if (startsWith(included, own)) return true;
+    if (startsWith(included, "base/")) return true;  // the bottom layer, open to every folder
     for (const std::string& no : row->deny)
         if (startsWith(included, no)) return false;
     if (file.ends_with(".h") || file.ends_with(".hpp"))
@@ -174,7 +176,10 @@ TEST(Layering, TheTableSaysWhatItMeans) {
         {"model/DataManager.h", "backend/FirebaseTags.h", false},
         {"platform/QuorbHelper.cpp", "model/DataManager.h", true},
         {"platform/QuorbHelper.h", "model/DataManager.h", false},
-        {"platform/ValidationHelper.cpp", "model/Tag.h", false},
+        {"base/ValidationHelper.cpp", "model/Tag.h", false},
+        {"base/LinkAddress.cpp", "platform/StringHelper.h", false},
+        {"server/TagPage.cpp", "base/LinkAddress.h", true},
+        {"engine/core/Node.cpp", "base/Ascii.h", true},
         {"platform/NativeLaunchersHelper.cpp", "engine/platform/HttpClient.h", true},
         {"backend/contract/Database.h", "backend/contract/Variant.h", true},
         {"backend/contract/Database.h", "engine/core/Ref.h", false},

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/DeploymentSettings.h"
-
 #include <string>
 
 namespace quorb {
@@ -47,10 +45,11 @@ public:
 
     // The address handed to the host to open the link: as getUrl, but a built address is wrapped
     // in the dynamic-link address, followed by "&ibi=" and "&apn=" when they are set. A type whose
-    // connection is "empty" counts as a web address here. Without a dynamic-link address in
-    // `settings` the built address goes out bare, without the app parameters.
+    // connection is "empty" counts as a web address here. Without a dynamic-link address (the
+    // deployment's; empty when there is no such service) the built address goes out bare,
+    // without the app parameters.
     static std::string getLink(const std::string& url, const LinkTypeFields& type,
-                               const DeploymentSettings& settings);
+                               const std::string& dynamicLinkAddress);
 
     // The address as the search box previews it: without "http://" or "https://", except for the
     // text of a type with a connection, which shows as typed.

@@ -1,9 +1,9 @@
-#include "platform/LinkAddress.h"
+#include "base/LinkAddress.h"
 
-#include "platform/LinkGuess.h"
-#include "platform/Regex.h"
-#include "platform/StringHelper.h"
-#include "platform/ValidationHelper.h"
+#include "base/LinkGuess.h"
+#include "base/Regex.h"
+#include "base/Ascii.h"
+#include "base/ValidationHelper.h"
 
 namespace quorb {
 
@@ -16,8 +16,7 @@ bool isMailOrPhone(const std::string& url) {
 }
 
 bool startsWithNoCase(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() &&
-           StringHelper::asciiLower(text.substr(0, prefix.size())) == prefix;
+    return text.size() >= prefix.size() && asciiLower(text.substr(0, prefix.size())) == prefix;
 }
 
 std::string withoutWebScheme(const std::string& url) {
@@ -47,7 +46,7 @@ bool LinkAddress::hasScheme(const std::string& url) {
 
 bool LinkAddress::isWebAddress(const std::string& url, const LinkTypeFields& type) {
     if (ValidationHelper::isURL(url)) return true;
-    const std::string lower = StringHelper::asciiLower(url);
+    const std::string lower = asciiLower(url);
     if (lower != url && ValidationHelper::isURL(lower)) return true;
     // Only a type with a web form has web addresses to recognise: the patterns of mail, phone
     // and text-message types describe the address itself.
@@ -63,7 +62,7 @@ std::string LinkAddress::getUrl(const std::string& url, const LinkTypeFields& ty
 }
 
 std::string LinkAddress::getLink(const std::string& url, const LinkTypeFields& type,
-                                 const DeploymentSettings& settings) {
+                                 const std::string& dynamicLinkAddress) {
     if (isMailOrPhone(url) || hasScheme(url)) return url;
 
     // The address to wrap.
@@ -77,8 +76,8 @@ std::string LinkAddress::getLink(const std::string& url, const LinkTypeFields& t
 
     // Without a dynamic-link service the address is opened as it is: the app parameters belong
     // to the service's query and would only spoil the address.
-    if (settings.dynamicLinkAddress.empty()) return target;
-    std::string link = settings.dynamicLinkAddress + target;
+    if (dynamicLinkAddress.empty()) return target;
+    std::string link = dynamicLinkAddress + target;
     if (!type.ibi.empty()) link += "&ibi=" + type.ibi;
     if (!type.apn.empty()) link += "&apn=" + type.apn;
     return link;
