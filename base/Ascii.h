@@ -12,4 +12,12 @@ inline std::string asciiLower(std::string text) {
     return text;
 }
 
+// The text with its ASCII letters in upper case; every other byte kept.
+inline std::string asciiUpper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
 }  // namespace quorb

@@ -83,6 +83,23 @@ std::string LinkAddress::getLink(const std::string& url, const LinkTypeFields& t
     return link;
 }
 
+std::string LinkAddress::getPageLink(const std::string& url, const LinkTypeFields& type) {
+    const std::string link = getLink(url, type, "");
+    if (hasScheme(link)) return link;
+    const bool mail = ValidationHelper::isMail(url);
+    if (!mail && !ValidationHelper::isPhone(url) && !LinkGuess::isPhoneNumber(url)) return link;
+    std::string value = url;
+    if (!mail) {
+        const LinkGuess::Phone phone = LinkGuess::phone(url);
+        if (!phone.number.empty()) value = phone.number;
+    }
+    if (!type.extension.empty() && type.extension.find_first_of(":/") == std::string::npos) {
+        if (type.domain.empty()) return type.extension + ":" + value;
+        return type.extension + "://" + type.domain + "/" + value;
+    }
+    return (mail ? "mailto:" : "tel:") + value;
+}
+
 std::string LinkAddress::getPreviewUrl(const std::string& url, const LinkTypeFields& type) {
     if (isMailOrPhone(url)) return url;
     if (!type.connection.empty() && !hasScheme(url) && !isWebAddress(url, type)) return url;

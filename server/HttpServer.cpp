@@ -121,6 +121,21 @@ MHD_Result collectArg(void* cls, MHD_ValueKind, const char* key, const char* val
     return MHD_YES;
 }
 
+std::string clientAddress(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr) return {};
+    char text[INET6_ADDRSTRLEN] = {};
+    const sockaddr* a = info->client_addr;
+    if (a->sa_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
+    } else if (a->sa_family == AF_INET6) {
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text,
+                  sizeof text);
+    }
+    return text;
+}
+
 std::string errorBody(const std::string& message) {
     std::string out = "{\"error\":\"";
     for (char c : message) {
@@ -184,6 +199,7 @@ int HttpServer::onRequest(void* cls, MHD_Connection* connection, const char* url
         *callContext = call;
         call->request.method = method ? method : "";
         call->request.path = url ? url : "/";
+        call->request.address = clientAddress(connection);
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &collect, &call->request.headers);
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collectArg,
                                   &call->request.query);

@@ -19,6 +19,7 @@ struct Request {
     std::map<std::string, std::string> query;    // decoded arguments
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
+    std::string address;  // the client's IP address, as text
 
     std::string header(const std::string& lowerName) const;
     const std::string* arg(const std::string& name) const;

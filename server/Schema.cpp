@@ -23,6 +23,13 @@ CREATE UNIQUE INDEX IF NOT EXISTS quorb_tag_name ON quorb_record ((value->'tag')
 CREATE TABLE IF NOT EXISTS quorb_increment(
   key text PRIMARY KEY, result jsonb NOT NULL, at timestamptz NOT NULL DEFAULT now());
 
+-- Views and clicks counted within the window, by counter and (hashed) visitor; a row older than
+-- the window means nothing.
+CREATE TABLE IF NOT EXISTS quorb_seen(
+  counter text COLLATE "C" NOT NULL, visitor text NOT NULL, at timestamptz NOT NULL,
+  PRIMARY KEY (counter, visitor));
+CREATE INDEX IF NOT EXISTS quorb_seen_at ON quorb_seen (at);
+
 CREATE TABLE IF NOT EXISTS quorb_secret(
   id int PRIMARY KEY CHECK (id = 1), secret text NOT NULL);
 CREATE TABLE IF NOT EXISTS quorb_refresh(

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "server/HttpServer.h"
+#include "server/CountWindow.h"
 #include "server/Counters.h"
 #include "server/ListenerHub.h"
 #include "server/Pg.h"
+#include "server/TagPage.h"
 #include "server/Tokens.h"
 
 #include <chrono>
@@ -38,6 +40,10 @@ struct ServiceOptions {
     std::chrono::seconds accessLifetime{15 * 60};
     std::chrono::seconds refreshLifetime{30 * 24 * 3600};
     std::chrono::milliseconds keepAlive{15000};
+    // Views and clicks of one visitor count once per counter within this window (0: each one).
+    std::chrono::seconds countWindow{30 * 60};
+    // The tags' web pages.
+    TagPageOptions page;
 };
 
 // The endpoints of quorb-server (see server/README.md). Stateless: everything lives in
@@ -76,12 +82,18 @@ private:
     Response analytics(const Request& request);
     Response healthz();
     Response session(const Caller& caller, const std::string& profileJson);
+    // Counts one increment of the counter at `where` for `visitor`; views and clicks once per
+    // window (an answer with `counted` false and the counter's value when it was counted before).
+    CounterMerger::Answer count(const Location& where, const std::optional<std::string>& key,
+                                const std::string& visitor);
 
     ServiceOptions options_;
     std::unique_ptr<Tokens> tokens_;
     std::unique_ptr<services::LocalIdentityProvider> identity_;
     std::unique_ptr<ListenerHub> hub_;
     CounterMerger counters_;
+    CountWindow _window;
+    std::unique_ptr<TagPage> _page;
     std::mutex writersMutex_;
     std::unordered_map<std::string, std::chrono::steady_clock::time_point> writers_;
 };

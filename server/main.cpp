@@ -36,6 +36,11 @@ const char* kUsage = R"(usage: quorb-server [options]
   --threads N            HTTP threads (default 8)
   --keep-alive-ms MS     keep-alive interval of listener streams (default 15000)
   --port-file FILE       write the port listened on to FILE once serving
+  --count-window S       views and clicks of one visitor count once per counter within S
+                         seconds (default 1800; 0 counts every one)
+  --share-base URL       the address before a tag's name on its web page and QR code, ending
+                         in "/" (default: the public address followed by "/")
+  --app-address URL      where the tags' pages offer the app (default https://quorb.app/)
 )";
 
 std::string defaultDataDir() {
@@ -99,6 +104,13 @@ int main(int argc, char** argv) {
                 std::chrono::milliseconds(std::max(100, std::atoi(value().c_str())));
         } else if (arg == "--port-file") {
             portFile = value();
+        } else if (arg == "--count-window") {
+            options.countWindow = std::chrono::seconds(std::max(0, std::atoi(value().c_str())));
+        } else if (arg == "--share-base") {
+            options.page.shareBase = value();
+            if (!options.page.shareBase.ends_with("/")) options.page.shareBase += "/";
+        } else if (arg == "--app-address") {
+            options.page.appAddress = value();
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;

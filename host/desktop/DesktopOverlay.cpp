@@ -12,7 +12,7 @@
 #include "engine/render/DrawNode.h"
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
-#include "host/desktop/QrCode.h"
+#include "base/QrCode.h"
 
 #include <algorithm>
 #include <cctype>

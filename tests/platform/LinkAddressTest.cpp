@@ -124,6 +124,29 @@ TEST(LinkAddress, AppParametersFollowOnlyWhatIsSetAndNothingIsEncoded) {
     EXPECT_EQ(LinkAddress::getLink("lunabakery", kFacebook, ""), "https://facebook.com/lunabakery");
 }
 
+TEST(LinkAddress, PageLinksGiveMailAndPhoneTheirSchemes) {
+    const LinkTypeFields phone = {"phone", "phone", "", "tel", "", ""};
+    const LinkTypeFields sms = {"sms", "phone", "", "sms", "", ""};
+    const LinkTypeFields whatsapp = {"whatsapp", "phone", "wa.me", "https", "", ""};
+    const struct {
+        const char* url;
+        LinkTypeFields type;
+        const char* page;
+    } cases[] = {
+        {"hello@example.com", kMail, "mailto:hello@example.com"},
+        {"hello@example.com", kUnknown, "mailto:hello@example.com"},
+        {"+33 6 12 34 56 78", phone, "tel:+33612345678"},
+        {"+33 6 12 34 56 78", sms, "sms:+33612345678"},
+        {"+33612345678", whatsapp, "https://wa.me/+33612345678"},
+        {"+44 20 7946 0958", kUnknown, "tel:+442079460958"},
+        // The other rules are getLink's, without a dynamic-link service.
+        {"lunabakery", kFacebook, "https://facebook.com/lunabakery"},
+        {"javascript:alert(1)", kLink, "javascript:alert(1)"},
+        {"lunabakery", kNoDomain, "lunabakery"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LinkAddress::getPageLink(c.url, c.type), c.page) << c.url;
+}
+
 TEST(LinkAddress, NetworkTitles) {
     const std::pair<const char*, const char*> cases[] = {
         {"facebook", "Facebook"},

@@ -190,7 +190,11 @@ private:
                                          "--port-file",
                                          portFile.string(),
                                          "--keep-alive-ms",
-                                         "1000"};
+                                         "1000",
+                                         // Every increment counts: one caller raises a counter
+                                         // many times.
+                                         "--count-window",
+                                         "0"};
         args.insert(args.end(), serverFlags_.begin(), serverFlags_.end());
         pid_t pid = processes_.spawn(args, false, log("server-" + std::to_string(index)));
         Processes::waitFor(
