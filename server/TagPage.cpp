@@ -222,12 +222,12 @@ const char* const kStyle =
     "header,main,footer{max-width:560px;margin:0 auto;padding:16px}"
     "header a{font-weight:700;color:#1B2430;text-decoration:none;letter-spacing:.04em}"
     "main{text-align:center}"
-    ".b{display:inline-block;margin:8px 0 4px;padding:10px 18px;border:8px solid;"
-    "border-radius:22px;background:#fff}"
-    ".b span{font-weight:800;font-size:20px;letter-spacing:.05em;word-break:break-all}"
+    "h1{font-size:24px;margin:8px 0}"
+    ".b{display:inline-block;margin:8px 0 12px;padding:10px 18px;border:8px solid;"
+    "border-radius:22px;background:#fff;font-size:22px;font-weight:800;letter-spacing:.05em;"
+    "text-transform:uppercase;word-break:break-all}"
     ".p{display:block;width:112px;height:112px;margin:12px auto;border-radius:50%;"
     "object-fit:cover;border:4px solid #fff;box-shadow:0 1px 4px #0003}"
-    "h1{font-size:24px;margin:8px 0;word-break:break-word}"
     ".d{white-space:pre-line;color:#4A5566;margin:0 0 16px;word-break:break-word}"
     "ul{list-style:none;margin:0;padding:0}"
     "li{margin:10px 0}"
@@ -247,7 +247,7 @@ const char* const kStyle =
     ".q p{margin:4px 0;color:#4A5566;font-size:14px;word-break:break-all}"
     "footer{text-align:center;font-size:14px}"
     "footer a{color:#1B2430}"
-    "@media(min-width:900px){main{max-width:640px}.b span{font-size:24px}}";
+    "@media(min-width:900px){header,main,footer{max-width:640px}.b{font-size:26px}}";
 
 struct Html {
     std::string style;  // what goes into the page's one style element
@@ -492,8 +492,8 @@ Response TagPage::page(const Request& request, const std::string& typed) {
         ".b{border-color:" + sides[1] + " " + sides[2] + " " + sides[3] + " " + sides[0] + "}";
 
     std::string& b = html.body;
-    b += "<div class=\"b\" aria-hidden=\"true\"><span>" + escape(asciiUpper(shown)) +
-         "</span></div>";
+    // The badge is the page's heading: the name, drawn in capitals by the style.
+    b += "<h1 class=\"b\">" + escape(shown) + "</h1>";
     const bool picture = !field(tag, "tagImage").empty() &&
                          (flag(tag, "tagImageWeb", false) || flag(tag, "tagImageMobile", false));
     const std::string pictureAddress =
@@ -503,7 +503,6 @@ Response TagPage::page(const Request& request, const std::string& typed) {
              "\" alt=\"\" width=\"112\" "
              "height=\"112\">";
     }
-    b += "<h1>" + escape(shown) + "</h1>";
     if (!description.empty()) b += "<p class=\"d\">" + escape(description) + "</p>";
 
     const Catalogue c = catalogue();
