@@ -143,6 +143,7 @@ const std::vector<std::string> kScreenKeys = {
     "dialog_share_title",
     "dialog_share_message",
     "dialog_share_tip",
+    "dialog_share_no_address",
     "dialog_share_button",
 };
 

@@ -41,9 +41,12 @@ LinkTypeFields fieldsOf(const json& type) {
 
 TEST(TagPageInABrowser, TheDemoTagsPageWorksFitsAndPassesTheAccessibilityRules) {
     auto& backend = test::TestBackend::instance();
-    // A server that seeds the empty database, with a window on counting.
+    // A server that seeds the empty database, with a window on counting, sharing tags at the
+    // address `make server` has (as the README's pictures show it).
+    const std::string shareBase = "http://127.0.0.1:8787/";
     const std::string base =
-        backend.startServer({"--seed", (kSource / "data/seed").string(), "--count-window", "3600"});
+        backend.startServer({"--seed", (kSource / "data/seed").string(), "--count-window", "3600",
+                             "--share-base", shareBase});
 
     // What the buttons must lead to: the enabled links, in their order, by the app's rule.
     json tags = read(base, std::string("/tags?orderByChild=tag&equalTo=%22") + kTag + "%22");
@@ -77,7 +80,7 @@ TEST(TagPageInABrowser, TheDemoTagsPageWorksFitsAndPassesTheAccessibilityRules) 
     std::ofstream(expectedFile) << json{
         {"base", base},
         {"name", kTag},
-        {"share", base + "/" + kTag},
+        {"share", shareBase + kTag},
         {"addresses", addresses}}.dump();
     const std::string command = "cd '" + (kSource / "tests/web").string() +
                                 "' && node tag-page.mjs '" + expectedFile.string() + "' '" +
