@@ -42,11 +42,21 @@ public:
     const std::string& conninfo() const { return conninfo_; }
     const std::filesystem::path& identityDir() const { return identityDir_; }
 
-    // Another server over the same database; gives its address.
-    std::string startServer() {
-        startServerProcess();
+    // Another server over the same database, with `flags` besides the usual ones; gives its
+    // address.
+    std::string startServer(const std::vector<std::string>& flags = {}) {
+        startServerProcess(flags);
         return servers_.back().url;
     }
+    uint16_t port(const std::string& url) const {
+        return static_cast<uint16_t>(std::atoi(url.c_str() + url.rfind(':') + 1));
+    }
+    pid_t serverPid(const std::string& url) const {
+        for (const auto& s : servers_)
+            if (s.url == url) return s.pid;
+        return -1;
+    }
+    pid_t postgresPid() const { return postgresPid_; }
 
     // A sign-in token of the local identity provider the servers verify against.
     services::IssuedToken issue(const std::string& provider, const std::string& account) {
@@ -96,13 +106,27 @@ private:
         startServerProcess();
     }
 
-    void startServerProcess() {
+    void startServerProcess(const std::vector<std::string>& flags = {}) {
         auto portFile = dir_ / ("port-" + std::to_string(servers_.size()));
+        // The tests' own load comes from one address, faster than a person's.
+        std::vector<std::string> args = {QUORB_SERVER_BIN,
+                                         "--listen",
+                                         "127.0.0.1:0",
+                                         "--database",
+                                         conninfo_,
+                                         "--identity-dir",
+                                         identityDir_.string(),
+                                         "--admin",
+                                         std::string(kAdminProvider) + ":" + kAdminAccount,
+                                         "--port-file",
+                                         portFile.string(),
+                                         "--keep-alive-ms",
+                                         "1000",
+                                         "--requests-per-second",
+                                         "0"};
+        args.insert(args.end(), flags.begin(), flags.end());
         pid_t pid = processes_.spawn(
-            {QUORB_SERVER_BIN, "--listen", "127.0.0.1:0", "--database", conninfo_, "--identity-dir",
-             identityDir_.string(), "--admin", std::string(kAdminProvider) + ":" + kAdminAccount,
-             "--port-file", portFile.string(), "--keep-alive-ms", "1000"},
-            false, (dir_ / ("server-" + std::to_string(servers_.size()) + ".log")).string());
+            args, false, (dir_ / ("server-" + std::to_string(servers_.size()) + ".log")).string());
         Processes::waitFor([&] { return std::filesystem::exists(portFile); }, pid,
                            "quorb-server did not start; see its log in " + dir_.string());
         std::ifstream in(portFile);
