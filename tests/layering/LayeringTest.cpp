@@ -58,6 +58,8 @@ const std::vector<Row>& table() {
         {"host/jni/", {"platform/host/", "engine/"}, {}},
         {"server/", {"backend/contract/", "services/"}, {}},
         {"engine/", {}, {}},
+        // The bottom layer depends on nothing of the project; every other row may include it.
+        {"base/", {}, {}},
         {"tools/", {""}, {}},
     };
     return rows;
@@ -73,9 +75,9 @@ const std::vector<std::string> kEngineFree = {
 };
 
 // The folders scanned.
-const std::vector<std::string> kFolders = {"app",     "scenes", "dialogs",  "widgets",
-                                           "backend", "model",  "platform", "services",
-                                           "host",    "engine", "server",   "tools"};
+const std::vector<std::string> kFolders = {"app",    "scenes",   "dialogs",  "widgets", "backend",
+                                           "model",  "platform", "services", "host",    "engine",
+                                           "server", "tools",    "base"};
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -94,7 +96,7 @@ bool allowed(const std::string& file, const std::string& included) {
     const Row* row = rowOf(file);
     if (!row) return false;
     const std::string own = row->from.substr(0, row->from.rfind('/') + 1);
-    if (startsWith(included, own)) return true;
+    if (startsWith(included, own) || startsWith(included, "base/")) return true;
     for (const std::string& no : row->deny)
         if (startsWith(included, no)) return false;
     if (file.ends_with(".h") || file.ends_with(".hpp"))
@@ -189,6 +191,12 @@ TEST(Layering, TheTableSaysWhatItMeans) {
         {"server/Main.cpp", "model/Tag.h", false},
         {"tools/quorb-db/Main.cpp", "services/TreeStore.h", true},
         {"elsewhere/File.cpp", "engine/core/Node.h", false},
+        {"engine/core/KeyValueStore.cpp", "base/AtomicFile.h", true},
+        {"backend/contract/DatabasePath.cpp", "base/Utf8.h", true},
+        {"server/Tokens.cpp", "base/Base64.h", true},
+        {"base/Percent.cpp", "base/Hex.h", true},
+        {"base/Utf8.cpp", "engine/core/Ref.h", false},
+        {"base/Utf8.cpp", "platform/StringHelper.h", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(allowed(c.file, c.included), c.ok) << c.file << " -> " << c.included;
