@@ -4,7 +4,7 @@
 
 #include "backend/contract/DatabasePath.h"
 #include "backend/contract/ErrorCode.h"
-#include "server/Schema.h"
+#include "server/Migrations.h"
 #include "server/Store.h"
 #include "services/EmbeddedStorage.h"
 #include "services/Json.h"
@@ -156,7 +156,9 @@ bool Service::wroteRecently(const Caller& caller) {
 
 void Service::prepare() {
     pg::Connection c(options_.conninfo);
-    c.execScript(kSchema);
+    MigrationReport schema = migrate(c);
+    pg::setSearchPath(schema.functions + ", public");
+    c.exec("SET search_path TO " + schema.functions + ", public");
     c.exec("INSERT INTO quorb_secret(id, secret) VALUES (1, $1) ON CONFLICT (id) DO NOTHING",
            {services::randomHex(32)});
     c.exec("DELETE FROM quorb_increment WHERE at < now() - interval '2 days'");
