@@ -7,7 +7,7 @@
 #include "host/desktop/DesktopHost.h"
 #include "platform/NativeLaunchersHelper.h"
 #include "platform/QuorbHelper.h"
-#include "services/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "services/EmbeddedServices.h"
 
 #include <cstdlib>
@@ -52,7 +52,7 @@ std::shared_ptr<DesktopHost> installDesktopWiring(const DesktopWiring& wiring, s
     // The folder holds the session and what the person searched: theirs only from the start.
     std::error_code ec;
     try {
-        services::createPrivateFolder(wiring.dataDir);
+        base::createPrivateFolder(wiring.dataDir);
     } catch (const fs::filesystem_error& e) {
         ec = e.code();
     }

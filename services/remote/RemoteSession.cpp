@@ -1,7 +1,8 @@
 #include "services/remote/RemoteSession.h"
 
+#include "base/AtomicFile.h"
+
 #include "backend/contract/ErrorCode.h"
-#include "services/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -233,13 +234,14 @@ void RemoteSession::save() {
                         user_->photoUrl(), user_->phoneNumber()});
     user["providerData"] = providers;
     json saved = {{"url", baseUrl_}, {"refreshToken", refreshToken_}, {"user", user}};
-    // The refresh token is readable by this user only, from the file's creation on.
+    // The refresh token is a secret: the folder and the file are this user's only from their
+    // creation.
     try {
-        createPrivateFolder(file_.parent_path());
-        writeFileAtomically(file_, saved.dump());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "quorb: the session is not kept: %s\n", e.what());
+        base::createPrivateFolder(file_.parent_path());
+    } catch (const std::exception&) {
+        return;  // no folder: the session lasts as long as the process
     }
+    base::tryWriteFileAtomically(file_, saved.dump());
 }
 
 }  // namespace quorb::services::remote
