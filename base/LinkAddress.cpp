@@ -2,7 +2,7 @@
 
 #include "base/LinkGuess.h"
 #include "base/Regex.h"
-#include "base/Ascii.h"
+#include "base/Utf8.h"
 #include "base/ValidationHelper.h"
 
 namespace quorb {
@@ -16,7 +16,7 @@ bool isMailOrPhone(const std::string& url) {
 }
 
 bool startsWithNoCase(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() && asciiLower(text.substr(0, prefix.size())) == prefix;
+    return text.size() >= prefix.size() && base::asciiLower(text.substr(0, prefix.size())) == prefix;
 }
 
 std::string withoutWebScheme(const std::string& url) {
@@ -46,7 +46,7 @@ bool LinkAddress::hasScheme(const std::string& url) {
 
 bool LinkAddress::isWebAddress(const std::string& url, const LinkTypeFields& type) {
     if (ValidationHelper::isURL(url)) return true;
-    const std::string lower = asciiLower(url);
+    const std::string lower = base::asciiLower(url);
     if (lower != url && ValidationHelper::isURL(lower)) return true;
     // Only a type with a web form has web addresses to recognise: the patterns of mail, phone
     // and text-message types describe the address itself.

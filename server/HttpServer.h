@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "server/AddressLimits.h"
+
 struct MHD_Daemon;
 struct MHD_Connection;
 
@@ -19,7 +21,7 @@ struct Request {
     std::map<std::string, std::string> query;    // decoded arguments
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
-    std::string address;  // the client's IP address, as text
+    std::string remoteAddress;  // what the per-address limits count (AddressLimits::keyOf)
 
     std::string header(const std::string& lowerName) const;
     const std::string* arg(const std::string& name) const;
@@ -29,7 +31,9 @@ struct Request {
 // send; the connection is parked (no thread held) while there is nothing to send.
 class EventStream {
 public:
-    // False once the client went away or the stream was closed.
+    // False once the client went away or the stream was closed. A client that stops reading
+    // is dropped (the stream closes, what waited for it is freed) once more than the server's
+    // stream buffer limit waits to be sent.
     bool send(const std::string& text);
     void close();
     bool isOpen();
@@ -43,6 +47,8 @@ private:
     bool closed_ = false;
     bool finished_ = false;  // the connection is gone
     bool suspended_ = false;
+    bool _dropped = false;  // closed for a client that did not read: the connection is cut
+    size_t _limit = SIZE_MAX;
     MHD_Connection* connection_ = nullptr;
 };
 
@@ -65,6 +71,14 @@ public:
         size_t maxBodyBytes = 1 << 20;
         size_t maxUploadBytes = 8 << 20;  // for paths under uploadPrefix
         std::string uploadPrefix = "/v1/storage/";
+        // What a client may take: connections in all and per address, event streams and
+        // requests per second per address (0: no limit), the bytes waiting for one stream's
+        // reader, and how long a connection may stay silent.
+        unsigned maxConnections = 10000;
+        unsigned connectionsPerAddress = 256;
+        AddressLimits::Settings perAddress;
+        size_t maxStreamBufferBytes = 1 << 20;
+        unsigned idleTimeoutSeconds = 30;
     };
     using Handler = std::function<Response(const Request&)>;
 
@@ -82,10 +96,11 @@ private:
                          const char* version, const char* uploadData, size_t* uploadSize,
                          void** callContext);
     static void onCompleted(void* cls, MHD_Connection* connection, void** callContext, int reason);
-    int queue(MHD_Connection* connection, Response response);
+    int queue(MHD_Connection* connection, Response response, const std::string& address);
 
     Options options_;
     Handler handler_;
+    AddressLimits _limits;
     MHD_Daemon* daemon_ = nullptr;
     uint16_t port_ = 0;
 };

@@ -1,7 +1,7 @@
 #include "server/TagPage.h"
 
 #include "backend/contract/Database.h"
-#include "base/Ascii.h"
+#include "base/Utf8.h"
 #include "base/LinkAddress.h"
 #include "base/QrCode.h"
 #include "base/ShareAddress.h"
@@ -82,7 +82,7 @@ const Texts& textsFor(const Request& request) {
             item.resize(semi);
         }
         item.erase(0, item.find_first_not_of(' '));
-        std::string primary = asciiLower(item.substr(0, item.find_first_of("- ")));
+        std::string primary = base::asciiLower(item.substr(0, item.find_first_of("- ")));
         const Texts* texts = primary == "fr" ? &kFrench : primary == "en" ? &kEnglish : nullptr;
         if (texts && weight > best) {
             best = weight;
@@ -186,7 +186,7 @@ bool unchanged(const Request& request, const std::string& etag) {
 bool allowedOnPage(const std::string& address) {
     auto colon = address.find(':');
     if (colon == std::string::npos) return false;
-    const std::string scheme = asciiLower(address.substr(0, colon));
+    const std::string scheme = base::asciiLower(address.substr(0, colon));
     static const char* const kSchemes[] = {"http", "https", "mailto", "tel", "sms"};
     return std::any_of(std::begin(kSchemes), std::end(kSchemes),
                        [&](const char* s) { return scheme == s; });
@@ -440,7 +440,7 @@ TagPage::Catalogue TagPage::catalogue() {
 
 std::optional<TagPage::Found> TagPage::find(const std::string& typed) {
     // Matched as the app matches a typed name: in lower case, by name, then by alias.
-    const std::string name = asciiLower(typed);
+    const std::string name = base::asciiLower(typed);
     if (name.empty()) return std::nullopt;
     Catalogue c = catalogue();
     if (std::find(c.banned.begin(), c.banned.end(), name) != c.banned.end()) return std::nullopt;
@@ -476,7 +476,7 @@ Response TagPage::page(const Request& request, const std::string& typed) {
     // Only GET is a view: a HEAD is a link checker or a preview asking whether the page is there.
     if (request.method == "GET") {
         _backend.count(locate("/tags/" + found->key + "/counter"),
-                       CountWindow::visitorOf(Caller(), request.address));
+                       CountWindow::visitorOf(Caller(), request.remoteAddress));
     }
 
     Html html;
@@ -524,7 +524,7 @@ Response TagPage::page(const Request& request, const std::string& typed) {
         std::string title;
         std::string mark;
         if (typeId == kCustomType) {
-            const std::string text = asciiUpper(field(l.link, "typeText").substr(0, 6));
+            const std::string text = base::asciiUpper(field(l.link, "typeText").substr(0, 6));
             mark = escape(text);
             title = text.empty() ? "Link" : text;
         } else {
@@ -637,7 +637,7 @@ Response TagPage::go(const Request& request, const std::string& typed, const std
     for (const PageLink& l : linksOf(found->tag, c.types)) {
         if (l.key != linkKey) continue;
         if (request.method == "GET") {
-            const std::string visitor = CountWindow::visitorOf(Caller(), request.address);
+            const std::string visitor = CountWindow::visitorOf(Caller(), request.remoteAddress);
             _backend.count(locate("/tags/" + found->key + "/links/" + l.key + "/counter"), visitor);
             _backend.count(locate("/tags/" + found->key + "/clicksCounter"), visitor);
         }

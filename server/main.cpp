@@ -36,6 +36,14 @@ const char* kUsage = R"(usage: quorb-server [options]
   --threads N            HTTP threads (default 8)
   --keep-alive-ms MS     keep-alive interval of listener streams (default 15000)
   --port-file FILE       write the port listened on to FILE once serving
+  --max-connections N    open connections in all (default 10000)
+  --max-connections-per-address N  open connections from one address (default 256)
+  --max-streams-per-address N  listener streams from one address (default 128; 0: no limit)
+  --requests-per-second N  requests from one address per second, with bursts of twice that;
+                         more get 429 with Retry-After (default 200; 0: no limit)
+  --stream-buffer-bytes N  what may wait for one listener stream's reader; a reader further
+                         behind is dropped (default 1048576)
+  --idle-timeout-s S     a connection silent this long is closed (default 30)
   --count-window S       views and clicks of one visitor count once per counter within S
                          seconds (default 1800; 0 counts every one)
   --share-base URL       the address before a tag's name on its web page and QR code, ending
@@ -102,6 +110,22 @@ int main(int argc, char** argv) {
         } else if (arg == "--keep-alive-ms") {
             options.keepAlive =
                 std::chrono::milliseconds(std::max(100, std::atoi(value().c_str())));
+        } else if (arg == "--max-connections") {
+            http.maxConnections = static_cast<unsigned>(std::max(1, std::atoi(value().c_str())));
+        } else if (arg == "--max-connections-per-address") {
+            http.connectionsPerAddress =
+                static_cast<unsigned>(std::max(0, std::atoi(value().c_str())));
+        } else if (arg == "--max-streams-per-address") {
+            http.perAddress.streamsPerAddress =
+                static_cast<size_t>(std::max(0, std::atoi(value().c_str())));
+        } else if (arg == "--requests-per-second") {
+            http.perAddress.requestsPerSecond = std::max(0.0, std::atof(value().c_str()));
+        } else if (arg == "--stream-buffer-bytes") {
+            http.maxStreamBufferBytes =
+                std::max<size_t>(1024, std::strtoull(value().c_str(), nullptr, 10));
+        } else if (arg == "--idle-timeout-s") {
+            http.idleTimeoutSeconds =
+                static_cast<unsigned>(std::max(1, std::atoi(value().c_str())));
         } else if (arg == "--port-file") {
             portFile = value();
         } else if (arg == "--count-window") {

@@ -191,6 +191,14 @@ private:
                                          portFile.string(),
                                          "--keep-alive-ms",
                                          "1000",
+                                         // The load of the tests and benchmarks comes from one
+                                         // address: thousands of streams, no rate to keep.
+                                         "--max-connections-per-address",
+                                         "0",
+                                         "--max-streams-per-address",
+                                         "0",
+                                         "--requests-per-second",
+                                         "0",
                                          // Every increment counts: one caller raises a counter
                                          // many times.
                                          "--count-window",
