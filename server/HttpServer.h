@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,6 +21,7 @@ struct Request {
     std::map<std::string, std::string> query;    // decoded arguments
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
+    std::string clientAddress;  // "203.0.113.5", "2001:db8::1"
 
     std::string header(const std::string& lowerName) const;
     const std::string* arg(const std::string& name) const;
@@ -51,6 +54,15 @@ struct Response {
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
     std::shared_ptr<EventStream> stream;  // when set, the answer is this event stream
+    std::shared_ptr<std::atomic<uint64_t>> streamSent;  // counts the stream's bytes (HttpServer)
+};
+
+// A request's end, once its answer was sent (for a stream: when it closed).
+struct Finished {
+    const Request& request;
+    int status;
+    uint64_t bytes;  // of the answer's body
+    std::chrono::nanoseconds duration;
 };
 
 // HTTP/1.1 on one address, over libmicrohttpd: a pool of threads each running an epoll loop;
@@ -64,6 +76,10 @@ public:
         size_t maxBodyBytes = 1 << 20;
         size_t maxUploadBytes = 8 << 20;  // for paths under uploadPrefix
         std::string uploadPrefix = "/v1/storage/";
+        // HTTPS with the certificate that Tls.h holds (and replaces on reload).
+        bool tls = false;
+        // Told of every request's end, on the thread that ended it.
+        std::function<void(const Finished&)> onFinished;
     };
     using Handler = std::function<Response(const Request&)>;
 
@@ -74,6 +90,13 @@ public:
 
     uint16_t port() const { return port_; }
     void stop();
+    // Stops taking connections: the listening socket is closed.
+    void stopAccepting();
+    // Waits at most `grace` for the requests under way (streams must have been closed), then
+    // stops.
+    void finish(std::chrono::milliseconds grace);
+    // Requests begun and not yet finished (open streams among them).
+    size_t active() const { return active_.load(); }
 
 private:
     struct Call;
@@ -87,6 +110,7 @@ private:
     Handler handler_;
     MHD_Daemon* daemon_ = nullptr;
     uint16_t port_ = 0;
+    std::atomic<size_t> active_{0};
 };
 
 }  // namespace quorb::server
