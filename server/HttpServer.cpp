@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <stdexcept>
 #include <thread>
 
@@ -29,7 +30,15 @@ const std::string* Request::arg(const std::string& name) const {
 bool EventStream::send(const std::string& text) {
     std::lock_guard lock(mutex_);
     if (closed_ || finished_) return false;
-    pending_ += text;
+    if (!pending_.empty() && pending_.size() + text.size() > _limit) {
+        // A reader this far behind is not reading: it is dropped, and what waited is freed. (One
+        // event larger than the limit still goes to a reader that has taken everything else.)
+        std::string().swap(pending_);
+        closed_ = true;
+        _dropped = true;
+    } else {
+        pending_ += text;
+    }
     if (suspended_ && connection_) {
         suspended_ = false;
         MHD_resume_connection(connection_);
@@ -59,9 +68,10 @@ bool EventStream::isFinished() {
 struct StreamAccess {
     static ssize_t read(void* cls, uint64_t, char* buf, size_t max);
     static void free(void* cls);
-    static void attach(EventStream& s, MHD_Connection* c) {
+    static void attach(EventStream& s, MHD_Connection* c, size_t limit) {
         std::lock_guard lock(s.mutex_);
         s.connection_ = c;
+        s._limit = limit;
     }
 };
 
@@ -69,6 +79,8 @@ namespace {
 
 struct StreamHolder {
     std::shared_ptr<EventStream> stream;
+    AddressLimits* limits;
+    std::string address;                          // whose stream count it is
     std::shared_ptr<std::atomic<uint64_t>> sent;  // bytes, for the request's end
 };
 
@@ -78,6 +90,7 @@ ssize_t StreamAccess::read(void* cls, uint64_t, char* buf, size_t max) {
     auto* holder = static_cast<StreamHolder*>(cls);
     auto& s = *holder->stream;
     std::lock_guard lock(s.mutex_);
+    if (s._dropped) return MHD_CONTENT_READER_END_WITH_ERROR;
     if (!s.pending_.empty()) {
         size_t n = std::min(max, s.pending_.size());
         std::memcpy(buf, s.pending_.data(), n);
@@ -99,6 +112,7 @@ void StreamAccess::free(void* cls) {
         holder->stream->finished_ = true;
         holder->stream->connection_ = nullptr;
     }
+    holder->limits->closeStream(holder->address);
     delete holder;
 }
 
@@ -118,6 +132,11 @@ MHD_Result collect(void* cls, MHD_ValueKind, const char* key, const char* value)
     std::string k = key ? key : "";
     std::transform(k.begin(), k.end(), k.begin(), [](unsigned char c) { return std::tolower(c); });
     (*map)[k] = value ? value : "";
+    return MHD_YES;
+}
+
+MHD_Result countContentLength(void* cls, MHD_ValueKind, const char* key, const char*) {
+    if (key && strcasecmp(key, "content-length") == 0) ++*static_cast<int*>(cls);
     return MHD_YES;
 }
 
@@ -156,6 +175,13 @@ std::string errorBody(const std::string& message) {
     return out + "\",\"code\":1}";
 }
 
+Response refusal(int status, const std::string& message) {
+    Response r;
+    r.status = status;
+    r.body = errorBody(message);
+    return r;
+}
+
 }  // namespace
 
 constexpr size_t kMaxDiscardBytes = 64 << 20;
@@ -171,7 +197,7 @@ struct HttpServer::Call {
 };
 
 HttpServer::HttpServer(Options options, Handler handler)
-    : options_(std::move(options)), handler_(std::move(handler)) {
+    : options_(std::move(options)), handler_(std::move(handler)), _limits(options_.perAddress) {
     // An IPv6 address ("::1"; "::" also takes IPv4 clients) or an IPv4 one.
     sockaddr_storage addr{};
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME |
@@ -193,12 +219,13 @@ HttpServer::HttpServer(Options options, Handler handler)
         flags, options_.port, nullptr, nullptr,
         reinterpret_cast<MHD_AccessHandlerCallback>(&HttpServer::onRequest), this,
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr), MHD_OPTION_THREAD_POOL_SIZE,
-        options_.threads, MHD_OPTION_CONNECTION_LIMIT, 10000u, MHD_OPTION_CONNECTION_TIMEOUT, 120u,
-        MHD_OPTION_NOTIFY_COMPLETED,
+        options_.threads, MHD_OPTION_CONNECTION_LIMIT, options_.maxConnections,
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.connectionsPerAddress,
+        MHD_OPTION_CONNECTION_TIMEOUT, options_.idleTimeoutSeconds, MHD_OPTION_NOTIFY_COMPLETED,
         reinterpret_cast<MHD_RequestCompletedCallback>(&HttpServer::onCompleted), this,
         MHD_OPTION_NOTIFY_CONNECTION, &setNoDelay, nullptr,
-        options_.tls ? MHD_OPTION_HTTPS_CERT_CALLBACK : MHD_OPTION_END,
-        Tls::certificateCallback(), MHD_OPTION_END);
+        options_.tls ? MHD_OPTION_HTTPS_CERT_CALLBACK : MHD_OPTION_END, Tls::certificateCallback(),
+        MHD_OPTION_END);
     if (!daemon_) {
         throw std::runtime_error("cannot listen on " + options_.host + ":" +
                                  std::to_string(options_.port));
@@ -246,6 +273,25 @@ int HttpServer::onRequest(void* cls, MHD_Connection* connection, const char* url
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &collect, &call->request.headers);
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collectArg,
                                   &call->request.query);
+        const MHD_ConnectionInfo* client =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        call->request.remoteAddress = AddressLimits::keyOf(client ? client->client_addr : nullptr);
+        const std::string& address = call->request.remoteAddress;
+        int retryAfter = 1;
+        if (!self->_limits.allowRequest(address, retryAfter)) {
+            call->answered = true;
+            Response r = refusal(429, "too many requests from this address: try again later");
+            r.headers.emplace_back("Retry-After", std::to_string(retryAfter));
+            return self->queue(connection, std::move(r), address, call);
+        }
+        // Two lengths would make the body's end a matter of which one a reader believes.
+        int lengths = 0;
+        MHD_get_connection_values(connection, MHD_HEADER_KIND, &countContentLength, &lengths);
+        if (lengths > 1) {
+            call->answered = true;
+            return self->queue(connection, refusal(400, "a request has one Content-Length"),
+                               address, call);
+        }
         call->limit = call->request.path.rfind(self->options_.uploadPrefix, 0) == 0
                           ? self->options_.maxUploadBytes
                           : self->options_.maxBodyBytes;
@@ -259,9 +305,7 @@ int HttpServer::onRequest(void* cls, MHD_Connection* connection, const char* url
             r.status = 413;
             r.body = errorBody("the request body is larger than " + std::to_string(call->limit) +
                                " bytes");
-            call->status = r.status;
-            *call->sent = r.body.size();
-            return self->queue(connection, std::move(r));
+            return self->queue(connection, std::move(r), address, call);
         }
         return MHD_YES;
     }
@@ -284,9 +328,7 @@ int HttpServer::onRequest(void* cls, MHD_Connection* connection, const char* url
         r.status = 413;
         r.body =
             errorBody("the request body is larger than " + std::to_string(call->limit) + " bytes");
-        call->status = r.status;
-        *call->sent = r.body.size();
-        return self->queue(connection, std::move(r));
+        return self->queue(connection, std::move(r), call->request.remoteAddress, call);
     }
     Response response;
     try {
@@ -296,20 +338,25 @@ int HttpServer::onRequest(void* cls, MHD_Connection* connection, const char* url
         response.status = 500;
         response.body = errorBody(std::string("the server failed: ") + e.what());
     }
-    call->status = response.status;
-    if (response.stream) {
-        response.streamSent = call->sent;
-    } else {
-        *call->sent = response.body.size();
-    }
-    return self->queue(connection, std::move(response));
+    return self->queue(connection, std::move(response), call->request.remoteAddress, call);
 }
 
-int HttpServer::queue(MHD_Connection* connection, Response response) {
+int HttpServer::queue(MHD_Connection* connection, Response response, const std::string& address,
+                      Call* call) {
     MHD_Response* r = nullptr;
+    if (response.stream && !_limits.openStream(address)) {
+        response.stream->close();
+        response = refusal(429, "this address holds as many listener streams as it may");
+        response.headers.emplace_back("Retry-After", "5");
+    }
+    if (call) {
+        call->status = response.status;
+        if (!response.stream) *call->sent = response.body.size();
+    }
     if (response.stream) {
-        StreamAccess::attach(*response.stream, connection);
-        auto* holder = new StreamHolder{response.stream, response.streamSent};
+        StreamAccess::attach(*response.stream, connection, options_.maxStreamBufferBytes);
+        auto* holder =
+            new StreamHolder{response.stream, &_limits, address, call ? call->sent : nullptr};
         r = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 4096, &StreamAccess::read, holder,
                                               &StreamAccess::free);
         MHD_add_response_header(r, "Content-Type", "text/event-stream");

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "server/AddressLimits.h"
+
 struct MHD_Daemon;
 struct MHD_Connection;
 
@@ -21,7 +23,8 @@ struct Request {
     std::map<std::string, std::string> query;    // decoded arguments
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
-    std::string clientAddress;  // "203.0.113.5", "2001:db8::1"
+    std::string remoteAddress;  // what the per-address limits count (AddressLimits::keyOf)
+    std::string clientAddress;  // the client's own: "203.0.113.5", "2001:db8::1"
 
     std::string header(const std::string& lowerName) const;
     const std::string* arg(const std::string& name) const;
@@ -31,7 +34,9 @@ struct Request {
 // send; the connection is parked (no thread held) while there is nothing to send.
 class EventStream {
 public:
-    // False once the client went away or the stream was closed.
+    // False once the client went away or the stream was closed. A client that stops reading
+    // is dropped (the stream closes, what waited for it is freed) once more than the server's
+    // stream buffer limit waits to be sent.
     bool send(const std::string& text);
     void close();
     bool isOpen();
@@ -45,6 +50,8 @@ private:
     bool closed_ = false;
     bool finished_ = false;  // the connection is gone
     bool suspended_ = false;
+    bool _dropped = false;  // closed for a client that did not read: the connection is cut
+    size_t _limit = SIZE_MAX;
     MHD_Connection* connection_ = nullptr;
 };
 
@@ -54,7 +61,6 @@ struct Response {
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
     std::shared_ptr<EventStream> stream;  // when set, the answer is this event stream
-    std::shared_ptr<std::atomic<uint64_t>> streamSent;  // counts the stream's bytes (HttpServer)
 };
 
 // A request's end, once its answer was sent (for a stream: when it closed).
@@ -76,6 +82,14 @@ public:
         size_t maxBodyBytes = 1 << 20;
         size_t maxUploadBytes = 8 << 20;  // for paths under uploadPrefix
         std::string uploadPrefix = "/v1/storage/";
+        // What a client may take: connections in all and per address, event streams and
+        // requests per second per address (0: no limit), the bytes waiting for one stream's
+        // reader, and how long a connection may stay silent.
+        unsigned maxConnections = 10000;
+        unsigned connectionsPerAddress = 256;
+        AddressLimits::Settings perAddress;
+        size_t maxStreamBufferBytes = 1 << 20;
+        unsigned idleTimeoutSeconds = 30;
         // HTTPS with the certificate that Tls.h holds (and replaces on reload).
         bool tls = false;
         // Told of every request's end, on the thread that ended it.
@@ -104,10 +118,12 @@ private:
                          const char* version, const char* uploadData, size_t* uploadSize,
                          void** callContext);
     static void onCompleted(void* cls, MHD_Connection* connection, void** callContext, int reason);
-    int queue(MHD_Connection* connection, Response response);
+    int queue(MHD_Connection* connection, Response response, const std::string& address,
+              Call* call = nullptr);
 
     Options options_;
     Handler handler_;
+    AddressLimits _limits;
     MHD_Daemon* daemon_ = nullptr;
     uint16_t port_ = 0;
     std::atomic<size_t> active_{0};

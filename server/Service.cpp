@@ -1,5 +1,7 @@
 #include "server/Service.h"
 
+#include "base/Percent.h"
+
 #include "backend/contract/DatabasePath.h"
 #include "backend/contract/ErrorCode.h"
 #include "server/Metrics.h"
@@ -419,8 +421,7 @@ Response Service::storage(const Request& request, const std::string& path) {
     }
     auto slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string address =
-        options_.publicUrl + "/o/" + services::EmbeddedStorage::percentEncode(path);
+    std::string address = options_.publicUrl + "/o/" + base::percentEncode(path);
     auto metadata = [&](const std::string& type, int64_t size, int64_t updated) {
         return json{{"path", path},
                     {"name", name},

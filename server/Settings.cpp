@@ -61,6 +61,10 @@ std::vector<std::string> Settings::fixedChangesFrom(const Settings& b) const {
     note(admins != b.admins, "admin");
     note(threads != b.threads, "threads");
     note(keepAliveMs != b.keepAliveMs, "keep-alive-ms");
+    note(maxConnections != b.maxConnections || connectionsPerAddress != b.connectionsPerAddress ||
+             streamsPerAddress != b.streamsPerAddress || requestsPerSecond != b.requestsPerSecond ||
+             streamBufferBytes != b.streamBufferBytes || idleTimeoutS != b.idleTimeoutS,
+         "the connection and address limits");
     note(portFile != b.portFile, "port-file");
     note(tlsCertificate.empty() != b.tlsCertificate.empty(), "tls-certificate (on or off)");
     note(metrics != b.metrics, "metrics");
@@ -73,8 +77,7 @@ bool parseSettings(int argc, const char* const* argv, Settings& s, int& exitCode
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.get_formatter()->column_width(34);
     app.set_version_flag("--version", versionText());
-    app.set_config("--settings", "",
-                   "a settings file: name = value lines (TOML)")
+    app.set_config("--settings", "", "a settings file: name = value lines (TOML)")
         ->envname("QUORB_SETTINGS");
     app.allow_config_extras(CLI::config_extras_mode::error);
 
@@ -111,6 +114,21 @@ bool parseSettings(int argc, const char* const* argv, Settings& s, int& exitCode
     opt("--keep-alive-ms", s.keepAliveMs, "keep-alive interval of listener streams (at least 100)")
         ->check(CLI::NonNegativeNumber);
     opt("--port-file", s.portFile, "write the port listened on to FILE once serving");
+    opt("--max-connections", s.maxConnections, "open connections in all")
+        ->check(CLI::PositiveNumber);
+    opt("--max-connections-per-address", s.connectionsPerAddress,
+        "open connections from one address (0: no limit)");
+    opt("--max-streams-per-address", s.streamsPerAddress,
+        "listener streams from one address (0: no limit)");
+    opt("--requests-per-second", s.requestsPerSecond,
+        "requests from one address per second, with bursts of twice that; more get 429 with "
+        "Retry-After (0: no limit)")
+        ->check(CLI::NonNegativeNumber);
+    opt("--stream-buffer-bytes", s.streamBufferBytes,
+        "what may wait for one listener stream's reader; a reader further behind is dropped "
+        "(at least 1024)");
+    opt("--idle-timeout-s", s.idleTimeoutS, "a connection silent this long is closed")
+        ->check(CLI::PositiveNumber);
     opt("--log-level", s.logLevel,
         "error, warn, info (one line per request on standard error) or debug")
         ->check(CLI::IsMember({"error", "warn", "info", "debug"}));
@@ -151,6 +169,7 @@ bool parseSettings(int argc, const char* const* argv, Settings& s, int& exitCode
             throw CLI::ValidationError("--tls-certificate", "goes with --tls-key");
         }
         s.keepAliveMs = std::max(100, s.keepAliveMs);
+        s.streamBufferBytes = std::max<size_t>(1024, s.streamBufferBytes);
     } catch (const CLI::ParseError& e) {
         exitCode = app.exit(e);
         if (exitCode != 0) exitCode = 2;

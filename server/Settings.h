@@ -24,6 +24,12 @@ struct Settings {
     unsigned threads = 8;
     int keepAliveMs = 15000;
     std::string portFile;
+    unsigned maxConnections = 10000;
+    unsigned connectionsPerAddress = 256;
+    size_t streamsPerAddress = 128;
+    double requestsPerSecond = 200;
+    size_t streamBufferBytes = 1 << 20;
+    unsigned idleTimeoutS = 30;
 
     std::string logLevel = "info";
     bool metrics = true;

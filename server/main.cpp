@@ -73,6 +73,12 @@ int main(int argc, char** argv) {
     http.port = settings.listenPort;
     http.threads = settings.threads;
     http.tls = !settings.tlsCertificate.empty();
+    http.maxConnections = settings.maxConnections;
+    http.connectionsPerAddress = settings.connectionsPerAddress;
+    http.perAddress.streamsPerAddress = settings.streamsPerAddress;
+    http.perAddress.requestsPerSecond = settings.requestsPerSecond;
+    http.maxStreamBufferBytes = settings.streamBufferBytes;
+    http.idleTimeoutSeconds = settings.idleTimeoutS;
 
     // Every open listener stream is a socket: allow as many as the system lets this process.
     rlimit files{};
