@@ -29,13 +29,6 @@ CREATE UNIQUE INDEX IF NOT EXISTS quorb_tag_name ON quorb_record ((value->'tag')
 CREATE TABLE IF NOT EXISTS quorb_increment(
   key text PRIMARY KEY, result jsonb NOT NULL, at timestamptz NOT NULL DEFAULT now());
 
--- Views and clicks counted within the window, by counter and (hashed) visitor; a row older than
--- the window means nothing.
-CREATE TABLE IF NOT EXISTS quorb_seen(
-  counter text COLLATE "C" NOT NULL, visitor text NOT NULL, at timestamptz NOT NULL,
-  PRIMARY KEY (counter, visitor));
-CREATE INDEX IF NOT EXISTS quorb_seen_at ON quorb_seen (at);
-
 CREATE TABLE IF NOT EXISTS quorb_secret(
   id int PRIMARY KEY CHECK (id = 1), secret text NOT NULL);
 CREATE TABLE IF NOT EXISTS quorb_refresh(
@@ -55,6 +48,21 @@ CREATE TABLE IF NOT EXISTS quorb_event(
 CREATE TABLE IF NOT EXISTS quorb_counter(
   record text COLLATE "C" NOT NULL, keys text[] NOT NULL, n bigint NOT NULL DEFAULT 0,
   PRIMARY KEY (record, keys));
+)sql"},
+    {2, "a receive time on analytics events; time indexes for the periodic sweep", R"sql(
+-- Events kept so far count as received now: they are kept for the retention from today.
+ALTER TABLE quorb_event ADD COLUMN IF NOT EXISTS received timestamptz NOT NULL DEFAULT now();
+-- Rows are written in time order, so a block range index finds the old ones for a few pages.
+CREATE INDEX IF NOT EXISTS quorb_event_received ON quorb_event USING brin (received);
+CREATE INDEX IF NOT EXISTS quorb_increment_at ON quorb_increment USING brin (at);
+)sql"},
+    {3, "views and clicks counted once per visitor within a window", R"sql(
+-- By counter and (hashed) visitor, with when it was counted; a row older than the window means
+-- nothing and may be swept by time.
+CREATE TABLE IF NOT EXISTS quorb_seen(
+  counter text COLLATE "C" NOT NULL, visitor text NOT NULL, at timestamptz NOT NULL,
+  PRIMARY KEY (counter, visitor));
+CREATE INDEX IF NOT EXISTS quorb_seen_at ON quorb_seen (at);
 )sql"},
 };
 

@@ -84,10 +84,8 @@ public:
             QUORB_SERVER_BIN, "--database", conninfo.empty() ? conninfo_ : conninfo,
             "--identity-dir", identityDir_.string(), "--admin",
             std::string(kAdminProvider) + ":" + kAdminAccount, "--port-file",
-            l.portFile.string(), "--keep-alive-ms", "1000"};
-        if (std::find(extra.begin(), extra.end(), "--listen") == extra.end()) {
-            args.insert(args.end(), {"--listen", "127.0.0.1:0"});
-        }
+            l.portFile.string(), "--keep-alive-ms", "1000", "--listen", "127.0.0.1:0",
+            "--requests-per-second", "0", "--count-window", "0"};
         args.insert(args.end(), extra.begin(), extra.end());
         l.pid = processes_.spawn(args, false, l.log.string());
         others_.push_back(l.pid);
