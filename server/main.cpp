@@ -35,6 +35,7 @@ server::SweepSettings sweepSettings(const server::Settings& s) {
     out.idempotency = std::chrono::hours(s.idempotencyHours);
     out.analytics = std::chrono::hours(24 * s.analyticsDays);
     out.orphanPictures = std::chrono::hours(s.orphanPictureHours);
+    out.countWindow = std::chrono::seconds(s.countWindowS);
     return out;
 }
 
