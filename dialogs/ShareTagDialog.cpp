@@ -124,6 +124,11 @@ bool ShareTagDialog::setTag(const Tag* tag) {
     const std::string base = DeploymentSettings::current().shareBaseAddress;
     _address = base.empty() ? std::string() : shareAddress(base, _name);
     if (!_address.empty()) QuorbHelper::saveClipboardText(_address);
+    if (_address.empty()) {
+        // Neither "open your tag at" nor "already copied" holds.
+        for (const char* name : {"message", "tip"})
+            if (engine::Node* text = content->getChildByName(name)) text->setVisible(false);
+    }
 
     if (url) {
         url->setString(_address.empty() ? QuorbHelper::getLocalizedString("dialog_share_no_address")

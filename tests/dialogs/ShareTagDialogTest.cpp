@@ -150,6 +150,14 @@ TEST_F(ShareTagDialogTest, WithoutAShareAddressTheDialogAndTheSheetSaySoAndCopyN
     engine::Clipboard::setText("kept");
 
     const Tag tag = tagNamed("lunabakery");
+    for (const auto& frameSize : quorb::testing::kFrames) {
+        useFrame(frameSize.size);
+        ShareTagDialog* shown = openFor(tag);
+        screen(std::string("share-tag-no-address-") + frameSize.name);
+        shown->removeFromParent();
+        driver->advance(1);
+    }
+    useFrame(quorb::testing::kFrames[0].size);
     openFor(tag);
     const std::string missing = QuorbHelper::getLocalizedString("dialog_share_no_address");
     ASSERT_FALSE(missing.empty());
@@ -157,6 +165,7 @@ TEST_F(ShareTagDialogTest, WithoutAShareAddressTheDialogAndTheSheetSaySoAndCopyN
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(textOf(box->getChildByName("url")), missing);
     EXPECT_EQ(engine::Clipboard::getText(), "kept") << "a bare name is no address to copy";
+    EXPECT_FALSE(driver->find("//tip")->isVisible()) << "nothing was copied";
 
     driver->tap(centreOf(driver->find("//shareButton")));
     driver->advance(2);
