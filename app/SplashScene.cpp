@@ -23,28 +23,8 @@
 
 #include <functional>
 #include <string>
-#include <type_traits>
 
 namespace quorb {
-
-namespace {
-
-// A callable that runs `fn` on the layer only while it lives, keeping it alive meanwhile. The
-// services' and the host's answers come on the main thread; this drops the ones that come after
-// the splash has been replaced.
-template <typename... Args>
-std::function<void(Args...)> boundTo(
-    SplashScene* layer, std::type_identity_t<std::function<void(SplashScene*, Args...)>> fn) {
-    engine::WeakRef<SplashScene> weak(layer);
-    return [weak, fn = std::move(fn)](Args... args) {
-        if (SplashScene* self = weak.get()) {
-            engine::RefPtr<SplashScene> keep(self);
-            fn(self, args...);
-        }
-    };
-}
-
-}  // namespace
 
 engine::Scene* SplashScene::createScene() {
     engine::Scene* scene = engine::Scene::create();
@@ -55,19 +35,16 @@ engine::Scene* SplashScene::createScene() {
 SplashScene* SplashScene::create() { return initAndAutorelease(new SplashScene()); }
 
 bool SplashScene::init() {
-    if (!Layer::init()) return false;
-    engine::Director* director = engine::Director::getInstance();
-    _visibleOrigin = director->getVisibleOrigin();
-    _visibleSize = director->getVisibleSize();
-    const float ox = _visibleOrigin.x, oy = _visibleOrigin.y;
-    const float w = _visibleSize.width, h = _visibleSize.height;
+    if (!AppScreen::init()) return false;
+    const float ox = _visible.origin.x, oy = _visible.origin.y;
+    const float w = _visible.size.width, h = _visible.size.height;
 
     addChild(GradientBackground::create());
 
     // Measured from the top of the visible area.
     engine::Sprite* logo = engine::Sprite::create("res/icons/quorb.png");
     logo->setName("quorbLogo");
-    logo->setPosition(ox + w / 2, director->getVisibleTop() - 110);
+    logo->setPosition(ox + w / 2, _visible.top() - 110);
     logo->setOpacity(100);
     addChild(logo);
     logo->runAction(engine::RepeatForever::create(engine::Sequence::create(
@@ -131,7 +108,7 @@ void SplashScene::internetChecked(bool online) {
         retry->setTitleColor(engine::Color3B(255, 255, 255));
         const engine::Size title = retry->getTitleRenderer()->getContentSize();
         retry->setContentSize(engine::Size(title.width + 25, title.height + 8));
-        retry->setPosition(_visibleOrigin.x + _visibleSize.width / 2,
+        retry->setPosition(_visible.centerX(),
                            label->getPositionY() - label->getContentSize().height / 2 - 20);
         retry->addClickEventListener(
             boundTo<engine::Ref*>(this, [](SplashScene* self, engine::Ref*) { self->loadData(); }));
@@ -170,15 +147,13 @@ void SplashScene::moveToNextScene() {
         engine::Sequence::create(engine::DelayTime::create(1.0f),
                                  engine::CallFunc::create(boundTo<>(this, [](SplashScene* self) {
                                      DataManager* data = DataManager::getInstance();
-                                     engine::Scene* next = nullptr;
+                                     SceneFactory next = &HomeScene::createScene;
                                      if (!data->isIntroVisited())
-                                         next = IntroScene::createScene();
+                                         next = &IntroScene::createScene;
                                      else if (FirebaseAuth::getInstance()->isUserLoggedIn() &&
                                               data->userTags.empty() && data->sessions > 2)
-                                         next = TagCreateScene::createScene();
-                                     else
-                                         next = HomeScene::createScene();
-                                     engine::Director::getInstance()->replaceScene(next);
+                                         next = &TagCreateScene::createScene;
+                                     self->leaveFor(next);
                                  }))));
 }
 

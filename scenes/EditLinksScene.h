@@ -2,13 +2,10 @@
 
 #include "backend/contract/Future.h"
 #include "backend/contract/StorageMetadata.h"
-#include "engine/core/Geometry.h"
-#include "engine/core/KeyCode.h"
-#include "engine/core/Layer.h"
 #include "model/Link.h"
 #include "model/Tag.h"
+#include "scenes/DrawerScreen.h"
 #include "widgets/EditLinkItem.h"
-#include "widgets/NavigationDrawer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +15,6 @@
 #include <vector>
 
 namespace engine {
-class Event;
 class Node;
 class Ref;
 class Scene;
@@ -31,7 +27,6 @@ class ScrollView;
 
 namespace quorb {
 
-class BaseDialog;
 class QuorbTag;
 
 // The screen on which a signed-in person edits one of their tags: the main tag in a large panel
@@ -53,7 +48,7 @@ class QuorbTag;
 //
 // The tag options (the two option panels, the picture view and its storage requests, the
 // description dialog and the per-frame picture watcher) live in EditLinksSceneOptions.cpp.
-class EditLinksScene : public engine::Layer {
+class EditLinksScene : public DrawerScreen {
 public:
     // The most links a tag has; with as many the list shows no add row.
     static constexpr int kMaxLinks = 9;
@@ -80,19 +75,10 @@ public:
     void saveButtonClicked(engine::Ref* sender);
 
     // --- navigation ---
-    void navOpenDrawer(engine::Ref* sender);
-    void navQuorbPressed(engine::Ref* sender);
-    void discoverTag(engine::Ref* sender);
-    void drawerStatusCallback(E_DRAWER_STATUS status);
-    void drawerButtonsCallback(E_DRAWER_BUTTON button);
-    void drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action);
-    void showAccountDialog();
-    void showFavedDialog();
-    void showHistoryDialog();
-    void showSettingsDialog();
-    // Defined with the scene's navigation (EditLinksScene.cpp): the drawer opens it too.
-    void showStatsDialog(const Tag* tag);
-    void onKeyReleased(engine::KeyCode key, engine::Event* event);
+    // The plus button: the home scene searching the main tag; the shuffle button: the home
+    // scene, which discovers.
+    void navQuorbPressed() override;
+    void discoverTag() override;
 
     // --- tag options (EditLinksSceneOptions.cpp) ---
     void showTagOptions();
@@ -113,9 +99,6 @@ public:
     // The main tag (the first entry of tagList), or nullptr when the list is empty.
     Tag* mainTag() const;
     void onEnter() override;
-
-    // Whether the scene has started to replace itself.
-    bool isLeaving() const { return _leaving; }
 
     // The person's tags, the main tag first: the local store's own records.
     std::vector<std::shared_ptr<Tag>> tagList;
@@ -146,7 +129,6 @@ protected:
     bool init() override;
 
 private:
-    NavigationDrawer* drawer() const;
     engine::ui::Layout* mainTagHolder() const;
     engine::ui::ScrollView* linksContainer() const;
     // The rows of the link list from the top, at the list's current height.
@@ -155,15 +137,12 @@ private:
     void addItemAction(E_EDIT_LINK_WHICH which);
     void linkSaved(EditLinkItem* item, const Link& saved);
     void rebuildLinkList();
-    // Replaces the running scene with `makeScene()` (once).
-    void moveTo(engine::Scene* (*makeScene)());
-    void openHomeWithSearch(const std::string& name);
-    // Rebuilds the scene on the person's tag `key` (once).
-    void editTag(const std::string& key);
-    // Drawer dialogs: added at z-order 1000 with their type, the drawer blocked and the soft
-    // keyboard hidden; closing clears the block, then `onClosed`.
-    void openDrawerDialog(BaseDialog* dialog, int type, std::function<void()> onClosed = nullptr);
-    void deleteTagConfirmed(const S_DRAWER_TAG_INFO& info);
+
+    // The drawer base's hooks: the account dialog's my-tags button does nothing here, a deletion
+    // is logged by the tag's key and is followed by a new scene (tag creation without tags left).
+    void myTagsPressed() override {}
+    std::string deletionLogValue(const Tag& tag) const override { return tag.key; }
+    void tagDeleted() override;
 
     // Tag options (EditLinksSceneOptions.cpp).
     std::shared_ptr<Tag> userTag(const std::string& key) const;
@@ -180,9 +159,6 @@ private:
     void pictureUploaded(const std::string& key, const std::string& address);
     void pictureDeleted(const std::string& key);
 
-    engine::Size _visibleSize;
-    engine::Vec2 _visibleOrigin;
-    bool _leaving = false;
     // A swap's 0.1 s holder animation is running: a second swap meanwhile is ignored.
     bool _swapping = false;
 };

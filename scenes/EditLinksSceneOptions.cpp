@@ -221,7 +221,7 @@ bool EditLinksScene::togglePanel(OptionsPanel which, engine::ui::Layout* holder)
 void EditLinksScene::showTagOptions() {
     engine::ui::Layout* holder = mainTagHolder();
     Tag* tag = mainTag();
-    if (!holder || !tag || _leaving) return;
+    if (!holder || !tag || isLeaving()) return;
     closePanel(OptionsPanel::Image);
     if (!togglePanel(OptionsPanel::Tag, holder)) return;
 
@@ -238,18 +238,20 @@ void EditLinksScene::showTagOptions() {
               [this] { showStatsDialog(mainTag()); });
     addButton(panel, "TAG RENAME", "#F75556", slot(panel, 3), [this] {
         Tag* main = mainTag();
-        if (!main || _leaving) return;
-        DataManager* data = DataManager::getInstance();
-        data->renameMode = true;
-        data->renameTagKey = main->key;
-        moveTo(&TagCreateScene::createScene);
+        if (!main) return;
+        const std::string key = main->key;
+        leaveFor(&TagCreateScene::createScene, [key] {
+            DataManager* data = DataManager::getInstance();
+            data->renameMode = true;
+            data->renameTagKey = key;
+        });
     });
 }
 
 void EditLinksScene::showTagOptionsColors() {
     engine::ui::Layout* holder = mainTagHolder();
     Tag* tag = mainTag();
-    if (!holder || !tag || _leaving) return;
+    if (!holder || !tag || isLeaving()) return;
     closePanel(OptionsPanel::Image);
     if (!togglePanel(OptionsPanel::Tag, holder)) return;
 
@@ -288,7 +290,7 @@ void EditLinksScene::showTagOptionsColors() {
                 if (QuorbTag* badge = holder->getChildByName<QuorbTag>("mainTag"))
                     (badge->*piece.paint)(c);
             writeField(*main, piece.key, backend::Variant(c));
-            if (NavigationDrawer* d = drawer()) d->refreshUserTags();
+            _drawer->refreshUserTags();
             // A colour of its own turns the tag's own colours on.
             if (!main->customColorsEnabled) enableTagColors(weakToggle.get());
         };
@@ -305,13 +307,13 @@ void EditLinksScene::enableTagColors(engine::ui::Button* toggle) {
     writeField(*tag, "customColorsEnabled", backend::Variant(tag->customColorsEnabled));
     if (badge) SceneHelper::paintBadge(badge, *tag);
     showDisc(toggle, tag->customColorsEnabled);
-    if (NavigationDrawer* d = drawer()) d->refreshUserTags();
+    _drawer->refreshUserTags();
 }
 
 void EditLinksScene::showTagImageOptions() {
     engine::ui::Layout* holder = mainTagHolder();
     Tag* tag = mainTag();
-    if (!holder || !tag || _leaving) return;
+    if (!holder || !tag || isLeaving()) return;
     // The picture's download decides what the panel offers.
     if (downloadPending) return;
     closePanel(OptionsPanel::Tag);
@@ -475,7 +477,7 @@ void EditLinksScene::hideTagImageLoading() {
 void EditLinksScene::uploadTagImage() {
     Tag* tag = mainTag();
     // One transfer of the picture at a time: a second would lose the first's answer.
-    if (!tag || uploadPending || deletePending || _leaving) return;
+    if (!tag || uploadPending || deletePending || isLeaving()) return;
     const std::string key = tag->key;
     QuorbHelper::getCroppedTagImage(
         [this, key](bool cancelled, const unsigned char* bytes, unsigned long size) {
@@ -484,7 +486,7 @@ void EditLinksScene::uploadTagImage() {
                 return;
             }
             backend::Storage* s = storage();
-            if (!s || uploadPending || deletePending || _leaving || !userTag(key)) return;
+            if (!s || uploadPending || deletePending || isLeaving() || !userTag(key)) return;
             // The storage copies the bytes before putBytes returns: they are the host's only
             // for the length of this call.
             uploadRequest = s->getReference().child("tags/" + key + ".png").putBytes(bytes, size);
@@ -505,7 +507,7 @@ void EditLinksScene::uploadTagImage() {
 
 void EditLinksScene::deleteTagImage() {
     Tag* tag = mainTag();
-    if (!tag || tag->tagImage.empty() || uploadPending || deletePending || _leaving) return;
+    if (!tag || tag->tagImage.empty() || uploadPending || deletePending || isLeaving()) return;
     backend::Storage* s = storage();
     const backend::StorageReference stored = s && isStoredPicture(tag->tagImage)
                                                  ? s->getReferenceFromUrl(tag->tagImage)
@@ -570,7 +572,7 @@ void EditLinksScene::pictureUploaded(const std::string& key, const std::string& 
     imageOptionsOpen = false;
     runAction(
         engine::Sequence::create(engine::DelayTime::create(0.1f), engine::CallFunc::create([this] {
-                                     if (_leaving || _swapping || mainTagHolder()) return;
+                                     if (isLeaving() || _swapping || mainTagHolder()) return;
                                      displayMainTag();
                                  })));
 }
@@ -599,7 +601,7 @@ void EditLinksScene::showDownloadedPicture(const std::vector<uint8_t>& bytes, si
 
 void EditLinksScene::showDescriptionDialog() {
     Tag* tag = mainTag();
-    if (!tag || _leaving) return;
+    if (!tag || isLeaving()) return;
     TagDescriptionDialog* dialog = TagDescriptionDialog::create();
     if (!dialog) return;
     dialog->showDataFor(*tag);
@@ -610,9 +612,7 @@ void EditLinksScene::showDescriptionDialog() {
         owner->description = text;
         writeField(*owner, "description", backend::Variant(text));
     };
-    addChild(dialog, 1000);
-    dialog->runAnimations();
-    engine::Director::getInstance()->setSoftKeyboardVisible(false);
+    openDialog(dialog, kOwnHeader);
 }
 
 // --- the per-frame watcher ---

@@ -69,8 +69,7 @@ bool restartRunningHomeScene() {
     if (!running) return false;
     for (engine::Node* child : running->getChildren()) {
         if (auto* home = dynamic_cast<HomeScene*>(child)) {
-            home->leavingScene = true;
-            director->replaceScene(HomeScene::createScene());
+            home->leaveFor(&HomeScene::createScene);
             return true;
         }
     }
@@ -80,26 +79,18 @@ bool restartRunningHomeScene() {
 }  // namespace
 
 bool HomeScene::init() {
-    if (!Layer::init()) return false;
+    if (!DrawerScreen::init()) return false;
     QuorbHelper::restartHomeScene = restartRunningHomeScene;
-    engine::Director* director = engine::Director::getInstance();
     DataManager* data = DataManager::getInstance();
 
-    // 1. The visit, and the visible area.
+    // 1. The visit.
     backend::Analytics::logEvent("SCENE", "VISIT", "HOME SCENE");
-    visibleSize = director->getVisibleSize();
-    visibleOrigin = director->getVisibleOrigin();
 
     // 2. The gradient behind everything.
     if (GradientBackground* background = GradientBackground::create()) addChild(background);
 
-    // 3. The navigation bar.
-    _navigationBar = NavigationBar::create();
-    _navigationBar->setName("navigationBar");
-    _navigationBar->titleText->setString(QuorbHelper::getLocalizedString("home_title"));
-    _navigationBar->drawerButton->addClickEventListener([this](engine::Ref*) { navOpenDrawer(); });
-    _navigationBar->plusButton->addClickEventListener([this](engine::Ref*) { navQuorbPressed(); });
-    _navigationBar->shuffleButton->addClickEventListener([this](engine::Ref*) { discoverTag(); });
+    // 3. The navigation bar, and the drawer over everything but the dialogs' own overlays.
+    addBarAndDrawer({.title = QuorbHelper::getLocalizedString("home_title"), .drawerZOrder = 1100});
     _navigationBar->infoButton->addTouchEventListener(
         [this](engine::Ref*, engine::ui::TouchEventType type) {
             if (type == engine::ui::TouchEventType::Began)
@@ -108,7 +99,6 @@ bool HomeScene::init() {
                      type == engine::ui::TouchEventType::Canceled)
                 hideTagDescription();
         });
-    addChild(_navigationBar);
 
     // 4. The search box, blinking for a name.
     _searchBox = SearchBox::create();
@@ -126,16 +116,6 @@ bool HomeScene::init() {
     tagImage = TagImage::create();
     tagImage->setName("tagImage");
     addChild(tagImage);
-
-    // 6. The drawer, over everything but the dialogs' own overlays.
-    _drawer = NavigationDrawer::create();
-    _drawer->setName("navigationDrawer");
-    _drawer->buttonCallback = [this](E_DRAWER_BUTTON button) { drawerButtonsCallback(button); };
-    _drawer->statusCallback = [this](E_DRAWER_STATUS status) { drawerStatusCallback(status); };
-    _drawer->tagCallback = [this](S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action) {
-        drawerTagCallback(std::move(info), action);
-    };
-    addChild(_drawer, 1100);
 
     // 7. The ring with its default bubble.
     _bubblesBox = BubblesBox::create();
@@ -580,10 +560,6 @@ void HomeScene::bubbleClicked(engine::Ref* sender) {
 }
 
 // --- navigation bar and drawer ---
-
-void HomeScene::navOpenDrawer() {
-    if (!dialogOpen) _drawer->showDrawer();
-}
 
 void HomeScene::drawerStatusCallback(E_DRAWER_STATUS status) {
     if (status == E_DRAWER_STATUS_OPEN) {

@@ -2,13 +2,10 @@
 
 #include "engine/core/Color.h"
 #include "engine/core/Geometry.h"
-#include "engine/core/Layer.h"
-#include "engine/core/RefPtr.h"
 #include "engine/ui/TextField.h"
 #include "engine/ui/Widget.h"
-#include "dialogs/BaseDialog.h"
 #include "model/Tag.h"
-#include "widgets/NavigationDrawer.h"
+#include "scenes/DrawerScreen.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,7 +24,6 @@ namespace quorb {
 
 class Bubble;
 class BubblesBox;
-class NavigationBar;
 class SearchBox;
 class TagImage;
 
@@ -45,7 +41,7 @@ class TagImage;
 // "statsPage", "historyPage", "infoPage") and, while the info button is held, "descBox". Dialogs
 // go at z-order 1000 (the history dialog named "historyDialog"); while one is open (dialogOpen)
 // the drawer is blocked.
-class HomeScene : public engine::Layer {
+class HomeScene : public DrawerScreen {
 public:
     // The pause after the last keystroke before the typed name is searched.
     static constexpr double kTypingPause = 1.44;
@@ -58,14 +54,13 @@ public:
     void searchForTag();
     void tagFound(std::shared_ptr<Tag> tag);
     void tagNotFound(const std::string& name);
-    void discoverTag();
+    void discoverTag() override;
     void getQuorbIcon();
     void bubbleClicked(engine::Ref* sender);
     void bubbleTouched(engine::Ref* sender, engine::ui::TouchEventType type);
     void searchBoxTextChanged(engine::Ref* sender, engine::ui::TextField::EventType type);
     void searchBoxTouched(engine::Ref* sender, engine::ui::TouchEventType type);
-    void navOpenDrawer();
-    void drawerStatusCallback(E_DRAWER_STATUS status);
+    void drawerStatusCallback(E_DRAWER_STATUS status) override;
 
     // The per-frame step: the picture download, the typing pause, the held bubble's preview and
     // the shuffle button's return.
@@ -92,15 +87,10 @@ public:
     void showSignupDialog();
     // The plus button: the sign-up dialog for nobody signed in, else the edit links scene for a
     // person with tags and tag creation for one without.
-    void navQuorbPressed();
+    void navQuorbPressed() override;
     // The create button under a free name: the category choice, then the creation. One creation
     // at a time: until the service has answered, the button does nothing.
     void createButtonPressed();
-    // The drawer's menu buttons.
-    void drawerButtonsCallback(E_DRAWER_BUTTON button);
-    // The drawer's tag actions; an action on a tag that the local store no longer holds does
-    // nothing (deleting asks the host first).
-    void drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action);
     // Loads the person's data after a sign-in and refreshes the drawer; a failed load only hides
     // the loading indicator.
     void postSignIn();
@@ -113,15 +103,6 @@ public:
     // Creates the tag named searchedName; category is a position in the catalogue's list, or 1000
     // when the choice was skipped. Does nothing while a creation is under way.
     void createTagWithCategory(int category);
-    void showAccountDialog();
-    void showSettingsDialog();
-    void showHistoryDialog();
-    void showFavedDialog();
-    // Opens nothing for no tag.
-    void showStatsDialog(const Tag* tag);
-
-    // Whether a creation is waiting for the service's answer.
-    bool isCreating() const { return _creating; }
 
     // --- state ---
     bool typingPending = false;
@@ -129,9 +110,9 @@ public:
     bool customLogoShown = false;
     bool bubbleHeld = false;
     bool previewShown = false;
-    bool dialogOpen = false;
     bool tagShown = false;
-    bool leavingScene = false;
+    // The screen base's leaving flag, by the name the scene's documents give it.
+    bool& leavingScene = _leaving;
     bool disabledTagFound = false;
     bool discovering = false;
     bool shuffleRestorePending = false;
@@ -139,16 +120,14 @@ public:
     int64_t holdStart = 0;
     std::shared_ptr<Tag> currentTag;
     TagImage* tagImage = nullptr;  // child "tagImage"
-    engine::Vec2 visibleOrigin;
-    engine::Size visibleSize;
+    // The screen base's visible area.
+    engine::Vec2& visibleOrigin = _visible.origin;
+    engine::Size& visibleSize = _visible.size;
     std::string shownTagName;
-    std::string drawerTagKey;
     std::string searchedName;
 
     SearchBox* getSearchBox() const { return _searchBox; }
     BubblesBox* getBubblesBox() const { return _bubblesBox; }
-    NavigationBar* getNavigationBar() const { return _navigationBar; }
-    NavigationDrawer* getDrawer() const { return _drawer; }
     engine::ui::Button* getCreateButton() const { return _createButton; }
 
 protected:
@@ -177,27 +156,19 @@ private:
     void addCounterColumn(engine::ui::Layout* page, int i, const engine::Color3B& tint,
                           const std::string& icon, const std::string& number,
                           const std::string& captionKey) const;
-    void creationAnswered(const std::string& result);
-    void deleteDrawerTag(const std::string& tagKey);
-    // Opens a dialog by the scene's convention; `onClosed` runs after dialogOpen and the drawer's
-    // block have been cleared.
-    void openDialog(BaseDialog* dialog, E_DIALOG type, std::function<void()> onClosed);
     // The keyboard back after a dialog, unless a tag is shown or the scene is leaving.
     void keyboardAfterDialog();
-    void leaveFor(engine::Scene* (*makeScene)());
-    // Leaves for the edit links scene on the person's tag `key`.
-    void editTag(const std::string& key);
 
-    NavigationBar* _navigationBar = nullptr;      // child
+    // The drawer base's hooks: a chosen name is searched here, the keyboard comes back after a
+    // drawer dialog, the drawer offers sign-up, and creating needs the remote switch.
+    void openTagByName(const std::string& name) override { performTagSearchForCallback(name); }
+    void afterDrawerDialog() override { keyboardAfterDialog(); }
+    void signupPressed() override { showSignupDialog(); }
+    void createPressed() override;
+
     SearchBox* _searchBox = nullptr;              // child
-    NavigationDrawer* _drawer = nullptr;          // child
     BubblesBox* _bubblesBox = nullptr;            // child
     engine::ui::Button* _createButton = nullptr;  // child
-    // One creation at a time: set from the category choice until the service answers.
-    bool _creating = false;
-    // The tag being created, the scene's until the service answers.
-    std::unique_ptr<Tag> _createdTag;
-    engine::WeakRef<engine::Node> _categoryDialog;
 };
 
 }  // namespace quorb

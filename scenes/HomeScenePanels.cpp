@@ -431,58 +431,10 @@ void HomeScene::hideTagDescription() { removeNamed("descBox"); }
 void HomeScene::createButtonPressed() {
     DataManager::getInstance()->createVisited = true;
     removeNamed("tutContainer2");
-    // One creation at a time, and one category choice for it.
-    if (_creating || leavingScene || _categoryDialog.get()) return;
-    SelectCategoryDialog* dialog = SelectCategoryDialog::create();
-    if (!dialog) return;
-    addChild(dialog);
-    _categoryDialog = dialog;
-    _drawer->blocked = true;
-    dialog->runAnimations();
-    dialog->setClosedCallback([this] { _drawer->blocked = false; });
-    dialog->setCategoryCallback([this](int category) { createTagWithCategory(category); });
+    chooseCategory([this](int category) { createTagWithCategory(category); });
 }
 
-void HomeScene::createTagWithCategory(int category) {
-    if (_creating || leavingScene) return;
-    backend::Analytics::logEvent("TAG", "CREATE", searchedName);
-    _createdTag = SceneHelper::newTag(searchedName, category);
-    _creating = true;
-    FirebaseTags::createTag(
-        *_createdTag, [this](const std::string& result) { creationAnswered(result); }, this);
-}
-
-void HomeScene::creationAnswered(const std::string& result) {
-    _creating = false;
-    const std::optional<int> category = SceneHelper::keepCreatedTag(_createdTag, result);
-    if (!category) return;
-    DataManager* data = DataManager::getInstance();
-
-    if (*category == SelectCategoryDialog::kSkipped) {
-        leaveFor(&EditLinksScene::createScene);
-        return;
-    }
-    // The scene is on its way out: nothing more starts while the default links are written.
-    leavingScene = true;
-    engine::WeakRef<HomeScene> self(this);
-    data->createDefaultLinks(result, *category, [self](bool) {
-        if (HomeScene* scene = self.get()) {
-            engine::RefPtr<HomeScene> keep(scene);
-            engine::Director::getInstance()->replaceScene(EditLinksScene::createScene());
-        }
-    });
-}
-
-void HomeScene::editTag(const std::string& key) {
-    DataManager::getInstance()->editTagKey = key;
-    leaveFor(&EditLinksScene::createScene);
-}
-
-void HomeScene::leaveFor(engine::Scene* (*makeScene)()) {
-    if (leavingScene) return;
-    leavingScene = true;
-    engine::Director::getInstance()->replaceScene(makeScene());
-}
+void HomeScene::createTagWithCategory(int category) { createTagNamed(searchedName, category); }
 
 // --- the plus button and the drawer ---
 
@@ -494,68 +446,14 @@ void HomeScene::navQuorbPressed() {
         showSignupDialog();
         return;
     }
-    leaveFor(data->userTags.empty() ? &TagCreateScene::createScene : &EditLinksScene::createScene);
+    openMyTags();
 }
 
-void HomeScene::drawerButtonsCallback(E_DRAWER_BUTTON button) {
-    SceneHelper::drawerButtonPressed(button, {.account = [this] { showAccountDialog(); },
-                                              .faved = [this] { showFavedDialog(); },
-                                              .history = [this] { showHistoryDialog(); },
-                                              .settings = [this] { showSettingsDialog(); },
-                                              .signup = [this] { showSignupDialog(); },
-                                              .discover = [this] { discoverTag(); },
-                                              .create =
-                                                  [this] {
-                                                      if (createEnabled())
-                                                          leaveFor(&TagCreateScene::createScene);
-                                                  }});
-}
-
-void HomeScene::drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action) {
-    drawerTagKey = info.tagObjectId;
-    DataManager* data = DataManager::getInstance();
-    switch (action) {
-        case E_DRAWER_TAG_ACTION_OPEN:
-            performTagSearchForCallback(info.tagName);
-            break;
-        case E_DRAWER_TAG_ACTION_EDIT:
-            editTag(info.tagObjectId);
-            break;
-        case E_DRAWER_TAG_ACTION_STATS:
-            if (std::shared_ptr<Tag> tag = data->getCurrentUserTag(info.tagObjectId))
-                showStatsDialog(tag.get());
-            break;
-        case E_DRAWER_TAG_ACTION_DELETE: {
-            if (!data->getCurrentUserTag(info.tagObjectId)) return;
-            const std::string key = info.tagObjectId;
-            SceneHelper::confirmTagDeletion(this, [this, key] { deleteDrawerTag(key); });
-            break;
-        }
-    }
-}
-
-void HomeScene::deleteDrawerTag(const std::string& tagKey) {
-    DataManager* data = DataManager::getInstance();
-    std::shared_ptr<Tag> tag = data->getCurrentUserTag(tagKey);
-    if (!tag) return;
-    backend::Analytics::logEvent("TAG", "DELETE", tag->tag);
-    data->removeCurrentUserTag(tagKey);
-    FirebaseTags::deleteTag(tagKey);
-    _drawer->refreshUserTags();
-    drawerTagKey.clear();
-    QuorbHelper::showToast(QuorbHelper::getLocalizedString("dialog_delete_tag_toast"));
+void HomeScene::createPressed() {
+    if (createEnabled()) leaveFor(&TagCreateScene::createScene);
 }
 
 // --- dialogs ---
-
-void HomeScene::openDialog(BaseDialog* dialog, E_DIALOG type, std::function<void()> onClosed) {
-    if (!dialog) return;
-    dialogOpen = true;
-    SceneHelper::openDialog(this, dialog, type, _drawer, [this, onClosed = std::move(onClosed)] {
-        dialogOpen = false;
-        if (onClosed) onClosed();
-    });
-}
 
 void HomeScene::keyboardAfterDialog() {
     if (!tagShown && !leavingScene) setKeyboard(true);
@@ -569,59 +467,6 @@ void HomeScene::showSignupDialog() {
         if (result == C_SIGNUP_SUCCESS) postSignIn();
     };
     openDialog(dialog, E_DIALOG_SIGNUP, [this] { keyboardAfterDialog(); });
-}
-
-void HomeScene::showAccountDialog() {
-    AccountDialog* dialog = AccountDialog::create();
-    if (!dialog) return;
-    dialog->myTagsCallback = [this] {
-        leaveFor(DataManager::getInstance()->userTags.empty() ? &TagCreateScene::createScene
-                                                              : &EditLinksScene::createScene);
-    };
-    openDialog(dialog, E_DIALOG_ACCOUNT, [this] { keyboardAfterDialog(); });
-}
-
-void HomeScene::showSettingsDialog() {
-    SettingsDialog* dialog = SettingsDialog::create();
-    if (!dialog) return;
-    dialog->settingsCallback = [this](C_SETTINGS result) {
-        if (result == C_SETTINGS_SIGNED_OUT) leaveFor(&HomeScene::createScene);
-    };
-    openDialog(dialog, E_DIALOG_SETTINGS, [this] { keyboardAfterDialog(); });
-}
-
-void HomeScene::showHistoryDialog() {
-    HistoryDialog* dialog = HistoryDialog::create();
-    if (!dialog) return;
-    dialog->setName("historyDialog");
-    SceneHelper::wireTagList(
-        dialog, _drawer, [this](const std::string& name) { performTagSearchForCallback(name); });
-    openDialog(dialog, E_DIALOG_HISTORY, [this] {
-        _drawer->refreshCounters();
-        keyboardAfterDialog();
-    });
-}
-
-void HomeScene::showFavedDialog() {
-    FavedDialog* dialog = FavedDialog::create();
-    if (!dialog) return;
-    SceneHelper::wireTagList(
-        dialog, _drawer, [this](const std::string& name) { performTagSearchForCallback(name); });
-    openDialog(dialog, E_DIALOG_FAVED, [this] {
-        _drawer->refreshCounters();
-        keyboardAfterDialog();
-    });
-}
-
-void HomeScene::showStatsDialog(const Tag* tag) {
-    if (!tag) return;
-    StatsDialog* dialog = StatsDialog::create();
-    if (!dialog) return;
-    dialog->setDialogType(E_DIALOG_STATS);
-    dialog->showDataFor(tag);
-    const std::string key = tag->key;
-    dialog->actionCallback = [this, key] { editTag(key); };
-    openDialog(dialog, E_DIALOG_STATS, [this] { keyboardAfterDialog(); });
 }
 
 // --- after a sign-in ---
