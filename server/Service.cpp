@@ -1,8 +1,10 @@
 #include "server/Service.h"
 
+#include "base/Percent.h"
+
 #include "backend/contract/DatabasePath.h"
 #include "backend/contract/ErrorCode.h"
-#include "server/Schema.h"
+#include "server/Migrations.h"
 #include "server/Store.h"
 #include "services/EmbeddedStorage.h"
 #include "services/Json.h"
@@ -154,7 +156,9 @@ bool Service::wroteRecently(const Caller& caller) {
 
 void Service::prepare() {
     pg::Connection c(options_.conninfo);
-    c.execScript(kSchema);
+    MigrationReport schema = migrate(c);
+    pg::setSearchPath(schema.functions + ", public");
+    c.exec("SET search_path TO " + schema.functions + ", public");
     c.exec("INSERT INTO quorb_secret(id, secret) VALUES (1, $1) ON CONFLICT (id) DO NOTHING",
            {services::randomHex(32)});
     c.exec("DELETE FROM quorb_increment WHERE at < now() - interval '2 days'");
@@ -415,8 +419,7 @@ Response Service::storage(const Request& request, const std::string& path) {
     }
     auto slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string address =
-        options_.publicUrl + "/o/" + services::EmbeddedStorage::percentEncode(path);
+    std::string address = options_.publicUrl + "/o/" + base::percentEncode(path);
     auto metadata = [&](const std::string& type, int64_t size, int64_t updated) {
         return json{{"path", path},
                     {"name", name},
