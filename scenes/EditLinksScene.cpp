@@ -426,8 +426,7 @@ void EditLinksScene::swapTags(QuorbTag* badge) {
 
     pictureShown = false;
     downloadPending = false;
-    tagOptionsOpen = false;
-    imageOptionsOpen = false;
+    panels = {};
 }
 
 void EditLinksScene::saveButtonClicked(engine::Ref*) {

@@ -106,23 +106,47 @@ public:
     bool openNewLinkEditor = false;
 
     // --- picture state (tag options) ---
-    backend::Future<size_t> downloadRequest;
-    backend::Future<void> deleteRequest;
-    backend::Future<backend::StorageMetadata> uploadRequest;
-    // The download writes here until it completes; shared so that a download outliving the
-    // scene still has somewhere to write.
-    std::shared_ptr<std::vector<uint8_t>> pictureBuffer;
+    // One storage request for the picture. Invariant: `pending` from the start of the request
+    // until the per-frame watcher has taken its end, and then `request` is reset; `tagKey` is the
+    // tag it was started for.
+    template <typename T>
+    struct Transfer {
+        backend::Future<T> request;
+        bool pending = false;
+        std::string tagKey;
+    };
+    // The download also owns the buffer it writes into until it completes; shared, so that a
+    // download outliving the scene still has somewhere to write.
+    struct Download : Transfer<size_t> {
+        std::shared_ptr<std::vector<uint8_t>> buffer;
+    };
+    Download download;
+    Transfer<backend::StorageMetadata> upload;
+    // Invariant: an upload and a deletion never run together (the buttons wait for both).
+    Transfer<void> deletion;
+    // Which option panel is open under the badge: at most one, and while one is the link list is
+    // kOptionsPanelHeight shorter.
+    struct Panels {
+        bool tagOptions = false;
+        bool imageOptions = false;
+    };
+    Panels panels;
+    // The picture view shows a downloaded picture (not the placeholder).
     bool pictureShown = false;
-    bool downloadPending = false;
-    bool tagOptionsOpen = false;
-    bool imageOptionsOpen = false;
-    bool deletePending = false;
-    bool uploadPending = false;
-    // The key of the tag each request was started for: an upload or a deletion is written to that
-    // tag, and a download shown only while it is the main tag.
-    std::string downloadTagKey;
-    std::string uploadTagKey;
-    std::string deleteTagKey;
+
+    // The names of the scene's documents, forwarding to the records above.
+    backend::Future<size_t>& downloadRequest = download.request;
+    backend::Future<void>& deleteRequest = deletion.request;
+    backend::Future<backend::StorageMetadata>& uploadRequest = upload.request;
+    std::shared_ptr<std::vector<uint8_t>>& pictureBuffer = download.buffer;
+    bool& downloadPending = download.pending;
+    bool& tagOptionsOpen = panels.tagOptions;
+    bool& imageOptionsOpen = panels.imageOptions;
+    bool& deletePending = deletion.pending;
+    bool& uploadPending = upload.pending;
+    std::string& downloadTagKey = download.tagKey;
+    std::string& uploadTagKey = upload.tagKey;
+    std::string& deleteTagKey = deletion.tagKey;
 
 protected:
     EditLinksScene() = default;

@@ -568,8 +568,7 @@ void EditLinksScene::pictureUploaded(const std::string& key, const std::string& 
     holder->removeFromParent();
     pictureShown = false;
     downloadPending = false;
-    tagOptionsOpen = false;
-    imageOptionsOpen = false;
+    panels = {};
     runAction(
         engine::Sequence::create(engine::DelayTime::create(0.1f), engine::CallFunc::create([this] {
                                      if (isLeaving() || _swapping || mainTagHolder()) return;

@@ -506,12 +506,10 @@ void HomeScene::bubbleTouched(engine::Ref* sender, engine::ui::TouchEventType ty
             bubbleHeld = true;
             break;
         case engine::ui::TouchEventType::Ended:
-            bubbleHeld = false;
-            previewShown = false;
+            hold.release();
             break;
         case engine::ui::TouchEventType::Canceled:
-            bubbleHeld = false;
-            previewShown = false;
+            hold.release();
             _searchBox->hidePreview(bubble);
             break;
         case engine::ui::TouchEventType::Moved:

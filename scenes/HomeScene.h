@@ -105,26 +105,65 @@ public:
     void createTagWithCategory(int category);
 
     // --- state ---
-    bool typingPending = false;
-    double typingTimer = 0;
-    bool customLogoShown = false;
-    bool bubbleHeld = false;
-    bool previewShown = false;
-    bool tagShown = false;
-    // The screen base's leaving flag, by the name the scene's documents give it.
+    // The pause after a keystroke. Invariant: `timer` counts only while `pending`; the search
+    // that ends the pause, and an emptied field, clear both.
+    struct TypingPause {
+        bool pending = false;
+        double timer = 0;
+    };
+    // A link bubble held down. Invariant: `previewShown` only while `held`; `index` is the held
+    // bubble's engine tag and `since` the second the hold began, both kept after the release.
+    struct HeldBubble {
+        bool held = false;
+        bool previewShown = false;
+        int index = 0;
+        int64_t since = 0;
+        void release() { held = previewShown = false; }
+    };
+    // A discover. Invariant: `inFlight` from the request to its answer (one at a time);
+    // `shuffleRestorePending` from a drawn name until the shuffle button shows again, at least
+    // the discover guard later.
+    struct DiscoverState {
+        bool inFlight = false;
+        bool shuffleRestorePending = false;
+    };
+    // The tag on the ring. Invariant: `shown` from tagFound until the next keystroke, touch of the
+    // field or search; `tag` and `name` (lower-cased) are the last found tag's until the next one;
+    // `disabledFound` tells whether the last search found a tag that is switched off;
+    // `customLogo` while the search box shows the tag's own logo.
+    struct ShownTag {
+        bool shown = false;
+        std::shared_ptr<Tag> tag;
+        std::string name;
+        bool disabledFound = false;
+        bool customLogo = false;
+    };
+    TypingPause typing;
+    HeldBubble hold;
+    DiscoverState discover;
+    ShownTag shown;
+
+    // The names the scene's documents give the state, forwarding to the records above and to the
+    // screen base.
+    bool& typingPending = typing.pending;
+    double& typingTimer = typing.timer;
+    bool& customLogoShown = shown.customLogo;
+    bool& bubbleHeld = hold.held;
+    bool& previewShown = hold.previewShown;
+    bool& tagShown = shown.shown;
     bool& leavingScene = _leaving;
-    bool disabledTagFound = false;
-    bool discovering = false;
-    bool shuffleRestorePending = false;
-    int heldBubbleIndex = 0;
-    int64_t holdStart = 0;
-    std::shared_ptr<Tag> currentTag;
-    TagImage* tagImage = nullptr;  // child "tagImage"
-    // The screen base's visible area.
+    bool& disabledTagFound = shown.disabledFound;
+    bool& discovering = discover.inFlight;
+    bool& shuffleRestorePending = discover.shuffleRestorePending;
+    int& heldBubbleIndex = hold.index;
+    int64_t& holdStart = hold.since;
+    std::shared_ptr<Tag>& currentTag = shown.tag;
+    std::string& shownTagName = shown.name;
     engine::Vec2& visibleOrigin = _visible.origin;
     engine::Size& visibleSize = _visible.size;
-    std::string shownTagName;
+    // The lower-cased name of the newest search.
     std::string searchedName;
+    TagImage* tagImage = nullptr;  // child "tagImage"
 
     SearchBox* getSearchBox() const { return _searchBox; }
     BubblesBox* getBubblesBox() const { return _bubblesBox; }

@@ -61,8 +61,15 @@ public:
 
     bool isRenameMode() const { return _renameMode; }
 
-    bool searchPending = false;
-    float searchTimer = 0;
+    // The pause after a keystroke before the name is checked. Invariant: `timer` counts only
+    // while `pending`; the check that ends the pause, and an emptied field, clear both.
+    struct CheckPause {
+        bool pending = false;
+        float timer = 0;
+    };
+    CheckPause check;
+    bool& searchPending = check.pending;
+    float& searchTimer = check.timer;
     // The lower-cased name of the newest check.
     std::string candidateName;
     // The drawer base's key of the tag last chosen in the drawer, by this scene's name for it.
@@ -87,6 +94,7 @@ private:
     void afterDrawerDialog() override;
     void willLeave() override { leaveRenameMode(); }
 
+    // Rename mode as the local store had it when the scene was built; fixed for the scene's life.
     bool _renameMode = false;
     std::string _renameTagKey;
 };
