@@ -26,6 +26,34 @@
 
 namespace quorb {
 
+namespace {
+
+// The splash's geometry on the visible area: every entry is measured from an edge or the middle
+// of the visible area, or from the entry it names.
+struct SplashLayout {
+    // The product logo: centred, its middle 110 below the top.
+    engine::Vec2 logo;
+    // The word mark's middle under the logo's.
+    float wordmarkBelowLogo = 75;
+    float wordmarkScale = 0.5f;
+    // The spinner: centred, 85 below the middle.
+    engine::Vec2 spinner;
+    float spinnerScale = 0.7f;
+    // The status text's middle under the spinner's bottom edge.
+    float labelBelowSpinner = 15;
+    // The retry button's middle under the status text's bottom edge.
+    float retryBelowLabel = 20;
+
+    static SplashLayout on(const VisibleArea& area) {
+        SplashLayout layout;
+        layout.logo = engine::Vec2(area.centerX(), area.top() - 110);
+        layout.spinner = engine::Vec2(area.centerX(), area.centerY() - 85);
+        return layout;
+    }
+};
+
+}  // namespace
+
 engine::Scene* SplashScene::createScene() {
     engine::Scene* scene = engine::Scene::create();
     scene->addChild(create());
@@ -36,15 +64,13 @@ SplashScene* SplashScene::create() { return initAndAutorelease(new SplashScene()
 
 bool SplashScene::init() {
     if (!AppScreen::init()) return false;
-    const float ox = _visible.origin.x, oy = _visible.origin.y;
-    const float w = _visible.size.width, h = _visible.size.height;
+    const SplashLayout layout = SplashLayout::on(_visible);
 
     addChild(GradientBackground::create());
 
-    // Measured from the top of the visible area.
     engine::Sprite* logo = engine::Sprite::create("res/icons/quorb.png");
     logo->setName("quorbLogo");
-    logo->setPosition(ox + w / 2, _visible.top() - 110);
+    logo->setPosition(layout.logo);
     logo->setOpacity(100);
     addChild(logo);
     logo->runAction(engine::RepeatForever::create(engine::Sequence::create(
@@ -52,21 +78,22 @@ bool SplashScene::init() {
         engine::EaseOut::create(engine::FadeTo::create(3.5f, 100), 1.0f))));
 
     engine::Sprite* wordmark = engine::Sprite::create("res/new-logo.png");
-    wordmark->setScale(0.5f);
-    wordmark->setPosition(ox + w / 2, logo->getPositionY() - 75);
+    wordmark->setScale(layout.wordmarkScale);
+    wordmark->setPosition(layout.logo.x, layout.logo.y - layout.wordmarkBelowLogo);
     addChild(wordmark);
 
     engine::Sprite* spinner = engine::Sprite::create("res/icons/spinner.png");
     spinner->setName("loadingSprite");
-    spinner->setScale(0.7f);
-    spinner->setPosition(ox + w / 2, oy + h / 2 - 85);
+    spinner->setScale(layout.spinnerScale);
+    spinner->setPosition(layout.spinner);
     addChild(spinner);
 
     engine::Label* label = engine::Label::createWithTTF(
         QuorbHelper::getLocalizedString("splash_internet_testing"), FONT_REGULAR, 9);
     label->setName("label");
-    label->setPosition(ox + w / 2,
-                       spinner->getPositionY() - spinner->getBoundingBox().size.height / 2 - 15);
+    label->setPosition(
+        layout.spinner.x,
+        layout.spinner.y - spinner->getBoundingBox().size.height / 2 - layout.labelBelowSpinner);
     label->setVisible(false);
     addChild(label);
 
@@ -108,8 +135,10 @@ void SplashScene::internetChecked(bool online) {
         retry->setTitleColor(engine::Color3B(255, 255, 255));
         const engine::Size title = retry->getTitleRenderer()->getContentSize();
         retry->setContentSize(engine::Size(title.width + 25, title.height + 8));
-        retry->setPosition(_visible.centerX(),
-                           label->getPositionY() - label->getContentSize().height / 2 - 20);
+        const SplashLayout layout = SplashLayout::on(_visible);
+        retry->setPosition(
+            layout.spinner.x,
+            label->getPositionY() - label->getContentSize().height / 2 - layout.retryBelowLabel);
         retry->addClickEventListener(
             boundTo<engine::Ref*>(this, [](SplashScene* self, engine::Ref*) { self->loadData(); }));
         addChild(retry);

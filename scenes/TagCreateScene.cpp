@@ -59,6 +59,20 @@ void setKeyboardVisible(bool visible) {
     engine::Director::getInstance()->setSoftKeyboardVisible(visible);
 }
 
+// The scene's geometry on the visible area. The bar, the drawer, the search box and the ring
+// place themselves.
+struct TagCreateLayout {
+    // The create (or rename) button: centred, 60 below the middle; its title's size plus this.
+    engine::Vec2 createButton;
+    engine::Size createButtonPadding{25, 8};
+
+    static TagCreateLayout on(const VisibleArea& area) {
+        TagCreateLayout layout;
+        layout.createButton = engine::Vec2(area.centerX(), area.centerY() - 60);
+        return layout;
+    }
+};
+
 }  // namespace
 
 engine::Scene* TagCreateScene::createScene() {
@@ -116,11 +130,12 @@ bool TagCreateScene::init() {
     button->setCapInsets(engine::Rect(15, 10, 50, 50));
     button->setTitleText(_renameMode ? std::string("RENAME TAG")
                                      : QuorbHelper::getLocalizedString("create_button"));
+    const TagCreateLayout layout = TagCreateLayout::on(_visible);
     const engine::Size titleSize = button->getTitleRenderer()->getContentSize();
-    button->setContentSize(engine::Size(titleSize.width + 25, titleSize.height + 8));
+    button->setContentSize(engine::Size(titleSize.width + layout.createButtonPadding.width,
+                                        titleSize.height + layout.createButtonPadding.height));
     button->setTitleColor(engine::Color3B(255, 255, 255));
-    const engine::Size sceneSize = getContentSize();
-    button->setPosition(engine::Vec2(sceneSize.width * 0.5f, sceneSize.height * 0.5f - 60));
+    button->setPosition(layout.createButton);
     if (_renameMode)
         button->addClickEventListener([this](engine::Ref* s) { renameButtonPressed(s); });
     else
