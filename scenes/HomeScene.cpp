@@ -83,8 +83,9 @@ bool HomeScene::init() {
     QuorbHelper::restartHomeScene = restartRunningHomeScene;
     DataManager* data = DataManager::getInstance();
 
-    // 1. The visit.
+    // 1. The visit, and the geometry.
     backend::Analytics::logEvent("SCENE", "VISIT", "HOME SCENE");
+    _layout = HomeLayout::on(_visible);
 
     // 2. The gradient behind everything.
     if (GradientBackground* background = GradientBackground::create()) addChild(background);
@@ -150,13 +151,13 @@ bool HomeScene::init() {
     // 13.-15. The first-run tutorials.
     if (data->sessions == 1 && !data->discoverUsed) {
         setKeyboard(false);
-        addTutorial("tutContainer", 200, "res/discovertut.png", 0.65f, visibleSize.width / 2 - 8,
-                    20, &HomeScene::discoverTag);
+        addTutorial("tutContainer", 200, "res/discovertut.png", _layout.discoverTutorial,
+                    &HomeScene::discoverTag);
     } else if (data->sessions != 2 || data->createVisited) {
         attachSearchFieldLater();
     } else if (signedIn() && data->userTags.empty()) {
         setKeyboard(false);
-        addTutorial("tutContainer2", 999, "res/createtut.png", 0.55f, visibleSize.width - 73, 17,
+        addTutorial("tutContainer2", 999, "res/createtut.png", _layout.createTutorial,
                     &HomeScene::navQuorbPressed);
     }
     return true;
@@ -170,9 +171,9 @@ void HomeScene::addCreateButton() {
     _createButton->setTitleText(QuorbHelper::getLocalizedString("home_button_create"));
     _createButton->setTitleColor(engine::Color3B(255, 255, 255));
     const engine::Size title = _createButton->getTitleRenderer()->getContentSize();
-    _createButton->setContentSize(engine::Size(title.width + 25, title.height + 8));
-    _createButton->setPosition(visibleOrigin.x + visibleSize.width / 2,
-                               visibleOrigin.y + visibleSize.height / 2 - 60);
+    _createButton->setContentSize(engine::Size(title.width + _layout.createButtonPadding.width,
+                                               title.height + _layout.createButtonPadding.height));
+    _createButton->setPosition(_layout.createButton);
     _createButton->setVisible(false);
     _createButton->addClickEventListener([this](engine::Ref*) { createButtonPressed(); });
     addChild(_createButton);
@@ -181,8 +182,7 @@ void HomeScene::addCreateButton() {
 // The tutorials sit under the dialogs (z-order 1000) and under the host's own overlays, which go
 // on the scene above this layer: a tutorial never covers the sign-up dialog of the first launch.
 void HomeScene::addTutorial(const std::string& name, int zOrder, const std::string& picture,
-                            float scale, float pictureX, float pictureDy,
-                            void (HomeScene::*action)()) {
+                            const HomeLayout::Tutorial& place, void (HomeScene::*action)()) {
     engine::ui::Layout* container = engine::ui::Layout::create();
     container->setName(name);
     container->setPosition(visibleOrigin);
@@ -196,9 +196,9 @@ void HomeScene::addTutorial(const std::string& name, int zOrder, const std::stri
     // The bar's y inside the container: the top of the visible area.
     const float barY = visibleSize.height;
     engine::Sprite* image = engine::Sprite::create(picture);
-    image->setScale(scale);
-    const float imageHeight = image->getContentSize().height * scale;
-    image->setPosition(pictureX, barY - imageHeight / 2 - pictureDy);
+    image->setScale(place.scale);
+    const float imageHeight = image->getContentSize().height * place.scale;
+    image->setPosition(place.pictureX, barY - imageHeight / 2 - place.pictureBelowTop);
     container->addChild(image);
 
     // A copy of the bar's button, doing what the real one does.

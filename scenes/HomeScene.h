@@ -6,6 +6,7 @@
 #include "engine/ui/Widget.h"
 #include "model/Tag.h"
 #include "scenes/DrawerScreen.h"
+#include "scenes/HomeLayout.h"
 
 #include <cstdint>
 #include <functional>
@@ -176,8 +177,8 @@ protected:
 private:
     void addCreateButton();
     // A full-screen, touch-swallowing tutorial layer with its picture and a copy of a bar button.
-    void addTutorial(const std::string& name, int zOrder, const std::string& picture, float scale,
-                     float pictureX, float pictureDy, void (HomeScene::*action)());
+    void addTutorial(const std::string& name, int zOrder, const std::string& picture,
+                     const HomeLayout::Tutorial& place, void (HomeScene::*action)());
     // Removes the child of that name, if there is one.
     void removeNamed(const std::string& name);
     void attachSearchFieldLater();
@@ -205,6 +206,8 @@ private:
     void signupPressed() override { showSignupDialog(); }
     void createPressed() override;
 
+    // The scene's geometry on its visible area, read at init.
+    HomeLayout _layout;
     SearchBox* _searchBox = nullptr;              // child
     BubblesBox* _bubblesBox = nullptr;            // child
     engine::ui::Button* _createButton = nullptr;  // child
