@@ -76,6 +76,7 @@ EditLinksScene* EditLinksScene::create() { return initAndAutorelease(new EditLin
 bool EditLinksScene::init() {
     if (!DrawerScreen::init()) return false;
     backend::Analytics::logEvent("SCENE", "VISIT", "EDIT LINKS SCENE");
+    _layout = EditLinksLayout::on(_visible);
     DataManager* data = DataManager::getInstance();
     tagList = data->userTags;
     // Records that have gone missing from the store's list are not editable.
@@ -135,9 +136,9 @@ void EditLinksScene::displayMainTag() {
 
     engine::ui::Layout* holder = engine::ui::Layout::create();
     holder->setName("mainTagHolder");
-    holder->setContentSize(engine::Size(_visible.size.width, _visible.size.height - 85));
+    holder->setContentSize(_layout.holder);
     holder->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-    holder->setPosition(_visible.center());
+    holder->setPosition(_layout.holderCenter);
     holder->setScale(0);
     const engine::Size size = holder->getContentSize();
 
@@ -147,12 +148,13 @@ void EditLinksScene::displayMainTag() {
     badge->setTagName(tag->tag);
     badge->tagName = tag->tag;
     badge->tagKey = tag->key;
-    badge->setScale(0.9f);
+    badge->setScale(_layout.badgeScale);
     if (tag->customColorsEnabled) SceneHelper::paintBadge(badge, *tag);
-    badge->setPosition(engine::Vec2(size.width * 0.5f - 25, size.height - 12));
+    const float headY = size.height - _layout.headBelowTop;
+    badge->setPosition(engine::Vec2(size.width * 0.5f - _layout.badgeLeftOfMiddle, headY));
     badge->addClickEventListener([this](engine::Ref*) { showTagOptions(); });
     engine::Sprite* mark = settingsMark();
-    mark->setPosition(35, 9);
+    mark->setPosition(_layout.badgeMark);
     badge->addChild(mark, 10);
     holder->addChild(badge);
 
@@ -172,7 +174,7 @@ void EditLinksScene::displayMainTag() {
             category->addChild(icon);
         }
     }
-    category->setPosition(engine::Vec2(20, size.height - 12));
+    category->setPosition(engine::Vec2(_layout.sideInset, headY));
     holder->addChild(category);
 
     engine::ui::Button* save = engine::ui::Button::create("res/bubblebg.png");
@@ -181,12 +183,12 @@ void EditLinksScene::displayMainTag() {
     save->setTitleFontName(FONT_REGULAR);
     save->setTitleFontSize(8);
     save->setTitleText(QuorbHelper::getLocalizedString("edit_save"));
-    save->setPosition(engine::Vec2(size.width - 20, size.height - 12));
+    save->setPosition(engine::Vec2(size.width - _layout.sideInset, headY));
     save->addClickEventListener([this](engine::Ref* s) { saveButtonClicked(s); });
     holder->addChild(save);
 
     addChild(holder);
-    displayMainTagImage(holder, 12);
+    displayMainTagImage(holder);
     displayMainTagLinks(holder);
     holder->runAction(engine::ScaleTo::create(0.1f, 1.0f));
 }
@@ -202,11 +204,12 @@ void EditLinksScene::displayMainTagLinks(engine::ui::Layout* holder) {
     view->setBackGroundImage("res/bottomInfoBgWhite.png");
     view->setBackGroundImageScale9Enabled(true);
     view->setScrollBarEnabled(false);
-    float height = holderSize.height - (QuorbHelper::isTablet() ? 47 : 50);
+    float height = holderSize.height - _layout.listHeightInset;
     // An option panel that stays open across the rebuild keeps its share of the height.
     if (tagOptionsOpen || imageOptionsOpen) height -= kOptionsPanelHeight;
-    view->setContentSize(engine::Size(holderSize.width - 10, std::max(0.0f, height)));
-    view->setPosition(engine::Vec2(5, 5));
+    view->setContentSize(
+        engine::Size(holderSize.width - 2 * _layout.listInset, std::max(0.0f, height)));
+    view->setPosition(engine::Vec2(_layout.listInset, _layout.listInset));
 
     const std::vector<Link> links = tag->links;
     const int count = static_cast<int>(links.size());
@@ -257,8 +260,8 @@ void EditLinksScene::layoutLinkRows(engine::ui::ScrollView* view) {
     const float innerHeight = view->getInnerContainerSize().height;
     for (engine::Node* child : inner->getChildren()) {
         if (!dynamic_cast<EditLinkItem*>(child)) continue;
-        child->setPosition(
-            engine::Vec2(65, innerHeight - kFirstRowOffset - kRowPitch * child->getTag()));
+        child->setPosition(engine::Vec2(
+            _layout.rowX, innerHeight - kFirstRowOffset - kRowPitch * child->getTag()));
     }
     view->jumpToTop();
 }
@@ -354,16 +357,15 @@ void EditLinksScene::displayOtherTags() {
     strip->setIndicatorEnabled(false);
     strip->setBackGroundImage("res/bottomInfoBgWhite.png");
     strip->setBackGroundImageScale9Enabled(true);
-    strip->setContentSize(engine::Size(_visible.size.width - 10, 40));
-    strip->setPosition(engine::Vec2(_visible.left() + 5, _visible.bottom() + 5));
+    strip->setContentSize(_layout.strip.size);
+    strip->setPosition(_layout.strip.origin);
     addChild(strip);
 
     engine::ui::Layout* page = engine::ui::Layout::create();
     page->setContentSize(strip->getContentSize());
-    const bool tablet = QuorbHelper::isTablet();
     const float y = page->getContentSize().height * 0.5f;
     for (int slot = 1; slot <= kStripSlots; ++slot) {
-        const float x = tablet ? slot * 52.0f - 17 : slot * 42.0f - 20;
+        const float x = slot * _layout.slotPitch - _layout.slotBack;
         QuorbTag* badge = QuorbTag::create();
         if (slot < static_cast<int>(tagList.size())) {
             const Tag& tag = *tagList[slot];

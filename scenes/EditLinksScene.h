@@ -5,6 +5,7 @@
 #include "model/Link.h"
 #include "model/Tag.h"
 #include "scenes/DrawerScreen.h"
+#include "scenes/EditLinksLayout.h"
 #include "widgets/EditLinkItem.h"
 
 #include <cstddef>
@@ -87,7 +88,7 @@ public:
     void showTagImageOptions();
     void enableTagImage(engine::ui::Button* toggle);
     void hidePressedContainers();
-    void displayMainTagImage(engine::ui::Layout* holder, float top);
+    void displayMainTagImage(engine::ui::Layout* holder);
     void uploadTagImage();
     void deleteTagImage();
     void showTagImageLoading();
@@ -183,6 +184,8 @@ private:
     void pictureUploaded(const std::string& key, const std::string& address);
     void pictureDeleted(const std::string& key);
 
+    // The scene's geometry on its visible area, read at init.
+    EditLinksLayout _layout;
     // A swap's 0.1 s holder animation is running: a second swap meanwhile is ignored.
     bool _swapping = false;
 };
