@@ -28,7 +28,13 @@ const char* kUsage = R"(usage: quorb-server [options]
                          target_session_attrs=prefer-standby); default: the primary
   --own-writes-ms MS     how long a caller's own reads of tags go to the primary after their
                          write through this server (default 2000)
-  --identity-dir DIR     the local identity provider's folder (default: the app's data folder)
+  --providers FILE       the sign-in providers whose tokens are verified (JSON; see
+                         server/README.md)
+  --local-provider       also sign people in with the local identity provider, which gives
+                         a token for any account asked for: for a server of one's own and
+                         tests only
+  --identity-dir DIR     a local identity provider's folder whose accounts (its auth.sqlite)
+                         are brought into the database once (default: the app's data folder)
   --public-url URL       the address clients use (default http://HOST:PORT)
   --admin PROVIDER:ID    an administrator's account, e.g. google.com:admin (repeatable)
   --seed DIR             seed folder loaded when the database holds no record yet
@@ -82,6 +88,19 @@ int main(int argc, char** argv) {
             options.readConninfo = value();
         } else if (arg == "--own-writes-ms") {
             options.ownWrites = std::chrono::milliseconds(std::max(0, std::atoi(value().c_str())));
+        } else if (arg == "--providers") {
+            std::string file = value();
+            std::ifstream in(file);
+            std::stringstream text;
+            text << in.rdbuf();
+            if (!in) return fail(file + ": cannot be read");
+            try {
+                options.providers = server::parseProviders(text.str());
+            } catch (const std::invalid_argument& e) {
+                return fail(file + ": " + e.what());
+            }
+        } else if (arg == "--local-provider") {
+            options.localProvider = true;
         } else if (arg == "--identity-dir") {
             options.identityDir = value();
         } else if (arg == "--public-url") {
