@@ -34,7 +34,7 @@ const char* kUsage = R"(usage: quorb-server [options]
                          a token for any account asked for: for a server of one's own and
                          tests only
   --identity-dir DIR     a local identity provider's folder whose accounts (its auth.sqlite)
-                         are brought into the database once (default: the app's data folder)
+                         are brought into the database once
   --public-url URL       the address clients use (default http://HOST:PORT)
   --admin PROVIDER:ID    an administrator's account, e.g. google.com:admin (repeatable)
   --seed DIR             seed folder loaded when the database holds no record yet
@@ -43,14 +43,6 @@ const char* kUsage = R"(usage: quorb-server [options]
   --keep-alive-ms MS     keep-alive interval of listener streams (default 15000)
   --port-file FILE       write the port listened on to FILE once serving
 )";
-
-std::string defaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        return std::string(xdg) + "/quorb";
-    }
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : ".") + "/.local/share/quorb";
-}
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "quorb-server: %s\n", message.c_str());
@@ -65,7 +57,6 @@ int main(int argc, char** argv) {
     http.port = 8787;
     const char* env = std::getenv("QUORB_DATABASE");
     options.conninfo = env && *env ? env : "dbname=quorb";
-    options.identityDir = defaultDataDir();
     std::string seedDir, configFile, portFile;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

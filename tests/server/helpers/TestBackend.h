@@ -4,6 +4,7 @@
 // the tests and benchmarks of a program: started once (on first use), stopped by process id at
 // exit (see Processes.h for how the children are run).
 
+#include "server/helpers/LocalToken.h"
 #include "server/helpers/Processes.h"
 #include "services/LocalIdentityProvider.h"
 
@@ -48,10 +49,9 @@ public:
         return servers_.back().url;
     }
 
-    // A sign-in token of the local identity provider the servers verify against.
+    // A sign-in token of the servers' local identity provider.
     services::IssuedToken issue(const std::string& provider, const std::string& account) {
-        services::LocalIdentityProvider idp(identityDir_);
-        return idp.issueToken(provider, {account, account, account + "@example.org", "", ""});
+        return issueLocalToken({url()}, provider, account);
     }
 
     void stop() {
@@ -100,7 +100,7 @@ private:
         auto portFile = dir_ / ("port-" + std::to_string(servers_.size()));
         pid_t pid = processes_.spawn(
             {QUORB_SERVER_BIN, "--listen", "127.0.0.1:0", "--database", conninfo_, "--identity-dir",
-             identityDir_.string(), "--admin", std::string(kAdminProvider) + ":" + kAdminAccount,
+             identityDir_.string(), "--local-provider", "--admin", std::string(kAdminProvider) + ":" + kAdminAccount,
              "--port-file", portFile.string(), "--keep-alive-ms", "1000"},
             false, (dir_ / ("server-" + std::to_string(servers_.size()) + ".log")).string());
         Processes::waitFor([&] { return std::filesystem::exists(portFile); }, pid,
