@@ -43,9 +43,9 @@ public:
     const std::string& conninfo() const { return conninfo_; }
     const std::filesystem::path& identityDir() const { return identityDir_; }
 
-    // Another server over the same database; gives its address.
-    std::string startServer() {
-        startServerProcess();
+    // Another server over the same database, with these flags too; gives its address.
+    std::string startServer(const std::vector<std::string>& flags = {}) {
+        startServerProcess(flags);
         return servers_.back().url;
     }
 
@@ -96,13 +96,25 @@ private:
         startServerProcess();
     }
 
-    void startServerProcess() {
+    void startServerProcess(const std::vector<std::string>& flags = {}) {
         auto portFile = dir_ / ("port-" + std::to_string(servers_.size()));
+        std::vector<std::string> args = {QUORB_SERVER_BIN,
+                                         "--listen",
+                                         "127.0.0.1:0",
+                                         "--database",
+                                         conninfo_,
+                                         "--identity-dir",
+                                         identityDir_.string(),
+                                         "--local-provider",
+                                         "--admin",
+                                         std::string(kAdminProvider) + ":" + kAdminAccount,
+                                         "--port-file",
+                                         portFile.string(),
+                                         "--keep-alive-ms",
+                                         "1000"};
+        args.insert(args.end(), flags.begin(), flags.end());
         pid_t pid = processes_.spawn(
-            {QUORB_SERVER_BIN, "--listen", "127.0.0.1:0", "--database", conninfo_, "--identity-dir",
-             identityDir_.string(), "--local-provider", "--admin", std::string(kAdminProvider) + ":" + kAdminAccount,
-             "--port-file", portFile.string(), "--keep-alive-ms", "1000"},
-            false, (dir_ / ("server-" + std::to_string(servers_.size()) + ".log")).string());
+            args, false, (dir_ / ("server-" + std::to_string(servers_.size()) + ".log")).string());
         Processes::waitFor([&] { return std::filesystem::exists(portFile); }, pid,
                            "quorb-server did not start; see its log in " + dir_.string());
         std::ifstream in(portFile);
