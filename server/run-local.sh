@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # `make server`: a local PostgreSQL cluster (kept in build/server-data, or $QUORB_SERVER_DATA)
 # and quorb-server on 127.0.0.1:${PORT:-8787}, seeded with data/seed, in the foreground. Ctrl-C
-# stops both. The server verifies sign-ins against the desktop app's data folder (where its
-# sign-in screen issues them), so `quorb --backend=http://127.0.0.1:8787` signs in as usual.
+# stops both. The server's local identity provider is on, so `quorb --backend=http://127.0.0.1:8787`
+# signs in with local accounts from any data folder (its sign-in screen asks the server); the
+# accounts the desktop app's own folder had are brought in once. QUORB_PROVIDERS=FILE adds the
+# real providers' settings (server/README.md).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD:-build}"
@@ -26,10 +28,11 @@ fi
   -o "-k $data -c listen_addresses=" start >/dev/null
 trap '"${as[@]}" "$bin/pg_ctl" -D "$data/pg" -m fast stop >/dev/null' EXIT
 
-echo "quorb-server: data in $data, sign-ins from $identity, administrator ${QUORB_ADMIN:-google.com:admin}"
+echo "quorb-server: data in $data, local sign-ins on, administrator ${QUORB_ADMIN:-google.com:admin}"
 "$root/$build/server/quorb-server" --listen "127.0.0.1:$port" \
   --database "host=$data dbname=postgres user=quorb" --seed "$root/data/seed" \
-  --identity-dir "$identity" --admin "${QUORB_ADMIN:-google.com:admin}" &
+  --identity-dir "$identity" --local-provider ${QUORB_PROVIDERS:+--providers "$QUORB_PROVIDERS"} \
+  --admin "${QUORB_ADMIN:-google.com:admin}" &
 server=$!
 trap 'kill -TERM $server 2>/dev/null; wait $server; "${as[@]}" "$bin/pg_ctl" -D "$data/pg" -m fast stop >/dev/null' EXIT
 wait $server
