@@ -5,9 +5,11 @@
 #include "server/OidcVerifier.h"
 #include "server/helpers/LoopbackIssuer.h"
 #include "server/helpers/TestBackend.h"
+#include "services/LocalIdentityProvider.h"
 #include "services/remote/Http.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <nlohmann/json.hpp>
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -340,4 +342,32 @@ TEST_F(ProviderTokens, TwoServersOverOneDatabaseSignAPersonInWithOneUid) {
     // local provider is on but for a provider it does not know.
     signInAt(a, "twitter.com", issuer->sign("rsa-1", LoopbackIssuer::claims("x", now)), &status);
     EXPECT_EQ(status, 401);
+}
+
+// A folder where a local identity provider kept its accounts (the server's before its
+// identities moved to the database): its people keep their uids, brought in once.
+TEST(LocalAccountsImport, AnOlderFoldersAccountsKeepTheirUidsOnce) {
+    auto& backend = test::TestBackend::instance();
+    const auto folder = backend.identityDir().parent_path() / "older-identity";
+    std::string oldUid;
+    {
+        services::LocalIdentityProvider older(folder);
+        auto token =
+            older.issueToken("google.com", {"veteran", "Veteran", "veteran@example.org", "", ""});
+        oldUid = older.verify(backend::Credential("google.com", token.token, ""), nullptr)->uid;
+    }
+    auto signIn = [&](const std::string& url) {
+        auto issued = test::issueLocalToken({url}, "google.com", "veteran");
+        return signInAt(url, "google.com", issued.token)["user"]["uid"].get<std::string>();
+    };
+    std::string a = backend.startServer({"--identity-dir", folder.string()});
+    EXPECT_EQ(signIn(a), oldUid);
+    // Started again over the same folder: nothing is brought in twice, nobody changes uid.
+    std::string b = backend.startServer({"--identity-dir", folder.string()});
+    EXPECT_EQ(signIn(b), oldUid);
+    PGconn* c = PQconnectdb(backend.conninfo().c_str());
+    PGresult* r = PQexec(c, "SELECT count(*) FROM quorb_identity_import");
+    EXPECT_STREQ(PQgetvalue(r, 0, 0), "1");
+    PQclear(r);
+    PQfinish(c);
 }
