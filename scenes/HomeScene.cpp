@@ -471,7 +471,9 @@ void HomeScene::getQuorbIcon() {
     if (!currentTag || !currentTag->customColorsEnabled) return;
     QuorbHelper::getQuorbIconSVG(
         currentTag->color1, currentTag->color2, currentTag->color3, currentTag->color4,
-        [this](std::unique_ptr<engine::Image> picture) {
+        [this, key = currentTag->key](std::unique_ptr<engine::Image> picture) {
+            // The logo comes from another thread: the tag it was drawn for may have gone.
+            if (!currentTag || currentTag->key != key) return;
             if (!picture || picture->empty()) return;
             engine::Texture* texture = engine::Texture::create(std::move(*picture));
             if (!texture) return;

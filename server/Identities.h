@@ -28,7 +28,8 @@ struct LinkedAccount {
     Profile profile;
 };
 
-// Who signs in as whom, kept in the database so that every server over it gives one person the
+// Who signs in as whom (the tables quorb_account, quorb_identity, quorb_local_token and
+// quorb_identity_import, and the function quorb_link: Schema.cpp), kept in the database so that every server over it gives one person the
 // same uid: an account per person (its uid), and the links from a provider's subject to it. A
 // link's key is the provider id for the real providers and "local:" + provider id for the
 // local identity provider, whose accounts are nobody's at the provider itself.
@@ -39,8 +40,6 @@ struct LinkedAccount {
 // leaves it off.
 class Identities {
 public:
-    static const char* const kSchema;
-
     // The uid linked to (linkKey, subject), made at the first sign-in; the profile kept is
     // replaced by this one. Two servers linking one subject at once give the same uid.
     static std::string link(pg::Connection& db, const std::string& linkKey,

@@ -1,6 +1,6 @@
 #include "server/Jwks.h"
 
-#include "server/Tokens.h"
+#include "base/Base64.h"
 
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
@@ -203,12 +203,12 @@ std::vector<Jwk> parseJwks(const std::string& text) {
         jwk.kty = field(k, "kty");
         jwk.alg = field(k, "alg");
         if (jwk.kty == "RSA") {
-            auto n = fromBase64Url(field(k, "n"));
-            auto e = fromBase64Url(field(k, "e"));
+            auto n = base::base64UrlDecode(field(k, "n"));
+            auto e = base::base64UrlDecode(field(k, "e"));
             if (n && e && !n->empty() && !e->empty()) jwk.key = rsaKey(*n, *e);
         } else if (jwk.kty == "EC" && field(k, "crv") == "P-256") {
-            auto x = fromBase64Url(field(k, "x"));
-            auto y = fromBase64Url(field(k, "y"));
+            auto x = base::base64UrlDecode(field(k, "x"));
+            auto y = base::base64UrlDecode(field(k, "y"));
             if (x && y) jwk.key = p256Key(*x, *y);
         }
         if (jwk.key) out.push_back(std::move(jwk));

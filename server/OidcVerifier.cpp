@@ -1,6 +1,6 @@
 #include "server/OidcVerifier.h"
 
-#include "server/Tokens.h"
+#include "base/Base64.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/bn.h>
@@ -173,9 +173,9 @@ Verification OidcVerifier::verifyIdToken(const std::string& token, const std::st
     if (token.size() > kMaxTokenBytes || !looksLikeJwt(token)) return refuse(Refusal::Malformed);
     auto first = token.find('.');
     auto second = token.find('.', first + 1);
-    auto headerText = fromBase64Url(token.substr(0, first));
-    auto payloadText = fromBase64Url(token.substr(first + 1, second - first - 1));
-    auto signature = fromBase64Url(token.substr(second + 1));
+    auto headerText = base::base64UrlDecode(token.substr(0, first));
+    auto payloadText = base::base64UrlDecode(token.substr(first + 1, second - first - 1));
+    auto signature = base::base64UrlDecode(token.substr(second + 1));
     if (!headerText || !payloadText || !signature) return refuse(Refusal::Malformed);
     json header, claims;
     try {

@@ -1,10 +1,14 @@
 #include "server/Pg.h"
 
 #include <cstdlib>
+#include <mutex>
 
 namespace quorb::server::pg {
 
 namespace {
+std::mutex searchPathMutex;
+std::string searchPath;
+
 void checkResult(PGresult* r, PGconn* conn) {
     auto status = PQresultStatus(r);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
@@ -39,6 +43,17 @@ Connection::Connection(const std::string& conninfo)
     // Notices (a table that already exists, ...) are not the server's log.
     PQsetNoticeProcessor(
         conn_.get(), [](void*, const char*) {}, nullptr);
+    std::string path;
+    {
+        std::lock_guard lock(searchPathMutex);
+        path = searchPath;
+    }
+    if (!path.empty()) exec("SET search_path TO " + path);
+}
+
+void setSearchPath(const std::string& schemas) {
+    std::lock_guard lock(searchPathMutex);
+    searchPath = schemas;
 }
 
 Result Connection::exec(const std::string& sql,

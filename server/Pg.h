@@ -62,6 +62,10 @@ private:
     std::unique_ptr<PGconn, void (*)(PGconn*)> conn_;
 };
 
+// The search path every connection made from now on sets first: the schema of this build's
+// functions, then public (see Migrations.h). Set once, before other threads connect.
+void setSearchPath(const std::string& schemas);
+
 // `value` as a PostgreSQL text[] literal: {"a","b"} with quotes and backslashes escaped.
 std::string textArray(const std::vector<std::string>& values);
 

@@ -1,10 +1,12 @@
 #include "server/Service.h"
 
+#include "base/Percent.h"
+
 #include "backend/contract/Credential.h"
 #include "backend/contract/DatabasePath.h"
 #include "backend/contract/ErrorCode.h"
 #include "server/Identities.h"
-#include "server/Schema.h"
+#include "server/Migrations.h"
 #include "server/Store.h"
 #include "services/EmbeddedStorage.h"
 #include "services/Json.h"
@@ -156,14 +158,15 @@ bool Service::wroteRecently(const Caller& caller) {
 
 void Service::prepare() {
     pg::Connection c(options_.conninfo);
-    c.execScript(kSchema);
+    MigrationReport schema = migrate(c);
+    pg::setSearchPath(schema.functions + ", public");
+    c.exec("SET search_path TO " + schema.functions + ", public");
     c.exec("INSERT INTO quorb_secret(id, secret) VALUES (1, $1) ON CONFLICT (id) DO NOTHING",
            {services::randomHex(32)});
     c.exec("DELETE FROM quorb_increment WHERE at < now() - interval '2 days'");
     c.exec("DELETE FROM quorb_refresh WHERE expires < now()");
     auto key = c.exec("SELECT secret FROM quorb_secret WHERE id = 1");
     tokens_ = std::make_unique<Tokens>(key.text(0, 0));
-    c.execScript(Identities::kSchema);
     if (!options_.identityDir.empty()) {
         // Once per folder: its people sign in with the uids they had.
         if (int n = Identities::importLocalStore(c, options_.identityDir); n > 0) {
@@ -505,8 +508,7 @@ Response Service::storage(const Request& request, const std::string& path) {
     }
     auto slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string address =
-        options_.publicUrl + "/o/" + services::EmbeddedStorage::percentEncode(path);
+    std::string address = options_.publicUrl + "/o/" + base::percentEncode(path);
     auto metadata = [&](const std::string& type, int64_t size, int64_t updated) {
         return json{{"path", path},
                     {"name", name},

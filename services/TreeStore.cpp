@@ -3,6 +3,8 @@
 #include "backend/contract/DatabasePath.h"
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 namespace quorb::services {
 
@@ -88,20 +90,52 @@ std::string validateValue(const Variant& v, size_t depth) {
 
 }  // namespace
 
-TreeStore::TreeStore(const std::filesystem::path& file, bool readOnly) : db_(file, readOnly) {
+// The check at open, shared with its thread.
+struct TreeStore::OpenCheckState {
+    mutable std::mutex mutex;
+    mutable std::condition_variable done;
+    bool finished = false;
+    std::string damaged;         // under mutex, once finished
+    sqlite3* running = nullptr;  // the check's connection while it runs, to interrupt it
+    bool stopping = false;
+};
+
+TreeStore::TreeStore(const std::filesystem::path& file, bool readOnly, OpenCheck check,
+                     DamageReport onDamaged)
+    : db_(file, readOnly), _check(std::make_shared<OpenCheckState>()) {
     if (!readOnly) {
         db_.exec("PRAGMA journal_mode=WAL");
         // Durable at commit: the WAL is synced before a write is acknowledged.
         db_.exec("PRAGMA synchronous=FULL");
     }
     db_.exec("PRAGMA foreign_keys=OFF");
-    // Reads straight from the OS page cache, and a page cache of our own of 32 MiB.
-    db_.exec("PRAGMA mmap_size=1073741824");
+    // Reads of the first kMmapBytes straight from the OS page cache, and a page cache of our own
+    // of 32 MiB.
+    db_.exec(("PRAGMA mmap_size=" + std::to_string(kMmapBytes)).c_str());
     db_.exec("PRAGMA cache_size=-32768");
-    if (std::string check = integrityCheck(true); check != "ok") {
-        damaged_ = "the database file is damaged (" + check + ")";
+    if (check == OpenCheck::InBackground) {
+        startCheck(file, std::move(onDamaged));
+    } else {
+        _check->finished = true;
     }
-    if (!readOnly && damaged_.empty()) db_.exec(kSchema);
+    try {
+        prepareStatements(readOnly);
+    } catch (...) {
+        stopCheck();
+        throw;
+    }
+}
+
+void TreeStore::prepareStatements(bool readOnly) {
+    if (!readOnly) {
+        // A file that has its tables needs no schema write; a new one waits for its (short)
+        // check like any write.
+        bool hasTables = guarded([&] {
+            auto s = db_.prepare("SELECT 1 FROM sqlite_master WHERE name = 'node'");
+            return s.step();
+        });
+        if (!hasTables && waitForCheck().empty()) db_.exec(kSchema);
+    }
     selectLeaf_ = db_.prepare("SELECT t, v FROM node WHERE path = ?1");
     selectRange_ = db_.prepare("SELECT path, t, v FROM node WHERE path > ?1 AND path < ?2");
     deleteLeaf_ = db_.prepare("DELETE FROM node WHERE path = ?1");
@@ -112,6 +146,75 @@ TreeStore::TreeStore(const std::filesystem::path& file, bool readOnly) : db_(fil
     dataVersion_ = db_.prepare("PRAGMA data_version");
     beginRead_ = db_.prepare("BEGIN");
     endRead_ = db_.prepare("COMMIT");
+}
+
+TreeStore::~TreeStore() { stopCheck(); }
+
+void TreeStore::stopCheck() {
+    if (_checkThread.joinable()) {
+        {
+            std::lock_guard lock(_check->mutex);
+            _check->stopping = true;
+            if (_check->running) sqlite3_interrupt(_check->running);
+        }
+        _checkThread.join();
+    }
+}
+
+void TreeStore::startCheck(const std::filesystem::path& file, DamageReport onDamaged) {
+    _checkThread = std::thread([state = _check, file, onDamaged = std::move(onDamaged)] {
+        std::string result;
+        bool interrupted = false;
+        try {
+            sqlite::Connection conn(file, true);
+            // Through the page cache, not a memory map: the check reads every page once, and
+            // mapped pages would count against the process's memory.
+            conn.exec("PRAGMA mmap_size=0");
+            {
+                std::lock_guard lock(state->mutex);
+                if (state->stopping) return;
+                state->running = conn.handle();
+            }
+            try {
+                auto s = conn.prepare("PRAGMA quick_check");
+                while (s.step()) {
+                    if (!result.empty()) result += "\n";
+                    result += s.columnText(0);
+                }
+            } catch (const sqlite::Error& e) {
+                interrupted = (e.code() & 0xff) == SQLITE_INTERRUPT;
+                result = e.what();
+            }
+            std::lock_guard lock(state->mutex);
+            state->running = nullptr;
+        } catch (const sqlite::Error& e) {
+            result = e.what();
+        }
+        std::string damaged;
+        if (!interrupted && result != "ok")
+            damaged = "the database file is damaged (" + result + ")";
+        {
+            std::lock_guard lock(state->mutex);
+            state->damaged = damaged;
+            state->finished = true;
+        }
+        state->done.notify_all();
+        if (!damaged.empty() && onDamaged) onDamaged(damaged);
+    });
+}
+
+std::string TreeStore::damaged() const {
+    if (!damaged_.empty()) return damaged_;
+    std::lock_guard lock(_check->mutex);
+    return _check->finished ? _check->damaged : std::string();
+}
+
+std::string TreeStore::waitForCheck() const {
+    {
+        std::unique_lock lock(_check->mutex);
+        _check->done.wait(lock, [&] { return _check->finished; });
+    }
+    return damaged();
 }
 
 std::string TreeStore::integrityCheck(bool quick) {
@@ -129,9 +232,10 @@ std::string TreeStore::integrityCheck(bool quick) {
 }
 
 void TreeStore::refuseIfDamaged() const {
-    if (!damaged_.empty()) {
-        throw sqlite::Error(damaged_ + ": writes are refused; repair or restore it",
-                            SQLITE_CORRUPT);
+    // NOTE: this is what keeps damage from being built upon: no write starts before the check at
+    // open has answered.
+    if (std::string why = waitForCheck(); !why.empty()) {
+        throw sqlite::Error(why + ": writes are refused; repair or restore it", SQLITE_CORRUPT);
     }
 }
 

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorb::services {
@@ -17,15 +20,30 @@ namespace quorb::services {
 //
 // Not thread-safe: one owner thread per store. Several stores (and processes) may open one file.
 //
-// At open, and again when SQLite reports the file malformed, a quick integrity check runs; a store
-// that fails it refuses every write (damaged() says why), so damage is never built upon.
+// At open a quick integrity check starts on a thread of its own, over its own read-only
+// connection, so that reads are served meanwhile; every write waits for its answer first. A store
+// whose check fails, or whose file SQLite later reports malformed, refuses every write (damaged()
+// says why), so damage is never built upon.
 class TreeStore {
 public:
     // The largest text one leaf may hold, in bytes; longer ones are refused by validateWrite.
     static constexpr size_t kMaxValueBytes = 10 * 1024 * 1024;
+    // How much of the file reads see through a memory map (bench/services_db measures it).
+    static constexpr int64_t kMmapBytes = 64 * 1024 * 1024;
+
+    enum class OpenCheck {
+        InBackground,  // check at open, off the caller's thread; writes wait for it
+        Skip,          // no check at open (a reader that writes nothing)
+    };
+    // Told once, on the check's thread, when the check at open finds the file damaged.
+    using DamageReport = std::function<void(const std::string& why)>;
 
     // readOnly opens an existing file without creating or changing anything in it.
-    explicit TreeStore(const std::filesystem::path& file, bool readOnly = false);
+    explicit TreeStore(const std::filesystem::path& file, bool readOnly = false,
+                       OpenCheck check = OpenCheck::InBackground, DamageReport onDamaged = {});
+    ~TreeStore();
+    TreeStore(const TreeStore&) = delete;
+    TreeStore& operator=(const TreeStore&) = delete;
 
     // Empty when the value can be written at the path, else why not. Paths are normalized.
     static std::string validateWrite(const std::string& path, const backend::Variant& value);
@@ -58,8 +76,10 @@ public:
 
     std::string sqliteVersion() const { return sqlite3_libversion(); }
 
-    // Why the file is judged damaged ("" when it is not).
-    const std::string& damaged() const { return damaged_; }
+    // Why the file is judged damaged ("" when it is not, or while the check at open runs).
+    std::string damaged() const;
+    // Waits for the check at open, then gives damaged().
+    std::string waitForCheck() const;
     // SQLite's integrity check (quick: without comparing indexes to their tables); "ok" when
     // the file is sound, else the problems found, one a line.
     std::string integrityCheck(bool quick);
@@ -83,9 +103,16 @@ private:
     // The leaves under `prefix` (a path ending in "/") into out, as a map.
     void readSubtree(const std::string& prefix, backend::Variant& out);
     void refuseIfDamaged() const;
+    void startCheck(const std::filesystem::path& file, DamageReport onDamaged);
+    void stopCheck();
+    void prepareStatements(bool readOnly);
+
+    struct OpenCheckState;
 
     sqlite::Connection db_;
     std::string damaged_;
+    std::shared_ptr<OpenCheckState> _check;
+    std::thread _checkThread;
     sqlite::Statement selectLeaf_, selectRange_, deleteLeaf_, deleteRange_, insert_, query_,
         dataVersion_, beginRead_, endRead_;
 };

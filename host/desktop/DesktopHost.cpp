@@ -3,7 +3,7 @@
 #include "platform/host/HostCallbacks.h"
 #include "platform/host/ShareAddress.h"
 #include "host/desktop/DesktopOverlay.h"
-#include "host/desktop/LogoPainter.h"
+#include "host/desktop/LogoCache.h"
 
 #include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"
@@ -297,14 +297,24 @@ void DesktopHost::launch(const std::string& link, const std::string& nativeLink)
 }
 
 void DesktopHost::drawLogo(const Args& colours) {
+    // Drawn (or found) off the main thread, and handed over as pixels.
+    if (!_logos) {
+        _logos = std::make_unique<LogoCache>(
+            settings_.logoSource,
+            settings_.dataDir.empty() ? std::filesystem::path() : settings_.dataDir / "logos");
+    }
     const double scale = engine::Director::getInstance()->getContentScaleFactor();
-    std::vector<unsigned char> png = LogoPainter::paint(settings_.logoSource, colours, scale);
-    answer([png = std::move(png)] {
-        if (png.empty())
-            nativeQuorbIconSVGCallback(std::nullopt);
-        else
-            nativeQuorbIconSVGCallback(std::span<const unsigned char>(png));
-    });
+    const uint64_t id = ++*_logoRequests;
+    _logos->request(colours, scale,
+                    [latest = _logoRequests, id](std::shared_ptr<const engine::Image> picture) {
+                        answer([latest, id, picture = std::move(picture)] {
+                            if (latest->load() != id) return;
+                            if (picture->empty())
+                                nativeQuorbIconPicture(nullptr);
+                            else
+                                nativeQuorbIconPicture(std::make_unique<engine::Image>(*picture));
+                        });
+                    });
 }
 
 void DesktopHost::pickPicture() {

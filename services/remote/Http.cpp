@@ -1,5 +1,7 @@
 #include "services/remote/Http.h"
 
+#include "base/Percent.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -82,28 +84,13 @@ HttpResponse perform(const HttpRequest& request) {
     return response;
 }
 
-std::string urlEncode(const std::string& text) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
-
 std::string encodePath(const std::string& path) {
     std::string out;
     size_t start = 0;
     while (start < path.size()) {
         size_t slash = path.find('/', start);
         if (slash == std::string::npos) slash = path.size();
-        if (slash > start) out += "/" + urlEncode(path.substr(start, slash - start));
+        if (slash > start) out += "/" + base::percentEncode(path.substr(start, slash - start));
         start = slash + 1;
     }
     return out.empty() ? "/" : out;

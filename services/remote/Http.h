@@ -27,8 +27,6 @@ struct HttpResponse {
 // connections (keep-alive); TCP_NODELAY is on.
 HttpResponse perform(const HttpRequest& request);
 
-// Percent-encodes every byte but letters, digits and "-._~".
-std::string urlEncode(const std::string& text);
 // "/tags/K" with each key percent-encoded ("/" kept between them).
 std::string encodePath(const std::string& path);
 

@@ -1,5 +1,6 @@
 #include "services/remote/RemoteDatabase.h"
 
+#include "base/Percent.h"
 #include "backend/contract/DatabasePath.h"
 #include "services/Json.h"
 #include "services/Random.h"
@@ -26,8 +27,8 @@ namespace {
 
 std::string queryString(const QuerySpec& q) {
     if (!q.equalTo) return "";
-    return "?orderByChild=" + urlEncode(q.orderByChild) +
-           "&equalTo=" + urlEncode(dumpJson(*q.equalTo));
+    return "?orderByChild=" + base::percentEncode(q.orderByChild) +
+           "&equalTo=" + base::percentEncode(dumpJson(*q.equalTo));
 }
 
 // The answer's "value", or the error.

@@ -1,5 +1,7 @@
 #include "services/remote/RemoteSession.h"
 
+#include "base/AtomicFile.h"
+
 #include "backend/contract/ErrorCode.h"
 
 #include <nlohmann/json.hpp>
@@ -217,13 +219,8 @@ void RemoteSession::save() {
     user["providerData"] = providers;
     json saved = {{"url", baseUrl_}, {"refreshToken", refreshToken_}, {"user", user}};
     std::filesystem::create_directories(file_.parent_path(), ec);
-    std::string tmp = file_.string() + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << saved.dump();
-    }
-    ::chmod(tmp.c_str(), 0600);
-    std::filesystem::rename(tmp, file_, ec);
+    // The refresh token is a secret: the file is this user's only from its creation.
+    base::tryWriteFileAtomically(file_, saved.dump());
 }
 
 }  // namespace quorb::services::remote

@@ -1,6 +1,6 @@
 #include "services/remote/RemoteStorage.h"
 
-#include "services/PercentDecode.h"
+#include "base/Percent.h"
 #include "services/EmbeddedStorage.h"
 
 #include <nlohmann/json.hpp>
@@ -158,7 +158,7 @@ std::optional<std::string> RemoteStorage::pathFromUrl(const std::string& url) co
         found = true;
     }
     if (!found) return std::nullopt;
-    auto decoded = percentDecode(encoded);
+    auto decoded = base::percentDecode(encoded);
     if (!decoded || !EmbeddedStorage::isValidObjectPath(*decoded)) return std::nullopt;
     return decoded;
 }

@@ -1,5 +1,7 @@
 #include "services/remote/ServerLocalAccounts.h"
 
+#include "base/Percent.h"
+
 #include "services/remote/RemoteSession.h"
 
 #include <nlohmann/json.hpp>
@@ -23,7 +25,7 @@ std::vector<LocalAccount> ServerLocalAccounts::accounts(const std::string& provi
     HttpRequest r;
     r.timeoutMs = kTimeoutMs;
     HttpResponse answer =
-        _session->send(r, "/v1/auth/local/accounts?provider=" + urlEncode(provider));
+        _session->send(r, "/v1/auth/local/accounts?provider=" + base::percentEncode(provider));
     std::vector<LocalAccount> out;
     if (answer.status != 200) return out;
     try {

@@ -17,7 +17,8 @@ foreach(dir server contract server/faults)
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(test_${name} PRIVATE quorb_services_remote quorb_services PkgConfig::LIBPQ_TESTS
     GTest::gtest GTest::gtest_main Threads::Threads)
-  target_compile_definitions(test_${name} PRIVATE QUORB_SERVER_BIN="$<TARGET_FILE:quorb-server>")
+  target_compile_definitions(test_${name} PRIVATE QUORB_SERVER_BIN="$<TARGET_FILE:quorb-server>"
+    QUORB_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(test_${name} quorb-server)
   if(dir STREQUAL "contract" AND TARGET quorb)
     # The desktop program run over a server (quorb --backend=URL).

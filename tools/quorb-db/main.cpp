@@ -180,7 +180,11 @@ int run(std::vector<std::string> args) {
             std::cout << (command == "query" ? "{}" : "null") << "\n";
         return 0;
     }
-    services::TreeStore store(file, reading);
+    // Reads skip the check at open (a damaged page still fails the read that meets it); `check`
+    // runs the full one, and writes wait for the quick one.
+    services::TreeStore store(file, reading,
+                              reading ? services::TreeStore::OpenCheck::Skip
+                                      : services::TreeStore::OpenCheck::InBackground);
     if (command == "check") {
         std::string result = store.integrityCheck(false);
         std::cout << result << "\n";

@@ -6,7 +6,7 @@
 // forge what an attacker would.
 
 #include "server/HttpServer.h"
-#include "server/Tokens.h"
+#include "base/Base64.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/bn.h>
@@ -83,7 +83,7 @@ public:
         const Key& key = keys_.at(kid);
         std::string a = alg.empty() ? key.alg : alg;
         std::string signing = part({{"alg", a}, {"kid", kid}, {"typ", "JWT"}}) + "." + part(claims);
-        return signing + "." + server::base64Url(signature(key, signing));
+        return signing + "." + base::base64UrlEncode(signature(key, signing));
     }
     // Tokens no issuer would make: unsigned, or signed with HS256 using the public key's PEM as
     // the shared secret (what a verifier that lets the token pick the algorithm accepts).
@@ -97,7 +97,8 @@ public:
         unsigned int length = 0;
         HMAC(EVP_sha256(), pem.data(), static_cast<int>(pem.size()),
              reinterpret_cast<const unsigned char*>(signing.data()), signing.size(), mac, &length);
-        return signing + "." + server::base64Url(std::string(reinterpret_cast<char*>(mac), length));
+        return signing + "." +
+               base::base64UrlEncode(std::string(reinterpret_cast<char*>(mac), length));
     }
 
 private:
@@ -132,7 +133,7 @@ private:
         port_ = http_->port();
     }
 
-    static std::string part(const nlohmann::json& j) { return server::base64Url(j.dump()); }
+    static std::string part(const nlohmann::json& j) { return base::base64UrlEncode(j.dump()); }
 
     static std::string bn(EVP_PKEY* k, const char* name, size_t width = 0) {
         BIGNUM* b = nullptr;
@@ -150,15 +151,15 @@ private:
                     {"kid", key.kid},
                     {"use", "sig"},
                     {"alg", "RS256"},
-                    {"n", server::base64Url(bn(k, OSSL_PKEY_PARAM_RSA_N))},
-                    {"e", server::base64Url(bn(k, OSSL_PKEY_PARAM_RSA_E))}};
+                    {"n", base::base64UrlEncode(bn(k, OSSL_PKEY_PARAM_RSA_N))},
+                    {"e", base::base64UrlEncode(bn(k, OSSL_PKEY_PARAM_RSA_E))}};
         }
         return {{"kty", "EC"},
                 {"kid", key.kid},
                 {"use", "sig"},
                 {"crv", "P-256"},
-                {"x", server::base64Url(bn(k, OSSL_PKEY_PARAM_EC_PUB_X, 32))},
-                {"y", server::base64Url(bn(k, OSSL_PKEY_PARAM_EC_PUB_Y, 32))}};
+                {"x", base::base64UrlEncode(bn(k, OSSL_PKEY_PARAM_EC_PUB_X, 32))},
+                {"y", base::base64UrlEncode(bn(k, OSSL_PKEY_PARAM_EC_PUB_Y, 32))}};
     }
 
     static std::string publicPem(const Key& key) {

@@ -49,12 +49,96 @@ public:
         return servers_.back().url;
     }
 
+    // A server started with its own flags, for the cases that start and stop servers of their own.
+    struct Launched {
+        pid_t pid = -1;       // -1 once it ended
+        std::string url;      // empty when it ended before serving
+        int exitStatus = -1;  // its exit code when it ended before serving
+        std::filesystem::path log, portFile;
+    };
+
+    // A server over `conninfo` (default: the cluster's database) with `extra` flags after the
+    // usual ones; waits until it serves or ends. It is stopped at exit unless stopped before.
+    Launched launch(const std::vector<std::string>& extra, const std::string& conninfo = "") {
+        Launched l = begin(extra, conninfo);
+        waitServing(l);
+        return l;
+    }
+
+    // launch() in two halves, for servers started together.
+    Launched begin(const std::vector<std::string>& extra, const std::string& conninfo = "") {
+        Launched l;
+        int n = launched_++;
+        l.portFile = dir_ / ("launched-port-" + std::to_string(n));
+        l.log = dir_ / ("launched-" + std::to_string(n) + ".log");
+        std::vector<std::string> args = {
+            QUORB_SERVER_BIN, "--database", conninfo.empty() ? conninfo_ : conninfo,
+            "--identity-dir", identityDir_.string(), "--local-provider", "--admin",
+            std::string(kAdminProvider) + ":" + kAdminAccount, "--port-file",
+            l.portFile.string(), "--keep-alive-ms", "1000"};
+        if (std::find(extra.begin(), extra.end(), "--listen") == extra.end()) {
+            args.insert(args.end(), {"--listen", "127.0.0.1:0"});
+        }
+        args.insert(args.end(), extra.begin(), extra.end());
+        l.pid = processes_.spawn(args, false, l.log.string());
+        others_.push_back(l.pid);
+        return l;
+    }
+
+    void waitServing(Launched& l) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!std::filesystem::exists(l.portFile)) {
+            int status = 0;
+            if (::waitpid(l.pid, &status, WNOHANG) == l.pid) {
+                std::erase(others_, l.pid);
+                l.pid = -1;
+                l.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                throw std::runtime_error("quorb-server did not start; see " + l.log.string());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::ifstream in(l.portFile);
+        int port = 0;
+        in >> port;
+        l.url = "http://127.0.0.1:" + std::to_string(port);
+    }
+
+    // Signals a launched server and waits for its end; gives its wait status.
+    int stopLaunched(Launched& l, int signal = SIGTERM) {
+        if (l.pid <= 0) return 0;
+        std::erase(others_, l.pid);
+        int status = Processes::terminate(l.pid, signal);
+        l.pid = -1;
+        return status;
+    }
+
+    // A new, empty database in the cluster; gives its connection string.
+    std::string createDatabase(const std::string& name) {
+        PGconn* c = PQconnectdb(conninfo_.c_str());
+        PQsetNoticeProcessor(
+            c, [](void*, const char*) {}, nullptr);
+        PGresult* r = PQexec(c, ("DROP DATABASE IF EXISTS " + name + "; ").c_str());
+        PQclear(r);
+        r = PQexec(c, ("CREATE DATABASE " + name).c_str());
+        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        std::string message = PQerrorMessage(c);
+        PQclear(r);
+        PQfinish(c);
+        if (!ok) throw std::runtime_error("CREATE DATABASE " + name + ": " + message);
+        return "host=" + dir_.string() + " dbname=" + name + " user=quorb";
+    }
+
     // A sign-in token of the servers' local identity provider.
     services::IssuedToken issue(const std::string& provider, const std::string& account) {
         return issueLocalToken({url()}, provider, account);
     }
 
     void stop() {
+        for (pid_t pid : others_) Processes::terminate(pid, SIGTERM);
+        others_.clear();
         for (auto it = servers_.rbegin(); it != servers_.rend(); ++it) {
             Processes::terminate(it->pid, SIGTERM);
         }
@@ -128,6 +212,8 @@ private:
     pid_t postgresPid_ = -1;
     std::string conninfo_;
     std::vector<Server> servers_;
+    std::vector<pid_t> others_;
+    int launched_ = 0;
 };
 
 }  // namespace quorb::test
