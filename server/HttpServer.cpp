@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace quorb::server {
 
@@ -140,6 +141,10 @@ struct HttpServer::Call {
     bool tooLarge = false;
     bool answered = false;
 };
+
+unsigned HttpServer::defaultThreads() {
+    return std::max(2u, 2 * std::thread::hardware_concurrency());
+}
 
 HttpServer::HttpServer(Options options, Handler handler)
     : options_(std::move(options)), handler_(std::move(handler)) {

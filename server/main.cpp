@@ -33,7 +33,7 @@ const char* kUsage = R"(usage: quorb-server [options]
   --admin PROVIDER:ID    an administrator's account, e.g. google.com:admin (repeatable)
   --seed DIR             seed folder loaded when the database holds no record yet
   --config FILE          remote configuration values (a JSON object) loaded at start
-  --threads N            HTTP threads (default 8)
+  --threads N            HTTP threads (default twice the cores)
   --keep-alive-ms MS     keep-alive interval of listener streams (default 15000)
   --port-file FILE       write the port listened on to FILE once serving
 )";
