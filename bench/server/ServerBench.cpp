@@ -147,7 +147,18 @@ double pgbench(const std::string& script, int clients, int seconds) {
     const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                        ("quorb-bench-" + std::to_string(::getpid()) + ".sql");
     std::ofstream(file) << script;
-    const std::string command = "pgbench -n -c " + std::to_string(clients) + " -j " +
+    // The server's functions live in a schema of the build's own, on the server's search path.
+    std::string schema;
+    {
+        PGconn* c = PQconnectdb(test::TestBackend::instance().conninfo().c_str());
+        PGresult* r = PQexec(c,
+                             "SELECT nspname FROM pg_namespace WHERE nspname LIKE 'quorb\\_v%' "
+                             "ORDER BY oid DESC LIMIT 1");
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) schema = PQgetvalue(r, 0, 0);
+        PQclear(r);
+        PQfinish(c);
+    }
+    const std::string command = "PGOPTIONS='-c search_path=" + schema + ",public' pgbench -n -c " + std::to_string(clients) + " -j " +
                                 std::to_string(std::min(clients, 8)) + " -T " +
                                 std::to_string(seconds) + " -f " + file.string() + " '" +
                                 test::TestBackend::instance().conninfo() + "' 2>&1";
