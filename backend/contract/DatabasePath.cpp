@@ -44,9 +44,6 @@ std::string lastKey(const std::string& p) {
     return keys.empty() ? std::string() : keys.back();
 }
 
-namespace {
-// Well-formed UTF-8: no stray or missing continuation bytes, no overlong forms, no surrogates,
-// nothing beyond U+10FFFF.
 bool isUtf8(const std::string& text) {
     size_t i = 0;
     while (i < text.size()) {
@@ -76,7 +73,6 @@ bool isUtf8(const std::string& text) {
     }
     return true;
 }
-}  // namespace
 
 bool isValidKey(const std::string& key) {
     if (key.empty() || key.size() > kMaxKeyBytes || !isUtf8(key)) return false;
