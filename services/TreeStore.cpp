@@ -42,6 +42,12 @@ constexpr IndexedChild kIndexedChildren[] = {
     {"/discover/items", "country", "record_discover_country"},
 };
 
+std::string laterLayoutMessage(int format) {
+    return "the database was written by a newer version of Quorb (layout " +
+           std::to_string(format) + "; this one reads layout " + std::to_string(kFormat) +
+           " and older): use that version";
+}
+
 std::string indexSql(const IndexedChild& c) {
     return std::string("CREATE INDEX IF NOT EXISTS ") + c.index +
            " ON record(json_extract(value, '$." + c.child + "')) WHERE parent = '" + c.collection +
@@ -381,12 +387,7 @@ void TreeStore::prepareStatements(bool readOnly) {
             hasLeaves = hasLeaves || name == "node";
         }
     });
-    if (format > kFormat) {
-        throw sqlite::Error("the database was written by a newer version of Quorb (layout " +
-                                std::to_string(format) + "; this one reads layout " +
-                                std::to_string(kFormat) + " and older): use that version",
-                            SQLITE_CANTOPEN);
-    }
+    if (format > kFormat) throw sqlite::Error(laterLayoutMessage(format), SQLITE_CANTOPEN);
     if (!hasRecords || hasLeaves || format < kFormat) {
         if (readOnly) {
             if (hasLeaves || hasRecords) {
@@ -412,6 +413,21 @@ void TreeStore::prepareStatements(bool readOnly) {
     dataVersion_ = db_.prepare("PRAGMA data_version");
     beginRead_ = db_.prepare("BEGIN");
     endRead_ = db_.prepare("COMMIT");
+}
+
+std::string TreeStore::laterLayout(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec) || std::filesystem::file_size(file, ec) == 0) {
+        return {};
+    }
+    try {
+        sqlite::Connection db(file, true);
+        auto version = db.prepare("PRAGMA user_version");
+        if (version.step() && version.columnInt64(0) > kFormat) {
+            return laterLayoutMessage(static_cast<int>(version.columnInt64(0)));
+        }
+    } catch (const sqlite::Error&) {}
+    return {};
 }
 
 void TreeStore::upgrade() {

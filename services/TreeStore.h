@@ -50,6 +50,10 @@ public:
     TreeStore(const TreeStore&) = delete;
     TreeStore& operator=(const TreeStore&) = delete;
 
+    // Why the file cannot be opened by this version: empty unless it was written in a later
+    // layout (or is no database at all, which the open itself reports). Changes nothing.
+    static std::string laterLayout(const std::filesystem::path& file);
+
     // Empty when the value can be written at the path, else why not. Paths are normalized.
     static std::string validateWrite(const std::string& path, const backend::Variant& value);
 

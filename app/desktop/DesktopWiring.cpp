@@ -8,6 +8,7 @@
 #include "platform/NativeLaunchersHelper.h"
 #include "platform/QuorbHelper.h"
 #include "services/EmbeddedServices.h"
+#include "services/TreeStore.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -58,6 +59,12 @@ std::shared_ptr<DesktopHost> installDesktopWiring(const DesktopWiring& wiring, s
     if (!wiring.backendAddress.empty()) {
         services::remote::installRemoteServices(wiring.backendAddress, wiring.dataDir);
     } else {
+        // A folder of a later version is left as it is, untouched.
+        if (auto why = services::TreeStore::laterLayout(wiring.dataDir / "database.sqlite");
+            !why.empty()) {
+            if (error) *error = wiring.dataDir.string() + ": " + why;
+            return nullptr;
+        }
         services::EmbeddedOptions options(wiring.dataDir);
         options.seedDir = wiring.seedDir;
         if (!wiring.deployment.storageBucketHost.empty())
