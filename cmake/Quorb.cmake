@@ -11,11 +11,12 @@ function(quorb_precompile target)
   endif()
 endfunction()
 
-# quorb_library(NAME DIRS dir... [EXCLUDE path...])
-# A static library of every .cpp under the given folders, minus the excluded files and folders.
+# quorb_library(NAME DIRS dir... [EXCLUDE path...] [FILES file...])
+# A static library of every .cpp under the given folders, minus the excluded files and folders,
+# plus the single files named.
 # An empty layer still gives a (placeholder) library so that others can link to it.
 function(quorb_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;FILES" ${ARGN})
   set(sources)
   foreach(dir ${ARG_DIRS})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
@@ -23,6 +24,9 @@ function(quorb_library name)
   endforeach()
   foreach(ex ${ARG_EXCLUDE})
     list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${ex}(/|$)")
+  endforeach()
+  foreach(file ${ARG_FILES})
+    list(APPEND sources ${CMAKE_SOURCE_DIR}/${file})
   endforeach()
   if(NOT sources)
     set(placeholder ${CMAKE_BINARY_DIR}/placeholder_${name}.cpp)
@@ -63,4 +67,23 @@ function(quorb_test_dir dir)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/extra.cmake)
     include(${CMAKE_CURRENT_SOURCE_DIR}/${dir}/extra.cmake)
   endif()
+endfunction()
+
+# quorb_link_check(lib... [ANSWERED_BY lib...])
+# Links each layer's library whole into a shared object of its own with nothing left undefined,
+# against only the layers it declares: a call into a layer it may not use fails the build here,
+# even where the program's link would find the symbol in another layer's library. ANSWERED_BY
+# names what implements a port's inbound calls (the host callbacks, which the app defines).
+function(quorb_link_check)
+  cmake_parse_arguments(ARG "" "" "ANSWERED_BY" ${ARGN})
+  set(placeholder ${CMAKE_BINARY_DIR}/placeholder_link_check.cpp)
+  if(NOT EXISTS ${placeholder})
+    file(WRITE ${placeholder} "// Each layer's library, linked whole.\n")
+  endif()
+  foreach(lib ${ARG_UNPARSED_ARGUMENTS})
+    add_library(${lib}_link_check SHARED ${placeholder})
+    target_link_libraries(${lib}_link_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>"
+      ${ARG_ANSWERED_BY})
+    target_link_options(${lib}_link_check PRIVATE -Wl,--no-undefined)
+  endforeach()
 endfunction()

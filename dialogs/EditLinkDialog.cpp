@@ -21,7 +21,7 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/LayoutParameter.h"
 #include "engine/ui/RelativeBox.h"
-#include "engine/ui/Utf8.h"
+#include "base/Utf8.h"
 
 #include <algorithm>
 
@@ -169,7 +169,7 @@ void EditLinkDialog::setLink(const Link& newLink) {
 
 void EditLinkDialog::editBoxTextChanged(engine::ui::EditBox* box, const std::string& text) {
     if (text.empty()) return;
-    if (engine::ui::utf8Length(box->getText()) <= kGuessAfterChars) return;
+    if (base::utf8Length(box->getText()) <= kGuessAfterChars) return;
     // The text as it will be saved (trimmed, "Name <address>", numbers as "+" and digits) and the
     // kind of link it names.
     const LinkGuess guess = LinkGuess::of(box->getText());

@@ -1,6 +1,7 @@
 #include "services/LocalIdentityProvider.h"
 
-#include "services/AtomicFile.h"
+#include "base/AtomicFile.h"
+
 #include "services/Random.h"
 #include "services/Sqlite.h"
 
@@ -61,7 +62,7 @@ struct LocalIdentityProvider::Impl {
 
 LocalIdentityProvider::LocalIdentityProvider(const std::filesystem::path& dataDir)
     : impl_(std::make_unique<Impl>()) {
-    createPrivateFolder(dataDir);
+    base::createPrivateFolder(dataDir);
     impl_->sessionFile = dataDir / kSessionFile;
     impl_->db = sqlite::Connection(dataDir / "auth.sqlite");
     impl_->db.exec("PRAGMA journal_mode=WAL");
@@ -184,7 +185,7 @@ void LocalIdentityProvider::saveSession(const std::string& uid) {
     auto s =
         impl_->db.prepare("INSERT OR REPLACE INTO signed_in(slot, hash, uid) VALUES(1, ?1, ?2)");
     s.bind(1, sessionHash(uid, token)).bind(2, uid).run();
-    writeFileAtomically(impl_->sessionFile, token);
+    base::writeFileAtomically(impl_->sessionFile, token);
 }
 
 void LocalIdentityProvider::clearSession() {
@@ -198,7 +199,7 @@ std::optional<LocalIdentityProvider::Verified> LocalIdentityProvider::sessionUse
     std::lock_guard lock(impl_->mutex);
     std::string token;
     try {
-        token = readWholeFile(impl_->sessionFile);
+        token = base::readWholeFile(impl_->sessionFile);
     } catch (const std::exception&) {
         return std::nullopt;  // no session kept
     }

@@ -1,6 +1,7 @@
 #include "services/TreeStore.h"
 
 #include "backend/contract/DatabasePath.h"
+#include "base/Utf8.h"
 #include "services/Json.h"
 
 #include <cmath>
@@ -194,7 +195,7 @@ std::string validateValue(const Variant& v, size_t depth) {
             return {};
         }
         case Variant::Type::String:
-            if (!backend::path::isUtf8(v.stringValue())) {
+            if (!base::isValidUtf8(v.stringValue())) {
                 return "a text that is not UTF-8";
             }
             if (v.stringValue().size() > TreeStore::kMaxValueBytes) {

@@ -7,6 +7,7 @@
 #include "host/desktop/DesktopHost.h"
 #include "platform/NativeLaunchersHelper.h"
 #include "platform/QuorbHelper.h"
+#include "base/AtomicFile.h"
 #include "services/EmbeddedServices.h"
 #include "services/TreeStore.h"
 
@@ -49,8 +50,13 @@ fs::path DesktopWiring::defaultConfigFile() {
 }
 
 std::shared_ptr<DesktopHost> installDesktopWiring(const DesktopWiring& wiring, std::string* error) {
+    // The folder holds the session and what the person searched: theirs only from the start.
     std::error_code ec;
-    fs::create_directories(wiring.dataDir, ec);
+    try {
+        base::createPrivateFolder(wiring.dataDir);
+    } catch (const fs::filesystem_error& e) {
+        ec = e.code();
+    }
     if (ec || !fs::is_directory(wiring.dataDir)) {
         if (error) *error = wiring.dataDir.string() + ": cannot make the data folder";
         return nullptr;

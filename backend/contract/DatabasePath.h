@@ -23,9 +23,6 @@ std::string parentPath(const std::string& path);  // "/" for the root and its ch
 std::string lastKey(const std::string& path);     // "" for the root
 
 bool isValidKey(const std::string& key);
-// Well-formed UTF-8: no stray or missing continuation bytes, no overlong forms, no surrogates,
-// nothing beyond U+10FFFF.
-bool isUtf8(const std::string& text);
 // Empty when the path can be written, else a message naming the refused key or the depth.
 std::string validatePath(const std::string& path);
 

@@ -1,5 +1,7 @@
 #include "host/desktop/DesktopOverlay.h"
 
+#include "base/Utf8.h"
+
 #include "engine/actions/IntervalActions.h"
 #include "engine/core/Director.h"
 #include "engine/core/Event.h"
@@ -115,12 +117,7 @@ bool namesDestructiveButton(const std::string& key) {
 // The first character of a UTF-8 text, upper-cased when it is ASCII.
 std::string initialOf(const std::string& text) {
     if (text.empty()) return "?";
-    const unsigned char lead = static_cast<unsigned char>(text[0]);
-    const size_t length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3 : 4;
-    std::string initial = text.substr(0, length);
-    if (length == 1)
-        initial[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(initial[0])));
-    return initial;
+    return base::asciiUpper(text.substr(0, base::utf8CharBytes(text, 0)));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "host/desktop/LogoCache.h"
 
+#include "base/AtomicFile.h"
 #include "host/desktop/LogoPainter.h"
-#include "services/AtomicFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,10 +98,11 @@ void LogoCache::remember(const std::string& key, std::shared_ptr<const engine::I
 void LogoCache::keep(const fs::path& file, const engine::Image& picture) {
     // The folder is a cache: any failure here only costs a drawing at a later launch.
     try {
-        services::createPrivateFolder(_folder);
+        base::createPrivateFolder(_folder);
         const std::vector<std::uint8_t> png = picture.encodePng();
         if (png.empty()) return;
-        services::writeFileAtomically(file, png.data(), png.size());
+        base::writeFileAtomically(
+            file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
         std::vector<std::pair<fs::file_time_type, fs::path>> kept;
         for (const auto& entry : fs::directory_iterator(_folder)) {
             if (entry.path().extension() == ".png") {

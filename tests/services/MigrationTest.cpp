@@ -3,7 +3,7 @@
 #include "backend/contract/Database.h"
 #include "backend/contract/Storage.h"
 #include "helpers/TempDir.h"
-#include "services/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "services/EmbeddedServices.h"
 #include "services/Json.h"
 #include "services/Sqlite.h"
@@ -42,7 +42,7 @@ TEST(Migration, AFolderOfLeavesIsConvertedOnceWithNothingLost) {
     copyLeafFolder(dir / "data");
     const fs::path file = dir / "data" / "database.sqlite";
     const Variant before =
-        services::parseJson(services::readWholeFile(kFixtures / "leaf-folder.export.json"));
+        services::parseJson(base::readWholeFile(kFixtures / "leaf-folder.export.json"));
     ASSERT_EQ(tables(file), std::vector<std::string>({"meta", "node"}));
 
     auto app = services::createEmbeddedApp(dir / "data");
