@@ -110,7 +110,7 @@ bool parseSettings(int argc, const char* const* argv, Settings& s, int& exitCode
         ->delimiter(',');
     opt("--seed", s.seedDir, "seed folder loaded when the database holds no record yet");
     opt("--config", s.configFile, "remote configuration values (a JSON object) loaded at start");
-    opt("--threads", s.threads, "HTTP threads")->check(CLI::Range(1u, 1024u));
+    opt("--threads", s.threads, "HTTP threads (default twice the cores)")->check(CLI::Range(1u, 1024u));
     opt("--keep-alive-ms", s.keepAliveMs, "keep-alive interval of listener streams (at least 100)")
         ->check(CLI::NonNegativeNumber);
     opt("--port-file", s.portFile, "write the port listened on to FILE once serving");

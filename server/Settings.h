@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/HttpServer.h"
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -21,7 +23,7 @@ struct Settings {
     std::vector<std::string> admins;
     std::string seedDir;
     std::string configFile;  // remote configuration values, a JSON object
-    unsigned threads = 8;
+    unsigned threads = HttpServer::defaultThreads();
     int keepAliveMs = 15000;
     std::string portFile;
     unsigned maxConnections = 10000;

@@ -9,6 +9,7 @@
 #include "platform/QuorbHelper.h"
 #include "base/AtomicFile.h"
 #include "services/EmbeddedServices.h"
+#include "services/TreeStore.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -64,6 +65,12 @@ std::shared_ptr<DesktopHost> installDesktopWiring(const DesktopWiring& wiring, s
     if (!wiring.backendAddress.empty()) {
         services::remote::installRemoteServices(wiring.backendAddress, wiring.dataDir);
     } else {
+        // A folder of a later version is left as it is, untouched.
+        if (auto why = services::TreeStore::laterLayout(wiring.dataDir / "database.sqlite");
+            !why.empty()) {
+            if (error) *error = wiring.dataDir.string() + ": " + why;
+            return nullptr;
+        }
         services::EmbeddedOptions options(wiring.dataDir);
         options.seedDir = wiring.seedDir;
         if (!wiring.deployment.storageBucketHost.empty())
