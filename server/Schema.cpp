@@ -49,7 +49,14 @@ CREATE TABLE IF NOT EXISTS quorb_counter(
   record text COLLATE "C" NOT NULL, keys text[] NOT NULL, n bigint NOT NULL DEFAULT 0,
   PRIMARY KEY (record, keys));
 )sql"},
-    {2, "accounts, their links to the providers' subjects, the local provider's tokens", R"sql(
+    {2, "a receive time on analytics events; time indexes for the periodic sweep", R"sql(
+-- Events kept so far count as received now: they are kept for the retention from today.
+ALTER TABLE quorb_event ADD COLUMN IF NOT EXISTS received timestamptz NOT NULL DEFAULT now();
+-- Rows are written in time order, so a block range index finds the old ones for a few pages.
+CREATE INDEX IF NOT EXISTS quorb_event_received ON quorb_event USING brin (received);
+CREATE INDEX IF NOT EXISTS quorb_increment_at ON quorb_increment USING brin (at);
+)sql"},
+    {3, "accounts, their links to the providers' subjects, the local provider's tokens", R"sql(
 -- A person: one uid, whichever provider they sign in with.
 CREATE TABLE quorb_account(uid text PRIMARY KEY, created timestamptz NOT NULL DEFAULT now());
 -- A provider's subject signed in as an account. `link` is the provider id, or "local:" and the

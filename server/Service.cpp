@@ -6,6 +6,7 @@
 #include "backend/contract/DatabasePath.h"
 #include "backend/contract/ErrorCode.h"
 #include "server/Identities.h"
+#include "server/Metrics.h"
 #include "server/Migrations.h"
 #include "server/Store.h"
 #include "services/EmbeddedStorage.h"
@@ -115,9 +116,10 @@ namespace {
 // Each of the HTTP server's threads keeps a connection of its own to each database; one that
 // the database closed is opened again (to the new primary after a failover).
 pg::Connection& threadConnection(std::unique_ptr<pg::Connection>& connection, std::string& conninfo,
-                                 const std::string& wanted) {
+                                 const std::string& wanted, const char* which) {
     if (!connection || !connection->checkAlive() || conninfo != wanted) {
         connection.reset();
+        Metrics::instance().connectionOpened(which);
         connection = std::make_unique<pg::Connection>(wanted);
         conninfo = wanted;
     }
@@ -128,14 +130,14 @@ pg::Connection& threadConnection(std::unique_ptr<pg::Connection>& connection, st
 pg::Connection& Service::db() {
     thread_local std::unique_ptr<pg::Connection> connection;
     thread_local std::string conninfo;
-    return threadConnection(connection, conninfo, options_.conninfo);
+    return threadConnection(connection, conninfo, options_.conninfo, "primary");
 }
 
 pg::Connection& Service::readDb() {
     if (options_.readConninfo.empty()) return db();
     thread_local std::unique_ptr<pg::Connection> connection;
     thread_local std::string conninfo;
-    return threadConnection(connection, conninfo, options_.readConninfo);
+    return threadConnection(connection, conninfo, options_.readConninfo, "read");
 }
 
 void Service::wrote(const Caller& caller) {
@@ -163,7 +165,6 @@ void Service::prepare() {
     c.exec("SET search_path TO " + schema.functions + ", public");
     c.exec("INSERT INTO quorb_secret(id, secret) VALUES (1, $1) ON CONFLICT (id) DO NOTHING",
            {services::randomHex(32)});
-    c.exec("DELETE FROM quorb_increment WHERE at < now() - interval '2 days'");
     c.exec("DELETE FROM quorb_refresh WHERE expires < now()");
     auto key = c.exec("SELECT secret FROM quorb_secret WHERE id = 1");
     tokens_ = std::make_unique<Tokens>(key.text(0, 0));
@@ -209,6 +210,7 @@ Response Service::handle(const Request& request) {
         if (p == "/v1/config") return config(request);
         if (p == "/v1/analytics") return analytics(request);
     } catch (const pg::Error& e) {
+        Metrics::instance().databaseError();
         return error(503, toInt(ErrorCode::Unavailable),
                      std::string("the database failed: ") + e.what());
     }

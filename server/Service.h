@@ -59,6 +59,8 @@ public:
     Response handle(const Request& request);
     void setPublicUrl(std::string url) { options_.publicUrl = std::move(url); }
     ListenerHub& hub() { return *hub_; }
+    // How many increment statements ran, carrying how many increments.
+    std::pair<uint64_t, uint64_t> incrementTotals() { return counters_.totals(); }
     // Before the HTTP server stops: ends every listener stream.
     void closeStreams() {
         if (hub_) hub_->stop();

@@ -33,3 +33,8 @@ foreach(dir server contract server/faults)
   add_test(NAME ${name} COMMAND test_${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endforeach()
+
+# `make server` stops what it starts (a script: Ctrl-C, SIGTERM, and the run after a crash).
+add_test(NAME MakeServer.StopsItsServerAndPostgreSQL
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/server/scripts/make-server-stops.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(MakeServer.StopsItsServerAndPostgreSQL PROPERTIES TIMEOUT 180)

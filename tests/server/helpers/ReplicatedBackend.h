@@ -196,7 +196,15 @@ private:
                                          "--port-file",
                                          portFile.string(),
                                          "--keep-alive-ms",
-                                         "1000"};
+                                         "1000",
+                                         // The load of the tests and benchmarks comes from one
+                                         // address: thousands of streams, no rate to keep.
+                                         "--max-connections-per-address",
+                                         "0",
+                                         "--max-streams-per-address",
+                                         "0",
+                                         "--requests-per-second",
+                                         "0"};
         args.insert(args.end(), serverFlags_.begin(), serverFlags_.end());
         pid_t pid = processes_.spawn(args, false, log("server-" + std::to_string(index)));
         Processes::waitFor(

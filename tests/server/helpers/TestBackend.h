@@ -43,11 +43,21 @@ public:
     const std::string& conninfo() const { return conninfo_; }
     const std::filesystem::path& identityDir() const { return identityDir_; }
 
-    // Another server over the same database, with these flags too; gives its address.
+    // Another server over the same database, with `flags` besides the usual ones; gives its
+    // address.
     std::string startServer(const std::vector<std::string>& flags = {}) {
         startServerProcess(flags);
         return servers_.back().url;
     }
+    uint16_t port(const std::string& url) const {
+        return static_cast<uint16_t>(std::atoi(url.c_str() + url.rfind(':') + 1));
+    }
+    pid_t serverPid(const std::string& url) const {
+        for (const auto& s : servers_)
+            if (s.url == url) return s.pid;
+        return -1;
+    }
+    pid_t postgresPid() const { return postgresPid_; }
 
     // A server started with its own flags, for the cases that start and stop servers of their own.
     struct Launched {
@@ -75,10 +85,8 @@ public:
             QUORB_SERVER_BIN, "--database", conninfo.empty() ? conninfo_ : conninfo,
             "--identity-dir", identityDir_.string(), "--local-provider", "--admin",
             std::string(kAdminProvider) + ":" + kAdminAccount, "--port-file",
-            l.portFile.string(), "--keep-alive-ms", "1000"};
-        if (std::find(extra.begin(), extra.end(), "--listen") == extra.end()) {
-            args.insert(args.end(), {"--listen", "127.0.0.1:0"});
-        }
+            l.portFile.string(), "--keep-alive-ms", "1000", "--listen", "127.0.0.1:0",
+            "--requests-per-second", "0"};
         args.insert(args.end(), extra.begin(), extra.end());
         l.pid = processes_.spawn(args, false, l.log.string());
         others_.push_back(l.pid);
@@ -182,6 +190,7 @@ private:
 
     void startServerProcess(const std::vector<std::string>& flags = {}) {
         auto portFile = dir_ / ("port-" + std::to_string(servers_.size()));
+        // The tests' own load comes from one address, faster than a person's.
         std::vector<std::string> args = {QUORB_SERVER_BIN,
                                          "--listen",
                                          "127.0.0.1:0",
@@ -195,7 +204,9 @@ private:
                                          "--port-file",
                                          portFile.string(),
                                          "--keep-alive-ms",
-                                         "1000"};
+                                         "1000",
+                                         "--requests-per-second",
+                                         "0"};
         args.insert(args.end(), flags.begin(), flags.end());
         pid_t pid = processes_.spawn(
             args, false, (dir_ / ("server-" + std::to_string(servers_.size()) + ".log")).string());
