@@ -27,12 +27,17 @@ std::optional<StorageMetadata> metadataOf(const HttpResponse& r, RemoteError& er
         return std::nullopt;
     }
     StorageMetadata out;
-    out.path = m.value("path", "");
-    out.name = m.value("name", "");
-    out.contentType = m.value("contentType", "");
-    out.sizeBytes = m.value("sizeBytes", int64_t{0});
-    out.updatedMillis = m.value("updatedMillis", int64_t{0});
-    out.downloadUrl = m.value("downloadUrl", "");
+    try {
+        out.path = m.value("path", "");
+        out.name = m.value("name", "");
+        out.contentType = m.value("contentType", "");
+        out.sizeBytes = m.value("sizeBytes", int64_t{0});
+        out.updatedMillis = m.value("updatedMillis", int64_t{0});
+        out.downloadUrl = m.value("downloadUrl", "");
+    } catch (const json::exception&) {
+        error = {toInt(ErrorCode::Failed), "a malformed answer"};
+        return std::nullopt;
+    }
     return out;
 }
 

@@ -4,6 +4,7 @@
 // the tests and benchmarks of a program: started once (on first use), stopped by process id at
 // exit (see Processes.h for how the children are run).
 
+#include "server/helpers/LocalToken.h"
 #include "server/helpers/Processes.h"
 #include "services/LocalIdentityProvider.h"
 
@@ -42,11 +43,21 @@ public:
     const std::string& conninfo() const { return conninfo_; }
     const std::filesystem::path& identityDir() const { return identityDir_; }
 
-    // Another server over the same database; gives its address.
-    std::string startServer() {
-        startServerProcess();
+    // Another server over the same database, with `flags` besides the usual ones; gives its
+    // address.
+    std::string startServer(const std::vector<std::string>& flags = {}) {
+        startServerProcess(flags);
         return servers_.back().url;
     }
+    uint16_t port(const std::string& url) const {
+        return static_cast<uint16_t>(std::atoi(url.c_str() + url.rfind(':') + 1));
+    }
+    pid_t serverPid(const std::string& url) const {
+        for (const auto& s : servers_)
+            if (s.url == url) return s.pid;
+        return -1;
+    }
+    pid_t postgresPid() const { return postgresPid_; }
 
     // A server started with its own flags, for the cases that start and stop servers of their own.
     struct Launched {
@@ -72,12 +83,10 @@ public:
         l.log = dir_ / ("launched-" + std::to_string(n) + ".log");
         std::vector<std::string> args = {
             QUORB_SERVER_BIN, "--database", conninfo.empty() ? conninfo_ : conninfo,
-            "--identity-dir", identityDir_.string(), "--admin",
+            "--identity-dir", identityDir_.string(), "--local-provider", "--admin",
             std::string(kAdminProvider) + ":" + kAdminAccount, "--port-file",
-            l.portFile.string(), "--keep-alive-ms", "1000"};
-        if (std::find(extra.begin(), extra.end(), "--listen") == extra.end()) {
-            args.insert(args.end(), {"--listen", "127.0.0.1:0"});
-        }
+            l.portFile.string(), "--keep-alive-ms", "1000", "--listen", "127.0.0.1:0",
+            "--requests-per-second", "0"};
         args.insert(args.end(), extra.begin(), extra.end());
         l.pid = processes_.spawn(args, false, l.log.string());
         others_.push_back(l.pid);
@@ -130,10 +139,9 @@ public:
         return "host=" + dir_.string() + " dbname=" + name + " user=quorb";
     }
 
-    // A sign-in token of the local identity provider the servers verify against.
+    // A sign-in token of the servers' local identity provider.
     services::IssuedToken issue(const std::string& provider, const std::string& account) {
-        services::LocalIdentityProvider idp(identityDir_);
-        return idp.issueToken(provider, {account, account, account + "@example.org", "", ""});
+        return issueLocalToken({url()}, provider, account);
     }
 
     void stop() {
@@ -180,13 +188,28 @@ private:
         startServerProcess();
     }
 
-    void startServerProcess() {
+    void startServerProcess(const std::vector<std::string>& flags = {}) {
         auto portFile = dir_ / ("port-" + std::to_string(servers_.size()));
+        // The tests' own load comes from one address, faster than a person's.
+        std::vector<std::string> args = {QUORB_SERVER_BIN,
+                                         "--listen",
+                                         "127.0.0.1:0",
+                                         "--database",
+                                         conninfo_,
+                                         "--identity-dir",
+                                         identityDir_.string(),
+                                         "--local-provider",
+                                         "--admin",
+                                         std::string(kAdminProvider) + ":" + kAdminAccount,
+                                         "--port-file",
+                                         portFile.string(),
+                                         "--keep-alive-ms",
+                                         "1000",
+                                         "--requests-per-second",
+                                         "0"};
+        args.insert(args.end(), flags.begin(), flags.end());
         pid_t pid = processes_.spawn(
-            {QUORB_SERVER_BIN, "--listen", "127.0.0.1:0", "--database", conninfo_, "--identity-dir",
-             identityDir_.string(), "--admin", std::string(kAdminProvider) + ":" + kAdminAccount,
-             "--port-file", portFile.string(), "--keep-alive-ms", "1000"},
-            false, (dir_ / ("server-" + std::to_string(servers_.size()) + ".log")).string());
+            args, false, (dir_ / ("server-" + std::to_string(servers_.size()) + ".log")).string());
         Processes::waitFor([&] { return std::filesystem::exists(portFile); }, pid,
                            "quorb-server did not start; see its log in " + dir_.string());
         std::ifstream in(portFile);
