@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/HttpServer.h"
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -17,11 +19,13 @@ struct Settings {
     std::string readDatabase;
     int ownWritesMs = 2000;
     std::string identityDir;
+    std::string providersFile;  // the sign-in providers (JSON; see README.md)
+    bool localProvider = false;
     std::string publicUrl;
     std::vector<std::string> admins;
     std::string seedDir;
     std::string configFile;  // remote configuration values, a JSON object
-    unsigned threads = 8;
+    unsigned threads = HttpServer::defaultThreads();
     int keepAliveMs = 15000;
     std::string portFile;
     unsigned maxConnections = 10000;
