@@ -2,18 +2,20 @@
 
 #include "base/Percent.h"
 
+#include "backend/contract/Credential.h"
 #include "backend/contract/DatabasePath.h"
 #include "backend/contract/ErrorCode.h"
+#include "server/Identities.h"
 #include "server/Metrics.h"
 #include "server/Migrations.h"
 #include "server/Store.h"
 #include "services/EmbeddedStorage.h"
 #include "services/Json.h"
-#include "services/LocalIdentityProvider.h"
 #include "services/PushKeyGenerator.h"
 #include "services/Random.h"
 
 #include <chrono>
+#include <cstdio>
 
 namespace quorb::server {
 
@@ -166,7 +168,16 @@ void Service::prepare() {
     c.exec("DELETE FROM quorb_refresh WHERE expires < now()");
     auto key = c.exec("SELECT secret FROM quorb_secret WHERE id = 1");
     tokens_ = std::make_unique<Tokens>(key.text(0, 0));
-    identity_ = std::make_unique<services::LocalIdentityProvider>(options_.identityDir);
+    if (!options_.identityDir.empty()) {
+        // Once per folder: its people sign in with the uids they had.
+        if (int n = Identities::importLocalStore(c, options_.identityDir); n > 0) {
+            std::fprintf(stderr, "quorb-server: %d local accounts brought in from %s\n", n,
+                         (options_.identityDir / "auth.sqlite").c_str());
+        }
+    }
+    for (const auto& p : options_.providers) {
+        _verifiers[p.provider] = std::make_unique<OidcVerifier>(p, options_.verification);
+    }
     hub_ = std::make_unique<ListenerHub>(options_.conninfo, options_.keepAlive);
 }
 
@@ -192,6 +203,8 @@ Response Service::handle(const Request& request) {
         if (p == "/v1/auth/signin") return signIn(request);
         if (p == "/v1/auth/refresh") return refresh(request);
         if (p == "/v1/auth/signout") return signOut(request);
+        if (p == "/v1/auth/local/accounts") return localAccounts(request);
+        if (p == "/v1/auth/local/token") return localToken(request);
         if (under(p, "/v1/storage", rest)) return storage(request, rest.substr(1));
         if (under(p, "/o", rest) && request.method == "GET") return download(rest.substr(1));
         if (p == "/v1/config") return config(request);
@@ -360,25 +373,101 @@ Response Service::signIn(const Request& request) {
     Response bad;
     auto body = parseBody(request, bad);
     if (!body) return bad;
-    if (!body->is_object()) return badRequest("sign in with {provider, token, secret}");
-    backend::Credential credential(stringField(*body, "provider"), stringField(*body, "token"),
-                                   stringField(*body, "secret"));
-    ErrorCode why = ErrorCode::None;
-    auto verified = identity_->verify(credential, &why);
-    if (!verified) {
-        // The message names what was wrong, never the token itself.
-        return error(401, toInt(why),
-                     why == ErrorCode::ExpiredCredential ? "the sign-in token has expired"
-                                                         : "the sign-in token is not valid");
+    if (!body->is_object()) return badRequest("sign in with {provider, token, secret, nonce}");
+    const std::string provider = stringField(*body, "provider");
+    const std::string token = stringField(*body, "token");
+    const std::string secret = stringField(*body, "secret");
+    // The messages name what was wrong, never the token itself.
+    auto refused = [](ErrorCode code, const std::string& why) {
+        return error(401, toInt(code), why);
+    };
+    if (provider.empty() || token.empty()) {
+        return refused(ErrorCode::InvalidCredential, "the sign-in token is not valid");
     }
-    Caller c{verified->uid, verified->provider, verified->account.id,
-             options_.admins.count(verified->provider + ":" + verified->account.id) > 0};
-    json profile = {{"account", verified->account.id},
-                    {"displayName", verified->account.displayName},
-                    {"email", verified->account.email},
-                    {"photoUrl", verified->account.photoUrl},
-                    {"phoneNumber", verified->account.phoneNumber}};
-    return session(c, profile.dump());
+
+    // The local identity provider's tokens are random texts, never a JWT.
+    if (options_.localProvider && !looksLikeJwt(token)) {
+        LinkedAccount local;
+        switch (Identities::verifyLocalToken(db(), provider, token, secret, local)) {
+            case Identities::LocalCheck::Accepted: {
+                Caller c{local.uid, provider, local.profile.account,
+                         options_.admins.count(provider + ":" + local.profile.account) > 0};
+                return session(c, local.profile.toJson());
+            }
+            case Identities::LocalCheck::Expired:
+                return refused(ErrorCode::ExpiredCredential, "the sign-in token has expired");
+            case Identities::LocalCheck::Unknown:
+                break;  // perhaps a provider's access token
+        }
+    }
+    auto it = _verifiers.find(provider);
+    if (it == _verifiers.end()) {
+        return refused(ErrorCode::InvalidCredential, "the sign-in token is not valid");
+    }
+    const OidcVerifier& verifier = *it->second;
+    Verification v;
+    if (verifier.takesIdTokens() && (looksLikeJwt(token) || !verifier.takesAccessTokens())) {
+        v = verifier.verifyIdToken(token, stringField(*body, "nonce"));
+    } else {
+        v = verifier.verifyAccessToken(token);
+    }
+    if (!v.identity) {
+        if (v.refusal == Refusal::Unavailable) {
+            return error(503, toInt(ErrorCode::Unavailable), describe(v.refusal));
+        }
+        return refused(v.refusal == Refusal::Expired ? ErrorCode::ExpiredCredential
+                                                     : ErrorCode::InvalidCredential,
+                       describe(v.refusal));
+    }
+    Profile profile{v.identity->subject, v.identity->name, v.identity->email,
+                    v.identity->picture, ""};
+    std::string uid = Identities::link(db(), provider, provider, profile);
+    Caller c{uid, provider, profile.account,
+             options_.admins.count(provider + ":" + profile.account) > 0};
+    return session(c, profile.toJson());
+}
+
+Response Service::localAccounts(const Request& request) {
+    if (!options_.localProvider) {
+        return error(404, toInt(ErrorCode::NotFound), "this server has no local provider");
+    }
+    if (request.method != "GET") return error(405, toInt(ErrorCode::Failed), "list with GET");
+    const std::string* provider = request.arg("provider");
+    if (!provider || provider->empty()) return badRequest("name the provider: ?provider=P");
+    json list = json::array();
+    for (const Profile& p : Identities::localAccounts(db(), *provider)) {
+        list.push_back(json::parse(p.toJson()));
+    }
+    return jsonResponse(200, {{"accounts", list}});
+}
+
+Response Service::localToken(const Request& request) {
+    if (!options_.localProvider) {
+        return error(404, toInt(ErrorCode::NotFound), "this server has no local provider");
+    }
+    if (request.method != "POST") return error(405, toInt(ErrorCode::Failed), "ask with POST");
+    Response bad;
+    auto body = parseBody(request, bad);
+    if (!body) return bad;
+    if (!body->is_object() || !body->contains("account") || !(*body)["account"].is_object()) {
+        return badRequest("ask with {provider, account: {account, displayName, email, ...}}");
+    }
+    std::string provider = stringField(*body, "provider");
+    if (provider != backend::FacebookAuthProvider::kProviderId &&
+        provider != backend::GoogleAuthProvider::kProviderId &&
+        provider != backend::TwitterAuthProvider::kProviderId) {
+        return badRequest("the local provider stands in for facebook.com, google.com and "
+                          "twitter.com only");
+    }
+    const json& a = (*body)["account"];
+    Profile profile{stringField(a, "account"), stringField(a, "displayName"),
+                    stringField(a, "email"), stringField(a, "photoUrl"),
+                    stringField(a, "phoneNumber")};
+    if (profile.account.empty() || profile.account.size() > 255) {
+        return badRequest("an account needs an id of 1 to 255 characters");
+    }
+    auto issued = Identities::issueLocalToken(db(), provider, profile, std::chrono::hours(1));
+    return jsonResponse(200, {{"token", issued.token}, {"secret", issued.secret}});
 }
 
 Response Service::refresh(const Request& request) {

@@ -3,20 +3,19 @@
 #include "server/HttpServer.h"
 #include "server/Counters.h"
 #include "server/ListenerHub.h"
+#include "server/OidcVerifier.h"
 #include "server/Pg.h"
 #include "server/Tokens.h"
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
-
-namespace quorb::services {
-class LocalIdentityProvider;
-}
+#include <vector>
 
 namespace quorb::server {
 
@@ -28,7 +27,15 @@ struct ServiceOptions {
     // this server within `ownWrites`, who reads the primary and so sees their own write.
     std::string readConninfo;
     std::chrono::milliseconds ownWrites{2000};
-    // Where the local identity provider keeps its accounts and tokens (its auth.sqlite).
+    // The sign-in providers whose tokens are verified (ID tokens, or access tokens through a
+    // user-info address).
+    std::vector<ProviderSettings> providers;
+    OidcVerifier::Options verification;
+    // The local identity provider: accounts anyone may ask a token for. For a server on one's
+    // own machine and the tests; off in a deployment.
+    bool localProvider = false;
+    // A folder whose auth.sqlite (where a local identity provider kept its accounts) is brought
+    // into the database once, so that its people keep their uids. Empty: none.
     std::filesystem::path identityDir;
     // The address clients reach this server at; download addresses of stored objects start
     // with it. Empty: http://HOST:PORT of the listening socket.
@@ -72,6 +79,8 @@ private:
     Response signIn(const Request& request);
     Response refresh(const Request& request);
     Response signOut(const Request& request);
+    Response localAccounts(const Request& request);
+    Response localToken(const Request& request);
     Response storage(const Request& request, const std::string& path);
     Response download(const std::string& path);
     Response config(const Request& request);
@@ -81,7 +90,7 @@ private:
 
     ServiceOptions options_;
     std::unique_ptr<Tokens> tokens_;
-    std::unique_ptr<services::LocalIdentityProvider> identity_;
+    std::map<std::string, std::unique_ptr<OidcVerifier>> _verifiers;
     std::unique_ptr<ListenerHub> hub_;
     CounterMerger counters_;
     std::mutex writersMutex_;

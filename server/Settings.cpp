@@ -15,14 +15,6 @@ namespace quorb::server {
 
 namespace {
 
-std::string defaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        return std::string(xdg) + "/quorb";
-    }
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : ".") + "/.local/share/quorb";
-}
-
 // HOST:PORT, with an IPv6 host in brackets ("[::1]:8787", "[::]:8787" for every address).
 bool splitListen(const std::string& text, std::string& host, uint16_t& port) {
     auto colon = text.rfind(':');
@@ -57,6 +49,8 @@ std::vector<std::string> Settings::fixedChangesFrom(const Settings& b) const {
     note(database != b.database, "database");
     note(readDatabase != b.readDatabase, "read-database");
     note(identityDir != b.identityDir, "identity-dir");
+    note(providersFile != b.providersFile, "providers");
+    note(localProvider != b.localProvider, "local-provider");
     note(publicUrl != b.publicUrl, "public-url");
     note(admins != b.admins, "admin");
     note(threads != b.threads, "threads");
@@ -83,7 +77,6 @@ bool parseSettings(int argc, const char* const* argv, Settings& s, int& exitCode
 
     std::string listen = "127.0.0.1:8787";
     s.database = "dbname=quorb";
-    s.identityDir = defaultDataDir();
     auto opt = [&](const std::string& name, auto& value, const std::string& help) {
         std::string env = "QUORB_" + name.substr(2);
         for (char& c : env) c = c == '-' ? '_' : static_cast<char>(std::toupper(c));
@@ -102,7 +95,15 @@ bool parseSettings(int argc, const char* const* argv, Settings& s, int& exitCode
         "how long a caller's own reads of tags go to the primary after their write through this "
         "server")
         ->check(CLI::NonNegativeNumber);
-    opt("--identity-dir", s.identityDir, "the local identity provider's folder");
+    opt("--providers", s.providersFile,
+        "the sign-in providers whose tokens are verified: a JSON file (see server/README.md)");
+    app.add_flag("--local-provider", s.localProvider,
+                 "also sign people in with the local identity provider, which gives a token for "
+                 "any account asked for: for a server of one's own and tests, never a deployment")
+        ->envname("QUORB_LOCAL_PROVIDER");
+    opt("--identity-dir", s.identityDir,
+        "a local identity provider's folder whose accounts (its auth.sqlite) are brought into "
+        "the database once, with their uids");
     opt("--public-url", s.publicUrl,
         "the address clients use; download addresses start with it (default http://HOST:PORT)");
     opt("--admin", s.admins, "an administrator's account, PROVIDER:ID (repeatable)")

@@ -19,6 +19,8 @@ struct Settings {
     std::string readDatabase;
     int ownWritesMs = 2000;
     std::string identityDir;
+    std::string providersFile;  // the sign-in providers (JSON; see README.md)
+    bool localProvider = false;
     std::string publicUrl;
     std::vector<std::string> admins;
     std::string seedDir;

@@ -2,6 +2,7 @@
 
 #include "backend/contract/App.h"
 #include "services/remote/RemoteServices.h"
+#include "services/remote/ServerLocalAccounts.h"
 #include "engine/core/KeyValueStore.h"
 #include "engine/render/Resources.h"
 #include "host/desktop/DesktopHost.h"
@@ -96,6 +97,12 @@ std::shared_ptr<DesktopHost> installDesktopWiring(const DesktopWiring& wiring, s
 
     DesktopHostSettings hostSettings = wiring.host;
     hostSettings.dataDir = wiring.dataDir;
+    // Over a server, the sign-in screen's local accounts are the server's: its tokens are
+    // verified there.
+    if (!wiring.backendAddress.empty() && !hostSettings.accountSource) {
+        hostSettings.accountSource =
+            std::make_shared<services::remote::ServerLocalAccounts>(wiring.backendAddress);
+    }
     hostSettings.shareBaseAddress = wiring.deployment.shareBaseAddress;
     auto host = std::make_shared<DesktopHost>(hostSettings);
     QuorbHelper::setHostChannel(host);
