@@ -94,8 +94,9 @@ HttpTransfer::HttpTransfer(HttpExchange exchange, void* reuse)
                          static_cast<curl_off_t>(_exchange.body.size()));
     }
     if (!_exchange.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, _exchange.caFile.c_str());
+    // Every client of ours speaks http or https only, whatever an address names.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     if (_exchange.web) {
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);

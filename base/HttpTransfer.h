@@ -20,8 +20,9 @@ struct HttpExchange {
     long timeoutMs = 30000;  // 0: none
     size_t maxBodyBytes = 16u << 20;
     size_t maxHeaderBytes = 256u << 10;
-    // A web fetch: only http and https, redirects followed (at most 5, and only to those),
-    // compressed answers accepted, and no proxy for this machine's own addresses.
+    // A web fetch: redirects followed (at most 5, to http and https only, the only schemes any
+    // exchange speaks), compressed answers accepted, and no proxy for this machine's own
+    // addresses. Otherwise a redirect is the answer.
     bool web = false;
     // A certificate (PEM) trusted instead of the system's authorities; empty for those.
     std::string caFile;
