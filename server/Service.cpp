@@ -12,7 +12,9 @@
 #include "services/PushKeyGenerator.h"
 #include "services/Random.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 namespace quorb::server {
 
@@ -156,6 +158,7 @@ bool Service::wroteRecently(const Caller& caller) {
 
 void Service::prepare() {
     pg::Connection c(options_.conninfo);
+    c.setStatementTimeout(0);  // a step of the schema may take long on a large database
     MigrationReport schema = migrate(c);
     pg::setSearchPath(schema.functions + ", public");
     c.exec("SET search_path TO " + schema.functions + ", public");
@@ -185,6 +188,7 @@ Response Service::handle(const Request& request) {
     std::string rest;
     try {
         if (p == "/healthz") return healthz();
+        if (p == "/readyz") return readyz();
         if (under(p, "/v1/db", rest)) return database(request, rest);
         if (under(p, "/v1/increment", rest)) return increment(request, rest);
         if (under(p, "/v1/listen", rest)) return listen(request, rest);
@@ -196,18 +200,24 @@ Response Service::handle(const Request& request) {
         if (p == "/v1/config") return config(request);
         if (p == "/v1/analytics") return analytics(request);
     } catch (const pg::Error& e) {
+        // What the database says stays in the server's log; the client is told what to do.
+        std::string first = e.what();
+        first = first.substr(0, first.find('\n'));
+        if (e.sqlState.rfind("22", 0) == 0 || e.sqlState.rfind("54", 0) == 0) {
+            // Data the database refuses (a text it cannot hold, a value past its limits).
+            return badRequest("the database cannot store or compare this value");
+        }
+        std::fprintf(stderr, "quorb-server: %s %s: %s\n", request.method.c_str(), p.c_str(),
+                     first.c_str());
         return error(503, toInt(ErrorCode::Unavailable),
-                     std::string("the database failed: ") + e.what());
+                     "the database is unavailable: try again later");
     }
     return error(404, toInt(ErrorCode::NotFound), "no such endpoint: " + request.method + " " + p);
 }
 
+// Whether the process serves: answered without the database, so that a stalled database never
+// makes a server look dead (readyz says whether it can do its work).
 Response Service::healthz() {
-    try {
-        db().exec("SELECT 1");
-    } catch (const std::exception& e) {
-        return error(503, toInt(ErrorCode::Unavailable), e.what());
-    }
     auto [statements, increments] = counters_.totals();
     return jsonResponse(200, {{"status", "ok"},
                               {"listeners", hub_->size()},
@@ -216,13 +226,23 @@ Response Service::healthz() {
                               {"increments", increments}});
 }
 
+Response Service::readyz() {
+    try {
+        db().exec("SELECT 1");
+    } catch (const pg::Error& e) {
+        std::string first = e.what();
+        std::fprintf(stderr, "quorb-server: not ready: %s\n",
+                     first.substr(0, first.find('\n')).c_str());
+        return error(503, toInt(ErrorCode::Unavailable), "the database does not answer");
+    }
+    return jsonResponse(200, {{"status", "ready"}});
+}
+
 Response Service::database(const Request& request, const std::string& path) {
     Response refusal;
     auto who = caller(request, refusal);
     if (!who) return refusal;
-    if (auto why = backend::path::validatePath(path); !why.empty()) {
-        return error(400, toInt(ErrorCode::InvalidPath), why);
-    }
+    if (Outcome o = Store::checkPath(path); !o.ok()) return error(o);
     std::vector<std::string> written;
     if (request.method == "GET") {
         backend::QuerySpec q;
@@ -316,9 +336,7 @@ Response Service::listen(const Request& request, const std::string& path) {
     if (!who) return refusal;
     backend::QuerySpec q;
     q.path = path;
-    if (auto why = backend::path::validatePath(path); !why.empty()) {
-        return error(400, toInt(ErrorCode::InvalidPath), why);
-    }
+    if (Outcome o = Store::checkPath(path); !o.ok()) return error(o);
     q.path = backend::path::normalize(path);
     if (const auto* child = request.arg("orderByChild")) q.orderByChild = *child;
     if (const auto* value = request.arg("equalTo")) {
@@ -485,9 +503,25 @@ Response Service::download(const std::string& path) {
     auto rows = db().exec("SELECT content_type, bytes FROM quorb_object WHERE path = $1", {path},
                           pg::Format::Binary);
     if (rows.rows() == 0) return error(404, toInt(ErrorCode::NotFound), "no object at " + path);
+    // What an uploader sent is served from this server's origin: as the picture it says it is
+    // when that is a picture type the app uses, else as bytes to save, never as a page or a
+    // script, and never sniffed into one.
+    static const std::set<std::string> kPictureTypes = {"image/png", "image/jpeg", "image/gif",
+                                                        "image/webp"};
+    std::string stored = rows.text(0, 0);
+    std::string type = stored.substr(0, stored.find(';'));
+    std::transform(type.begin(), type.end(), type.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    bool picture = kPictureTypes.count(type) > 0;
+    auto slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     Response r;
-    r.contentType = rows.text(0, 0);
+    r.contentType = picture ? type : "application/octet-stream";
     r.body = rows.text(0, 1);
+    r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+    r.headers.emplace_back("Content-Disposition", std::string(picture ? "inline" : "attachment") +
+                                                      "; filename*=UTF-8''" +
+                                                      base::percentEncode(name));
     return r;
 }
 

@@ -75,6 +75,7 @@ private:
     Response config(const Request& request);
     Response analytics(const Request& request);
     Response healthz();
+    Response readyz();
     Response session(const Caller& caller, const std::string& profileJson);
 
     ServiceOptions options_;

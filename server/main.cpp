@@ -44,6 +44,12 @@ const char* kUsage = R"(usage: quorb-server [options]
   --stream-buffer-bytes N  what may wait for one listener stream's reader; a reader further
                          behind is dropped (default 1048576)
   --idle-timeout-s S     a connection silent this long is closed (default 30)
+  --database-connect-timeout-s S  how long connecting to PostgreSQL may take (default 5)
+  --database-statement-timeout-ms MS  how long one statement may take (default 10000); a
+                         database that does not answer at all is given up to a second more
+  --database-idle-timeout-ms MS  how long a transaction may stay idle (default 60000)
+  --max-record-bytes N   the JSON of one record, a tag say (default 524288)
+  --max-value-bytes N    one text in a record (default 65536)
 )";
 
 std::string defaultDataDir() {
@@ -69,6 +75,8 @@ int main(int argc, char** argv) {
     options.conninfo = env && *env ? env : "dbname=quorb";
     options.identityDir = defaultDataDir();
     std::string seedDir, configFile, portFile;
+    server::pg::Timeouts timeouts;
+    server::StoreLimits limits;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -121,6 +129,18 @@ int main(int argc, char** argv) {
         } else if (arg == "--idle-timeout-s") {
             http.idleTimeoutSeconds =
                 static_cast<unsigned>(std::max(1, std::atoi(value().c_str())));
+        } else if (arg == "--database-connect-timeout-s") {
+            timeouts.connectSeconds = std::max(1, std::atoi(value().c_str()));
+        } else if (arg == "--database-statement-timeout-ms") {
+            timeouts.statementMs = std::max(0, std::atoi(value().c_str()));
+        } else if (arg == "--database-idle-timeout-ms") {
+            timeouts.idleInTransactionMs = std::max(0, std::atoi(value().c_str()));
+        } else if (arg == "--max-record-bytes") {
+            limits.maxRecordBytes =
+                std::max<size_t>(1024, std::strtoull(value().c_str(), nullptr, 10));
+        } else if (arg == "--max-value-bytes") {
+            limits.maxValueBytes =
+                std::max<size_t>(64, std::strtoull(value().c_str(), nullptr, 10));
         } else if (arg == "--port-file") {
             portFile = value();
         } else if (arg == "--help" || arg == "-h") {
@@ -147,6 +167,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    server::pg::setTimeouts(timeouts);
+    server::Store::setLimits(limits);
     std::unique_ptr<server::Service> service;
     std::unique_ptr<server::HttpServer> httpServer;
     try {
