@@ -49,6 +49,17 @@ CREATE TABLE IF NOT EXISTS quorb_counter(
   record text COLLATE "C" NOT NULL, keys text[] NOT NULL, n bigint NOT NULL DEFAULT 0,
   PRIMARY KEY (record, keys));
 )sql"},
+    {2, "when events came, for their pruning; sessions of refresh tokens and revoked sessions",
+     R"sql(
+-- Existing rows take the time of this step (a constant default adds no rewrite).
+ALTER TABLE quorb_event ADD COLUMN IF NOT EXISTS received timestamptz NOT NULL DEFAULT now();
+CREATE INDEX IF NOT EXISTS quorb_event_received ON quorb_event (received);
+-- The session a refresh token continues (NULL for tokens issued before sessions were kept), and
+-- the sessions ended by a sign-out, kept while their access tokens could still be valid.
+ALTER TABLE quorb_refresh ADD COLUMN IF NOT EXISTS session text;
+CREATE TABLE IF NOT EXISTS quorb_revoked(
+  id bigserial PRIMARY KEY, session text NOT NULL, until timestamptz NOT NULL);
+)sql"},
 };
 
 const size_t kMigrationCount = sizeof(kMigrations) / sizeof(kMigrations[0]);

@@ -166,6 +166,7 @@ void Service::prepare() {
            {services::randomHex(32)});
     c.exec("DELETE FROM quorb_increment WHERE at < now() - interval '2 days'");
     c.exec("DELETE FROM quorb_refresh WHERE expires < now()");
+    c.exec("DELETE FROM quorb_revoked WHERE until < now()");
     auto key = c.exec("SELECT secret FROM quorb_secret WHERE id = 1");
     tokens_ = std::make_unique<Tokens>(key.text(0, 0));
     identity_ = std::make_unique<services::LocalIdentityProvider>(options_.identityDir);
@@ -176,7 +177,8 @@ std::optional<Caller> Service::caller(const Request& request, Response& refusal)
     std::string auth = request.header("authorization");
     if (auth.empty()) return Caller();
     if (auth.rfind("Bearer ", 0) == 0) {
-        if (auto c = tokens_->verify(auth.substr(7))) return c;
+        auto c = tokens_->verify(auth.substr(7));
+        if (c && !(c->session.size() && revoked(c->session))) return c;
     }
     refusal = error(401, toInt(ErrorCode::InvalidCredential),
                     "the access token is not valid or has expired");
@@ -224,6 +226,40 @@ Response Service::healthz() {
                               {"listenerReconnections", hub_->reconnections()},
                               {"incrementStatements", statements},
                               {"increments", increments}});
+}
+
+bool Service::takeAnalyticsQuota(const std::string& address, size_t bytes, int& retryAfter) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kHour = std::chrono::hours(1);
+    auto now = Clock::now();
+    std::lock_guard lock(_analyticsMutex);
+    if (_analyticsQuota.size() > 100000) {
+        std::erase_if(_analyticsQuota,
+                      [&](const auto& q) { return now - q.second.since >= kHour; });
+    }
+    Quota& q = _analyticsQuota[address];
+    if (q.bytes == 0 || now - q.since >= kHour) q = Quota{now, 0};
+    if (q.bytes + bytes > options_.analyticsBytesPerHour) {
+        retryAfter = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::seconds>(q.since + kHour - now).count() + 1);
+        return false;
+    }
+    q.bytes += bytes;
+    return true;
+}
+
+void Service::pruneAnalytics() {
+    auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(_analyticsMutex);
+        if (_analyticsPruned != std::chrono::steady_clock::time_point{} &&
+            now - _analyticsPruned < std::chrono::hours(1)) {
+            return;
+        }
+        _analyticsPruned = now;
+    }
+    db().exec("DELETE FROM quorb_event WHERE received < now() - make_interval(days => $1::int)",
+              {std::to_string(options_.analyticsRetentionDays)});
 }
 
 Response Service::readyz() {
@@ -357,13 +393,15 @@ Response Service::listen(const Request& request, const std::string& path) {
     return r;
 }
 
-Response Service::session(const Caller& c, const std::string& profileJson) {
+Response Service::session(const Caller& given, const std::string& profileJson) {
+    Caller c = given;
+    if (c.session.empty()) c.session = services::randomHex(16);  // a new sign-in
     std::string refreshToken = services::randomHex(32);
     db().exec(
-        "INSERT INTO quorb_refresh(hash, uid, provider, account, profile, expires) "
-        "VALUES ($1, $2, $3, $4, $5::jsonb, now() + make_interval(secs => $6::int))",
+        "INSERT INTO quorb_refresh(hash, uid, provider, account, profile, expires, session) "
+        "VALUES ($1, $2, $3, $4, $5::jsonb, now() + make_interval(secs => $6::int), $7)",
         {services::sha256Hex(refreshToken), c.uid, c.provider, c.account, profileJson,
-         std::to_string(options_.refreshLifetime.count())});
+         std::to_string(options_.refreshLifetime.count()), c.session});
     json profile = json::parse(profileJson);
     return jsonResponse(200, {{"accessToken", tokens_->issue(c, options_.accessLifetime)},
                               {"refreshToken", refreshToken},
@@ -407,7 +445,7 @@ Response Service::refresh(const Request& request) {
     // A refresh token is used once: taking it out and reading it is one statement.
     auto rows = db().exec(
         "DELETE FROM quorb_refresh WHERE hash = $1 AND expires > now() "
-        "RETURNING uid, provider, account, profile",
+        "RETURNING uid, provider, account, profile, coalesce(session, '')",
         {services::sha256Hex(token)});
     if (rows.rows() == 0) {
         return error(401, toInt(ErrorCode::InvalidCredential),
@@ -415,6 +453,7 @@ Response Service::refresh(const Request& request) {
     }
     Caller c{rows.text(0, 0), rows.text(0, 1), rows.text(0, 2), false};
     c.admin = options_.admins.count(c.provider + ":" + c.account) > 0;
+    c.session = rows.text(0, 4);
     return session(c, rows.text(0, 3));
 }
 
@@ -423,9 +462,48 @@ Response Service::signOut(const Request& request) {
     auto body = parseBody(request, bad);
     if (!body) return bad;
     if (!body->is_object()) return badRequest("sign out with {refreshToken}");
-    db().exec("DELETE FROM quorb_refresh WHERE hash = $1",
-              {services::sha256Hex(stringField(*body, "refreshToken"))});
+    // The sign-in ends: its refresh token, and the access tokens given for it until they expire.
+    auto rows = db().exec("DELETE FROM quorb_refresh WHERE hash = $1 RETURNING session",
+                          {services::sha256Hex(stringField(*body, "refreshToken"))});
+    if (rows.rows() > 0 && !rows.isNull(0, 0)) revoke(rows.text(0, 0));
     return jsonResponse(200, json::object());
+}
+
+void Service::revoke(const std::string& session) {
+    db().exec(
+        "INSERT INTO quorb_revoked(session, until) "
+        "VALUES ($1, now() + make_interval(secs => $2::int))",
+        {session, std::to_string(options_.accessLifetime.count())});
+    std::lock_guard lock(_revokedMutex);
+    _revoked[session] = std::chrono::steady_clock::now() + options_.accessLifetime;
+}
+
+bool Service::revoked(const std::string& session) {
+    using Clock = std::chrono::steady_clock;
+    auto now = Clock::now();
+    std::unique_lock lock(_revokedMutex);
+    if (now - _revokedRead >= std::chrono::seconds(1)) {
+        _revokedRead = now;
+        int64_t seen = _revokedSeen;
+        lock.unlock();
+        try {
+            auto rows = db().exec(
+                "SELECT id, session, extract(epoch FROM until - now())::bigint FROM quorb_revoked "
+                "WHERE id > $1 AND until > now() ORDER BY id",
+                {std::to_string(seen)});
+            lock.lock();
+            for (int i = 0; i < rows.rows(); ++i) {
+                _revokedSeen = std::max(_revokedSeen, rows.int64(i, 0));
+                _revoked[rows.text(i, 1)] = now + std::chrono::seconds(rows.int64(i, 2));
+            }
+            std::erase_if(_revoked, [&](const auto& r) { return r.second <= now; });
+        } catch (const pg::Error&) {
+            // The database is away: what was read before holds.
+            if (!lock.owns_lock()) lock.lock();
+        }
+    }
+    auto it = _revoked.find(session);
+    return it != _revoked.end() && it->second > now;
 }
 
 Response Service::storage(const Request& request, const std::string& path) {
@@ -572,6 +650,22 @@ Response Service::analytics(const Request& request) {
     const auto& events = (*body)["events"];
     if (events.size() > kMaxEvents) {
         return badRequest("at most " + std::to_string(kMaxEvents) + " events in one batch");
+    }
+    int retryAfter = 3600;
+    if (!takeAnalyticsQuota(request.remoteAddress, request.body.size(), retryAfter)) {
+        Response r = error(429, toInt(ErrorCode::Failed),
+                           "this address sent its share of analytics for the hour");
+        r.headers.emplace_back("Retry-After", std::to_string(retryAfter));
+        return r;
+    }
+    pruneAnalytics();
+    // The ids only grow: their span bounds what is kept (from above, after pruning).
+    int64_t kept =
+        db().exec("SELECT coalesce(max(id) - min(id) + 1, 0) FROM quorb_event").int64(0, 0);
+    if (kept + static_cast<int64_t>(events.size()) > options_.analyticsMaxEvents) {
+        Response r = error(429, toInt(ErrorCode::Failed), "the analytics store is full");
+        r.headers.emplace_back("Retry-After", "3600");
+        return r;
     }
     json rows = json::array();
     for (const auto& e : events) {

@@ -49,6 +49,9 @@ const char* kUsage = R"(usage: quorb-server [options]
                          database that does not answer at all is given up to a second more
   --database-idle-timeout-ms MS  how long a transaction may stay idle (default 60000)
   --max-record-bytes N   the JSON of one record, a tag say (default 524288)
+  --analytics-bytes-per-hour N  analytics one address may send in an hour (default 1048576)
+  --analytics-max-events N  analytics events kept in all (default 10000000)
+  --analytics-retention-days D  how long analytics events are kept (default 90)
   --max-value-bytes N    one text in a record (default 65536)
 )";
 
@@ -141,6 +144,12 @@ int main(int argc, char** argv) {
         } else if (arg == "--max-value-bytes") {
             limits.maxValueBytes =
                 std::max<size_t>(64, std::strtoull(value().c_str(), nullptr, 10));
+        } else if (arg == "--analytics-bytes-per-hour") {
+            options.analyticsBytesPerHour = std::strtoull(value().c_str(), nullptr, 10);
+        } else if (arg == "--analytics-max-events") {
+            options.analyticsMaxEvents = std::max<int64_t>(0, std::atoll(value().c_str()));
+        } else if (arg == "--analytics-retention-days") {
+            options.analyticsRetentionDays = std::max(1, std::atoi(value().c_str()));
         } else if (arg == "--port-file") {
             portFile = value();
         } else if (arg == "--help" || arg == "-h") {

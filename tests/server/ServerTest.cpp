@@ -583,3 +583,66 @@ TEST_F(ServerTest, UploadsAreServedAsBytesUnlessTheyArePictures) {
             << c.object << ": " << got.headers["content-disposition"];
     }
 }
+
+TEST_F(ServerTest, AnalyticsAreKeptWithinAQuotaPerAddressACapInAllAndATime) {
+    auto& backend = test::TestBackend::instance();
+    auto post = [](const std::string& url, int events) {
+        json batch = {{"session", "s"}, {"events", json::array()}};
+        for (int i = 0; i < events; ++i) {
+            batch["events"].push_back({{"time", 1},
+                                       {"name", "TAG"},
+                                       {"params", {{"SEARCH", "name-" + std::to_string(i)}}}});
+        }
+        HttpRequest r;
+        r.method = "POST";
+        r.url = url + "/v1/analytics";
+        r.body = batch.dump();
+        return services::remote::perform(r);
+    };
+    // About 650 bytes a batch: four fit in the hour's 3000.
+    std::string quoted = backend.startServer({"--analytics-bytes-per-hour", "3000"});
+    std::vector<long> statuses;
+    for (int i = 0; i < 5; ++i) statuses.push_back(post(quoted, 12).status);
+    EXPECT_EQ(statuses, (std::vector<long>{200, 200, 200, 200, 429}));
+    EXPECT_FALSE(post(quoted, 12).headers["retry-after"].empty());
+
+    // The oldest event is past its time: the next server's first batch prunes it.
+    std::string oldest = sqlValue("SELECT min(id) FROM quorb_event");
+    sqlValue("WITH u AS (UPDATE quorb_event SET received = now() - interval '91 days' WHERE id = " +
+             oldest + " RETURNING 1) SELECT count(*) FROM u");
+    int64_t kept = std::stoll(sqlValue("SELECT max(id) - min(id) + 1 FROM quorb_event"));
+    std::string capped =
+        backend.startServer({"--analytics-max-events", std::to_string(kept - 1 + 25)});
+    EXPECT_EQ(post(capped, 10).status, 200);
+    EXPECT_EQ(sqlValue("SELECT count(*) FROM quorb_event WHERE id = " + oldest), "0");
+    EXPECT_EQ(post(capped, 10).status, 200);
+    auto full = post(capped, 10);
+    EXPECT_EQ(full.status, 429) << full.body;
+}
+
+TEST_F(ServerTest, SigningOutEndsTheAccessTokensOfTheSignIn) {
+    auto issued = test::TestBackend::instance().issue("twitter.com", "erin");
+    auto signedIn = json::parse(
+        call("", "POST", "/v1/auth/signin",
+             json{{"provider", "twitter.com"}, {"token", issued.token}, {"secret", issued.secret}}
+                 .dump())
+            .body);
+    std::string first = signedIn["accessToken"];
+    std::string uid = signedIn["user"]["uid"];
+    auto refreshed = json::parse(call("", "POST", "/v1/auth/refresh",
+                                      json{{"refreshToken", signedIn["refreshToken"]}}.dump())
+                                     .body);
+    std::string second = refreshed["accessToken"];
+    const std::string mine = "/v1/db/users/" + uid;
+    ASSERT_EQ(call(first, "GET", mine).status, 200);
+    ASSERT_EQ(call(second, "GET", mine).status, 200);
+    // Another sign-in of the same person is not ended with this one.
+    Session other = signIn("twitter.com", "erin");
+    ASSERT_EQ(call("", "POST", "/v1/auth/signout",
+                   json{{"refreshToken", refreshed["refreshToken"]}}.dump())
+                  .status,
+              200);
+    EXPECT_EQ(call(first, "GET", mine).status, 401);
+    EXPECT_EQ(call(second, "GET", mine).status, 401);
+    EXPECT_EQ(call(other.accessToken, "GET", mine).status, 200);
+}
