@@ -69,11 +69,28 @@ Result Connection::exec(const std::string& sql,
         values.push_back(p ? p->c_str() : nullptr);
         lengths.push_back(p ? static_cast<int>(p->size()) : 0);
     }
-    PGresult* r = finish(PQsendQueryParams(conn_.get(), sql.c_str(),
-                                           static_cast<int>(params.size()), nullptr, values.data(),
-                                           lengths.data(), nullptr, static_cast<int>(results)));
+    const int count = static_cast<int>(params.size());
+    const char* name = prepared(sql, count);
+    PGresult* r =
+        finish(name ? PQsendQueryPrepared(conn_.get(), name, count, values.data(), lengths.data(),
+                                          nullptr, static_cast<int>(results))
+                    : PQsendQueryParams(conn_.get(), sql.c_str(), count, nullptr, values.data(),
+                                        lengths.data(), nullptr, static_cast<int>(results)));
     checkResult(r, conn_.get());
     return Result(r);
+}
+
+const char* Connection::prepared(const std::string& sql, int parameters) {
+    if (auto it = _prepared.find(sql); it != _prepared.end()) return it->second.c_str();
+    if (_prepared.size() >= kMaxPrepared) return nullptr;
+    std::string name = "quorb_" + std::to_string(_prepared.size() + 1);
+    // A statement that does not prepare (a mistake in it, an aborted transaction) fails here with
+    // PostgreSQL's own message, as running it would have.
+    PGresult* r =
+        finish(PQsendPrepare(conn_.get(), name.c_str(), sql.c_str(), parameters, nullptr));
+    checkResult(r, conn_.get());
+    PQclear(r);
+    return _prepared.emplace(sql, std::move(name)).first->second.c_str();
 }
 
 Result Connection::execWithBytes(const std::string& sql,

@@ -49,11 +49,35 @@ CREATE TABLE IF NOT EXISTS quorb_counter(
   record text COLLATE "C" NOT NULL, keys text[] NOT NULL, n bigint NOT NULL DEFAULT 0,
   PRIMARY KEY (record, keys));
 )sql"},
-    {2, "when events came, for their pruning; sessions of refresh tokens and revoked sessions",
-     R"sql(
--- Existing rows take the time of this step (a constant default adds no rewrite).
+    {2, "a receive time on analytics events; time indexes for the periodic sweep", R"sql(
+-- Events kept so far count as received now: they are kept for the retention from today.
 ALTER TABLE quorb_event ADD COLUMN IF NOT EXISTS received timestamptz NOT NULL DEFAULT now();
-CREATE INDEX IF NOT EXISTS quorb_event_received ON quorb_event (received);
+-- Rows are written in time order, so a block range index finds the old ones for a few pages.
+CREATE INDEX IF NOT EXISTS quorb_event_received ON quorb_event USING brin (received);
+CREATE INDEX IF NOT EXISTS quorb_increment_at ON quorb_increment USING brin (at);
+)sql"},
+    {3, "accounts, their links to the providers' subjects, the local provider's tokens", R"sql(
+-- A person: one uid, whichever provider they sign in with.
+CREATE TABLE quorb_account(uid text PRIMARY KEY, created timestamptz NOT NULL DEFAULT now());
+-- A provider's subject signed in as an account. `link` is the provider id, or "local:" and the
+-- provider id for the local identity provider's accounts; `profile` is what the provider said
+-- at the last sign-in.
+CREATE TABLE quorb_identity(
+  link text NOT NULL, subject text NOT NULL, provider text NOT NULL,
+  uid text NOT NULL REFERENCES quorb_account(uid) ON DELETE CASCADE,
+  profile jsonb NOT NULL, seen timestamptz NOT NULL DEFAULT now(),
+  PRIMARY KEY (link, subject));
+CREATE INDEX quorb_identity_uid ON quorb_identity(uid);
+-- The local identity provider's tokens, as hashes.
+CREATE TABLE quorb_local_token(
+  hash text PRIMARY KEY, secret_hash text NOT NULL, link text NOT NULL, subject text NOT NULL,
+  expires timestamptz NOT NULL,
+  FOREIGN KEY (link, subject) REFERENCES quorb_identity(link, subject) ON DELETE CASCADE);
+-- The local identity provider folders whose accounts were brought in.
+CREATE TABLE quorb_identity_import(
+  folder text PRIMARY KEY, accounts int NOT NULL, at timestamptz NOT NULL DEFAULT now());
+)sql"},
+    {4, "sessions of refresh tokens, and the sessions ended by a sign-out", R"sql(
 -- The session a refresh token continues (NULL for tokens issued before sessions were kept), and
 -- the sessions ended by a sign-out, kept while their access tokens could still be valid.
 ALTER TABLE quorb_refresh ADD COLUMN IF NOT EXISTS session text;
@@ -255,6 +279,26 @@ BEGIN
     IF p_notify THEN PERFORM pg_notify('quorb_change', p_record); END IF;
   END IF;
   RETURN QUERY SELECT 200, CASE WHEN added > 0 THEN '' ELSE 'counted before' END, answers;
+END $$;
+-- The uid of a subject, made with p_uid the first time. Two first sign-ins of one subject at
+-- once: the second insert fails on the key, and reads the uid the first one made.
+CREATE FUNCTION quorb_link(p_link text, p_subject text, p_provider text, p_profile jsonb,
+  p_uid text) RETURNS text LANGUAGE plpgsql AS $$
+DECLARE found_uid text;
+BEGIN
+  LOOP
+    UPDATE quorb_identity SET profile = p_profile, seen = now()
+      WHERE link = p_link AND subject = p_subject RETURNING uid INTO found_uid;
+    IF FOUND THEN RETURN found_uid; END IF;
+    BEGIN
+      INSERT INTO quorb_account(uid) VALUES (p_uid);
+      INSERT INTO quorb_identity(link, subject, provider, uid, profile)
+        VALUES (p_link, p_subject, p_provider, p_uid, p_profile);
+      RETURN p_uid;
+    EXCEPTION WHEN unique_violation THEN
+      -- linked meanwhile: the update above finds it
+    END;
+  END LOOP;
 END $$;
 )sql";
 

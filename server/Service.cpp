@@ -2,13 +2,16 @@
 
 #include "base/Percent.h"
 
+#include "backend/contract/Credential.h"
 #include "backend/contract/DatabasePath.h"
 #include "backend/contract/ErrorCode.h"
+#include "server/Identities.h"
+#include "server/Metrics.h"
+#include "server/Log.h"
 #include "server/Migrations.h"
 #include "server/Store.h"
 #include "services/EmbeddedStorage.h"
 #include "services/Json.h"
-#include "services/LocalIdentityProvider.h"
 #include "services/PushKeyGenerator.h"
 #include "services/Random.h"
 
@@ -115,9 +118,10 @@ namespace {
 // Each of the HTTP server's threads keeps a connection of its own to each database; one that
 // the database closed is opened again (to the new primary after a failover).
 pg::Connection& threadConnection(std::unique_ptr<pg::Connection>& connection, std::string& conninfo,
-                                 const std::string& wanted) {
+                                 const std::string& wanted, const char* which) {
     if (!connection || !connection->checkAlive() || conninfo != wanted) {
         connection.reset();
+        Metrics::instance().connectionOpened(which);
         connection = std::make_unique<pg::Connection>(wanted);
         conninfo = wanted;
     }
@@ -128,14 +132,14 @@ pg::Connection& threadConnection(std::unique_ptr<pg::Connection>& connection, st
 pg::Connection& Service::db() {
     thread_local std::unique_ptr<pg::Connection> connection;
     thread_local std::string conninfo;
-    return threadConnection(connection, conninfo, options_.conninfo);
+    return threadConnection(connection, conninfo, options_.conninfo, "primary");
 }
 
 pg::Connection& Service::readDb() {
     if (options_.readConninfo.empty()) return db();
     thread_local std::unique_ptr<pg::Connection> connection;
     thread_local std::string conninfo;
-    return threadConnection(connection, conninfo, options_.readConninfo);
+    return threadConnection(connection, conninfo, options_.readConninfo, "read");
 }
 
 void Service::wrote(const Caller& caller) {
@@ -164,12 +168,20 @@ void Service::prepare() {
     c.exec("SET search_path TO " + schema.functions + ", public");
     c.exec("INSERT INTO quorb_secret(id, secret) VALUES (1, $1) ON CONFLICT (id) DO NOTHING",
            {services::randomHex(32)});
-    c.exec("DELETE FROM quorb_increment WHERE at < now() - interval '2 days'");
     c.exec("DELETE FROM quorb_refresh WHERE expires < now()");
     c.exec("DELETE FROM quorb_revoked WHERE until < now()");
     auto key = c.exec("SELECT secret FROM quorb_secret WHERE id = 1");
     tokens_ = std::make_unique<Tokens>(key.text(0, 0));
-    identity_ = std::make_unique<services::LocalIdentityProvider>(options_.identityDir);
+    if (!options_.identityDir.empty()) {
+        // Once per folder: its people sign in with the uids they had.
+        if (int n = Identities::importLocalStore(c, options_.identityDir); n > 0) {
+            std::fprintf(stderr, "quorb-server: %d local accounts brought in from %s\n", n,
+                         (options_.identityDir / "auth.sqlite").c_str());
+        }
+    }
+    for (const auto& p : options_.providers) {
+        _verifiers[p.provider] = std::make_unique<OidcVerifier>(p, options_.verification);
+    }
     hub_ = std::make_unique<ListenerHub>(options_.conninfo, options_.keepAlive);
 }
 
@@ -197,6 +209,8 @@ Response Service::handle(const Request& request) {
         if (p == "/v1/auth/signin") return signIn(request);
         if (p == "/v1/auth/refresh") return refresh(request);
         if (p == "/v1/auth/signout") return signOut(request);
+        if (p == "/v1/auth/local/accounts") return localAccounts(request);
+        if (p == "/v1/auth/local/token") return localToken(request);
         if (under(p, "/v1/storage", rest)) return storage(request, rest.substr(1));
         if (under(p, "/o", rest) && request.method == "GET") return download(rest.substr(1));
         if (p == "/v1/config") return config(request);
@@ -209,8 +223,8 @@ Response Service::handle(const Request& request) {
             // Data the database refuses (a text it cannot hold, a value past its limits).
             return badRequest("the database cannot store or compare this value");
         }
-        std::fprintf(stderr, "quorb-server: %s %s: %s\n", request.method.c_str(), p.c_str(),
-                     first.c_str());
+        Metrics::instance().databaseError();
+        Log::write(Log::Level::Error, request.method + " " + p + ": " + first);
         return error(503, toInt(ErrorCode::Unavailable),
                      "the database is unavailable: try again later");
     }
@@ -248,27 +262,12 @@ bool Service::takeAnalyticsQuota(const std::string& address, size_t bytes, int& 
     return true;
 }
 
-void Service::pruneAnalytics() {
-    auto now = std::chrono::steady_clock::now();
-    {
-        std::lock_guard lock(_analyticsMutex);
-        if (_analyticsPruned != std::chrono::steady_clock::time_point{} &&
-            now - _analyticsPruned < std::chrono::hours(1)) {
-            return;
-        }
-        _analyticsPruned = now;
-    }
-    db().exec("DELETE FROM quorb_event WHERE received < now() - make_interval(days => $1::int)",
-              {std::to_string(options_.analyticsRetentionDays)});
-}
-
 Response Service::readyz() {
     try {
         db().exec("SELECT 1");
     } catch (const pg::Error& e) {
         std::string first = e.what();
-        std::fprintf(stderr, "quorb-server: not ready: %s\n",
-                     first.substr(0, first.find('\n')).c_str());
+        Log::write(Log::Level::Warn, "not ready: " + first.substr(0, first.find('\n')));
         return error(503, toInt(ErrorCode::Unavailable), "the database does not answer");
     }
     return jsonResponse(200, {{"status", "ready"}});
@@ -414,25 +413,102 @@ Response Service::signIn(const Request& request) {
     Response bad;
     auto body = parseBody(request, bad);
     if (!body) return bad;
-    if (!body->is_object()) return badRequest("sign in with {provider, token, secret}");
-    backend::Credential credential(stringField(*body, "provider"), stringField(*body, "token"),
-                                   stringField(*body, "secret"));
-    ErrorCode why = ErrorCode::None;
-    auto verified = identity_->verify(credential, &why);
-    if (!verified) {
-        // The message names what was wrong, never the token itself.
-        return error(401, toInt(why),
-                     why == ErrorCode::ExpiredCredential ? "the sign-in token has expired"
-                                                         : "the sign-in token is not valid");
+    if (!body->is_object()) return badRequest("sign in with {provider, token, secret, nonce}");
+    const std::string provider = stringField(*body, "provider");
+    const std::string token = stringField(*body, "token");
+    const std::string secret = stringField(*body, "secret");
+    // The messages name what was wrong, never the token itself.
+    auto refused = [](ErrorCode code, const std::string& why) {
+        return error(401, toInt(code), why);
+    };
+    if (provider.empty() || token.empty()) {
+        return refused(ErrorCode::InvalidCredential, "the sign-in token is not valid");
     }
-    Caller c{verified->uid, verified->provider, verified->account.id,
-             options_.admins.count(verified->provider + ":" + verified->account.id) > 0};
-    json profile = {{"account", verified->account.id},
-                    {"displayName", verified->account.displayName},
-                    {"email", verified->account.email},
-                    {"photoUrl", verified->account.photoUrl},
-                    {"phoneNumber", verified->account.phoneNumber}};
-    return session(c, profile.dump());
+
+    // The local identity provider's tokens are random texts, never a JWT.
+    if (options_.localProvider && !looksLikeJwt(token)) {
+        LinkedAccount local;
+        switch (Identities::verifyLocalToken(db(), provider, token, secret, local)) {
+            case Identities::LocalCheck::Accepted: {
+                Caller c{local.uid, provider, local.profile.account,
+                         options_.admins.count(provider + ":" + local.profile.account) > 0};
+                return session(c, local.profile.toJson());
+            }
+            case Identities::LocalCheck::Expired:
+                return refused(ErrorCode::ExpiredCredential, "the sign-in token has expired");
+            case Identities::LocalCheck::Unknown:
+                break;  // perhaps a provider's access token
+        }
+    }
+    auto it = _verifiers.find(provider);
+    if (it == _verifiers.end()) {
+        return refused(ErrorCode::InvalidCredential, "the sign-in token is not valid");
+    }
+    const OidcVerifier& verifier = *it->second;
+    Verification v;
+    if (verifier.takesIdTokens() && (looksLikeJwt(token) || !verifier.takesAccessTokens())) {
+        v = verifier.verifyIdToken(token, stringField(*body, "nonce"));
+    } else {
+        v = verifier.verifyAccessToken(token);
+    }
+    if (!v.identity) {
+        if (v.refusal == Refusal::Unavailable) {
+            return error(503, toInt(ErrorCode::Unavailable), describe(v.refusal));
+        }
+        return refused(v.refusal == Refusal::Expired ? ErrorCode::ExpiredCredential
+                                                     : ErrorCode::InvalidCredential,
+                       describe(v.refusal));
+    }
+    Profile profile{v.identity->subject, v.identity->name, v.identity->email, v.identity->picture,
+                    ""};
+    std::string uid = Identities::link(db(), provider, provider, profile);
+    Caller c{uid, provider, profile.account,
+             options_.admins.count(provider + ":" + profile.account) > 0};
+    return session(c, profile.toJson());
+}
+
+Response Service::localAccounts(const Request& request) {
+    if (!options_.localProvider) {
+        return error(404, toInt(ErrorCode::NotFound), "this server has no local provider");
+    }
+    if (request.method != "GET") return error(405, toInt(ErrorCode::Failed), "list with GET");
+    const std::string* provider = request.arg("provider");
+    if (!provider || provider->empty()) return badRequest("name the provider: ?provider=P");
+    json list = json::array();
+    for (const Profile& p : Identities::localAccounts(db(), *provider)) {
+        list.push_back(json::parse(p.toJson()));
+    }
+    return jsonResponse(200, {{"accounts", list}});
+}
+
+Response Service::localToken(const Request& request) {
+    if (!options_.localProvider) {
+        return error(404, toInt(ErrorCode::NotFound), "this server has no local provider");
+    }
+    if (request.method != "POST") return error(405, toInt(ErrorCode::Failed), "ask with POST");
+    Response bad;
+    auto body = parseBody(request, bad);
+    if (!body) return bad;
+    if (!body->is_object() || !body->contains("account") || !(*body)["account"].is_object()) {
+        return badRequest("ask with {provider, account: {account, displayName, email, ...}}");
+    }
+    std::string provider = stringField(*body, "provider");
+    if (provider != backend::FacebookAuthProvider::kProviderId &&
+        provider != backend::GoogleAuthProvider::kProviderId &&
+        provider != backend::TwitterAuthProvider::kProviderId) {
+        return badRequest(
+            "the local provider stands in for facebook.com, google.com and "
+            "twitter.com only");
+    }
+    const json& a = (*body)["account"];
+    Profile profile{stringField(a, "account"), stringField(a, "displayName"),
+                    stringField(a, "email"), stringField(a, "photoUrl"),
+                    stringField(a, "phoneNumber")};
+    if (profile.account.empty() || profile.account.size() > 255) {
+        return badRequest("an account needs an id of 1 to 255 characters");
+    }
+    auto issued = Identities::issueLocalToken(db(), provider, profile, std::chrono::hours(1));
+    return jsonResponse(200, {{"token", issued.token}, {"secret", issued.secret}});
 }
 
 Response Service::refresh(const Request& request) {
@@ -658,8 +734,7 @@ Response Service::analytics(const Request& request) {
         r.headers.emplace_back("Retry-After", std::to_string(retryAfter));
         return r;
     }
-    pruneAnalytics();
-    // The ids only grow: their span bounds what is kept (from above, after pruning).
+    // The ids only grow: their span bounds what is kept (from above; the sweep removes the old).
     int64_t kept =
         db().exec("SELECT coalesce(max(id) - min(id) + 1, 0) FROM quorb_event").int64(0, 0);
     if (kept + static_cast<int64_t>(events.size()) > options_.analyticsMaxEvents) {

@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <cctype>
 #include <memory>
@@ -77,6 +79,10 @@ HttpResponse perform(const HttpRequest& request) {
     // An empty Expect keeps libcurl from waiting for "100 Continue" before a body.
     headers = curl_slist_append(headers, "Expect:");
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    // A server whose certificate comes from a private authority: QUORB_CA_FILE names its
+    // certificate (PEM), trusted instead of the system's authorities.
+    const char* caFile = std::getenv("QUORB_CA_FILE");
+    if (caFile && *caFile) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile);
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     if (request.method == "GET") curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     if (request.method == "PUT" || request.method == "POST" || !request.body.empty()) {

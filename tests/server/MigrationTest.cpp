@@ -1,6 +1,7 @@
 // Schema versions: a database made by servers before versions were kept is taken over with its
 // data, steps run once even when servers start together, a database newer than the server is
 // refused, and functions already made (this build's or an older one's) are never replaced.
+#include "server/helpers/Sql.h"
 #include "server/helpers/TestBackend.h"
 #include "services/remote/Http.h"
 
@@ -19,39 +20,6 @@ using services::remote::HttpResponse;
 
 namespace {
 
-// A connection for the test's own statements; throws on a failed one.
-class Sql {
-public:
-    explicit Sql(const std::string& conninfo) : _conn(PQconnectdb(conninfo.c_str())) {
-        if (PQstatus(_conn) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(_conn));
-        PQsetNoticeProcessor(
-            _conn, [](void*, const char*) {}, nullptr);
-    }
-    ~Sql() { PQfinish(_conn); }
-
-    // Runs a script; gives the first column of the last statement's rows.
-    std::vector<std::string> run(const std::string& sql) {
-        PGresult* r = PQexec(_conn, sql.c_str());
-        auto status = PQresultStatus(r);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            std::string message = PQresultErrorMessage(r);
-            PQclear(r);
-            throw std::runtime_error(sql + ": " + message);
-        }
-        std::vector<std::string> rows;
-        for (int i = 0; i < PQntuples(r); ++i) rows.push_back(PQgetvalue(r, i, 0));
-        PQclear(r);
-        return rows;
-    }
-    std::string one(const std::string& sql) {
-        auto rows = run(sql);
-        return rows.empty() ? std::string() : rows.front();
-    }
-
-private:
-    PGconn* _conn;
-};
-
 HttpResponse call(const std::string& url, const std::string& method, const std::string& path,
                   const std::string& body = "", const std::string& token = "") {
     HttpRequest request;
@@ -63,7 +31,8 @@ HttpResponse call(const std::string& url, const std::string& method, const std::
 }
 
 std::string signIn(const std::string& url, const std::string& account) {
-    auto issued = test::TestBackend::instance().issue("google.com", account);
+    // The local provider's tokens are kept in the database of the server that signs in.
+    auto issued = test::issueLocalToken({url}, "google.com", account);
     auto r =
         call(url, "POST", "/v1/auth/signin",
              json{{"provider", "google.com"}, {"token", issued.token}, {"secret", issued.secret}}
@@ -80,7 +49,7 @@ std::string readFile(const std::filesystem::path& path) {
 }
 
 // The functions a server of this build calls, with the identity of each definition.
-std::string functionRows(Sql& sql) {
+std::string functionRows(test::Sql& sql) {
     auto rows = sql.run(
         "SELECT string_agg(n.nspname || '.' || p.proname || ':' || p.oid || ':' || p.xmin, ' ' "
         "ORDER BY n.nspname, p.proname) FROM pg_proc p JOIN pg_namespace n ON n.oid = "
@@ -93,7 +62,7 @@ std::string functionRows(Sql& sql) {
 TEST(MigrationTest, TakesOverADatabaseMadeBeforeVersionsWithItsData) {
     auto& backend = test::TestBackend::instance();
     std::string conninfo = backend.createDatabase("before_versions");
-    Sql sql(conninfo);
+    test::Sql sql(conninfo);
     sql.run(readFile(std::filesystem::path(QUORB_SOURCE_DIR) /
                      "tests/server/fixtures/before-versions.sql"));
     std::string oldFunctions = functionRows(sql);
@@ -161,7 +130,7 @@ TEST(MigrationTest, ServersStartingTogetherOnAnEmptyDatabaseMigrateItOnce) {
         backend.waitServing(s);
         EXPECT_FALSE(s.url.empty()) << readFile(s.log);
     }
-    Sql sql(conninfo);
+    test::Sql sql(conninfo);
     EXPECT_EQ(sql.one("SELECT count(*) FROM quorb_schema_version"),
               sql.one("SELECT max(version) FROM quorb_schema_version"));
     EXPECT_EQ(sql.one("SELECT count(*) FROM quorb_functions"), "1");
@@ -174,7 +143,7 @@ TEST(MigrationTest, RefusesADatabaseNewerThanItKnows) {
     auto first = backend.launch({}, conninfo);
     ASSERT_FALSE(first.url.empty()) << readFile(first.log);
     backend.stopLaunched(first);
-    Sql sql(conninfo);
+    test::Sql sql(conninfo);
     sql.run(
         "INSERT INTO quorb_schema_version(version, name) SELECT max(version) + 1, 'later' "
         "FROM quorb_schema_version");

@@ -584,7 +584,7 @@ TEST_F(ServerTest, UploadsAreServedAsBytesUnlessTheyArePictures) {
     }
 }
 
-TEST_F(ServerTest, AnalyticsAreKeptWithinAQuotaPerAddressACapInAllAndATime) {
+TEST_F(ServerTest, AnalyticsAreKeptWithinAQuotaPerAddressAndACapInAll) {
     auto& backend = test::TestBackend::instance();
     auto post = [](const std::string& url, int events) {
         json batch = {{"session", "s"}, {"events", json::array()}};
@@ -606,15 +606,9 @@ TEST_F(ServerTest, AnalyticsAreKeptWithinAQuotaPerAddressACapInAllAndATime) {
     EXPECT_EQ(statuses, (std::vector<long>{200, 200, 200, 200, 429}));
     EXPECT_FALSE(post(quoted, 12).headers["retry-after"].empty());
 
-    // The oldest event is past its time: the next server's first batch prunes it.
-    std::string oldest = sqlValue("SELECT min(id) FROM quorb_event");
-    sqlValue("WITH u AS (UPDATE quorb_event SET received = now() - interval '91 days' WHERE id = " +
-             oldest + " RETURNING 1) SELECT count(*) FROM u");
     int64_t kept = std::stoll(sqlValue("SELECT max(id) - min(id) + 1 FROM quorb_event"));
-    std::string capped =
-        backend.startServer({"--analytics-max-events", std::to_string(kept - 1 + 25)});
+    std::string capped = backend.startServer({"--analytics-max-events", std::to_string(kept + 25)});
     EXPECT_EQ(post(capped, 10).status, 200);
-    EXPECT_EQ(sqlValue("SELECT count(*) FROM quorb_event WHERE id = " + oldest), "0");
     EXPECT_EQ(post(capped, 10).status, 200);
     auto full = post(capped, 10);
     EXPECT_EQ(full.status, 429) << full.body;

@@ -26,6 +26,15 @@ foreach(dir server contract server/faults)
     add_dependencies(test_${name} quorb)
     target_compile_definitions(test_${name} PRIVATE QUORB_PROGRAM="$<TARGET_FILE:quorb>")
   endif()
+  if(dir STREQUAL "server")
+    # The sign-in providers' checks are tested in the program too, with a loopback issuer.
+    target_link_libraries(test_${name} PRIVATE quorb_server)
+  endif()
   add_test(NAME ${name} COMMAND test_${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endforeach()
+
+# `make server` stops what it starts (a script: Ctrl-C, SIGTERM, and the run after a crash).
+add_test(NAME MakeServer.StopsItsServerAndPostgreSQL
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/server/scripts/make-server-stops.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(MakeServer.StopsItsServerAndPostgreSQL PROPERTIES TIMEOUT 180)
