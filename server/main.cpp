@@ -81,6 +81,11 @@ int main(int argc, char** argv) {
     options.publicUrl = settings.publicUrl;
     options.admins.insert(settings.admins.begin(), settings.admins.end());
     options.keepAlive = std::chrono::milliseconds(settings.keepAliveMs);
+    options.analyticsBytesPerHour = settings.analyticsBytesPerHour;
+    options.analyticsMaxEvents = settings.analyticsMaxEvents;
+    server::pg::setTimeouts({settings.databaseConnectTimeoutS, settings.databaseStatementTimeoutMs,
+                             settings.databaseIdleTimeoutMs});
+    server::Store::setLimits({settings.maxRecordBytes, settings.maxValueBytes});
     server::HttpServer::Options http;
     http.host = settings.listenHost;
     http.port = settings.listenPort;
