@@ -10,6 +10,7 @@
 #include <libpq-fe.h>
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -25,8 +26,8 @@ constexpr int kClients = 64;
 
 // The server of these figures: counting with the default window, the seed's catalogue, and the
 // million tags given four links each of the seed's kinds.
-const std::string& pageServer() {
-    static const std::string url = [] {
+std::string startPageServer() {
+    {
         auto& backend = test::TestBackend::instance();
         PGconn* c = PQconnectdb(backend.conninfo().c_str());
         std::ifstream in(std::string(QUORB_SOURCE_DIR) + "/data/seed/database.json");
@@ -57,13 +58,27 @@ const std::string& pageServer() {
                        "ON CONFLICT (path) DO UPDATE SET value = EXCLUDED.value; "
                        "ANALYZE quorb_record;"));
         PQfinish(c);
-        return backend.startServer({"--count-window", "1800", "--threads", "8"});
-    }();
+    }
+    return test::TestBackend::instance().startServer({"--count-window", "1800", "--threads", "8"});
+}
+
+// Started by a benchmark's thread 0, which is the program's main thread: a server is told to stop
+// when the thread that started it ends, and the other threads end with each benchmark.
+const std::string& pageServer(const benchmark::State& state) {
+    static std::mutex mutex;
+    static std::condition_variable started;
+    static std::string url;
+    std::unique_lock lock(mutex);
+    if (state.thread_index() == 0 && url.empty()) {
+        url = startPageServer();
+        started.notify_all();
+    }
+    started.wait(lock, [] { return !url.empty(); });
     return url;
 }
 
 void run(benchmark::State& state, const std::string& (*path)(int)) {
-    const std::string& url = pageServer();
+    const std::string& url = pageServer(state);
     std::mt19937 random(state.thread_index() + 1);
     size_t bytes = 0;
     for (auto _ : state) {
