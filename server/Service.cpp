@@ -114,26 +114,18 @@ Service::Service(ServiceOptions options)
     : options_(std::move(options)), _window(options_.countWindow) {
     TagPage::Backend pages;
     pages.read = [this]() -> pg::Connection& { return readDb(); };
-    // The page does not wait for its view or click to be counted.
     pages.count = [this](const Location& where, const std::string& visitor) {
-        _pageCounts->post([this, where, visitor] {
-            try {
-                count(where, std::nullopt, visitor);
-            } catch (const std::exception&) {
-                // The database failed: this view is not counted.
-            }
-        });
+        try {
+            count(where, std::nullopt, visitor);
+        } catch (const std::exception&) {
+            // The page is shown all the same; this view is not counted.
+        }
     };
     pages.publicUrl = [this] { return options_.publicUrl; };
     _page = std::make_unique<TagPage>(std::move(pages), options_.page);
-    _pageCounts = std::make_unique<CountQueue>(4, 10000);
 }
 
-Service::~Service() {
-    // What waits is counted while the rest is still there.
-    _pageCounts.reset();
-    hub_.reset();
-}
+Service::~Service() { hub_.reset(); }
 
 namespace {
 // Each of the HTTP server's threads keeps a connection of its own to each database; one that
@@ -383,8 +375,7 @@ Response Service::increment(const Request& request, const std::string& path) {
                                       request.header("idempotency-key"), where, key);
     if (!o.ok()) return error(o);
     wrote(*who);
-    CounterMerger::Answer answer =
-        count(where, key, CountWindow::visitorOf(*who, request.remoteAddress));
+    CounterMerger::Answer answer = count(where, key, CountWindow::visitorOf(*who, request.remoteAddress));
     if (!answer.outcome.ok()) return error(answer.outcome);
     return jsonResponse(200, {{"value", services::toJson(answer.value)}});
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "server/HttpServer.h"
-#include "server/CountQueue.h"
 #include "server/CountWindow.h"
 #include "server/Counters.h"
 #include "server/ListenerHub.h"
@@ -111,7 +110,6 @@ private:
     CounterMerger counters_;
     CountWindow _window;
     std::unique_ptr<TagPage> _page;
-    std::unique_ptr<CountQueue> _pageCounts;
     // Whether the sign-in `session` was ended (by a sign-out through any server: the list is
     // read again from the database at most once a second).
     bool revoked(const std::string& session);

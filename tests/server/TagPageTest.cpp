@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <regex>
-#include <thread>
 
 using namespace quorb;
 using nlohmann::json;
@@ -164,18 +163,6 @@ protected:
         return json::parse(r.body)["value"];
     }
 
-    // A counter once it reaches `expected`, or as it is after 5 s: the pages count after they
-    // answer.
-    static json counterReaching(const std::string& path, int64_t expected) {
-        json value;
-        for (int i = 0; i < 250; ++i) {
-            value = counter(path);
-            if (value == expected) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return value;
-    }
-
     static std::vector<std::string> hrefs(const std::string& html) {
         std::vector<std::string> out;
         static const std::regex href(R"re(href="([^"]*)")re");
@@ -315,15 +302,10 @@ TEST_F(TagPageTest, ViewsAndClicksCountOncePerVisitorWithinTheWindow) {
     get("/countme/qr.svg");
     for (int i = 0; i < 2; ++i) EXPECT_EQ(get("/countme/go/L1").status, 302);
     EXPECT_EQ(get("/countme/go/L2").status, 302);
-    EXPECT_EQ(counterReaching("/tags/P4/counter", 11), 11);
-    EXPECT_EQ(counterReaching("/tags/P4/clicksCounter", 4), 4);
-    EXPECT_EQ(counterReaching("/tags/P4/links/L1/counter", 6), 6);
-    EXPECT_EQ(counterReaching("/tags/P4/links/L2/counter", 1), 1);
-    // And no more after a while.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(counter("/tags/P4/counter"), 11);
     EXPECT_EQ(counter("/tags/P4/clicksCounter"), 4);
     EXPECT_EQ(counter("/tags/P4/links/L1/counter"), 6);
+    EXPECT_EQ(counter("/tags/P4/links/L2/counter"), 1);
 
     // The API's increments of views and clicks by one person: once, each answered with the
     // counter; shares: each one.

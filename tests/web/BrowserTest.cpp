@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 using namespace quorb;
 using nlohmann::json;
@@ -97,17 +96,7 @@ TEST(TagPageInABrowser, TheDemoTagsPageWorksFitsAndPassesTheAccessibilityRules) 
     EXPECT_TRUE(std::filesystem::exists(out / "tag-page-desktop.png"));
 
     // Three visits from one address: one view. The first button followed: one click.
-    // The pages count after they answer.
-    json after;
-    for (int i = 0; i < 250; ++i) {
-        after = read(base, "/tags/" + key);
-        if (after.value("clicksCounter", 0) > before.value("clicksCounter", 0) &&
-            after.value("counter", 0) > before.value("counter", 0))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    after = read(base, "/tags/" + key);
+    const auto after = read(base, "/tags/" + key);
     EXPECT_EQ(after.value("counter", 0), before.value("counter", 0) + 1);
     EXPECT_EQ(after.value("clicksCounter", 0), before.value("clicksCounter", 0) + 1);
     int64_t clicked = 0;
