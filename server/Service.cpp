@@ -121,7 +121,7 @@ Service::Service(ServiceOptions options)
             // The page is shown all the same; this view is not counted.
         }
     };
-    pages.publicUrl = [this] { return options_.publicUrl; };
+    pages.publicUrl = [this] { return publicUrl(); };
     _page = std::make_unique<TagPage>(std::move(pages), options_.page);
 }
 
@@ -631,7 +631,7 @@ Response Service::storage(const Request& request, const std::string& path) {
     }
     auto slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string address = options_.publicUrl + "/o/" + base::percentEncode(path);
+    std::string address = publicUrl() + "/o/" + base::percentEncode(path);
     auto metadata = [&](const std::string& type, int64_t size, int64_t updated) {
         return json{{"path", path},
                     {"name", name},

@@ -67,7 +67,15 @@ public:
     // Creates the schema, the signing key; run once before serving.
     void prepare();
     Response handle(const Request& request);
-    void setPublicUrl(std::string url) { options_.publicUrl = std::move(url); }
+    // Set once the listening socket's port is known, while requests may already come.
+    void setPublicUrl(std::string url) {
+        std::lock_guard lock(_publicUrlMutex);
+        options_.publicUrl = std::move(url);
+    }
+    std::string publicUrl() {
+        std::lock_guard lock(_publicUrlMutex);
+        return options_.publicUrl;
+    }
     ListenerHub& hub() { return *hub_; }
     // How many increment statements ran, carrying how many increments.
     std::pair<uint64_t, uint64_t> incrementTotals() { return counters_.totals(); }
@@ -110,6 +118,7 @@ private:
     CounterMerger counters_;
     CountWindow _window;
     std::unique_ptr<TagPage> _page;
+    std::mutex _publicUrlMutex;
     // Whether the sign-in `session` was ended (by a sign-out through any server: the list is
     // read again from the database at most once a second).
     bool revoked(const std::string& session);

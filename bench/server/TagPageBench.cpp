@@ -1,8 +1,9 @@
 // A tag's web page against the JSON read of the same tag, on one server with 8 HTTP threads and
-// 64 client connections (one per client thread), each request for a random tag of the million
-// (ServerBench.cpp writes them), so that nearly every page is a first view from its visitor:
+// 64 client connections (one per client thread), each request for a random tag of a million,
+// so that nearly every page is a first view from its visitor:
 // the view is counted (the window's statement and the increment) on top of the lookup. Also the
-// size of one page, HTML with its style.
+// size of one page, HTML with its style. And the page for visitors who come back within the
+// window, whose views this server knows already.
 #include "server/helpers/TestBackend.h"
 #include "services/remote/Http.h"
 
@@ -10,6 +11,7 @@
 #include <libpq-fe.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -21,7 +23,7 @@ using services::remote::perform;
 
 namespace {
 
-constexpr int kTags = 1000000;  // as ServerBench.cpp writes them
+constexpr int kTags = 1000000;
 constexpr int kClients = 64;
 
 // The server of these figures: counting with the default window, the seed's catalogue, and the
@@ -107,10 +109,22 @@ const std::string& jsonPath(int n) {
     return p;
 }
 
+// A visitor coming back within the window: each thread's own ten tags, over and over, so that
+// after the first ten the views are known to this server and cost no statement.
+const std::string& returningPath(int n) {
+    thread_local std::string p;
+    thread_local int i = 0;
+    thread_local const int first = std::min(n, kTags - 10);
+    p = "/tag" + std::to_string(first + i++ % 10);
+    return p;
+}
+
 void BM_TagPage(benchmark::State& state) { run(state, &pagePath); }
+void BM_TagPageReturningVisitor(benchmark::State& state) { run(state, &returningPath); }
 void BM_TagJsonRead(benchmark::State& state) { run(state, &jsonPath); }
 
 BENCHMARK(BM_TagJsonRead)->Threads(kClients)->Iterations(200)->UseRealTime();
 BENCHMARK(BM_TagPage)->Threads(kClients)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_TagPageReturningVisitor)->Threads(kClients)->Iterations(200)->UseRealTime();
 
 }  // namespace
