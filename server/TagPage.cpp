@@ -392,14 +392,15 @@ std::optional<Response> TagPage::handle(const Request& request) {
     return page(request, rest);
 }
 
-TagPage::Catalogue TagPage::catalogue() {
+std::shared_ptr<const TagPage::Catalogue> TagPage::catalogue() {
     {
         std::lock_guard lock(_mutex);
         if (_catalogue &&
             std::chrono::steady_clock::now() - _catalogue->readAt < kCatalogueLifetime)
-            return *_catalogue;
+            return _catalogue;
     }
-    Catalogue c;
+    auto made = std::make_shared<Catalogue>();
+    Catalogue& c = *made;
     c.readAt = std::chrono::steady_clock::now();
     c.types = json::object();
     pg::Connection& db = _backend.read();
@@ -410,7 +411,14 @@ TagPage::Catalogue TagPage::catalogue() {
         json all = services::toJson(t.value);
         if (all.is_object()) {
             for (const auto& [key, type] : all.items()) {
-                if (type.is_object()) c.types[std::to_string(number(type, "id", -1))] = type;
+                if (!type.is_object()) continue;
+                // Only what a page uses: the icons' pictures alone are tens of kilobytes.
+                json kept = json::object();
+                for (const char* f : {"name", "network", "connection", "domain", "extension",
+                                      "android", "ios", "detection", "color"}) {
+                    if (auto it = type.find(f); it != type.end()) kept[f] = *it;
+                }
+                c.types[std::to_string(number(type, "id", -1))] = std::move(kept);
             }
         }
     }
@@ -434,16 +442,16 @@ TagPage::Catalogue TagPage::catalogue() {
         }
     }
     std::lock_guard lock(_mutex);
-    _catalogue = c;
-    return c;
+    _catalogue = made;
+    return made;
 }
 
 std::optional<TagPage::Found> TagPage::find(const std::string& typed) {
     // Matched as the app matches a typed name: in lower case, by name, then by alias.
     const std::string name = base::asciiLower(typed);
     if (name.empty()) return std::nullopt;
-    Catalogue c = catalogue();
-    if (std::find(c.banned.begin(), c.banned.end(), name) != c.banned.end()) return std::nullopt;
+    const auto c = catalogue();
+    if (std::find(c->banned.begin(), c->banned.end(), name) != c->banned.end()) return std::nullopt;
     for (const char* child : {"tag", "aliases"}) {
         backend::QuerySpec q;
         q.path = "/tags";
@@ -505,8 +513,7 @@ Response TagPage::page(const Request& request, const std::string& typed) {
     }
     if (!description.empty()) b += "<p class=\"d\">" + escape(description) + "</p>";
 
-    const Catalogue c = catalogue();
-    const std::vector<PageLink> links = linksOf(tag, c.types);
+    const std::vector<PageLink> links = linksOf(tag, catalogue()->types);
     const IconIndex& icons = IconIndex::get();
     std::map<std::string, bool> coloured;
     b += "<nav aria-label=\"";
@@ -633,8 +640,7 @@ Response TagPage::qr(const std::string& typed) {
 Response TagPage::go(const Request& request, const std::string& typed, const std::string& linkKey) {
     auto found = find(typed);
     if (!found) return notFound(request, typed);
-    const Catalogue c = catalogue();
-    for (const PageLink& l : linksOf(found->tag, c.types)) {
+    for (const PageLink& l : linksOf(found->tag, catalogue()->types)) {
         if (l.key != linkKey) continue;
         if (request.method == "GET") {
             const std::string visitor = CountWindow::visitorOf(Caller(), request.remoteAddress);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -57,12 +58,13 @@ private:
     };
     struct Catalogue {
         std::chrono::steady_clock::time_point readAt;
-        nlohmann::json types;  // id (as text) -> type record
+        nlohmann::json types;  // id (as text) -> the type's fields that a page uses
         std::vector<std::string> banned;
     };
 
     std::optional<Found> find(const std::string& name);
-    Catalogue catalogue();
+    // The catalogue as last read (shared, never changed once made).
+    std::shared_ptr<const Catalogue> catalogue();
     Response page(const Request& request, const std::string& name);
     Response qr(const std::string& name);
     Response go(const Request& request, const std::string& name, const std::string& linkKey);
@@ -72,7 +74,7 @@ private:
     Backend _backend;
     TagPageOptions _options;
     std::mutex _mutex;
-    std::optional<Catalogue> _catalogue;
+    std::shared_ptr<const Catalogue> _catalogue;
 };
 
 }  // namespace quorb::server
