@@ -1,5 +1,7 @@
 #include "server/Pg.h"
 
+#include <poll.h>
+
 #include <cstdlib>
 
 namespace quorb::server::pg {
@@ -30,8 +32,8 @@ int64_t Result::int64(int row, int col) const {
     return std::strtoll(PQgetvalue(result_.get(), row, col), nullptr, 10);
 }
 
-Connection::Connection(const std::string& conninfo)
-    : conn_(PQconnectdb(conninfo.c_str()), PQfinish) {
+Connection::Connection(const std::string& conninfo, std::chrono::milliseconds answerWithin)
+    : conn_(PQconnectdb(conninfo.c_str()), PQfinish), _answerWithin(answerWithin) {
     if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) {
         throw Error(std::string("cannot connect to the database: ") +
                     (conn_ ? PQerrorMessage(conn_.get()) : "out of memory"));
@@ -49,8 +51,9 @@ Result Connection::exec(const std::string& sql,
         values.push_back(p ? p->c_str() : nullptr);
         lengths.push_back(p ? static_cast<int>(p->size()) : 0);
     }
-    PGresult* r = PQexecParams(conn_.get(), sql.c_str(), static_cast<int>(params.size()), nullptr,
-                               values.data(), lengths.data(), nullptr, static_cast<int>(results));
+    PGresult* r = awaitResult(
+        PQsendQueryParams(conn_.get(), sql.c_str(), static_cast<int>(params.size()), nullptr,
+                          values.data(), lengths.data(), nullptr, static_cast<int>(results)));
     checkResult(r, conn_.get());
     return Result(r);
 }
@@ -65,19 +68,65 @@ Result Connection::execWithBytes(const std::string& sql,
         lengths.push_back(params[i] ? static_cast<int>(params[i]->size()) : 0);
         formats.push_back(i == binaryIndex ? 1 : 0);
     }
-    PGresult* r = PQexecParams(conn_.get(), sql.c_str(), static_cast<int>(params.size()), nullptr,
-                               values.data(), lengths.data(), formats.data(), 0);
+    PGresult* r =
+        awaitResult(PQsendQueryParams(conn_.get(), sql.c_str(), static_cast<int>(params.size()),
+                                      nullptr, values.data(), lengths.data(), formats.data(), 0));
     checkResult(r, conn_.get());
     return Result(r);
 }
 
 void Connection::execScript(const std::string& sql) {
-    PGresult* r = PQexec(conn_.get(), sql.c_str());
+    PGresult* r = awaitResult(PQsendQuery(conn_.get(), sql.c_str()));
     checkResult(r, conn_.get());
     PQclear(r);
 }
 
-bool Connection::isBroken() const { return PQstatus(conn_.get()) != CONNECTION_OK; }
+PGresult* Connection::awaitResult(int sent) {
+    if (_unanswered) throw Error("the database stopped answering on this connection", "08006");
+    if (!sent) return nullptr;
+    auto deadline = std::chrono::steady_clock::now() + _answerWithin;
+    PGconn* c = conn_.get();
+    // As PQexec: the statement's last result, or its first error.
+    PGresult* kept = nullptr;
+    while (true) {
+        if (_answerWithin.count() > 0) {
+            // Sends what is left of the statement, then reads until a whole result is in.
+            int flushed = 0;
+            while ((flushed = PQflush(c)) == 1 || (flushed == 0 && PQisBusy(c))) {
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                pollfd fd{PQsocket(c), static_cast<short>(POLLIN | (flushed == 1 ? POLLOUT : 0)),
+                          0};
+                if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) == 0) {
+                    PQclear(kept);
+                    _unanswered = true;
+                    conn_.reset();
+                    throw Error("the database did not answer within " +
+                                    std::to_string(_answerWithin.count()) + " ms",
+                                "08006");
+                }
+                if (PQconsumeInput(c) == 0) break;
+            }
+            if (flushed < 0) break;
+        }
+        PGresult* r = PQgetResult(c);
+        if (!r) break;
+        auto status = PQresultStatus(r);
+        if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
+            PQclear(r);
+        } else {
+            PQclear(kept);
+            kept = r;
+        }
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH ||
+            PQstatus(c) == CONNECTION_BAD) {
+            break;
+        }
+    }
+    return kept;
+}
+
+bool Connection::isBroken() const { return _unanswered || PQstatus(conn_.get()) != CONNECTION_OK; }
 
 bool Connection::checkAlive() {
     if (isBroken()) return false;

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -40,7 +41,12 @@ enum class Format { Text = 0, Binary = 1 };
 // statement's text, never spliced into it.
 class Connection {
 public:
-    explicit Connection(const std::string& conninfo);
+    // `answerWithin` bounds the wait for each statement's answer (zero: no bound). A database
+    // that stops answering (its machine cut off, or its processes stopped) leaves the socket open
+    // and a statement waiting for ever; past the bound the statement fails with Error and the
+    // connection is closed and found broken, so that the next one finds the new primary.
+    explicit Connection(const std::string& conninfo,
+                        std::chrono::milliseconds answerWithin = std::chrono::milliseconds(0));
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -59,7 +65,13 @@ public:
     PGconn* raw() { return conn_.get(); }
 
 private:
+    // The answer to the statement just sent, within `_answerWithin`; null when it could not be
+    // sent or the connection broke (PQerrorMessage tells why).
+    PGresult* awaitResult(int sent);
+
     std::unique_ptr<PGconn, void (*)(PGconn*)> conn_;
+    std::chrono::milliseconds _answerWithin;
+    bool _unanswered = false;
 };
 
 // `value` as a PostgreSQL text[] literal: {"a","b"} with quotes and backslashes escaped.

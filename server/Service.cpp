@@ -111,10 +111,11 @@ namespace {
 // Each of the HTTP server's threads keeps a connection of its own to each database; one that
 // the database closed is opened again (to the new primary after a failover).
 pg::Connection& threadConnection(std::unique_ptr<pg::Connection>& connection, std::string& conninfo,
-                                 const std::string& wanted) {
+                                 const std::string& wanted,
+                                 std::chrono::milliseconds answerWithin) {
     if (!connection || !connection->checkAlive() || conninfo != wanted) {
         connection.reset();
-        connection = std::make_unique<pg::Connection>(wanted);
+        connection = std::make_unique<pg::Connection>(wanted, answerWithin);
         conninfo = wanted;
     }
     return *connection;
@@ -124,14 +125,14 @@ pg::Connection& threadConnection(std::unique_ptr<pg::Connection>& connection, st
 pg::Connection& Service::db() {
     thread_local std::unique_ptr<pg::Connection> connection;
     thread_local std::string conninfo;
-    return threadConnection(connection, conninfo, options_.conninfo);
+    return threadConnection(connection, conninfo, options_.conninfo, options_.databaseAnswer);
 }
 
 pg::Connection& Service::readDb() {
     if (options_.readConninfo.empty()) return db();
     thread_local std::unique_ptr<pg::Connection> connection;
     thread_local std::string conninfo;
-    return threadConnection(connection, conninfo, options_.readConninfo);
+    return threadConnection(connection, conninfo, options_.readConninfo, options_.databaseAnswer);
 }
 
 void Service::wrote(const Caller& caller) {

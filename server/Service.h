@@ -38,6 +38,9 @@ struct ServiceOptions {
     std::chrono::seconds accessLifetime{15 * 60};
     std::chrono::seconds refreshLifetime{30 * 24 * 3600};
     std::chrono::milliseconds keepAlive{15000};
+    // How long a request's statement waits for the database's answer before it fails (503) and
+    // its connection is dropped: a primary cut off answers nothing, and closes nothing either.
+    std::chrono::milliseconds databaseAnswer{10000};
 };
 
 // The endpoints of quorb-server (see server/README.md). Stateless: everything lives in

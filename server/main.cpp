@@ -26,6 +26,8 @@ const char* kUsage = R"(usage: quorb-server [options]
                          is found again after a failover
   --read-database CONNINFO  where tags are read (a standby, say with host=STANDBY,PRIMARY and
                          target_session_attrs=prefer-standby); default: the primary
+  --database-answer-ms MS  how long a request waits for the database's answer before it fails
+                         with 503 and its connection is dropped (default 10000)
   --own-writes-ms MS     how long a caller's own reads of tags go to the primary after their
                          write through this server (default 2000)
   --identity-dir DIR     the local identity provider's folder (default: the app's data folder)
@@ -80,6 +82,9 @@ int main(int argc, char** argv) {
             options.conninfo = value();
         } else if (arg == "--read-database") {
             options.readConninfo = value();
+        } else if (arg == "--database-answer-ms") {
+            options.databaseAnswer =
+                std::chrono::milliseconds(std::max(100, std::atoi(value().c_str())));
         } else if (arg == "--own-writes-ms") {
             options.ownWrites = std::chrono::milliseconds(std::max(0, std::atoi(value().c_str())));
         } else if (arg == "--identity-dir") {
