@@ -4,7 +4,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?= --output-on-failure -j$(JOBS) --timeout 600
 
-.PHONY: all deps configure build test bench sanitize asan tsan fuzz run server clean
+.PHONY: all deps configure build test bench sanitize asan tsan fuzz run server cluster cluster-test clean
 
 all: build
 
@@ -17,8 +17,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
+# The cluster's fault program (label "cluster") runs apart: `make cluster-test`.
 test: build
-	@cd $(BUILD) && ctest $(CTEST_FLAGS)
+	@cd $(BUILD) && ctest $(CTEST_FLAGS) -LE cluster
 
 bench: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
@@ -46,13 +47,13 @@ asan: deps
 	@# depending on the memory layout only. Our own code has no dynamic TLS.
 	@cd build-asan && ASAN_OPTIONS=$(ASAN_RUN_OPTIONS) \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest $(CTEST_FLAGS) -LE no-asan
+	  ctest $(CTEST_FLAGS) -LE 'no-asan|cluster'
 
 tsan: deps
 	@cmake -S . -B build-tsan -DQUORB_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-tsan -j$(JOBS)
 	@cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizer/tsan.supp \
-	  ctest $(CTEST_FLAGS) -LE no-tsan
+	  ctest $(CTEST_FLAGS) -LE 'no-tsan|cluster'
 
 # Fuzzing, apart from `make test`: libFuzzer with ASan and UBSan over picture decoding (with the
 # system's libpng and libjpeg) and over the JSON paths (database values, stored configuration, the
@@ -108,6 +109,16 @@ run: build
 # A local PostgreSQL and quorb-server on 127.0.0.1:8787 (PORT=...), until Ctrl-C.
 server: build
 	@BUILD=$(BUILD) server/run-local.sh
+
+# Three etcd members, three PostgreSQL nodes under Patroni and two quorb-servers (8787, 8788)
+# under build/cluster, until Ctrl-C. server/DEPLOY.md has the same files on three machines.
+cluster: build
+	@BUILD=$(BUILD) server/cluster/run.sh
+
+# Faults of that cluster under load (primary killed, cut off; etcd member, standby killed), with
+# the time from each fault to the first write after it.
+cluster-test: build
+	@cd $(BUILD) && ctest --output-on-failure -V -L cluster
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz
