@@ -17,9 +17,8 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
-# The cluster's fault program (label "cluster") runs apart: `make cluster-test`.
 test: build
-	@cd $(BUILD) && ctest $(CTEST_FLAGS) -LE cluster
+	@cd $(BUILD) && ctest $(CTEST_FLAGS)
 
 bench: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
@@ -115,8 +114,8 @@ server: build
 cluster: build
 	@BUILD=$(BUILD) server/cluster/run.sh
 
-# Faults of that cluster under load (primary killed, cut off; etcd member, standby killed), with
-# the time from each fault to the first write after it.
+# Only the cluster's fault program (label "cluster"; also part of `make test`, not of the sanitizer
+# runs), with the time from each fault to the first write after it and the writes per second.
 cluster-test: build
 	@cd $(BUILD) && ctest --output-on-failure -V -L cluster
 

@@ -30,7 +30,9 @@ offset="${PORT_OFFSET:-0}"
 step="${PORT_STEP:-0}"
 export SCOPE="${SCOPE:-quorb}" CLIENTS="${CLIENTS:-127.0.0.1/32}"
 export TTL="${TTL:-30}" LOOP_WAIT="${LOOP_WAIT:-10}" RETRY_TIMEOUT="${RETRY_TIMEOUT:-10}"
-export SCRIPTS="$here" SECRETS="$out/secrets.env"
+# The rendered folder holds all a member needs: the script Patroni runs once, too.
+install -m 0755 "$here/post-bootstrap.sh" "$out/post-bootstrap.sh"
+export SCRIPTS="$out" SECRETS="$out/secrets.env"
 PG_BIN="${PG_BIN:-$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)}"
 [[ -x "$PG_BIN/postgres" ]] || { echo "render.sh: PostgreSQL is not installed" >&2; exit 1; }
 export PG_BIN

@@ -20,14 +20,13 @@ export PORT_OFFSET="${PORT_OFFSET:-10000}" PORT_STEP=10
 export TTL="${TTL:-5}" LOOP_WAIT="${LOOP_WAIT:-1}" RETRY_TIMEOUT="${RETRY_TIMEOUT:-2}"
 members=(node1 node2 node3)
 
-# PostgreSQL refuses to run as root: then every member runs as nobody.
+# PostgreSQL refuses to run as root: then every member runs as nobody, in a folder of its own.
 as=()
-mkdir -p "$data"
+"$here/render.sh" "$data"
 if [[ "$(id -u)" -eq 0 ]]; then
   as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-  chown nobody:nogroup "$data"
+  chown -R nobody:nogroup "$data"
 fi
-"${as[@]}" "$here/render.sh" "$data"
 
 pids=()
 stopped=0
@@ -55,12 +54,13 @@ stop() {
 trap 'stop; exit 0' INT TERM
 trap stop EXIT
 
+# Each member in a session of its own: Ctrl-C reaches this script only, which stops them in order.
 for m in "${members[@]}"; do
-  "${as[@]}" etcd --config-file "$data/$m/etcd.yml" >>"$data/$m/etcd.log" 2>&1 &
+  setsid "${as[@]}" etcd --config-file "$data/$m/etcd.yml" >>"$data/$m/etcd.log" 2>&1 &
   pids+=($!)
 done
 for m in "${members[@]}"; do
-  "${as[@]}" patroni "$data/$m/patroni.yml" >>"$data/$m/patroni.log" 2>&1 &
+  setsid "${as[@]}" patroni "$data/$m/patroni.yml" >>"$data/$m/patroni.log" 2>&1 &
   pids+=($!)
 done
 
@@ -82,7 +82,7 @@ servers=()
 for i in 0 1; do
   p=$((port + i))
   rm -f "$data/server-$i.port"
-  "$root/$build/server/quorb-server" --listen "127.0.0.1:$p" --port-file "$data/server-$i.port" \
+  setsid "$root/$build/server/quorb-server" --listen "127.0.0.1:$p" --port-file "$data/server-$i.port" \
     --database "$database" --read-database "$readDatabase" --database-answer-ms 3000 \
     --seed "$root/data/seed" \
     --identity-dir "$identity" --admin "${QUORB_ADMIN:-google.com:admin}" \

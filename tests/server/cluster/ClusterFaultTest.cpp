@@ -2,14 +2,15 @@
 // through two servers: the primary's PostgreSQL killed, the primary's node cut off (stopped),
 // an etcd member killed, the synchronous standby's node killed. After each: every acknowledged
 // write is on the primary, every increment counted once. Each case prints the time from the
-// fault to the first write sent after it and acknowledged, and writes per second before the
-// fault (without one), in the ten seconds from it, and in the five seconds after those.
+// fault to the first write acknowledged after the pause it made, and writes per second before
+// the fault (without one), in the ten seconds from it, and in the five seconds after those.
 #include "server/helpers/PatroniCluster.h"
 #include "services/remote/Http.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -91,14 +92,26 @@ public:
         for (const auto& a : _acks) n += a.at >= from && a.at < to;
         return n / std::chrono::duration<double>(to - from).count();
     }
-    // The first write sent at `fault` or later and acknowledged: its acknowledgement's time.
-    std::optional<Clock::time_point> firstWriteAfter(Clock::time_point fault) {
-        std::lock_guard lock(_m);
-        std::optional<Clock::time_point> first;
-        for (const auto& a : _acks) {
-            if (a.sent >= fault && (!first || a.at < *first)) first = a.at;
+    // The longest pause in acknowledgements that ends after `fault` and begins within 10 s of
+    // it: when it began and when the next write was acknowledged. A process being killed still
+    // answers for a few milliseconds, so the first write after a fault is the one ending this
+    // pause, not the first one sent after the signal.
+    std::optional<std::pair<Clock::time_point, Clock::time_point>> pauseAfter(
+        Clock::time_point fault) {
+        std::vector<Clock::time_point> times;
+        {
+            std::lock_guard lock(_m);
+            for (const auto& a : _acks) times.push_back(a.at);
         }
-        return first;
+        std::sort(times.begin(), times.end());
+        std::optional<std::pair<Clock::time_point, Clock::time_point>> longest;
+        for (size_t i = 1; i < times.size(); ++i) {
+            if (times[i] <= fault || times[i - 1] > fault + std::chrono::seconds(10)) continue;
+            if (!longest || times[i] - times[i - 1] > longest->second - longest->first) {
+                longest = std::make_pair(std::max(times[i - 1], fault), times[i]);
+            }
+        }
+        return longest;
     }
 
     std::vector<std::string> tags() {
@@ -200,7 +213,7 @@ void underLoad(const char* what, const std::function<void(test::PatroniCluster&)
     auto at = Clock::now();
     auto start = at - std::chrono::seconds(3);
     std::this_thread::sleep_for(std::chrono::seconds(15));
-    auto first = load.firstWriteAfter(at);
+    auto pause = load.pauseAfter(at);
     restore(cluster);
     // The restored member back in its place: a primary, a synchronous standby, a replica.
     EXPECT_TRUE(eventually(
@@ -214,14 +227,16 @@ void underLoad(const char* what, const std::function<void(test::PatroniCluster&)
         << "the cluster did not come back";
     load.stop();
 
-    ASSERT_TRUE(first) << "no write was acknowledged after the fault";
+    ASSERT_TRUE(pause) << "no write was acknowledged after the fault";
     auto ms = [](auto d) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
     };
     std::printf(
-        "%s: first write %lld ms after the fault; writes/s: %.0f before, %.0f in the 10 s from "
-        "the fault, %.0f in the 5 s after; primary %s, then %s\n",
-        what, static_cast<long long>(ms(*first - at)), load.rate(start, at),
+        "%s: writes stopped %lld ms after the fault, the first came back %lld ms after it; "
+        "writes/s: %.0f before, %.0f in the 10 s from the fault, %.0f in the 5 s after; primary "
+        "%s, then %s\n",
+        what, static_cast<long long>(ms(pause->first - at)),
+        static_cast<long long>(ms(pause->second - at)), load.rate(start, at),
         load.rate(at, at + std::chrono::seconds(10)),
         load.rate(at + std::chrono::seconds(10), at + std::chrono::seconds(15)),
         test::PatroniCluster::name(leader).c_str(),

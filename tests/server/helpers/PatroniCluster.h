@@ -38,9 +38,11 @@ public:
                 {"/usr/bin/env", "PORT_OFFSET=" + std::to_string(_offset),
                  "PORT_STEP=" + std::to_string(kPortStep), "TTL=5", "LOOP_WAIT=1",
                  "RETRY_TIMEOUT=2", QUORB_SOURCE_DIR "/server/cluster/render.sh", _dir.string()},
-                true, log("render")) != 0) {
+                false, log("render")) != 0) {
             throw std::runtime_error("render.sh failed; see " + log("render"));
         }
+        // Rendered by this process, run by the cluster's user.
+        _processes.handOver(_dir);
         _database = firstLine(_dir / "database");
         _readDatabase = firstLine(_dir / "read-database");
         for (int i = 0; i < kNodes; ++i) startEtcd(i);

@@ -53,6 +53,19 @@ public:
         return path;
     }
 
+    // Hands a folder made inside one from makeFolder, and everything in it, to the cluster's user.
+    void handOver(const std::filesystem::path& path) {
+        if (runAs_ == 0) return;
+        if (::chown(path.c_str(), runAs_, runAsGroup_) != 0) {
+            throw std::runtime_error("cannot hand " + path.string() + " to nobody");
+        }
+        for (const auto& e : std::filesystem::recursive_directory_iterator(path)) {
+            if (::lchown(e.path().c_str(), runAs_, runAsGroup_) != 0) {
+                throw std::runtime_error("cannot hand " + e.path().string() + " to nobody");
+            }
+        }
+    }
+
     static std::string postgresBinDir() {
         std::vector<std::filesystem::path> found;
         std::error_code ec;
