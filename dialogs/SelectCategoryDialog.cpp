@@ -39,8 +39,9 @@ void SelectCategoryDialog::onDialogStart() {
     useCompactHeader("SELECT CATEGORY");
 
     const bool tablet = QuorbHelper::isTablet();
-    useEditPanel(engine::Size(visibleSize.width - (tablet ? 80 : 20), 250));
-    content->setContentSize(engine::Size(content->getContentSize().width, 250));
+    placePanel({.size = engine::Size(panelWidth(tablet ? 80 : 20), 250),
+                .editPicture = true,
+                .contentFillsPanel = true});
     content->setLayoutParameter(
         RelativeLayoutParameter::create(Align::ParentBottomCenterHorizontal, Margin(0, 0, 0, -10)));
     const engine::Size area = content->getContentSize();
@@ -123,7 +124,7 @@ void SelectCategoryDialog::choose(int category) {
         CategoryCallback callback = categoryCallback;
         callback(category);
     }
-    if (getParent()) removeFromParent();
+    closeNow();
 }
 
 }  // namespace quorb
