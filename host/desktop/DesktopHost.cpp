@@ -1,7 +1,7 @@
 #include "host/desktop/DesktopHost.h"
 
 #include "platform/host/HostCallbacks.h"
-#include "platform/host/ShareAddress.h"
+#include "base/ShareAddress.h"
 #include "host/desktop/DesktopOverlay.h"
 #include "host/desktop/LogoCache.h"
 
@@ -216,6 +216,14 @@ void DesktopHost::registerMethods() {
     add("offersSendEmail", kNoArguments,
         [this](const Args&) { openAddress(settings_.offersAddress); });
     add("shareTag", kOneString, [this](const Args& a) {
+        if (settings_.shareBaseAddress.empty()) {
+            // No share address: a bare name would lead nowhere.
+            auto missing =
+                callString("getLocalizedString", "(Ljava/lang/String;)Ljava/lang/String;",
+                           {std::string("dialog_share_no_address")});
+            overlay_->showShareSheet("", missing.value_or(""));
+            return;
+        }
         overlay_->showShareSheet(shareAddress(settings_.shareBaseAddress, arg(a, 0)));
     });
     add("showExitToast", kNoArguments,
@@ -363,16 +371,17 @@ void DesktopHost::signIn(const std::string& provider) {
                 authGoogleCallback(std::string("failed"));
         });
     };
-    if (settings_.dataDir.empty()) {
+    if (settings_.dataDir.empty() && !settings_.accountSource) {
         fail();
         return;
     }
     // The identity store throws when its file cannot be opened or written; to the app that is a
     // sign-in that did not happen.
-    std::shared_ptr<services::LocalIdentityProvider> identity;
+    std::shared_ptr<services::LocalAccountSource> identity = settings_.accountSource;
     std::vector<services::LocalAccount> accounts;
     try {
-        identity = std::make_shared<services::LocalIdentityProvider>(settings_.dataDir);
+        if (!identity)
+            identity = std::make_shared<services::LocalIdentityProvider>(settings_.dataDir);
         accounts = identity->accounts(provider);
     } catch (const std::exception&) {
         fail();
@@ -393,7 +402,7 @@ void DesktopHost::signIn(const std::string& provider) {
         choices.push_back(
             {account.displayName.empty() ? account.id : account.displayName, account.email});
     overlay_->showChooser(hostText(language_, "sign_in_" + provider), choices,
-                          [identity, accounts, provider, fail](int index) {
+                          [this, identity, accounts, provider, fail](int index) {
                               if (index < 0 || static_cast<size_t>(index) >= accounts.size()) {
                                   fail();
                                   return;
@@ -402,6 +411,8 @@ void DesktopHost::signIn(const std::string& provider) {
                               try {
                                   token = identity->issueToken(provider, accounts[index]);
                               } catch (const std::exception&) {
+                                  // The person chose and nothing came: say so, not just stop.
+                                  overlay_->showToast(hostText(language_, "no_local_accounts"));
                                   token = {};
                               }
                               if (token.token.empty()) {
