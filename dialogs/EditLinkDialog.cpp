@@ -5,11 +5,11 @@
 
 #include "backend/FirebaseData.h"
 #include "platform/Constants.h"
-#include "platform/LinkGuess.h"
+#include "base/LinkGuess.h"
 #include "platform/NativeLaunchersHelper.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
-#include "platform/ValidationHelper.h"
+#include "base/ValidationHelper.h"
 #include "widgets/Bubble.h"
 
 #include "engine/actions/Actions.h"

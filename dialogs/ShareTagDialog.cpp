@@ -6,7 +6,7 @@
 #include "platform/Constants.h"
 #include "platform/DeploymentSettings.h"
 #include "platform/QuorbHelper.h"
-#include "platform/host/ShareAddress.h"
+#include "base/ShareAddress.h"
 #include "widgets/QuorbTag.h"
 
 #include "engine/actions/Actions.h"
@@ -121,11 +121,19 @@ bool ShareTagDialog::setTag(const Tag* tag) {
         }
     }
 
-    _address = shareAddress(DeploymentSettings::current().shareBaseAddress, _name);
-    QuorbHelper::saveClipboardText(_address);
+    // Without a share address a bare name would lead nowhere: the box says so, nothing is copied.
+    const std::string base = DeploymentSettings::current().shareBaseAddress;
+    _address = base.empty() ? std::string() : shareAddress(base, _name);
+    if (!_address.empty()) QuorbHelper::saveClipboardText(_address);
+    if (_address.empty()) {
+        // Neither "open your tag at" nor "already copied" holds.
+        for (const char* name : {"message", "tip"})
+            if (engine::Node* text = content->getChildByName(name)) text->setVisible(false);
+    }
 
     if (url) {
-        url->setString(plainHttpForm(_address));
+        url->setString(_address.empty() ? QuorbHelper::getLocalizedString("dialog_share_no_address")
+                                        : plainHttpForm(_address));
         // A long address (a name of many letters beyond ASCII) is drawn smaller to stay whole in
         // the box.
         const float room = box->getContentSize().width - 2 * kBoxPadding;

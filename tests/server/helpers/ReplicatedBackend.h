@@ -204,6 +204,10 @@ private:
                                          "--max-streams-per-address",
                                          "0",
                                          "--requests-per-second",
+                                         "0",
+                                         // Every increment counts: one caller raises a counter
+                                         // many times.
+                                         "--count-window",
                                          "0"};
         args.insert(args.end(), serverFlags_.begin(), serverFlags_.end());
         pid_t pid = processes_.spawn(args, false, log("server-" + std::to_string(index)));
