@@ -67,13 +67,14 @@ FUZZ_RUN = -max_total_time=$(FUZZ_SECONDS) -timeout=5 -rss_limit_mb=2048 -print_
 
 fuzz: deps
 	@mkdir -p build-fuzz/corpus-image build-fuzz/corpus-json build-fuzz/findings
-	@$(FUZZ_CXX) -std=c++20 -O1 -I. fuzz/Seeds.cpp engine/render/Image.cpp \
+	@$(FUZZ_CXX) -std=c++20 -O1 -I. fuzz/Seeds.cpp engine/render/Image.cpp base/AtomicFile.cpp \
 	  $$(pkg-config --cflags --libs libpng libjpeg) -o build-fuzz/fuzz_seeds
-	@$(FUZZ_CXX) $(FUZZ_FLAGS) fuzz/ImageDecodeFuzz.cpp engine/render/Image.cpp \
+	@$(FUZZ_CXX) $(FUZZ_FLAGS) fuzz/ImageDecodeFuzz.cpp engine/render/Image.cpp base/AtomicFile.cpp \
 	  $$(pkg-config --cflags --libs libpng libjpeg) -o build-fuzz/fuzz_image
 	@$(FUZZ_CXX) $(FUZZ_FLAGS) fuzz/JsonFuzz.cpp services/Json.cpp services/TreeStore.cpp \
 	  services/Sqlite.cpp backend/contract/Variant.cpp backend/contract/DatabasePath.cpp \
-	  engine/core/KeyValueStore.cpp $$(pkg-config --cflags --libs sqlite3) -o build-fuzz/fuzz_json
+	  engine/core/KeyValueStore.cpp base/Utf8.cpp base/Percent.cpp base/Hex.cpp base/AtomicFile.cpp \
+	  $$(pkg-config --cflags --libs sqlite3) -o build-fuzz/fuzz_json
 	@build-fuzz/fuzz_seeds build-fuzz/corpus-image build-fuzz/corpus-json
 	@cp data/seed/database.json build-fuzz/corpus-json/
 	@echo "== fuzz_image, $(FUZZ_SECONDS) s"

@@ -1,21 +1,46 @@
 # Precompiled headers: the standard and test-framework headers that nearly every file includes are
-# parsed once per target instead of once per file. A big header that few files use (JSON) would
-# cost more to load into every file than it saves.
-option(QUORB_PCH "precompile the common headers of each target" ON)
+# parsed once for the whole build. A big header that few files use (JSON) would cost more to load
+# into every file than it saves. There are two: the libraries' (position-independent code) and the
+# test programs' (position-independent executables, with GoogleTest), since GCC takes a header
+# only with the settings it was made with; each is made by a target of its own and reused by
+# every target of its kind. -Winvalid-pch says so should a target's settings ever drift from it.
+option(QUORB_PCH "precompile the common headers once for all targets" ON)
 set(QUORB_PCH_HEADERS <string> <vector> <memory> <functional> <algorithm> <map> <mutex> <cmath>
   <cstdint>)
 
-function(quorb_precompile target)
-  if(QUORB_PCH)
-    target_precompile_headers(${target} PRIVATE ${QUORB_PCH_HEADERS} ${ARGN})
+# quorb_precompile(target LIBRARY|TEST)
+function(quorb_precompile target kind)
+  if(NOT QUORB_PCH)
+    return()
   endif()
+  set(source ${CMAKE_BINARY_DIR}/placeholder_pch.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// What the shared precompiled headers are made with.\nint main() {}\n")
+  endif()
+  if(kind STREQUAL "TEST")
+    set(provider quorb_pch_test)
+    if(NOT TARGET ${provider})
+      add_executable(${provider} ${source})
+      target_precompile_headers(${provider} PRIVATE ${QUORB_PCH_HEADERS} <gtest/gtest.h>)
+      target_link_libraries(${provider} PRIVATE GTest::gtest)
+    endif()
+  else()
+    set(provider quorb_pch)
+    if(NOT TARGET ${provider})
+      add_library(${provider} STATIC ${source})
+      target_precompile_headers(${provider} PRIVATE ${QUORB_PCH_HEADERS})
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${provider})
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
 endfunction()
 
-# quorb_library(NAME DIRS dir... [EXCLUDE path...])
-# A static library of every .cpp under the given folders, minus the excluded files and folders.
+# quorb_library(NAME DIRS dir... [EXCLUDE path...] [FILES file...])
+# A static library of every .cpp under the given folders, minus the excluded files and folders,
+# plus the single files named.
 # An empty layer still gives a (placeholder) library so that others can link to it.
 function(quorb_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;FILES" ${ARGN})
   set(sources)
   foreach(dir ${ARG_DIRS})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
@@ -24,13 +49,16 @@ function(quorb_library name)
   foreach(ex ${ARG_EXCLUDE})
     list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${ex}(/|$)")
   endforeach()
+  foreach(file ${ARG_FILES})
+    list(APPEND sources ${CMAKE_SOURCE_DIR}/${file})
+  endforeach()
   if(NOT sources)
     set(placeholder ${CMAKE_BINARY_DIR}/placeholder_${name}.cpp)
     file(WRITE ${placeholder} "// ${name} has no sources yet.\n")
     set(sources ${placeholder})
   endif()
   add_library(${name} STATIC ${sources})
-  quorb_precompile(${name})
+  quorb_precompile(${name} LIBRARY)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PUBLIC
     QUORB_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -52,7 +80,7 @@ function(quorb_test_dir dir)
   string(REPLACE "/" "_" name ${dir})
   set(target test_${name})
   add_executable(${target} ${sources})
-  quorb_precompile(${target} <gtest/gtest.h>)
+  quorb_precompile(${target} TEST)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${target} PRIVATE QUORB_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
@@ -63,4 +91,23 @@ function(quorb_test_dir dir)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/extra.cmake)
     include(${CMAKE_CURRENT_SOURCE_DIR}/${dir}/extra.cmake)
   endif()
+endfunction()
+
+# quorb_link_check(lib... [ANSWERED_BY lib...])
+# Links each layer's library whole into a shared object of its own with nothing left undefined,
+# against only the layers it declares: a call into a layer it may not use fails the build here,
+# even where the program's link would find the symbol in another layer's library. ANSWERED_BY
+# names what implements a port's inbound calls (the host callbacks, which the app defines).
+function(quorb_link_check)
+  cmake_parse_arguments(ARG "" "" "ANSWERED_BY" ${ARGN})
+  set(placeholder ${CMAKE_BINARY_DIR}/placeholder_link_check.cpp)
+  if(NOT EXISTS ${placeholder})
+    file(WRITE ${placeholder} "// Each layer's library, linked whole.\n")
+  endif()
+  foreach(lib ${ARG_UNPARSED_ARGUMENTS})
+    add_library(${lib}_link_check SHARED ${placeholder})
+    target_link_libraries(${lib}_link_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>"
+      ${ARG_ANSWERED_BY})
+    target_link_options(${lib}_link_check PRIVATE -Wl,--no-undefined)
+  endforeach()
 endfunction()

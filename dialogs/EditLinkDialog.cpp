@@ -5,11 +5,11 @@
 
 #include "backend/FirebaseData.h"
 #include "platform/Constants.h"
-#include "platform/LinkGuess.h"
+#include "base/LinkGuess.h"
 #include "platform/NativeLaunchersHelper.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
-#include "platform/ValidationHelper.h"
+#include "base/ValidationHelper.h"
 #include "widgets/Bubble.h"
 
 #include "engine/actions/Actions.h"
@@ -21,7 +21,7 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/LayoutParameter.h"
 #include "engine/ui/RelativeBox.h"
-#include "engine/ui/Utf8.h"
+#include "base/Utf8.h"
 
 #include <algorithm>
 
@@ -52,9 +52,10 @@ EditLinkDialog* EditLinkDialog::create() { return initAndAutorelease(new EditLin
 void EditLinkDialog::onDialogStart() {
     useCompactHeader(QuorbHelper::getLocalizedString("dialog_edit_link_title"));
 
-    useEditPanel(engine::Size(visibleSize.width - (QuorbHelper::isTablet() ? 40 : 20), 140));
-    panel->setPositionY(panel->getPositionY() + 40);
-    content->setContentSize(engine::Size(content->getContentSize().width, 140));
+    placePanel({.size = engine::Size(panelWidth(QuorbHelper::isTablet() ? 40 : 20), 140),
+                .lift = 40,
+                .editPicture = true,
+                .contentFillsPanel = true});
     content->setLayoutParameter(
         RelativeLayoutParameter::create(Align::ParentBottomCenterHorizontal, Margin(0, 0, 0, -10)));
     const engine::Size area = content->getContentSize();
@@ -169,7 +170,7 @@ void EditLinkDialog::setLink(const Link& newLink) {
 
 void EditLinkDialog::editBoxTextChanged(engine::ui::EditBox* box, const std::string& text) {
     if (text.empty()) return;
-    if (engine::ui::utf8Length(box->getText()) <= kGuessAfterChars) return;
+    if (base::utf8Length(box->getText()) <= kGuessAfterChars) return;
     // The text as it will be saved (trimmed, "Name <address>", numbers as "+" and digits) and the
     // kind of link it names.
     const LinkGuess guess = LinkGuess::of(box->getText());
@@ -278,7 +279,7 @@ void EditLinkDialog::saveLinkPressed() {
     engine::RefPtr<EditLinkDialog> keep(this);
     SaveCallback callback = saveCallback;
     callback(result);
-    if (getParent()) removeFromParent();
+    closeNow();
 }
 
 }  // namespace quorb

@@ -6,7 +6,7 @@
 #include "platform/Constants.h"
 #include "platform/DeploymentSettings.h"
 #include "platform/QuorbHelper.h"
-#include "platform/host/ShareAddress.h"
+#include "base/ShareAddress.h"
 #include "widgets/QuorbTag.h"
 
 #include "engine/actions/Actions.h"
@@ -44,12 +44,13 @@ ShareTagDialog* ShareTagDialog::create() { return initAndAutorelease(new ShareTa
 void ShareTagDialog::onDialogStart() {
     useCompactHeader(QuorbHelper::getLocalizedString("dialog_share_title"));
 
-    useEditPanel(engine::Size(visibleSize.width - 20, kSharePanelHeight));
     // 40 points above the middle, but never past the top of the visible area: on a frame wider
     // than 3:2 (a visible height of 270) that would cut the panel's top off.
-    panel->setPositionY(std::min(panel->getPositionY() + 40,
-                                 visibleSize.height - kSharePanelHeight * 0.5f - kTopMargin));
-    content->setContentSize(engine::Size(content->getContentSize().width, kSharePanelHeight));
+    placePanel({.size = engine::Size(panelWidth(20), kSharePanelHeight),
+                .lift = 40,
+                .topMargin = kTopMargin,
+                .editPicture = true,
+                .contentFillsPanel = true});
     content->setLayoutParameter(
         RelativeLayoutParameter::create(Align::ParentBottomCenterHorizontal, Margin(0, 0, 0, -10)));
     const engine::Size area = content->getContentSize();
@@ -120,11 +121,19 @@ bool ShareTagDialog::setTag(const Tag* tag) {
         }
     }
 
-    _address = shareAddress(DeploymentSettings::current().shareBaseAddress, _name);
-    QuorbHelper::saveClipboardText(_address);
+    // Without a share address a bare name would lead nowhere: the box says so, nothing is copied.
+    const std::string base = DeploymentSettings::current().shareBaseAddress;
+    _address = base.empty() ? std::string() : shareAddress(base, _name);
+    if (!_address.empty()) QuorbHelper::saveClipboardText(_address);
+    if (_address.empty()) {
+        // Neither "open your tag at" nor "already copied" holds.
+        for (const char* name : {"message", "tip"})
+            if (engine::Node* text = content->getChildByName(name)) text->setVisible(false);
+    }
 
     if (url) {
-        url->setString(plainHttpForm(_address));
+        url->setString(_address.empty() ? QuorbHelper::getLocalizedString("dialog_share_no_address")
+                                        : plainHttpForm(_address));
         // A long address (a name of many letters beyond ASCII) is drawn smaller to stay whole in
         // the box.
         const float room = box->getContentSize().width - 2 * kBoxPadding;
@@ -139,17 +148,14 @@ bool ShareTagDialog::setTag(const Tag* tag) {
 void ShareTagDialog::shareButtonPressed() {
     engine::RefPtr<ShareTagDialog> keep(this);
     QuorbHelper::shareTag(_name);
-    if (getParent()) removeFromParent();
+    closeNow();
 }
 
 void ShareTagDialog::onEnter() {
     BaseDialog::onEnter();
     if (_filled) return;
     // Nothing to share: leave at once, telling the opener as any closing does.
-    engine::WeakRef<ShareTagDialog> self(this);
-    runAction(engine::CallFunc::create([self] {
-        if (ShareTagDialog* dialog = self.get()) dialog->removeFromParent();
-    }));
+    closeAfter(0);
 }
 
 }  // namespace quorb

@@ -107,7 +107,7 @@ void SignupDialog::showSignupText() {
     skipButton->setTitleColor(engine::Color3B(97, 179, 237));
     skipButton->setPosition(
         cx, signupButton->getPositionY() - skipButton->getContentSize().height - 30);
-    skipButton->addClickEventListener([this](engine::Ref*) { removeFromParent(); });
+    skipButton->addClickEventListener([this](engine::Ref*) { closeNow(); });
     content->addChild(skipButton);
 
     scheduleOnce([](float) { engine::Director::getInstance()->setSoftKeyboardVisible(false); },
@@ -224,6 +224,9 @@ void SignupDialog::tokenReceived(engine::WeakRef<SignupDialog> self, Provider pr
 }
 
 void SignupDialog::signInDone(engine::WeakRef<SignupDialog> self, bool success) {
+    // A refused sign-in is told, whether or not the dialog is still there to close.
+    if (!success)
+        QuorbHelper::showToast(QuorbHelper::getLocalizedString("dialog_signup_refused_toast"));
     SignupDialog* dialog = self.get();
     if (!dialog || !dialog->isWaiting()) {
         // Nobody is left to hear the result; a person who is now signed in still gets their
@@ -234,7 +237,7 @@ void SignupDialog::signInDone(engine::WeakRef<SignupDialog> self, bool success) 
     dialog->signedIn = success;
     dialog->hideLoading();
     dialog->signingIn = false;
-    dialog->scheduleOnce([dialog](float) { dialog->removeFromParent(); }, 0.2f, "signedIn");
+    dialog->closeAfter(0.2f);
 }
 
 bool SignupDialog::isWaiting() const { return isRunning() && !hasLeft(); }

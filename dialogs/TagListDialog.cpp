@@ -14,7 +14,7 @@
 #include "engine/ui/RelativeBox.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/Utf8.h"
+#include "base/Utf8.h"
 
 #include <algorithm>
 
@@ -25,11 +25,7 @@ constexpr float kCell = 50;
 }  // namespace
 
 std::string TagListDialog::caption(const std::string& tagName) {
-    std::string shown = StringHelper::asciiUpper(tagName);
-    if (engine::ui::utf8Length(shown) > 8) {
-        shown = shown.substr(0, engine::ui::utf8PrefixBytes(shown, 7)) + "..";
-    }
-    return shown;
+    return StringHelper::shortName(StringHelper::asciiUpper(tagName));
 }
 
 void TagListDialog::onDialogStart() {
@@ -113,7 +109,7 @@ void TagListDialog::addItem(const engine::Vec2& position, const Entry& entry, in
     const engine::Size size = badge->getContentSize();
 
     const std::string shown = caption(entry.tagName);
-    const float fontSize = engine::ui::utf8Length(shown) < 7 ? _kind.shortCaptionSize : 8.0f;
+    const float fontSize = base::utf8Length(shown) < 7 ? _kind.shortCaptionSize : 8.0f;
     engine::ui::Text* text = engine::ui::Text::create(shown, "", fontSize);
     text->setName("caption");
     text->setTextColor(engine::Color4B(0, 0, 0, 255));
@@ -170,7 +166,7 @@ void TagListDialog::itemClicked(engine::Ref* sender) {
         TagSelectedCallback callback = tagSelectedCallback;
         callback(name);
     }
-    if (getParent()) removeFromParent();
+    closeNow();
 }
 
 void TagListDialog::smallDeleteButtonClicked(engine::Ref* sender) {

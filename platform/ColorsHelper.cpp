@@ -1,18 +1,13 @@
 #include "platform/ColorsHelper.h"
 
+#include "base/Hex.h"
+
 #include <cstdint>
 #include <limits>
 
 namespace quorb {
 
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The text read as strtoll(text, nullptr, 16) reads it, without the locale.
 int64_t readHex(const std::string& text, size_t i) {
@@ -25,13 +20,13 @@ int64_t readHex(const std::string& text, size_t i) {
     }
     // "0x" counts as a prefix only when a digit follows; otherwise the "0" is the number.
     if (i + 2 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-        hexDigit(text[i + 2]) >= 0)
+        base::hexDigitValue(text[i + 2]) >= 0)
         i += 2;
     uint64_t magnitude = 0;
     bool overflow = false;
-    for (; i < n && hexDigit(text[i]) >= 0; ++i) {
+    for (; i < n && base::hexDigitValue(text[i]) >= 0; ++i) {
         if (magnitude > (std::numeric_limits<uint64_t>::max() >> 4)) overflow = true;
-        magnitude = (magnitude << 4) | static_cast<uint64_t>(hexDigit(text[i]));
+        magnitude = (magnitude << 4) | static_cast<uint64_t>(base::hexDigitValue(text[i]));
     }
     const uint64_t limit = negative ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
     if (overflow || magnitude > limit)

@@ -160,6 +160,10 @@ void nativeQuorbIconSVGCallback(const HostBytes& picture) {
     callSlot(QuorbHelper::imageCallback, std::move(image));
 }
 
+void nativeQuorbIconPicture(std::unique_ptr<engine::Image> picture) {
+    callSlot(QuorbHelper::imageCallback, std::move(picture));
+}
+
 void nativeCroppedTagImageCallback(const HostBytes& picture) {
     if (!picture)
         callSlot(QuorbHelper::tagImageCallback, true, nullptr, 0ul);

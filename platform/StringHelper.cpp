@@ -1,7 +1,10 @@
 #include "platform/StringHelper.h"
 
+#include "base/Utf8.h"
+
 #include <charconv>
 #include <limits>
+#include <utility>
 
 namespace quorb {
 
@@ -77,35 +80,17 @@ std::vector<int32_t> StringHelper::splitInt(const std::string& text, const std::
 }
 
 std::string StringHelper::prefixBytes(const std::string& text, size_t maxBytes) {
-    if (text.size() <= maxBytes) return text;
-    size_t end = maxBytes;
-    // Step back over continuation bytes to the lead byte of the character that holds the cut,
-    // then keep that character only when all of it fits.
-    size_t lead = end;
-    while (lead > 0 && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80 && end - lead < 3) {
-        --lead;
-    }
-    if (lead < end) {
-        unsigned char c = static_cast<unsigned char>(text[lead]);
-        bool isLead = (c & 0xE0) == 0xC0 || (c & 0xF0) == 0xE0 || (c & 0xF8) == 0xF0;
-        if (isLead) end = lead;  // the character at `lead` runs past the cut
-    }
-    return text.substr(0, end);
+    return std::string(base::utf8PrefixWithin(text, maxBytes));
 }
 
-std::string StringHelper::asciiUpper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
+std::string StringHelper::shortName(const std::string& name) {
+    if (name.size() <= kShortNameBytes + 1) return name;
+    return prefixBytes(name, kShortNameBytes) + "..";
 }
 
-std::string StringHelper::asciiLower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
+std::string StringHelper::asciiUpper(std::string text) { return base::asciiUpper(std::move(text)); }
+
+std::string StringHelper::asciiLower(std::string text) { return base::asciiLower(std::move(text)); }
 
 std::string StringHelper::formatNumber(int32_t n) {
     if (n < 1000) return std::to_string(n);

@@ -31,6 +31,11 @@ public:
     // count as one character each.
     static std::string prefixBytes(const std::string& text, size_t maxBytes);
 
+    // A tag name as a small badge or a list shows it: a name longer than 8 bytes becomes its
+    // whole characters within the first 7 bytes followed by "..".
+    static constexpr size_t kShortNameBytes = 7;
+    static std::string shortName(const std::string& name);
+
     // The text with its ASCII letters in upper (lower) case; every other byte as it was, so
     // UTF-8 letters beyond ASCII are kept unchanged.
     static std::string asciiUpper(std::string text);

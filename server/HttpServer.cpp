@@ -5,10 +5,15 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include "server/Tls.h"
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <stdexcept>
+#include <thread>
 
 namespace quorb::server {
 
@@ -25,7 +30,15 @@ const std::string* Request::arg(const std::string& name) const {
 bool EventStream::send(const std::string& text) {
     std::lock_guard lock(mutex_);
     if (closed_ || finished_) return false;
-    pending_ += text;
+    if (!pending_.empty() && pending_.size() + text.size() > _limit) {
+        // A reader this far behind is not reading: it is dropped, and what waited is freed. (One
+        // event larger than the limit still goes to a reader that has taken everything else.)
+        std::string().swap(pending_);
+        closed_ = true;
+        _dropped = true;
+    } else {
+        pending_ += text;
+    }
     if (suspended_ && connection_) {
         suspended_ = false;
         MHD_resume_connection(connection_);
@@ -55,9 +68,10 @@ bool EventStream::isFinished() {
 struct StreamAccess {
     static ssize_t read(void* cls, uint64_t, char* buf, size_t max);
     static void free(void* cls);
-    static void attach(EventStream& s, MHD_Connection* c) {
+    static void attach(EventStream& s, MHD_Connection* c, size_t limit) {
         std::lock_guard lock(s.mutex_);
         s.connection_ = c;
+        s._limit = limit;
     }
 };
 
@@ -65,6 +79,9 @@ namespace {
 
 struct StreamHolder {
     std::shared_ptr<EventStream> stream;
+    AddressLimits* limits;
+    std::string address;                          // whose stream count it is
+    std::shared_ptr<std::atomic<uint64_t>> sent;  // bytes, for the request's end
 };
 
 }  // namespace
@@ -73,10 +90,12 @@ ssize_t StreamAccess::read(void* cls, uint64_t, char* buf, size_t max) {
     auto* holder = static_cast<StreamHolder*>(cls);
     auto& s = *holder->stream;
     std::lock_guard lock(s.mutex_);
+    if (s._dropped) return MHD_CONTENT_READER_END_WITH_ERROR;
     if (!s.pending_.empty()) {
         size_t n = std::min(max, s.pending_.size());
         std::memcpy(buf, s.pending_.data(), n);
         s.pending_.erase(0, n);
+        if (holder->sent) *holder->sent += n;
         return static_cast<ssize_t>(n);
     }
     if (s.closed_) return MHD_CONTENT_READER_END_OF_STREAM;
@@ -93,6 +112,7 @@ void StreamAccess::free(void* cls) {
         holder->stream->finished_ = true;
         holder->stream->connection_ = nullptr;
     }
+    holder->limits->closeStream(holder->address);
     delete holder;
 }
 
@@ -115,10 +135,35 @@ MHD_Result collect(void* cls, MHD_ValueKind, const char* key, const char* value)
     return MHD_YES;
 }
 
+MHD_Result countContentLength(void* cls, MHD_ValueKind, const char* key, const char*) {
+    if (key && strcasecmp(key, "content-length") == 0) ++*static_cast<int*>(cls);
+    return MHD_YES;
+}
+
 MHD_Result collectArg(void* cls, MHD_ValueKind, const char* key, const char* value) {
     auto* map = static_cast<std::map<std::string, std::string>*>(cls);
     (*map)[key ? key : ""] = value ? value : "";
     return MHD_YES;
+}
+
+// The client's address as text; an IPv4 client of a dual-stack socket as plain IPv4.
+std::string clientAddressOf(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr) return {};
+    char text[INET6_ADDRSTRLEN] = {};
+    const sockaddr* a = info->client_addr;
+    if (a->sa_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
+    } else if (a->sa_family == AF_INET6) {
+        const in6_addr& v6 = reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr;
+        if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+            inet_ntop(AF_INET, v6.s6_addr + 12, text, sizeof text);
+        } else {
+            inet_ntop(AF_INET6, &v6, text, sizeof text);
+        }
+    }
+    return text;
 }
 
 std::string errorBody(const std::string& message) {
@@ -130,6 +175,13 @@ std::string errorBody(const std::string& message) {
     return out + "\",\"code\":1}";
 }
 
+Response refusal(int status, const std::string& message) {
+    Response r;
+    r.status = status;
+    r.body = errorBody(message);
+    return r;
+}
+
 }  // namespace
 
 constexpr size_t kMaxDiscardBytes = 64 << 20;
@@ -139,26 +191,45 @@ struct HttpServer::Call {
     size_t limit = 0;
     bool tooLarge = false;
     bool answered = false;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    int status = 0;
+    std::shared_ptr<std::atomic<uint64_t>> sent = std::make_shared<std::atomic<uint64_t>>(0);
 };
 
+unsigned HttpServer::defaultThreads() {
+    return std::max(2u, 2 * std::thread::hardware_concurrency());
+}
+
 HttpServer::HttpServer(Options options, Handler handler)
-    : options_(std::move(options)), handler_(std::move(handler)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(options_.port);
-    if (inet_pton(AF_INET, options_.host.c_str(), &addr.sin_addr) != 1) {
-        throw std::runtime_error("not an IPv4 address to listen on: " + options_.host);
-    }
+    : options_(std::move(options)), handler_(std::move(handler)), _limits(options_.perAddress) {
+    // An IPv6 address ("::1"; "::" also takes IPv4 clients) or an IPv4 one.
+    sockaddr_storage addr{};
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME |
-                     MHD_USE_ERROR_LOG;
-    daemon_ =
-        MHD_start_daemon(flags, options_.port, nullptr, nullptr,
-                         reinterpret_cast<MHD_AccessHandlerCallback>(&HttpServer::onRequest), this,
-                         MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),
-                         MHD_OPTION_THREAD_POOL_SIZE, options_.threads, MHD_OPTION_CONNECTION_LIMIT,
-                         10000u, MHD_OPTION_CONNECTION_TIMEOUT, 120u, MHD_OPTION_NOTIFY_COMPLETED,
-                         reinterpret_cast<MHD_RequestCompletedCallback>(&HttpServer::onCompleted),
-                         this, MHD_OPTION_NOTIFY_CONNECTION, &setNoDelay, nullptr, MHD_OPTION_END);
+                     MHD_USE_ERROR_LOG | MHD_USE_ITC;
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&addr);
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&addr);
+    if (inet_pton(AF_INET6, options_.host.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(options_.port);
+        flags |= IN6_IS_ADDR_UNSPECIFIED(&v6->sin6_addr) ? MHD_USE_DUAL_STACK : MHD_USE_IPv6;
+    } else if (inet_pton(AF_INET, options_.host.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(options_.port);
+    } else {
+        throw std::runtime_error("not an IP address to listen on: " + options_.host);
+    }
+    if (options_.tls) flags |= MHD_USE_TLS;
+    daemon_ = MHD_start_daemon(
+        flags, options_.port, nullptr, nullptr,
+        reinterpret_cast<MHD_AccessHandlerCallback>(&HttpServer::onRequest), this,
+        MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr), MHD_OPTION_THREAD_POOL_SIZE,
+        options_.threads, MHD_OPTION_CONNECTION_LIMIT, options_.maxConnections,
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.connectionsPerAddress,
+        MHD_OPTION_CONNECTION_TIMEOUT, options_.idleTimeoutSeconds, MHD_OPTION_NOTIFY_COMPLETED,
+        reinterpret_cast<MHD_RequestCompletedCallback>(&HttpServer::onCompleted), this,
+        MHD_OPTION_NOTIFY_CONNECTION, &setNoDelay, nullptr,
+        options_.tls ? MHD_OPTION_HTTPS_CERT_CALLBACK : MHD_OPTION_END, Tls::certificateCallback(),
+        MHD_OPTION_END);
     if (!daemon_) {
         throw std::runtime_error("cannot listen on " + options_.host + ":" +
                                  std::to_string(options_.port));
@@ -174,6 +245,23 @@ void HttpServer::stop() {
     daemon_ = nullptr;
 }
 
+void HttpServer::stopAccepting() {
+    if (!daemon_) return;
+    // The listening socket is closed at once: a client trying now gets refused and goes to
+    // another server, not into a queue that is never served.
+    MHD_socket listening = MHD_quiesce_daemon(daemon_);
+    if (listening != MHD_INVALID_SOCKET) ::close(listening);
+}
+
+void HttpServer::finish(std::chrono::milliseconds grace) {
+    if (!daemon_) return;
+    auto deadline = std::chrono::steady_clock::now() + grace;
+    while (active_.load() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stop();
+}
+
 int HttpServer::onRequest(void* cls, MHD_Connection* connection, const char* url,
                           const char* method, const char*, const char* uploadData,
                           size_t* uploadSize, void** callContext) {
@@ -182,11 +270,32 @@ int HttpServer::onRequest(void* cls, MHD_Connection* connection, const char* url
     if (!call) {
         call = new Call();
         *callContext = call;
+        ++self->active_;
+        call->request.clientAddress = clientAddressOf(connection);
         call->request.method = method ? method : "";
         call->request.path = url ? url : "/";
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &collect, &call->request.headers);
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collectArg,
                                   &call->request.query);
+        const MHD_ConnectionInfo* client =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        call->request.remoteAddress = AddressLimits::keyOf(client ? client->client_addr : nullptr);
+        const std::string& address = call->request.remoteAddress;
+        int retryAfter = 1;
+        if (!self->_limits.allowRequest(address, retryAfter)) {
+            call->answered = true;
+            Response r = refusal(429, "too many requests from this address: try again later");
+            r.headers.emplace_back("Retry-After", std::to_string(retryAfter));
+            return self->queue(connection, std::move(r), address, call);
+        }
+        // Two lengths would make the body's end a matter of which one a reader believes.
+        int lengths = 0;
+        MHD_get_connection_values(connection, MHD_HEADER_KIND, &countContentLength, &lengths);
+        if (lengths > 1) {
+            call->answered = true;
+            return self->queue(connection, refusal(400, "a request has one Content-Length"),
+                               address, call);
+        }
         call->limit = call->request.path.rfind(self->options_.uploadPrefix, 0) == 0
                           ? self->options_.maxUploadBytes
                           : self->options_.maxBodyBytes;
@@ -200,7 +309,7 @@ int HttpServer::onRequest(void* cls, MHD_Connection* connection, const char* url
             r.status = 413;
             r.body = errorBody("the request body is larger than " + std::to_string(call->limit) +
                                " bytes");
-            return self->queue(connection, std::move(r));
+            return self->queue(connection, std::move(r), address, call);
         }
         return MHD_YES;
     }
@@ -223,7 +332,7 @@ int HttpServer::onRequest(void* cls, MHD_Connection* connection, const char* url
         r.status = 413;
         r.body =
             errorBody("the request body is larger than " + std::to_string(call->limit) + " bytes");
-        return self->queue(connection, std::move(r));
+        return self->queue(connection, std::move(r), call->request.remoteAddress, call);
     }
     Response response;
     try {
@@ -233,14 +342,25 @@ int HttpServer::onRequest(void* cls, MHD_Connection* connection, const char* url
         response.status = 500;
         response.body = errorBody(std::string("the server failed: ") + e.what());
     }
-    return self->queue(connection, std::move(response));
+    return self->queue(connection, std::move(response), call->request.remoteAddress, call);
 }
 
-int HttpServer::queue(MHD_Connection* connection, Response response) {
+int HttpServer::queue(MHD_Connection* connection, Response response, const std::string& address,
+                      Call* call) {
     MHD_Response* r = nullptr;
+    if (response.stream && !_limits.openStream(address)) {
+        response.stream->close();
+        response = refusal(429, "this address holds as many listener streams as it may");
+        response.headers.emplace_back("Retry-After", "5");
+    }
+    if (call) {
+        call->status = response.status;
+        if (!response.stream) *call->sent = response.body.size();
+    }
     if (response.stream) {
-        StreamAccess::attach(*response.stream, connection);
-        auto* holder = new StreamHolder{response.stream};
+        StreamAccess::attach(*response.stream, connection, options_.maxStreamBufferBytes);
+        auto* holder =
+            new StreamHolder{response.stream, &_limits, address, call ? call->sent : nullptr};
         r = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 4096, &StreamAccess::read, holder,
                                               &StreamAccess::free);
         MHD_add_response_header(r, "Content-Type", "text/event-stream");
@@ -256,9 +376,18 @@ int HttpServer::queue(MHD_Connection* connection, Response response) {
     return result;
 }
 
-void HttpServer::onCompleted(void*, MHD_Connection*, void** callContext, int) {
-    delete static_cast<Call*>(*callContext);
+void HttpServer::onCompleted(void* cls, MHD_Connection*, void** callContext, int) {
+    auto* self = static_cast<HttpServer*>(cls);
+    auto* call = static_cast<Call*>(*callContext);
+    if (!call) return;
+    if (self->options_.onFinished) {
+        // A request the client gave up on before it was answered ends with status 0.
+        self->options_.onFinished(Finished{call->request, call->status, call->sent->load(),
+                                           std::chrono::steady_clock::now() - call->start});
+    }
+    delete call;
     *callContext = nullptr;
+    --self->active_;
 }
 
 }  // namespace quorb::server

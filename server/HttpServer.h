@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -7,6 +9,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "server/AddressLimits.h"
 
 struct MHD_Daemon;
 struct MHD_Connection;
@@ -19,6 +23,8 @@ struct Request {
     std::map<std::string, std::string> query;    // decoded arguments
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
+    std::string remoteAddress;  // what the per-address limits count (AddressLimits::keyOf)
+    std::string clientAddress;  // the client's own: "203.0.113.5", "2001:db8::1"
 
     std::string header(const std::string& lowerName) const;
     const std::string* arg(const std::string& name) const;
@@ -28,7 +34,9 @@ struct Request {
 // send; the connection is parked (no thread held) while there is nothing to send.
 class EventStream {
 public:
-    // False once the client went away or the stream was closed.
+    // False once the client went away or the stream was closed. A client that stops reading
+    // is dropped (the stream closes, what waited for it is freed) once more than the server's
+    // stream buffer limit waits to be sent.
     bool send(const std::string& text);
     void close();
     bool isOpen();
@@ -42,6 +50,8 @@ private:
     bool closed_ = false;
     bool finished_ = false;  // the connection is gone
     bool suspended_ = false;
+    bool _dropped = false;  // closed for a client that did not read: the connection is cut
+    size_t _limit = SIZE_MAX;
     MHD_Connection* connection_ = nullptr;
 };
 
@@ -53,6 +63,14 @@ struct Response {
     std::shared_ptr<EventStream> stream;  // when set, the answer is this event stream
 };
 
+// A request's end, once its answer was sent (for a stream: when it closed).
+struct Finished {
+    const Request& request;
+    int status;
+    uint64_t bytes;  // of the answer's body
+    std::chrono::nanoseconds duration;
+};
+
 // HTTP/1.1 on one address, over libmicrohttpd: a pool of threads each running an epoll loop;
 // TCP_NODELAY on every connection. Handlers run on the pool's threads.
 class HttpServer {
@@ -60,12 +78,26 @@ public:
     struct Options {
         std::string host = "127.0.0.1";
         uint16_t port = 0;  // 0: any free port
-        unsigned threads = 8;
+        unsigned threads = defaultThreads();
         size_t maxBodyBytes = 1 << 20;
         size_t maxUploadBytes = 8 << 20;  // for paths under uploadPrefix
         std::string uploadPrefix = "/v1/storage/";
+        // What a client may take: connections in all and per address, event streams and
+        // requests per second per address (0: no limit), the bytes waiting for one stream's
+        // reader, and how long a connection may stay silent.
+        unsigned maxConnections = 10000;
+        unsigned connectionsPerAddress = 256;
+        AddressLimits::Settings perAddress;
+        size_t maxStreamBufferBytes = 1 << 20;
+        unsigned idleTimeoutSeconds = 30;
+        // HTTPS with the certificate that Tls.h holds (and replaces on reload).
+        bool tls = false;
+        // Told of every request's end, on the thread that ended it.
+        std::function<void(const Finished&)> onFinished;
     };
     using Handler = std::function<Response(const Request&)>;
+    // Twice the cores: a handler spends much of its time waiting for PostgreSQL.
+    static unsigned defaultThreads();
 
     HttpServer(Options options, Handler handler);
     ~HttpServer();
@@ -74,6 +106,13 @@ public:
 
     uint16_t port() const { return port_; }
     void stop();
+    // Stops taking connections: the listening socket is closed.
+    void stopAccepting();
+    // Waits at most `grace` for the requests under way (streams must have been closed), then
+    // stops.
+    void finish(std::chrono::milliseconds grace);
+    // Requests begun and not yet finished (open streams among them).
+    size_t active() const { return active_.load(); }
 
 private:
     struct Call;
@@ -81,12 +120,15 @@ private:
                          const char* version, const char* uploadData, size_t* uploadSize,
                          void** callContext);
     static void onCompleted(void* cls, MHD_Connection* connection, void** callContext, int reason);
-    int queue(MHD_Connection* connection, Response response);
+    int queue(MHD_Connection* connection, Response response, const std::string& address,
+              Call* call = nullptr);
 
     Options options_;
     Handler handler_;
+    AddressLimits _limits;
     MHD_Daemon* daemon_ = nullptr;
     uint16_t port_ = 0;
+    std::atomic<size_t> active_{0};
 };
 
 }  // namespace quorb::server

@@ -1,5 +1,7 @@
 #include "server/ListenerHub.h"
 
+#include "server/Metrics.h"
+
 #include "server/Pg.h"
 #include "server/Store.h"
 #include "services/Json.h"
@@ -171,6 +173,7 @@ void ListenerHub::loop() {
                 continue;
             }
             ReadResult r;
+            auto began = Clock::now();
             try {
                 r = Store::read(*db, w.caller, w.query);
             } catch (const std::exception& e) {
@@ -199,6 +202,10 @@ void ListenerHub::loop() {
             for (auto& l : w.members) {
                 if (changed || !l->told) l->stream->send(event);
                 l->told = true;
+            }
+            if (changed) {
+                Metrics::instance().fanOut(
+                    std::chrono::duration<double>(Clock::now() - began).count(), w.members.size());
             }
             ++it;
         }

@@ -2,11 +2,11 @@
 
 #include <libpq-fe.h>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quorb::server::pg {
@@ -38,15 +38,15 @@ private:
 enum class Format { Text = 0, Binary = 1 };
 
 // One connection, used by one thread at a time. Parameters are always passed apart from the
-// statement's text, never spliced into it.
+// statement's text, never spliced into it. exec prepares each statement text the first time the
+// connection runs it and runs the prepared statement after that, so that PostgreSQL plans it once
+// per connection.
 class Connection {
 public:
-    // `answerWithin` bounds the wait for each statement's answer (zero: no bound). A database
-    // that stops answering (its machine cut off, or its processes stopped) leaves the socket open
-    // and a statement waiting for ever; past the bound the statement fails with Error and the
-    // connection is closed and found broken, so that the next one finds the new primary.
-    explicit Connection(const std::string& conninfo,
-                        std::chrono::milliseconds answerWithin = std::chrono::milliseconds(0));
+    // Statement texts prepared per connection at most; any further ones run unprepared.
+    static constexpr size_t kMaxPrepared = 256;
+
+    explicit Connection(const std::string& conninfo);
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -58,6 +58,9 @@ public:
                          size_t binaryIndex);
     void execScript(const std::string& sql);
 
+    // The statement timeout of this connection (0: none), from the server's setting at first.
+    void setStatementTimeout(int ms);
+
     bool isBroken() const;
     // Reads what the server sent meanwhile, without waiting: a connection the server closed
     // (it stopped, or failed over) is found broken here, before a statement is sent on it.
@@ -65,14 +68,31 @@ public:
     PGconn* raw() { return conn_.get(); }
 
 private:
-    // The answer to the statement just sent, within `_answerWithin`; null when it could not be
-    // sent or the connection broke (PQerrorMessage tells why).
-    PGresult* awaitResult(int sent);
+    static PGconn* connectWithTimeouts(const std::string& conninfo);
+    void applyTimeouts();
+    // Waits, within the statement timeout, for what a PQsend* call (its result `sent`) gives.
+    PGresult* finish(int sent);
+
+    // The prepared statement's name for `sql`, preparing it now when it is new; null past the cap.
+    const char* prepared(const std::string& sql, int parameters);
 
     std::unique_ptr<PGconn, void (*)(PGconn*)> conn_;
-    std::chrono::milliseconds _answerWithin;
-    bool _unanswered = false;
+    std::unordered_map<std::string, std::string> _prepared;
+    int _statementMs = 0;
 };
+
+// How long a connection waits (settings of the server), for connections made from now on.
+struct Timeouts {
+    int connectSeconds = 5;
+    int statementMs = 10000;
+    int idleInTransactionMs = 60000;
+};
+void setTimeouts(const Timeouts& timeouts);
+Timeouts currentTimeouts();
+
+// The search path every connection made from now on sets first: the schema of this build's
+// functions, then public (see Migrations.h). Set once, before other threads connect.
+void setSearchPath(const std::string& schemas);
 
 // `value` as a PostgreSQL text[] literal: {"a","b"} with quotes and backslashes escaped.
 std::string textArray(const std::vector<std::string>& values);

@@ -2,9 +2,15 @@
 
 namespace quorb::server {
 
-const char* const kSchema = R"sql(
-SELECT pg_advisory_lock(7321);
-
+// To change the tables: add a step at the end of kMigrations with the next version number and
+// the statements that take a database of the version before to it (ALTER TABLE, CREATE INDEX,
+// data moved across). A step runs once per database, in its own transaction. Servers of the
+// version before may still be running against the database while a new one starts (a rolling
+// upgrade), so a step adds (tables, nullable or defaulted columns, indexes) and leaves removals
+// to a later release. Never edit a step that has shipped: databases already past it keep the
+// old text.
+const Migration kMigrations[] = {
+    {1, "records, counters, increments, tokens, objects, configuration, events", R"sql(
 CREATE TABLE IF NOT EXISTS quorb_record(
   path text COLLATE "C" PRIMARY KEY,
   parent text COLLATE "C" NOT NULL,
@@ -36,8 +42,65 @@ CREATE TABLE IF NOT EXISTS quorb_event(
   id bigserial PRIMARY KEY, at_ms bigint NOT NULL, session text NOT NULL, uid text,
   name text NOT NULL, params jsonb NOT NULL);
 
+-- What was counted on a record since its row was written: one narrow row per counter, so that
+-- a view of a tag rewrites this row only, never the tag's row and its indexes. A counter's value
+-- is the number in the record's row plus n.
+CREATE TABLE IF NOT EXISTS quorb_counter(
+  record text COLLATE "C" NOT NULL, keys text[] NOT NULL, n bigint NOT NULL DEFAULT 0,
+  PRIMARY KEY (record, keys));
+)sql"},
+    {2, "a receive time on analytics events; time indexes for the periodic sweep", R"sql(
+-- Events kept so far count as received now: they are kept for the retention from today.
+ALTER TABLE quorb_event ADD COLUMN IF NOT EXISTS received timestamptz NOT NULL DEFAULT now();
+-- Rows are written in time order, so a block range index finds the old ones for a few pages.
+CREATE INDEX IF NOT EXISTS quorb_event_received ON quorb_event USING brin (received);
+CREATE INDEX IF NOT EXISTS quorb_increment_at ON quorb_increment USING brin (at);
+)sql"},
+    {3, "accounts, their links to the providers' subjects, the local provider's tokens", R"sql(
+-- A person: one uid, whichever provider they sign in with.
+CREATE TABLE quorb_account(uid text PRIMARY KEY, created timestamptz NOT NULL DEFAULT now());
+-- A provider's subject signed in as an account. `link` is the provider id, or "local:" and the
+-- provider id for the local identity provider's accounts; `profile` is what the provider said
+-- at the last sign-in.
+CREATE TABLE quorb_identity(
+  link text NOT NULL, subject text NOT NULL, provider text NOT NULL,
+  uid text NOT NULL REFERENCES quorb_account(uid) ON DELETE CASCADE,
+  profile jsonb NOT NULL, seen timestamptz NOT NULL DEFAULT now(),
+  PRIMARY KEY (link, subject));
+CREATE INDEX quorb_identity_uid ON quorb_identity(uid);
+-- The local identity provider's tokens, as hashes.
+CREATE TABLE quorb_local_token(
+  hash text PRIMARY KEY, secret_hash text NOT NULL, link text NOT NULL, subject text NOT NULL,
+  expires timestamptz NOT NULL,
+  FOREIGN KEY (link, subject) REFERENCES quorb_identity(link, subject) ON DELETE CASCADE);
+-- The local identity provider folders whose accounts were brought in.
+CREATE TABLE quorb_identity_import(
+  folder text PRIMARY KEY, accounts int NOT NULL, at timestamptz NOT NULL DEFAULT now());
+)sql"},
+    {4, "sessions of refresh tokens, and the sessions ended by a sign-out", R"sql(
+-- The session a refresh token continues (NULL for tokens issued before sessions were kept), and
+-- the sessions ended by a sign-out, kept while their access tokens could still be valid.
+ALTER TABLE quorb_refresh ADD COLUMN IF NOT EXISTS session text;
+CREATE TABLE IF NOT EXISTS quorb_revoked(
+  id bigserial PRIMARY KEY, session text NOT NULL, until timestamptz NOT NULL);
+)sql"},
+    {5, "views and clicks counted once per visitor within a window", R"sql(
+-- By counter and (hashed) visitor, with when it was counted; a row older than the window means
+-- nothing and may be swept by time.
+CREATE TABLE IF NOT EXISTS quorb_seen(
+  counter text COLLATE "C" NOT NULL, visitor text NOT NULL, at timestamptz NOT NULL,
+  PRIMARY KEY (counter, visitor));
+CREATE INDEX IF NOT EXISTS quorb_seen_at ON quorb_seen (at);
+)sql"},
+};
+
+const size_t kMigrationCount = sizeof(kMigrations) / sizeof(kMigrations[0]);
+
+// To change a function: edit it here. The set is created once per build in a schema of its own
+// (see Migrations.cpp), so servers still running the previous build keep calling theirs.
+const char* const kFunctions = R"sql(
 -- doc with val at keys (NULL removes); maps left empty disappear. NULL is no node.
-CREATE OR REPLACE FUNCTION quorb_set_in(doc jsonb, keys text[], val jsonb) RETURNS jsonb
+CREATE FUNCTION quorb_set_in(doc jsonb, keys text[], val jsonb) RETURNS jsonb
 LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE base jsonb; child jsonb;
 BEGIN
@@ -52,7 +115,7 @@ END $$;
 
 -- A tag as written by its owner keeps its stored counters: they only rise through increments.
 -- A counter that is new (a new tag, a new link) starts at 0.
-CREATE OR REPLACE FUNCTION quorb_keep_counters(old jsonb, new jsonb) RETURNS jsonb
+CREATE FUNCTION quorb_keep_counters(old jsonb, new jsonb) RETURNS jsonb
 LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE c text; l text; link jsonb;
 BEGIN
@@ -77,22 +140,27 @@ BEGIN
   RETURN new;
 END $$;
 
+-- The revision of the node at keys of a record, as readers see it (v: the node's value, NULL
+-- when there is none): a hash of the value keyed with the deployment's secret, so that it tells
+-- whether a node changed and nothing of what it holds (a guess of a hidden value cannot be
+-- checked against it).
+CREATE FUNCTION quorb_revision(p_record text, p_keys text[], v jsonb) RETURNS text
+LANGUAGE sql STABLE AS $$
+  SELECT left(encode(sha256(convert_to(s.secret || E'\n' || p_record || E'\n' ||
+    array_to_string(p_keys, '/') || E'\n' || coalesce(v::text, 'null'), 'UTF8')), 'hex'), 32)
+  FROM quorb_secret s WHERE s.id = 1
+$$;
+
 -- One write of a record or of a node inside it, with the access rules that depend on stored
--- data checked under the record's row lock, in the same statement as the write.
-CREATE OR REPLACE FUNCTION quorb_write(p_record text, p_parent text, p_keys text[], p_value jsonb,
-  p_caller text, p_admin boolean, p_if_match text, p_notify boolean)
+-- data checked under the record's row lock, in the same statement as the write. The rules come
+-- before If-Match: a caller who may not write learns nothing from the revision they give.
+CREATE FUNCTION quorb_write(p_record text, p_parent text, p_keys text[], p_value jsonb,
+  p_caller text, p_admin boolean, p_if_match text, p_notify boolean, p_max_record int)
 RETURNS TABLE(status int, message text) LANGUAGE plpgsql AS $$
-DECLARE old jsonb; new jsonb; present boolean; cname text; seen jsonb;
+DECLARE old jsonb; new jsonb; present boolean; cname text; seen jsonb; c text;
 BEGIN
   SELECT r.value INTO old FROM quorb_record r WHERE r.path = p_record FOR UPDATE;
   present := FOUND;
-  seen := old;
-  IF present THEN seen := quorb_counted(p_record, old); END IF;
-  IF p_if_match IS NOT NULL AND
-     md5(coalesce((seen #> p_keys)::text, 'null')) IS DISTINCT FROM p_if_match THEN
-    RETURN QUERY SELECT 412, 'the node changed since the revision given in If-Match'::text;
-    RETURN;
-  END IF;
   new := quorb_set_in(old, p_keys, p_value);
   IF NOT p_admin THEN
     IF p_parent = '/tags' THEN
@@ -120,6 +188,26 @@ BEGIN
       RETURN QUERY SELECT 403, 'only an administrator may write here'::text; RETURN;
     END IF;
   END IF;
+  seen := old;
+  IF present THEN seen := quorb_counted(p_record, old); END IF;
+  IF p_if_match IS NOT NULL AND
+     quorb_revision(p_record, p_keys, seen #> p_keys) IS DISTINCT FROM p_if_match THEN
+    RETURN QUERY SELECT 412, 'the node changed since the revision given in If-Match'::text;
+    RETURN;
+  END IF;
+  IF new IS NOT NULL THEN
+    IF octet_length(new::text) > p_max_record THEN
+      RETURN QUERY SELECT 413, ('a record is at most ' || p_max_record || ' bytes of JSON')::text;
+      RETURN;
+    END IF;
+    -- The indexed children: an index entry has a size limit of its own.
+    FOREACH c IN ARRAY ARRAY['tag','aliases','ownerKey','userObjectId','country'] LOOP
+      IF octet_length((new -> c)::text) > 1024 THEN
+        RETURN QUERY SELECT 400, ('the child ' || c || ' is at most 1024 bytes of JSON')::text;
+        RETURN;
+      END IF;
+    END LOOP;
+  END IF;
   -- What was counted goes with its counter: a write that sets a counter (anything but a tag's
   -- owner, whose counters are kept) starts it afresh, and a counter that is gone (its record or
   -- link removed) is not there to count.
@@ -145,15 +233,8 @@ EXCEPTION WHEN unique_violation THEN
   END IF;
 END $$;
 
--- What was counted on a record since its row was written: one narrow row per counter, so that
--- a view of a tag rewrites this row only, never the tag's row and its indexes. A counter's value
--- is the number in the record's row plus n.
-CREATE TABLE IF NOT EXISTS quorb_counter(
-  record text COLLATE "C" NOT NULL, keys text[] NOT NULL, n bigint NOT NULL DEFAULT 0,
-  PRIMARY KEY (record, keys));
-
 -- A whole number held as a number or as a numeric text; NULL otherwise.
-CREATE OR REPLACE FUNCTION quorb_whole(v jsonb) RETURNS numeric
+CREATE FUNCTION quorb_whole(v jsonb) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $$
   SELECT CASE WHEN jsonb_typeof(v) = 'number' THEN trunc(v::numeric)
               WHEN jsonb_typeof(v) = 'string' AND (v #>> '{}') ~ '^[+-]?[0-9]{1,18}$'
@@ -161,7 +242,7 @@ LANGUAGE sql IMMUTABLE AS $$
 $$;
 
 -- A record's row as readers see it: with what was counted since added to its counters.
-CREATE OR REPLACE FUNCTION quorb_counted(p_record text, doc jsonb) RETURNS jsonb
+CREATE FUNCTION quorb_counted(p_record text, doc jsonb) RETURNS jsonb
 LANGUAGE plpgsql STABLE AS $$
 DECLARE c record; base numeric;
 BEGIN
@@ -177,12 +258,29 @@ END $$;
 -- item whose key was already counted gives its first result again instead of counting twice.
 -- The counter's row lock orders the increments of one counter, and so the retries of one key.
 -- Gives each item's result, in order.
-CREATE OR REPLACE FUNCTION quorb_increment_many(p_record text, p_keys text[], p_items text[],
+CREATE FUNCTION quorb_increment_many(p_record text, p_keys text[], p_items text[],
   p_notify boolean)
 RETURNS TABLE(status int, message text, results jsonb) LANGUAGE plpgsql AS $$
 DECLARE base numeric; counted bigint; k text; prev jsonb; added int := 0;
   answers jsonb := '[]'::jsonb;
 BEGIN
+  -- Increments without idempotency keys of a counter that has its row: one UPDATE, whose row lock
+  -- orders them as the general way's does.
+  IF cardinality(p_items) > 0 AND cardinality(array_remove(p_items, NULL)) = 0 THEN
+    SELECT quorb_whole(r.value #> p_keys) INTO base FROM quorb_record r WHERE r.path = p_record;
+    IF base IS NOT NULL THEN
+      added := cardinality(p_items);
+      UPDATE quorb_counter q SET n = q.n + added WHERE q.record = p_record AND q.keys = p_keys
+        RETURNING q.n INTO counted;
+      IF FOUND THEN
+        SELECT jsonb_agg(to_jsonb(base + counted - added + i) ORDER BY i) INTO answers
+          FROM generate_series(1, added) AS i;
+        IF p_notify THEN PERFORM pg_notify('quorb_change', p_record); END IF;
+        RETURN QUERY SELECT 200, ''::text, answers; RETURN;
+      END IF;
+      added := 0;
+    END IF;
+  END IF;
   INSERT INTO quorb_counter(record, keys) VALUES (p_record, p_keys) ON CONFLICT DO NOTHING;
   SELECT q.n INTO counted FROM quorb_counter q WHERE q.record = p_record AND q.keys = p_keys
     FOR UPDATE;
@@ -207,8 +305,26 @@ BEGIN
   END IF;
   RETURN QUERY SELECT 200, CASE WHEN added > 0 THEN '' ELSE 'counted before' END, answers;
 END $$;
-
-SELECT pg_advisory_unlock(7321);
+-- The uid of a subject, made with p_uid the first time. Two first sign-ins of one subject at
+-- once: the second insert fails on the key, and reads the uid the first one made.
+CREATE FUNCTION quorb_link(p_link text, p_subject text, p_provider text, p_profile jsonb,
+  p_uid text) RETURNS text LANGUAGE plpgsql AS $$
+DECLARE found_uid text;
+BEGIN
+  LOOP
+    UPDATE quorb_identity SET profile = p_profile, seen = now()
+      WHERE link = p_link AND subject = p_subject RETURNING uid INTO found_uid;
+    IF FOUND THEN RETURN found_uid; END IF;
+    BEGIN
+      INSERT INTO quorb_account(uid) VALUES (p_uid);
+      INSERT INTO quorb_identity(link, subject, provider, uid, profile)
+        VALUES (p_link, p_subject, p_provider, p_uid, p_profile);
+      RETURN p_uid;
+    EXCEPTION WHEN unique_violation THEN
+      -- linked meanwhile: the update above finds it
+    END;
+  END LOOP;
+END $$;
 )sql";
 
 }  // namespace quorb::server

@@ -1,9 +1,22 @@
 #pragma once
 
+#include <cstddef>
+
 namespace quorb::server {
 
-// The tables, indexes and functions of the shared backend; safe to run at every start (each
-// server runs it under an advisory lock, so servers starting together do not race).
-extern const char* const kSchema;
+// One step of the tables' history: the statements that take a database from `version - 1` to
+// `version`.
+struct Migration {
+    int version;
+    const char* name;
+    const char* sql;
+};
+
+// The steps in order of version, from 1 (see Schema.cpp for how to add one).
+extern const Migration kMigrations[];
+extern const size_t kMigrationCount;
+
+// The SQL functions of this build, created unqualified in the schema they are given.
+extern const char* const kFunctions;
 
 }  // namespace quorb::server

@@ -1,16 +1,14 @@
 #include "server/Tokens.h"
 
+#include "base/Base64.h"
+
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 #include <openssl/hmac.h>
 
-#include <cstring>
-
 namespace quorb::server {
 
 namespace {
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-
 int64_t nowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -26,37 +24,10 @@ std::string hmac(const std::string& key, const std::string& data) {
 }
 }  // namespace
 
-std::string base64Url(const std::string& bytes) {
-    std::string out;
-    uint32_t buffer = 0;
-    int bits = 0;
-    for (unsigned char c : bytes) {
-        buffer = (buffer << 8) | c;
-        bits += 8;
-        while (bits >= 6) {
-            bits -= 6;
-            out += kAlphabet[(buffer >> bits) & 63];
-        }
-    }
-    if (bits > 0) out += kAlphabet[(buffer << (6 - bits)) & 63];
-    return out;
-}
+std::string base64Url(const std::string& bytes) { return base::base64UrlEncode(bytes); }
 
 std::optional<std::string> fromBase64Url(const std::string& text) {
-    std::string out;
-    uint32_t buffer = 0;
-    int bits = 0;
-    for (char c : text) {
-        const char* at = std::strchr(kAlphabet, c);
-        if (!at || c == '\0') return std::nullopt;
-        buffer = (buffer << 6) | static_cast<uint32_t>(at - kAlphabet);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((buffer >> bits) & 0xff);
-        }
-    }
-    return out;
+    return base::base64UrlDecode(text);
 }
 
 std::string Tokens::issue(const Caller& caller, std::chrono::seconds lifetime) const {
@@ -65,6 +36,7 @@ std::string Tokens::issue(const Caller& caller, std::chrono::seconds lifetime) c
                              {"acc", caller.account},
                              {"adm", caller.admin},
                              {"exp", nowSeconds() + lifetime.count()}};
+    if (!caller.session.empty()) claims["sid"] = caller.session;
     std::string payload = base64Url(claims.dump());
     return payload + "." + base64Url(hmac(key_, payload));
 }
@@ -89,6 +61,7 @@ std::optional<Caller> Tokens::verify(const std::string& token) const {
         c.provider = claims.at("prv").get<std::string>();
         c.account = claims.at("acc").get<std::string>();
         c.admin = claims.at("adm").get<bool>();
+        if (claims.contains("sid")) c.session = claims.at("sid").get<std::string>();
         if (c.uid.empty()) return std::nullopt;
         return c;
     } catch (const std::exception&) {

@@ -2,7 +2,10 @@
 
 #include "services/Random.h"
 
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -28,10 +31,12 @@ void EmbeddedAnalytics::log(const std::string& name, const std::string& paramete
                            {"params", {{parameterName, parameterValue}}}};
     std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     worker_->post([this, text = std::move(text)] {
-        std::ofstream out(file_, std::ios::app | std::ios::binary);
-        out << text;
-        out.flush();
-        if (!out) std::fprintf(stderr, "quorb services: cannot append to %s\n", file_.c_str());
+        // The log holds searched names: readable by this user only, from its creation on.
+        int fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        bool written = fd >= 0 && ::fchmod(fd, 0600) == 0 &&
+                       ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (fd >= 0) ::close(fd);
+        if (!written) std::fprintf(stderr, "quorb services: cannot append to %s\n", file_.c_str());
     });
 }
 

@@ -80,15 +80,17 @@ EmbeddedDatabase::EmbeddedDatabase(const std::filesystem::path& file,
     : faults_(faults ? std::move(faults) : std::make_shared<FaultInjector>()),
       callbacks_(std::make_shared<SerialExecutor>("quorb-db-cb")) {
     try {
-        store_ = std::make_unique<TreeStore>(file);
+        // The check at open runs beside the first reads; the first write waits for it.
+        store_ = std::make_unique<TreeStore>(
+            file, false, TreeStore::OpenCheck::InBackground, [file](const std::string& why) {
+                std::fprintf(stderr, "quorb services: %s: %s; reads go on, writes fail\n",
+                             file.c_str(), why.c_str());
+            });
     } catch (const std::exception& e) {
         openError_ = e.what();
+        std::fprintf(stderr, "quorb services: %s: %s\n", file.c_str(), openError_.c_str());
     }
-    if (store_ && !store_->damaged().empty()) {
-        std::fprintf(stderr, "quorb services: %s: %s; reads go on, writes fail\n", file.c_str(),
-                     store_->damaged().c_str());
-    }
-    if (store_ && store_->damaged().empty()) {
+    if (store_) {
         try {
             seedIfFresh(*store_, seedDir);
         } catch (const std::exception& e) {

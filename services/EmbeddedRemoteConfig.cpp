@@ -1,6 +1,7 @@
 #include "services/EmbeddedRemoteConfig.h"
 
-#include "services/AtomicFile.h"
+#include "base/AtomicFile.h"
+
 #include "services/Json.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ Variant readJsonFile(const fs::path& file) {
     if (!fs::exists(fs::symlink_status(file, ec))) return Variant();
     std::string why;
     try {
-        Variant value = parseJson(readWholeFile(file));
+        Variant value = parseJson(base::readWholeFile(file));
         if (value.isMap()) return value;
         why = "not a JSON object";
     } catch (const std::exception& e) {
@@ -80,7 +81,7 @@ backend::Future<void> EmbeddedRemoteConfig::fetch(uint64_t cacheExpirationSecond
         }
         Variant values;
         try {
-            values = parseJson(readWholeFile(source_));
+            values = parseJson(base::readWholeFile(source_));
         } catch (const std::exception& e) {
             promise.fail(ErrorCode::NotFound, std::string("no configuration source: ") + e.what());
             return;
@@ -94,7 +95,7 @@ backend::Future<void> EmbeddedRemoteConfig::fetch(uint64_t cacheExpirationSecond
                                      {"values", values.isNull() ? Variant::emptyMap() : values}});
         try {
             std::lock_guard lock(mutex_);
-            writeFileAtomically(dir_ / "fetched.json", dumpJson(fetched, 2));
+            base::writeFileAtomically(dir_ / "fetched.json", dumpJson(fetched, 2));
             fetched_ = std::move(fetched);
         } catch (const std::exception& e) {
             promise.fail(ErrorCode::Unavailable, e.what());
@@ -112,8 +113,8 @@ bool EmbeddedRemoteConfig::activateFetched() {
     Variant fetched = fetched_;
     fetched.mapValue()["activated"] = true;
     try {
-        writeFileAtomically(dir_ / "active.json", dumpJson(values, 2));
-        writeFileAtomically(dir_ / "fetched.json", dumpJson(fetched, 2));
+        base::writeFileAtomically(dir_ / "active.json", dumpJson(values, 2));
+        base::writeFileAtomically(dir_ / "fetched.json", dumpJson(fetched, 2));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quorb services: cannot activate the configuration: %s\n", e.what());
         return false;

@@ -1,5 +1,7 @@
 #include "services/EmbeddedServices.h"
 
+#include "base/AtomicFile.h"
+
 #include "backend/contract/App.h"
 #include "services/EmbeddedAnalytics.h"
 #include "services/EmbeddedAuth.h"
@@ -7,7 +9,6 @@
 #include "services/EmbeddedRemoteConfig.h"
 #include "services/EmbeddedStorage.h"
 #include "services/FaultInjector.h"
-#include "services/AtomicFile.h"
 
 #include <cstdio>
 
@@ -25,7 +26,7 @@ backend::AppServices createEmbeddedServices(const EmbeddedOptions& options) {
     fs::path dir = options.dataDir;
     // The folder holds sign-in data (mail addresses, phone numbers): this user's only.
     try {
-        createPrivateFolder(dir);
+        base::createPrivateFolder(dir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quorb services: %s\n", e.what());
     }

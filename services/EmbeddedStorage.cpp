@@ -1,7 +1,7 @@
 #include "services/EmbeddedStorage.h"
 
-#include "services/AtomicFile.h"
-#include "services/PercentDecode.h"
+#include "base/AtomicFile.h"
+#include "base/Percent.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,23 +64,8 @@ bool EmbeddedStorage::isValidObjectPath(const std::string& path) {
     return true;
 }
 
-std::string EmbeddedStorage::percentEncode(const std::string& text) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
-
 std::string EmbeddedStorage::downloadUrl(const std::string& path) const {
-    return "https://" + host_ + "/o/" + percentEncode(path);
+    return "https://" + host_ + "/o/" + base::percentEncode(path);
 }
 
 std::optional<std::string> EmbeddedStorage::pathFromUrl(const std::string& url) const {
@@ -96,7 +81,7 @@ std::optional<std::string> EmbeddedStorage::pathFromUrl(const std::string& url) 
     } else {
         return std::nullopt;
     }
-    auto decoded = percentDecode(encoded);
+    auto decoded = base::percentDecode(encoded);
     if (!decoded || !isValidObjectPath(*decoded)) return std::nullopt;
     return decoded;
 }
@@ -160,7 +145,8 @@ backend::Future<StorageMetadata> EmbeddedStorage::putBytes(const std::string& pa
         if (!file) return;
         try {
             fs::create_directories(file->parent_path());
-            writeFileAtomically(*file, bytes.data(), bytes.size());
+            base::writeFileAtomically(
+                *file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         } catch (const std::exception& e) {
             promise.fail(ErrorCode::Unavailable, e.what());
             return;

@@ -24,7 +24,6 @@ public:
     // An object name that stays inside the bucket: names separated by "/", none empty, "." or
     // "..", no backslash or control characters, at most 1024 bytes.
     static bool isValidObjectPath(const std::string& path);
-    static std::string percentEncode(const std::string& text);
 
     std::string bucketHost() const override { return host_; }
     std::string downloadUrl(const std::string& path) const;

@@ -1,6 +1,7 @@
 #include "services/LocalIdentityProvider.h"
 
-#include "services/AtomicFile.h"
+#include "base/AtomicFile.h"
+
 #include "services/Random.h"
 #include "services/Sqlite.h"
 
@@ -39,18 +40,6 @@ int64_t nowSeconds() {
         .count();
 }
 
-// 28 characters of letters and digits, the form of the sign-in service's user identifiers.
-std::string newUid() {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string uid;
-    while (uid.size() < 28) {
-        for (uint8_t b : randomBytes(32)) {
-            if (b < 248 && uid.size() < 28) uid += alphabet[b % 62];  // 248 = 4 * 62: no bias
-        }
-    }
-    return uid;
-}
-
 }  // namespace
 
 struct LocalIdentityProvider::Impl {
@@ -61,7 +50,7 @@ struct LocalIdentityProvider::Impl {
 
 LocalIdentityProvider::LocalIdentityProvider(const std::filesystem::path& dataDir)
     : impl_(std::make_unique<Impl>()) {
-    createPrivateFolder(dataDir);
+    base::createPrivateFolder(dataDir);
     impl_->sessionFile = dataDir / kSessionFile;
     impl_->db = sqlite::Connection(dataDir / "auth.sqlite");
     impl_->db.exec("PRAGMA journal_mode=WAL");
@@ -105,7 +94,7 @@ IssuedToken LocalIdentityProvider::issueToken(const std::string& provider,
                 "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
             insert.bind(1, provider)
                 .bind(2, account.id)
-                .bind(3, newUid())
+                .bind(3, randomUid())
                 .bind(4, account.displayName)
                 .bind(5, account.email)
                 .bind(6, account.photoUrl)
@@ -184,7 +173,7 @@ void LocalIdentityProvider::saveSession(const std::string& uid) {
     auto s =
         impl_->db.prepare("INSERT OR REPLACE INTO signed_in(slot, hash, uid) VALUES(1, ?1, ?2)");
     s.bind(1, sessionHash(uid, token)).bind(2, uid).run();
-    writeFileAtomically(impl_->sessionFile, token);
+    base::writeFileAtomically(impl_->sessionFile, token);
 }
 
 void LocalIdentityProvider::clearSession() {
@@ -198,7 +187,7 @@ std::optional<LocalIdentityProvider::Verified> LocalIdentityProvider::sessionUse
     std::lock_guard lock(impl_->mutex);
     std::string token;
     try {
-        token = readWholeFile(impl_->sessionFile);
+        token = base::readWholeFile(impl_->sessionFile);
     } catch (const std::exception&) {
         return std::nullopt;  // no session kept
     }

@@ -1,5 +1,7 @@
 #include "services/Random.h"
 
+#include "base/Hex.h"
+
 #include <openssl/evp.h>
 #include <sys/random.h>
 
@@ -22,21 +24,20 @@ std::vector<uint8_t> randomBytes(size_t count) {
     return out;
 }
 
-namespace {
-std::string hex(const uint8_t* data, size_t size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out(size * 2, '0');
-    for (size_t i = 0; i < size; ++i) {
-        out[2 * i] = digits[data[i] >> 4];
-        out[2 * i + 1] = digits[data[i] & 15];
-    }
-    return out;
-}
-}  // namespace
-
 std::string randomHex(size_t bytes) {
     auto b = randomBytes(bytes);
-    return hex(b.data(), b.size());
+    return base::toHex(b.data(), b.size());
+}
+
+std::string randomUid() {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string uid;
+    while (uid.size() < 28) {
+        for (uint8_t b : randomBytes(32)) {
+            if (b < 248 && uid.size() < 28) uid += alphabet[b % 62];  // 248 = 4 * 62: no bias
+        }
+    }
+    return uid;
 }
 
 std::string sha256Hex(const std::string& text) {
@@ -45,7 +46,7 @@ std::string sha256Hex(const std::string& text) {
     if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
         throw std::runtime_error("SHA-256 failed");
     }
-    return hex(digest, size);
+    return base::toHex(digest, size);
 }
 
 }  // namespace quorb::services

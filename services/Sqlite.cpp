@@ -1,5 +1,7 @@
 #include "services/Sqlite.h"
 
+#include "base/Percent.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,18 +16,7 @@ namespace {
 
 // A file: URI for the path, every byte outside the unreserved set percent-encoded.
 std::string fileUri(const std::filesystem::path& file, const char* query) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string uri = "file:";
-    for (unsigned char c : file.string()) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            uri += char(c);
-        } else {
-            uri += '%';
-            uri += digits[c >> 4];
-            uri += digits[c & 15];
-        }
-    }
-    return uri + query;
+    return "file:" + base::percentEncode(file.string(), "/") + query;
 }
 
 }  // namespace

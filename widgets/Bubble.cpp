@@ -2,11 +2,13 @@
 
 #include "widgets/IconTexture.h"
 
+#include "base/Utf8.h"
+
 #include "backend/FirebaseData.h"
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
 #include "platform/DeploymentSettings.h"
-#include "platform/LinkAddress.h"
+#include "base/LinkAddress.h"
 #include "platform/QuorbHelper.h"
 
 #include "engine/actions/Actions.h"
@@ -65,12 +67,6 @@ BubbleLook lookOf(int type) {
         default:
             return {{255, 185, 51}, nullptr};
     }
-}
-
-std::string asciiUpper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
 }
 
 // The size of the custom type's text on the bubble, by its length in bytes.
@@ -210,7 +206,7 @@ void Bubble::setLinkType(int type) {
     const std::string colorText = catalogue->getTypeColor(type);
 
     if (type == kTextType) {
-        typeText = asciiUpper(typeText);
+        typeText = base::asciiUpper(typeText);
         icon->setVisible(false);
         showSystemText(label, typeText, typeTextSize(typeText.size()));
         label->setPosition(getContentSize().width / 2, getContentSize().height / 2 - 1);
@@ -252,7 +248,7 @@ LinkTypeFields Bubble::addressFields() const {
 std::string Bubble::getUrl() const { return LinkAddress::getUrl(url, addressFields()); }
 
 std::string Bubble::getLink() const {
-    return LinkAddress::getLink(url, addressFields(), DeploymentSettings::current());
+    return LinkAddress::getLink(url, addressFields(), DeploymentSettings::current().dynamicLinkAddress);
 }
 
 std::string Bubble::getPreviewUrl() const {

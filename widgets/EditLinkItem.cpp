@@ -14,7 +14,7 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
-#include "engine/ui/Utf8.h"
+#include "base/Utf8.h"
 
 #include <cstdlib>
 
@@ -34,8 +34,8 @@ const engine::Color3B kAddColor(31, 187, 126);
 // The first `maxChars` characters of text followed by "..." when it is longer; a character is
 // never split.
 std::string cutText(const std::string& text, size_t maxChars) {
-    if (engine::ui::utf8Length(text) <= maxChars) return text;
-    return text.substr(0, engine::ui::utf8PrefixBytes(text, maxChars)) + "...";
+    if (base::utf8Length(text) <= maxChars) return text;
+    return text.substr(0, base::utf8PrefixBytes(text, maxChars)) + "...";
 }
 
 }  // namespace
@@ -165,7 +165,7 @@ void EditLinkItem::setLinkType(int type, const std::string& typeText) {
     link.typeText = typeText;
     if (type == kCustomType) {
         icon->setVisible(false);
-        const size_t first = engine::ui::utf8PrefixBytes(typeText, 1);
+        const size_t first = base::utf8PrefixBytes(typeText, 1);
         letterLabel->setString(StringHelper::asciiUpper(typeText.substr(0, first)));
         letterLabel->setVisible(true);
     } else {

@@ -1,11 +1,11 @@
 #include "widgets/IconTexture.h"
 
+#include "base/Base64.h"
+
 #include "engine/render/Image.h"
 #include "engine/render/Texture.h"
 
-#include <openssl/evp.h>
-
-#include <memory>
+#include <utility>
 
 namespace quorb {
 
@@ -16,26 +16,9 @@ bool IconTexture::decodeDataAddress(const std::string& text, std::string& bytes)
     const std::string data = text.substr(comma + 1);
     if (data.empty()) return true;
 
-    std::unique_ptr<EVP_ENCODE_CTX, decltype(&EVP_ENCODE_CTX_free)> context(EVP_ENCODE_CTX_new(),
-                                                                            EVP_ENCODE_CTX_free);
-    if (!context) return false;
-    EVP_DecodeInit(context.get());
-    // Three bytes out for every four in, plus room for the final block.
-    bytes.resize(data.size() / 4 * 3 + 3);
-    int written = 0;
-    if (EVP_DecodeUpdate(context.get(), reinterpret_cast<unsigned char*>(bytes.data()), &written,
-                         reinterpret_cast<const unsigned char*>(data.data()),
-                         static_cast<int>(data.size())) < 0) {
-        bytes.clear();
-        return false;
-    }
-    int last = 0;
-    if (EVP_DecodeFinal(context.get(), reinterpret_cast<unsigned char*>(bytes.data()) + written,
-                        &last) < 0) {
-        bytes.clear();
-        return false;
-    }
-    bytes.resize(static_cast<size_t>(written + last));
+    auto decoded = base::base64Decode(data);
+    if (!decoded) return false;
+    bytes = std::move(*decoded);
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include "engine/actions/Actions.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
-#include "engine/ui/Utf8.h"
+#include "base/Utf8.h"
 
 namespace quorb {
 
@@ -118,14 +118,13 @@ void QuorbTag::setTagStyle(int newStyle) {
 void QuorbTag::setTagName(const std::string& name) {
     shownName = name;
     std::string shown = StringHelper::asciiUpper(name);
-    if (style == E_TAG_STYLE_SMALL && shown.size() > 8)
-        shown = StringHelper::prefixBytes(shown, 7) + "..";
+    if (style == E_TAG_STYLE_SMALL) shown = StringHelper::shortName(shown);
     _text->setString(shown);
     refreshTagFontSize();
 }
 
 void QuorbTag::refreshTagFontSize() {
-    const size_t n = engine::ui::utf8Length(_text->getString());
+    const size_t n = base::utf8Length(_text->getString());
     const bool small = style == E_TAG_STYLE_SMALL;
     float size;
     if (n >= 9)

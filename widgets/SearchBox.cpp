@@ -16,7 +16,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Layout.h"
-#include "engine/ui/Utf8.h"
+#include "base/Utf8.h"
 
 #include <cmath>
 #include <numbers>
@@ -116,9 +116,9 @@ void placeConnector(engine::Sprite* connector, int angle, const engine::Size& bg
 std::string shortAddress(std::string address) {
     if (address.rfind("www.", 0) == 0) address.erase(0, 4);
     // Cut by characters: a character's bytes are never split.
-    const size_t bytes = engine::ui::utf8PrefixBytes(address, kAddressCharacters);
+    const size_t bytes = base::utf8PrefixBytes(address, kAddressCharacters);
     if (bytes < address.size()) address.resize(bytes);
-    if (engine::ui::utf8Length(address) == kAddressCharacters) address += "..";
+    if (base::utf8Length(address) == kAddressCharacters) address += "..";
     return address;
 }
 

@@ -1,5 +1,7 @@
 #include "backend/contract/DatabasePath.h"
 
+#include "base/Utf8.h"
+
 #include <charconv>
 #include <cstdint>
 
@@ -44,42 +46,8 @@ std::string lastKey(const std::string& p) {
     return keys.empty() ? std::string() : keys.back();
 }
 
-namespace {
-// Well-formed UTF-8: no stray or missing continuation bytes, no overlong forms, no surrogates,
-// nothing beyond U+10FFFF.
-bool isUtf8(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t n = 0;
-        uint32_t cp = 0, min = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            n = 1, cp = c & 0x1F, min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2, cp = c & 0x0F, min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3, cp = c & 0x07, min = 0x10000;
-        } else {
-            return false;
-        }
-        if (n >= text.size() - i) return false;  // the sequence runs past the end
-        for (size_t k = 1; k <= n; ++k) {
-            unsigned char d = static_cast<unsigned char>(text[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += n + 1;
-    }
-    return true;
-}
-}  // namespace
-
 bool isValidKey(const std::string& key) {
-    if (key.empty() || key.size() > kMaxKeyBytes || !isUtf8(key)) return false;
+    if (key.empty() || key.size() > kMaxKeyBytes || !base::isValidUtf8(key)) return false;
     for (unsigned char c : key) {
         if (c < 0x20 || c == 0x7f) return false;
         switch (c) {

@@ -20,11 +20,12 @@ namespace bench {
 
 inline constexpr int kManyTags = 100000;
 
-// build/bench/<name>: seeded, kManyTags more tags, `extra` tags with their links, and a device
+// build/bench/<name>: seeded, `count` more tags, `extra` tags with their links, and a device
 // past its first launches (every launch goes from the splash to the home scene, with no sign-up
 // offer or tutorial over it).
 inline std::filesystem::path manyTagsFolder(const std::string& name,
-                                            const std::vector<quorb::Tag>& extra = {}) {
+                                            const std::vector<quorb::Tag>& extra = {},
+                                            int count = kManyTags) {
     namespace fs = std::filesystem;
     using quorb::backend::Variant;
     const fs::path dir = fs::path(QUORB_ARTIFACT_DIR).parent_path() / "bench" / name;
@@ -49,7 +50,7 @@ inline std::filesystem::path manyTagsFolder(const std::string& name,
     {
         quorb::services::TreeStore store(dir / "database.sqlite");
         store.begin();
-        for (int i = 0; i < kManyTags; ++i) {
+        for (int i = 0; i < count; ++i) {
             quorb::Tag tag;
             tag.tag = "bench" + std::to_string(i);
             tag.ownerKey = "owner" + std::to_string(i % 5000);

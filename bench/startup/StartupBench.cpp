@@ -1,7 +1,9 @@
 // The desktop program's start-up: from starting the process to its first drawn frame, and to the
-// home scene's first drawn frame, headless at 1280 x 720, on a data folder of 100,000 tags
-// (bench/common/BenchData.h; past the intro, so that the splash leads home), and the
-// process's peak resident memory over a run of one second.
+// home scene's first drawn frame, headless at 1280 x 720, and the process's peak resident memory
+// over a run of one second; each on the seeded folder (cases .../Small) and on one of 100,000
+// more tags (.../100000; bench/common/BenchData.h; both past the intro, so that the splash leads
+// home). Every iteration runs the program on both folders, one after the other, so that the
+// ratio counters (100,000 tags against small, medians) compare runs made under the same load.
 #include "bench/common/BenchData.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -26,8 +29,17 @@ using namespace quorb;
 
 namespace {
 
-// The seeded folder with 100,000 more tags, past the intro.
-fs::path dataFolder() { return bench::manyTagsFolder("startup-data-home"); }
+// Case argument 0 is the seeded folder alone, any other the seeded folder with that many tags.
+fs::path dataFolder(int64_t tags) {
+    return tags == 0 ? bench::manyTagsFolder("startup-data-small", {}, 0)
+                     : bench::manyTagsFolder("startup-data-home", {}, int(tags));
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 struct Run {
     double firstFrameSeconds = -1;
@@ -78,57 +90,74 @@ Run runProgram(const fs::path& data, int frames, const std::string& drawn = "fir
     return run;
 }
 
-void BM_StartToFirstFrame(benchmark::State& state) {
-    const fs::path data = dataFolder();
-    long peak = 0;
+// Runs `one` on the case's folder and on the other one in every iteration; the case's own run
+// gives the iteration time and peak memory, and the counters the ratios of the medians.
+template <class F>
+void sideBySide(benchmark::State& state, int tags, F one, bool timed) {
+    const fs::path mine = dataFolder(tags), other = dataFolder(tags == 0 ? bench::kManyTags : 0);
+    std::vector<double> mineSeconds, otherSeconds;
+    long minePeak = 0, otherPeak = 0;
     for (auto _ : state) {
-        const Run run = runProgram(data, 1);
-        if (run.firstFrameSeconds < 0) {
-            state.SkipWithError("the program drew no frame");
+        const Run reference = one(other);
+        const Run run = one(mine);
+        if (timed && (run.firstFrameSeconds < 0 || reference.firstFrameSeconds < 0)) {
+            state.SkipWithError("the program did not draw the frame");
             return;
         }
-        state.SetIterationTime(run.firstFrameSeconds);
-        peak = std::max(peak, run.peakRssKb);
+        if (timed) state.SetIterationTime(run.firstFrameSeconds);
+        mineSeconds.push_back(run.firstFrameSeconds);
+        otherSeconds.push_back(reference.firstFrameSeconds);
+        minePeak = std::max(minePeak, run.peakRssKb);
+        otherPeak = std::max(otherPeak, reference.peakRssKb);
     }
-    state.counters["peak_rss_MB"] = double(peak) / 1024.0;
-}
-BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-
-// The splash waits a second before its checks and a second after them, by design; the rest of
-// the way to the home scene is the app's own.
-constexpr double kSplashWaitSeconds = 2.0;
-
-// Cold start to the home scene: the process started, the splash's checks and loads, the home
-// scene's first frame drawn.
-void BM_StartToHomeFrame(benchmark::State& state) {
-    const fs::path data = dataFolder();
-    long peak = 0;
-    double total = 0;
-    for (auto _ : state) {
-        const Run run = runProgram(data, 3600, "home scene", true);
-        if (run.firstFrameSeconds < 0) {
-            state.SkipWithError("the program did not reach the home scene");
-            return;
-        }
-        state.SetIterationTime(run.firstFrameSeconds);
-        total += run.firstFrameSeconds;
-        peak = std::max(peak, run.peakRssKb);
+    state.counters["peak_rss_MB"] = double(minePeak) / 1024.0;
+    if (tags != 0 && otherPeak > 0) {
+        state.counters["peak_rss_ratio_to_small"] = double(minePeak) / double(otherPeak);
+        if (timed && median(otherSeconds) > 0)
+            state.counters["time_ratio_to_small"] = median(mineSeconds) / median(otherSeconds);
     }
-    state.counters["peak_rss_MB"] = double(peak) / 1024.0;
-    if (state.iterations() > 0)
-        state.counters["beyond_splash_wait_ms"] =
-            (total / double(state.iterations()) - kSplashWaitSeconds) * 1000.0;
+    if (timed) state.counters["median_ms"] = median(mineSeconds) * 1000.0;
 }
-BENCHMARK(BM_StartToHomeFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_StartToFirstFrame(benchmark::State& state, int tags) {
+    sideBySide(
+        state, tags, [](const fs::path& data) { return runProgram(data, 1); }, true);
+}
+BENCHMARK_CAPTURE(BM_StartToFirstFrame, Small, 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_StartToFirstFrame, 100000, bench::kManyTags)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// Cold start to the home scene: the process started, the splash's checks and loads (the splash
+// waits a second before its checks and a second after them, by design), the home scene's first
+// frame drawn.
+void BM_StartToHomeFrame(benchmark::State& state, int tags) {
+    sideBySide(
+        state, tags,
+        [](const fs::path& data) { return runProgram(data, 3600, "home scene", true); }, true);
+}
+BENCHMARK_CAPTURE(BM_StartToHomeFrame, Small, 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_StartToHomeFrame, 100000, bench::kManyTags)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // A second of frames: the splash with its animations, the catalogue loaded.
-void BM_PeakRssOverOneSecond(benchmark::State& state) {
-    const fs::path data = dataFolder();
-    long peak = 0;
-    for (auto _ : state) peak = std::max(peak, runProgram(data, 60).peakRssKb);
-    state.counters["peak_rss_MB"] = double(peak) / 1024.0;
+void BM_PeakRssOverOneSecond(benchmark::State& state, int tags) {
+    sideBySide(
+        state, tags, [](const fs::path& data) { return runProgram(data, 60); }, false);
 }
-BENCHMARK(BM_PeakRssOverOneSecond)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_PeakRssOverOneSecond, Small, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_PeakRssOverOneSecond, 100000, bench::kManyTags)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "engine/core/KeyValueStore.h"
 
+#include "base/AtomicFile.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,32 +14,6 @@
 #include <nlohmann/json.hpp>
 
 namespace engine {
-
-namespace {
-
-bool writeAll(int fd, const std::string& data) {
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= size_t(n);
-    }
-    return true;
-}
-
-std::string folderOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-}  // namespace
 
 KeyValueStore* KeyValueStore::getInstance() {
     static KeyValueStore* instance = new KeyValueStore();
@@ -222,24 +198,7 @@ bool KeyValueStore::flush() {
     std::string data = doc.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
     data.push_back('\n');
 
-    // A temporary file of this flush's own (other stores and processes may flush the same file
-    // at the same time), with a short name of fixed length.
-    std::string tmp = folderOf(_path) + "/.kvs-XXXXXX";
-    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || std::rename(tmp.c_str(), _path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    int dir = ::open(folderOf(_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return base::tryWriteFileAtomically(_path, data);
 }
 
 }  // namespace engine

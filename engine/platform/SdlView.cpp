@@ -166,6 +166,12 @@ Image HeadlessView::readFrame() {
 
 void HeadlessView::present() {
     // Offscreen frames are not swapped: the last frame stays in the back buffer for readFrame.
+    // NOTE: with no swap nothing else hands the frame's commands to the driver, and Mesa would
+    // keep queueing frame after frame (memory, and one long stall at the next read): flush each.
+    using FlushFunction = void (*)();
+    static const auto glFlushFunction =
+        reinterpret_cast<FlushFunction>(SDL_GL_GetProcAddress("glFlush"));
+    if (glFlushFunction && SDL_GL_GetCurrentContext()) glFlushFunction();
 }
 
 // --- window ---

@@ -1,5 +1,8 @@
 #include "engine/platform/UrlOpener.h"
 
+#include "base/Percent.h"
+#include "base/Utf8.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -14,31 +17,9 @@ namespace {
 
 const char* const kStandardSchemes[] = {"http", "https", "mailto", "tel", "sms"};
 
-std::string lower(std::string s) {
-    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // A parameter name as a mail program reads it: percent-decoded, in lower case.
 std::string decodedName(const std::string& name) {
-    std::string out;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '%' && i + 2 < name.size() && hexValue(name[i + 1]) >= 0 &&
-            hexValue(name[i + 2]) >= 0) {
-            out += char(hexValue(name[i + 1]) * 16 + hexValue(name[i + 2]));
-            i += 2;
-        } else {
-            out += name[i];
-        }
-    }
-    return lower(out);
+    return base::asciiLower(base::percentDecodeLenient(name));
 }
 
 }  // namespace
@@ -80,7 +61,7 @@ std::string UrlOpener::schemeOf(const std::string& url) {
         const unsigned char c = static_cast<unsigned char>(url[i]);
         if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return {};
     }
-    return lower(url.substr(0, colon));
+    return base::asciiLower(url.substr(0, colon));
 }
 
 bool UrlOpener::isAllowed(const std::string& url) const {
@@ -91,7 +72,7 @@ bool UrlOpener::isAllowed(const std::string& url) const {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     return std::any_of(appSchemes_.begin(), appSchemes_.end(),
-                       [&](const std::string& s) { return lower(s) == scheme; });
+                       [&](const std::string& s) { return base::asciiLower(s) == scheme; });
 }
 
 void UrlOpener::setAppSchemes(std::vector<std::string> schemes) {

@@ -1,8 +1,8 @@
 #include "engine/render/Image.h"
 
-#include <png.h>
+#include "base/AtomicFile.h"
 
-#include <unistd.h>
+#include <png.h>
 
 #include <csetjmp>
 #include <cstdint>
@@ -247,22 +247,13 @@ bool Image::savePng(const std::string& path) const {
     std::error_code ec;
     const auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    // Written aside and renamed, so that a reader never sees half a file.
-    const std::string temp = path + ".tmp" + std::to_string(::getpid()) + "-" +
-                             std::to_string(reinterpret_cast<std::uintptr_t>(this));
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out.write(reinterpret_cast<const char*>(bytes.data()),
-                       std::streamsize(bytes.size()))) {
-            error_ = "cannot write " + path;
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        error_ = "cannot write " + path + ": " + ec.message();
-        std::filesystem::remove(temp, ec);
+    // Written aside and renamed, so that a reader never sees half a file. A picture is only looked
+    // at, so it is not synced, and others may read it.
+    std::string error;
+    if (!base::tryWriteFileAtomically(
+            path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+            &error, {0644, false})) {
+        error_ = error;
         return false;
     }
     return true;

@@ -9,7 +9,7 @@
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextInputFocus.h"
-#include "engine/ui/Utf8.h"
+#include "base/Utf8.h"
 
 namespace engine::ui {
 
@@ -56,8 +56,8 @@ void EditBox::setContentSize(const Size& size) {
 
 void EditBox::setText(const std::string& text) {
     _text = text;
-    if (_maxLength > 0 && utf8Length(_text) > size_t(_maxLength))
-        _text.erase(utf8PrefixBytes(_text, size_t(_maxLength)));
+    if (_maxLength > 0 && base::utf8Length(_text) > size_t(_maxLength))
+        _text.erase(base::utf8PrefixBytes(_text, size_t(_maxLength)));
     updateLabels();
 }
 
@@ -125,7 +125,7 @@ void EditBox::updateLabels() {
     if (!_textLabel) return;
     Size s = getContentSize();
     std::string shown =
-        _inputFlag == InputFlag::Password ? std::string(utf8Length(_text), '*') : _text;
+        _inputFlag == InputFlag::Password ? std::string(base::utf8Length(_text), '*') : _text;
     _textLabel->setString(shown);
     _textLabel->setTextColor(_fontColor);
     _placeholderLabel->setString(_placeholder);
@@ -244,9 +244,9 @@ void EditBox::insertText(const std::string& text) {
         return;
     }
     std::string add;
-    size_t length = utf8Length(_text);
+    size_t length = base::utf8Length(_text);
     for (size_t i = 0; i < text.size();) {
-        size_t n = utf8PrefixBytes(text.substr(i), 1);
+        const size_t n = base::utf8CharBytes(text, i);
         std::string ch = text.substr(i, n);
         i += n;
         if (ch == "\r") continue;
@@ -262,7 +262,7 @@ void EditBox::insertText(const std::string& text) {
 
 void EditBox::deleteBackward() {
     if (!_editing || !isEnabled() || !Director::getInstance()->isSoftKeyboardVisible()) return;
-    if (!utf8PopBack(_text)) return;
+    if (!base::utf8PopBack(_text)) return;
     textChanged();
 }
 

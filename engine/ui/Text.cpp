@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/ui/Utf8.h"
+#include "base/Utf8.h"
 
 namespace engine::ui {
 
@@ -58,7 +58,7 @@ void Text::setString(const std::string& text) {
 
 const std::string& Text::getString() const { return _label->getString(); }
 
-size_t Text::getStringLength() const { return utf8Length(_label->getString()); }
+size_t Text::getStringLength() const { return base::utf8Length(_label->getString()); }
 
 void Text::setFontName(const std::string& fontName) {
     _fontName = fontName;

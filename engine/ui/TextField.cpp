@@ -4,7 +4,7 @@
 #include "engine/core/Scheduler.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextInputFocus.h"
-#include "engine/ui/Utf8.h"
+#include "base/Utf8.h"
 
 namespace engine::ui {
 
@@ -31,12 +31,12 @@ bool TextField::init() {
     return true;
 }
 
-size_t TextField::getStringLength() const { return utf8Length(_text); }
+size_t TextField::getStringLength() const { return base::utf8Length(_text); }
 
 void TextField::setString(const std::string& text) {
     _text = text;
-    if (_maxLengthEnabled && _maxLength >= 0 && utf8Length(_text) > size_t(_maxLength))
-        _text.erase(utf8PrefixBytes(_text, size_t(_maxLength)));
+    if (_maxLengthEnabled && _maxLength >= 0 && base::utf8Length(_text) > size_t(_maxLength))
+        _text.erase(base::utf8PrefixBytes(_text, size_t(_maxLength)));
     updateRenderer();
 }
 
@@ -113,7 +113,7 @@ void TextField::updateRenderer() {
         shown = _placeholder;
         _label->setTextColor(_placeholderColor);
     } else {
-        shown = _passwordEnabled ? std::string(utf8Length(_text), '*') : _text;
+        shown = _passwordEnabled ? std::string(base::utf8Length(_text), '*') : _text;
         if (attached && _cursorEnabled) shown += _cursorChar;
         _label->setTextColor(_textColor);
     }
@@ -186,9 +186,9 @@ void TextField::insertText(const std::string& text) {
     RefPtr<TextField> keep(this);
     std::string add;
     bool enter = false;
-    size_t length = utf8Length(_text);
+    size_t length = base::utf8Length(_text);
     for (size_t i = 0; i < text.size();) {
-        size_t n = utf8PrefixBytes(text.substr(i), 1);
+        const size_t n = base::utf8CharBytes(text, i);
         std::string ch = text.substr(i, n);
         i += n;
         if (ch == "\n" || ch == "\r") {
@@ -210,7 +210,7 @@ void TextField::insertText(const std::string& text) {
 
 void TextField::deleteBackward() {
     if (!Director::getInstance()->isSoftKeyboardVisible() || !isEnabled()) return;
-    if (!utf8PopBack(_text)) return;
+    if (!base::utf8PopBack(_text)) return;
     updateRenderer();
     dispatchEvent(EventType::DeleteBackward);
 }

@@ -1,9 +1,9 @@
 #include "host/desktop/DesktopHost.h"
 
 #include "platform/host/HostCallbacks.h"
-#include "platform/host/ShareAddress.h"
+#include "base/ShareAddress.h"
 #include "host/desktop/DesktopOverlay.h"
-#include "host/desktop/LogoPainter.h"
+#include "host/desktop/LogoCache.h"
 
 #include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"
@@ -216,6 +216,14 @@ void DesktopHost::registerMethods() {
     add("offersSendEmail", kNoArguments,
         [this](const Args&) { openAddress(settings_.offersAddress); });
     add("shareTag", kOneString, [this](const Args& a) {
+        if (settings_.shareBaseAddress.empty()) {
+            // No share address: a bare name would lead nowhere.
+            auto missing =
+                callString("getLocalizedString", "(Ljava/lang/String;)Ljava/lang/String;",
+                           {std::string("dialog_share_no_address")});
+            overlay_->showShareSheet("", missing.value_or(""));
+            return;
+        }
         overlay_->showShareSheet(shareAddress(settings_.shareBaseAddress, arg(a, 0)));
     });
     add("showExitToast", kNoArguments,
@@ -297,14 +305,24 @@ void DesktopHost::launch(const std::string& link, const std::string& nativeLink)
 }
 
 void DesktopHost::drawLogo(const Args& colours) {
+    // Drawn (or found) off the main thread, and handed over as pixels.
+    if (!_logos) {
+        _logos = std::make_unique<LogoCache>(
+            settings_.logoSource,
+            settings_.dataDir.empty() ? std::filesystem::path() : settings_.dataDir / "logos");
+    }
     const double scale = engine::Director::getInstance()->getContentScaleFactor();
-    std::vector<unsigned char> png = LogoPainter::paint(settings_.logoSource, colours, scale);
-    answer([png = std::move(png)] {
-        if (png.empty())
-            nativeQuorbIconSVGCallback(std::nullopt);
-        else
-            nativeQuorbIconSVGCallback(std::span<const unsigned char>(png));
-    });
+    const uint64_t id = ++*_logoRequests;
+    _logos->request(colours, scale,
+                    [latest = _logoRequests, id](std::shared_ptr<const engine::Image> picture) {
+                        answer([latest, id, picture = std::move(picture)] {
+                            if (latest->load() != id) return;
+                            if (picture->empty())
+                                nativeQuorbIconPicture(nullptr);
+                            else
+                                nativeQuorbIconPicture(std::make_unique<engine::Image>(*picture));
+                        });
+                    });
 }
 
 void DesktopHost::pickPicture() {
@@ -353,16 +371,17 @@ void DesktopHost::signIn(const std::string& provider) {
                 authGoogleCallback(std::string("failed"));
         });
     };
-    if (settings_.dataDir.empty()) {
+    if (settings_.dataDir.empty() && !settings_.accountSource) {
         fail();
         return;
     }
     // The identity store throws when its file cannot be opened or written; to the app that is a
     // sign-in that did not happen.
-    std::shared_ptr<services::LocalIdentityProvider> identity;
+    std::shared_ptr<services::LocalAccountSource> identity = settings_.accountSource;
     std::vector<services::LocalAccount> accounts;
     try {
-        identity = std::make_shared<services::LocalIdentityProvider>(settings_.dataDir);
+        if (!identity)
+            identity = std::make_shared<services::LocalIdentityProvider>(settings_.dataDir);
         accounts = identity->accounts(provider);
     } catch (const std::exception&) {
         fail();
@@ -383,7 +402,7 @@ void DesktopHost::signIn(const std::string& provider) {
         choices.push_back(
             {account.displayName.empty() ? account.id : account.displayName, account.email});
     overlay_->showChooser(hostText(language_, "sign_in_" + provider), choices,
-                          [identity, accounts, provider, fail](int index) {
+                          [this, identity, accounts, provider, fail](int index) {
                               if (index < 0 || static_cast<size_t>(index) >= accounts.size()) {
                                   fail();
                                   return;
@@ -392,6 +411,8 @@ void DesktopHost::signIn(const std::string& provider) {
                               try {
                                   token = identity->issueToken(provider, accounts[index]);
                               } catch (const std::exception&) {
+                                  // The person chose and nothing came: say so, not just stop.
+                                  overlay_->showToast(hostText(language_, "no_local_accounts"));
                                   token = {};
                               }
                               if (token.token.empty()) {

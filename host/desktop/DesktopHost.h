@@ -15,6 +15,7 @@
 namespace quorb {
 
 class DesktopOverlay;
+class LogoCache;
 
 // The host activity of the desktop build, in the app's own process: it answers every host method
 // of the bridge (texts, toasts and alerts drawn over the running scene, the window's clipboard,
@@ -74,6 +75,10 @@ private:
     int keyboardListener_ = -1;
     std::thread picker_;
     std::atomic<bool> picking_{false};
+    std::unique_ptr<LogoCache> _logos;
+    // The number of the latest logo request: an answer to an earlier one is dropped.
+    std::shared_ptr<std::atomic<uint64_t>> _logoRequests =
+        std::make_shared<std::atomic<uint64_t>>(0);
 };
 
 // The language and the country of a locale name such as "fr_FR.UTF-8" ("fr" and "FR"); empty for

@@ -3,8 +3,13 @@
 #include "host/desktop/OverlayLook.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace quorb::services {
+class LocalAccountSource;
+}
 
 namespace quorb {
 
@@ -23,7 +28,7 @@ struct DesktopHostSettings {
     bool offline = false;
 
     // The share address of a tag is this followed by the tag's name as one percent-encoded path
-    // segment (platform/host/ShareAddress.h).
+    // segment (base/ShareAddress.h).
     std::string shareBaseAddress = "https://quorb.app/";
     // Opened for "send feedback", "rate the app" and the offers mail.
     std::string feedbackAddress = "mailto:feedback@quorb.app?subject=Quorb%20feedback";
@@ -42,6 +47,9 @@ struct DesktopHostSettings {
     // Where the local identity provider keeps its accounts (the services' data folder); sign-in
     // answers "failed" without one.
     std::filesystem::path dataDir;
+    // Where the local accounts come from instead, when set: the local identity provider of the
+    // server the app runs over.
+    std::shared_ptr<services::LocalAccountSource> accountSource;
 
     // The height, in frame pixels, reported when the keyboard opens. The desktop has no keyboard
     // on the screen, so nothing covers the window by default.

@@ -1,5 +1,7 @@
 #include "host/desktop/DesktopOverlay.h"
 
+#include "base/Utf8.h"
+
 #include "engine/actions/IntervalActions.h"
 #include "engine/core/Director.h"
 #include "engine/core/Event.h"
@@ -12,7 +14,7 @@
 #include "engine/render/DrawNode.h"
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
-#include "host/desktop/QrCode.h"
+#include "base/QrCode.h"
 
 #include <algorithm>
 #include <cctype>
@@ -115,12 +117,7 @@ bool namesDestructiveButton(const std::string& key) {
 // The first character of a UTF-8 text, upper-cased when it is ASCII.
 std::string initialOf(const std::string& text) {
     if (text.empty()) return "?";
-    const unsigned char lead = static_cast<unsigned char>(text[0]);
-    const size_t length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3 : 4;
-    std::string initial = text.substr(0, length);
-    if (length == 1)
-        initial[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(initial[0])));
-    return initial;
+    return base::asciiUpper(text.substr(0, base::utf8CharBytes(text, 0)));
 }
 
 }  // namespace
@@ -170,6 +167,9 @@ std::string hostText(const std::string& language, const std::string& id) {
         {"sign_in_twitter.com", {"Sign in with Twitter", "Connexion avec Twitter"}},
         {"sign_in_google.com", {"Sign in with Google", "Connexion avec Google"}},
         {"new_account", {"new local account", "nouveau compte local"}},
+        {"no_local_accounts",
+         {"The accounts cannot be reached: the sign-in did not happen",
+          "Les comptes sont injoignables : la connexion n\u2019a pas eu lieu"}},
         {"no_picture_chooser",
          {"No file chooser is installed: install zenity to pick a picture",
           "Aucun s\u00e9lecteur de fichiers n\u2019est install\u00e9 : installez zenity pour "
@@ -679,13 +679,14 @@ void DesktopOverlay::showChooser(const std::string& title, const std::vector<Cho
         director()->getScheduler()->runOnMainThread([chosen] { chosen(-1); });
 }
 
-void DesktopOverlay::showShareSheet(const std::string& address) {
+void DesktopOverlay::showShareSheet(const std::string& address, const std::string& missing) {
     // The code on the left, the texts and the answers in a column on its right.
     constexpr float kCodeSide = 150, kColumn = 190, kQuietModules = 4;
     const std::optional<QrCode> code = QrCode::encode(address);
     engine::Label* title = label(hostText(language_, "share_title"), true, 16, look_.text, kColumn);
     engine::Label* hint = label(hostText(language_, "share_scan"), false, 11, kDetail, kColumn);
-    engine::Label* shown = label(address, false, 13, look_.focus, kColumn);
+    engine::Label* shown =
+        label(address.empty() ? missing : address, false, 13, look_.focus, kColumn);
     const float texts = title->getContentSize().height + 6 + hint->getContentSize().height + 12 +
                         shown->getContentSize().height;
     const float column = texts + 18 + kButtonHeight + kGap + kButtonHeight;
@@ -737,6 +738,10 @@ void DesktopOverlay::showShareSheet(const std::string& address) {
                           showToast(hostText(language_, "share_copied"));
                       }};
     drawButton(content, closeButton, hostText(language_, "close"), Style::Secondary);
+    if (address.empty()) {
+        addModal("hostShareSheet", content, Size(width, height), {closeButton}, 0, nullptr);
+        return;
+    }
     drawButton(content, copyButton, hostText(language_, "copy_address"), Style::Primary);
     addModal("hostShareSheet", content, Size(width, height), {copyButton, closeButton}, 0, nullptr);
 }

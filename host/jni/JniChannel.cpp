@@ -1,6 +1,6 @@
 #include "host/jni/JniChannel.h"
 
-#include "engine/platform/Utf16.h"
+#include "base/Utf8.h"
 
 #include <atomic>
 
@@ -46,7 +46,7 @@ JNIEnv* environment() {
 }
 
 jstring newString(JNIEnv* env, const std::string& text) {
-    std::u16string utf16 = engine::toUtf16(text);
+    std::u16string utf16 = base::utf8ToUtf16(text);
     jstring string = env->NewString(reinterpret_cast<const jchar*>(utf16.data()),
                                     static_cast<jsize>(utf16.size()));
     clearException(env);
@@ -59,7 +59,7 @@ std::optional<std::string> stringText(JNIEnv* env, jstring string) {
     std::u16string utf16(static_cast<size_t>(length), u'\0');
     env->GetStringRegion(string, 0, length, reinterpret_cast<jchar*>(utf16.data()));
     if (clearException(env)) return std::nullopt;
-    return engine::toUtf8(utf16);
+    return base::utf16ToUtf8(utf16);
 }
 
 JniChannel::JniChannel(std::string className) : className_(std::move(className)) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +11,10 @@
 // A null string or byte array from the host is an empty optional.
 //
 // They are defined by the app (platform/QuorbHelper.cpp); a host only declares and calls them.
+
+namespace engine {
+class Image;
+}
 
 namespace quorb {
 
@@ -22,6 +27,9 @@ void nativeAlertDialogCallback(int button);
 void nativeInternetConnection(int online);
 // The logo drawn in the four requested colours, as an encoded picture.
 void nativeQuorbIconSVGCallback(const HostBytes& picture);
+// The same answer as pixels, from a host in the app's own process (nothing to encode or decode on
+// the way); null when the logo could not be drawn.
+void nativeQuorbIconPicture(std::unique_ptr<engine::Image> picture);
 // The picked and cropped picture, encoded; none when the person cancelled.
 void nativeCroppedTagImageCallback(const HostBytes& picture);
 // The height of the on-screen keyboard, in pixels.

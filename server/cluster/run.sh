@@ -83,9 +83,10 @@ for i in 0 1; do
   p=$((port + i))
   rm -f "$data/server-$i.port"
   setsid "$root/$build/server/quorb-server" --listen "127.0.0.1:$p" --port-file "$data/server-$i.port" \
-    --database "$database" --read-database "$readDatabase" --database-answer-ms 3000 \
+    --database "$database" --read-database "$readDatabase" --database-statement-timeout-ms 2000 \
     --seed "$root/data/seed" \
-    --identity-dir "$identity" --admin "${QUORB_ADMIN:-google.com:admin}" \
+    --identity-dir "$identity" --local-provider ${QUORB_PROVIDERS:+--providers "$QUORB_PROVIDERS"} \
+    --admin "${QUORB_ADMIN:-google.com:admin}" \
     >>"$data/server-$i.log" 2>&1 &
   pids+=($!)
   until [[ -f "$data/server-$i.port" ]]; do

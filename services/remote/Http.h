@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -13,6 +14,11 @@ struct HttpRequest {
     std::vector<std::string> headers;  // "Name: value"
     std::string body;
     long timeoutMs = 30000;
+    // An answer whose body or headers would pass this is cut off and fails: a server, or
+    // anything on the way, sending without end takes no more of the app's memory.
+    size_t maxBodyBytes = kMaxAnswerBytes;
+    static constexpr size_t kMaxAnswerBytes = 16 << 20;
+    static constexpr size_t kMaxHeaderBytes = 256 << 10;
 };
 
 struct HttpResponse {
@@ -27,8 +33,6 @@ struct HttpResponse {
 // connections (keep-alive); TCP_NODELAY is on.
 HttpResponse perform(const HttpRequest& request);
 
-// Percent-encodes every byte but letters, digits and "-._~".
-std::string urlEncode(const std::string& text);
 // "/tags/K" with each key percent-encoded ("/" kept between them).
 std::string encodePath(const std::string& path);
 

@@ -1,6 +1,7 @@
 #include "services/remote/RemoteConfigAndAnalytics.h"
 
-#include "services/AtomicFile.h"
+#include "base/AtomicFile.h"
+
 #include "services/EmbeddedRemoteConfig.h"
 #include "services/Json.h"
 #include "services/Random.h"
@@ -33,7 +34,7 @@ RemoteRemoteConfig::RemoteRemoteConfig(std::shared_ptr<RemoteSession> session,
     if (dataDir.empty()) return;
     file_ = dataDir / "remote-config-active.json";
     try {
-        active_ = parseJson(readWholeFile(file_));
+        active_ = parseJson(base::readWholeFile(file_));
     } catch (const std::exception&) {
         active_ = Variant();
     }
@@ -86,7 +87,7 @@ bool RemoteRemoteConfig::activateFetched() {
     active_ = fetched_;
     if (!file_.empty()) {
         try {
-            writeFileAtomically(file_, dumpJson(active_, 2));
+            base::writeFileAtomically(file_, dumpJson(active_, 2));
         } catch (const std::exception&) {
             // The values hold for this launch; the next one fetches again.
         }

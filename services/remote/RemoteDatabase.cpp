@@ -1,5 +1,7 @@
 #include "services/remote/RemoteDatabase.h"
 
+#include "base/HttpTransfer.h"
+#include "base/Percent.h"
 #include "backend/contract/DatabasePath.h"
 #include "services/Json.h"
 #include "services/Random.h"
@@ -26,8 +28,8 @@ namespace {
 
 std::string queryString(const QuerySpec& q) {
     if (!q.equalTo) return "";
-    return "?orderByChild=" + urlEncode(q.orderByChild) +
-           "&equalTo=" + urlEncode(dumpJson(*q.equalTo));
+    return "?orderByChild=" + base::percentEncode(q.orderByChild) +
+           "&equalTo=" + base::percentEncode(dumpJson(*q.equalTo));
 }
 
 // The answer's "value", or the error.
@@ -80,7 +82,7 @@ RemoteDatabase::RemoteDatabase(std::shared_ptr<RemoteSession> session)
     : session_(std::move(session)),
       callbacks_(std::make_shared<SerialExecutor>("quorb-rdb-cb")),
       worker_(std::make_unique<SerialExecutor>("quorb-rdb")) {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    base::initCurl();
     multi_ = curl_multi_init();
     streams_ = std::thread([this] { streamLoop(); });
 }
@@ -269,30 +271,47 @@ size_t onStreamBytes(char* data, size_t size, size_t count, void* user);
 }  // namespace
 
 struct RemoteDatabase::Stream {
-    static void handleEvent(Listener& l) {
+    // False for an event that cannot be read: the stream is then opened again (it starts with
+    // the current value), as after any break.
+    static bool handleEvent(Listener& l) {
         std::lock_guard call(l.callMutex);
-        if (!l.active) return;
+        if (!l.active) return true;
         if (l.event == "cancel") {
             json body = json::parse(l.data, nullptr, false);
+            int code = toInt(ErrorCode::Failed);
+            std::string message = "the server ended the listener";
+            if (body.is_object() && body.contains("code") && body["code"].is_number_integer()) {
+                code = body["code"].get<int>();
+            }
+            if (body.is_object() && body.contains("error") && body["error"].is_string()) {
+                message = body["error"].get<std::string>();
+            }
             l.active = false;
             l.done = true;
-            l.target->OnCancelled(body.is_object() ? body.value("code", 1) : 1,
-                                  body.is_object() ? body.value("error", "") : "");
-            return;
+            l.target->OnCancelled(code, message);
+            return true;
         }
-        if (l.event != "value") return;
+        if (l.event != "value") return true;
         json body = json::parse(l.data, nullptr, false);
-        if (!body.is_object()) return;
-        Variant value = fromJson(body["value"]);
+        if (!body.is_object() || !body.contains("value")) return false;
+        Variant value;
+        try {
+            value = fromJson(body["value"]);
+        } catch (const std::exception&) {
+            return false;  // nested too deeply
+        }
         // After a reconnection the stream starts again with the current value: told once.
-        if (l.last && *l.last == value) return;
+        if (l.last && *l.last == value) return true;
         l.last = value;
         l.failures = 0;
         l.target->OnValueChanged(DataSnapshot(backend::path::lastKey(l.spec.path), value));
+        return true;
     }
 };
 
 namespace {
+
+constexpr size_t kMaxEventBytes = HttpRequest::kMaxAnswerBytes;
 
 size_t onStreamBytes(char* data, size_t size, size_t count, void* user) {
     auto* l = static_cast<RemoteDatabase::Listener*>(user);
@@ -302,6 +321,9 @@ size_t onStreamBytes(char* data, size_t size, size_t count, void* user) {
         if (l->errorBody.size() < 65536) l->errorBody.append(data, n);
         return n;
     }
+    // One event, or a line, longer than this is no event of ours: the stream is cut (libcurl
+    // ends the transfer when less than was given is taken) and opened again.
+    if (l->buffer.size() + n > kMaxEventBytes) return 0;
     l->buffer.append(data, n);
     size_t start = 0;
     while (true) {
@@ -311,7 +333,10 @@ size_t onStreamBytes(char* data, size_t size, size_t count, void* user) {
         start = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) {
-            if (!l->data.empty() || !l->event.empty()) RemoteDatabase::Stream::handleEvent(*l);
+            if ((!l->data.empty() || !l->event.empty()) &&
+                !RemoteDatabase::Stream::handleEvent(*l)) {
+                return 0;
+            }
             l->event.clear();
             l->data.clear();
         } else if (line.rfind("event:", 0) == 0) {
@@ -319,6 +344,7 @@ size_t onStreamBytes(char* data, size_t size, size_t count, void* user) {
         } else if (line.rfind("data:", 0) == 0) {
             if (!l->data.empty()) l->data += '\n';
             l->data += line.substr(line.size() > 5 && line[5] == ' ' ? 6 : 5);
+            if (l->data.size() > kMaxEventBytes) return 0;
         }
     }
     l->buffer.erase(0, start);
@@ -385,7 +411,10 @@ void RemoteDatabase::streamLoop() {
             // session refreshes before the next attempt.
             l->easy = curl_easy_init();
             l->status = 0;
+            // What a broken stream left half read is not part of the new one.
             l->buffer.clear();
+            l->event.clear();
+            l->data.clear();
             l->errorBody.clear();
             l->server = session_->baseUrl();
             std::string url =
@@ -440,6 +469,7 @@ void RemoteDatabase::streamLoop() {
                     l->openAt =
                         std::chrono::steady_clock::now() +
                         std::chrono::milliseconds(shift == 0 ? 0 : std::min(5000, 50 << shift));
+                    next = std::min(next, l->openAt);
                 }
             }
         }

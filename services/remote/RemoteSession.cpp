@@ -1,11 +1,13 @@
 #include "services/remote/RemoteSession.h"
 
+#include "base/AtomicFile.h"
+
 #include "backend/contract/ErrorCode.h"
 
 #include <nlohmann/json.hpp>
-#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -14,9 +16,17 @@ namespace quorb::services::remote {
 using nlohmann::json;
 
 namespace {
+// A text member of an answer, "" when it is missing or not a text: answers come from the network
+// and are never trusted to have the shape asked for.
+std::string textOf(const json& j, const char* name) {
+    if (!j.is_object()) return "";
+    auto it = j.find(name);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 backend::UserInfo infoOf(const json& j) {
-    return {j.value("uid", ""),   j.value("providerId", ""), j.value("displayName", ""),
-            j.value("email", ""), j.value("photoUrl", ""),   j.value("phoneNumber", "")};
+    return {textOf(j, "uid"),   textOf(j, "providerId"), textOf(j, "displayName"),
+            textOf(j, "email"), textOf(j, "photoUrl"),   textOf(j, "phoneNumber")};
 }
 
 json toJson(const backend::UserInfo& u) {
@@ -26,9 +36,11 @@ json toJson(const backend::UserInfo& u) {
 }  // namespace
 
 backend::User userFromJson(const std::string& text) {
-    json j = json::parse(text);
+    json j = json::parse(text, nullptr, false);
     std::vector<backend::UserInfo> providers;
-    for (const auto& p : j.value("providerData", json::array())) providers.push_back(infoOf(p));
+    if (j.is_object() && j.contains("providerData") && j["providerData"].is_array()) {
+        for (const auto& p : j["providerData"]) providers.push_back(infoOf(p));
+    }
     return backend::User(infoOf(j), providers);
 }
 
@@ -39,7 +51,9 @@ RemoteError errorOf(const HttpResponse& response) {
     }
     json body = json::parse(response.body, nullptr, false);
     if (body.is_object() && body.contains("code") && body["code"].is_number_integer()) {
-        return {body["code"].get<int>(), body.value("error", "")};
+        std::string message = textOf(body, "error");
+        if (message.empty()) message = "quorb-server answered " + std::to_string(response.status);
+        return {body["code"].get<int>(), message};
     }
     return {toInt(backend::ErrorCode::Failed),
             "quorb-server answered " + std::to_string(response.status)};
@@ -67,8 +81,8 @@ RemoteSession::RemoteSession(std::string servers, std::filesystem::path dataDir)
     std::stringstream text;
     text << in.rdbuf();
     json saved = json::parse(text.str(), nullptr, false);
-    if (saved.is_object() && saved.value("url", "") == baseUrl_ && saved.contains("user")) {
-        refreshToken_ = saved.value("refreshToken", "");
+    if (textOf(saved, "url") == baseUrl_ && saved.contains("user") && saved["user"].is_object()) {
+        refreshToken_ = textOf(saved, "refreshToken");
         user_ = userFromJson(saved["user"].dump());
     }
 }
@@ -169,11 +183,15 @@ bool RemoteSession::refresh(const std::string& staleAccessToken) {
         }
         return false;
     }
+    // A malformed answer fails this refresh and keeps the session: the next one may succeed.
     json body = json::parse(answer.body, nullptr, false);
-    if (!body.is_object()) return false;
+    std::string access = textOf(body, "accessToken"), next = textOf(body, "refreshToken");
+    if (access.empty() || next.empty() || !body.contains("user") || !body["user"].is_object()) {
+        return false;
+    }
     std::lock_guard lock(mutex_);
-    accessToken_ = body.value("accessToken", "");
-    refreshToken_ = body.value("refreshToken", "");
+    accessToken_ = access;
+    refreshToken_ = next;
     user_ = userFromJson(body["user"].dump());
     save();
     return true;
@@ -216,14 +234,14 @@ void RemoteSession::save() {
                         user_->photoUrl(), user_->phoneNumber()});
     user["providerData"] = providers;
     json saved = {{"url", baseUrl_}, {"refreshToken", refreshToken_}, {"user", user}};
-    std::filesystem::create_directories(file_.parent_path(), ec);
-    std::string tmp = file_.string() + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << saved.dump();
+    // The refresh token is a secret: the folder and the file are this user's only from their
+    // creation.
+    try {
+        base::createPrivateFolder(file_.parent_path());
+    } catch (const std::exception&) {
+        return;  // no folder: the session lasts as long as the process
     }
-    ::chmod(tmp.c_str(), 0600);
-    std::filesystem::rename(tmp, file_, ec);
+    base::tryWriteFileAtomically(file_, saved.dump());
 }
 
 }  // namespace quorb::services::remote

@@ -1,6 +1,6 @@
 #include "services/remote/RemoteStorage.h"
 
-#include "services/PercentDecode.h"
+#include "base/Percent.h"
 #include "services/EmbeddedStorage.h"
 
 #include <nlohmann/json.hpp>
@@ -27,12 +27,17 @@ std::optional<StorageMetadata> metadataOf(const HttpResponse& r, RemoteError& er
         return std::nullopt;
     }
     StorageMetadata out;
-    out.path = m.value("path", "");
-    out.name = m.value("name", "");
-    out.contentType = m.value("contentType", "");
-    out.sizeBytes = m.value("sizeBytes", int64_t{0});
-    out.updatedMillis = m.value("updatedMillis", int64_t{0});
-    out.downloadUrl = m.value("downloadUrl", "");
+    try {
+        out.path = m.value("path", "");
+        out.name = m.value("name", "");
+        out.contentType = m.value("contentType", "");
+        out.sizeBytes = m.value("sizeBytes", int64_t{0});
+        out.updatedMillis = m.value("updatedMillis", int64_t{0});
+        out.downloadUrl = m.value("downloadUrl", "");
+    } catch (const json::exception&) {
+        error = {toInt(ErrorCode::Failed), "a malformed answer"};
+        return std::nullopt;
+    }
     return out;
 }
 
@@ -158,7 +163,7 @@ std::optional<std::string> RemoteStorage::pathFromUrl(const std::string& url) co
         found = true;
     }
     if (!found) return std::nullopt;
-    auto decoded = percentDecode(encoded);
+    auto decoded = base::percentDecode(encoded);
     if (!decoded || !EmbeddedStorage::isValidObjectPath(*decoded)) return std::nullopt;
     return decoded;
 }

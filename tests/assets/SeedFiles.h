@@ -73,10 +73,9 @@ inline Picture decodePng(const std::string& png) {
 // The picture behind an icon text: the part after the first comma, Base64-decoded, as PNG.
 inline Picture decodeIcon(const std::string& icon) {
     size_t comma = icon.find(',');
-    std::string png;
-    if (comma == std::string::npos || !seedgen::base64Decode(icon.substr(comma + 1), png))
-        return {};
-    return decodePng(png);
+    if (comma == std::string::npos) return {};
+    const auto png = base::base64Decode(icon.substr(comma + 1));
+    return png ? decodePng(*png) : Picture{};
 }
 
 }  // namespace quorb_test

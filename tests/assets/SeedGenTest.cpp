@@ -15,29 +15,6 @@ using namespace quorb_test;
 
 namespace {
 
-TEST(SeedGenTest, Base64MatchesTheStandardVectors) {
-    using namespace std::string_literals;
-    const std::pair<std::string, const char*> vectors[] = {
-        {"", ""},
-        {"f", "Zg=="},
-        {"fo", "Zm8="},
-        {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="},
-        {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"},
-        {"\xff\xfe\x00"s, "//4A"},
-    };
-    for (const auto& [bytes, coded] : vectors) {
-        EXPECT_EQ(seedgen::base64Encode(bytes), coded) << coded;
-        std::string back;
-        ASSERT_TRUE(seedgen::base64Decode(coded, back)) << coded;
-        EXPECT_EQ(back, bytes) << coded;
-    }
-    std::string out;
-    for (const char* bad : {"Zg=", "Z===", "Zm9v!A==", "=Zm9", "Zg==Zg=="})
-        EXPECT_FALSE(seedgen::base64Decode(bad, out)) << bad;
-}
-
 // Walks the committed tree beside the freshly made one. Pictures are compared by their pixels
 // with a small tolerance, so that a newer librsvg's anti-aliasing does not count as a stale seed,
 // while a changed or swapped glyph does.

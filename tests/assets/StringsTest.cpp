@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Regex.h"
+#include "base/Regex.h"
 
 namespace fs = std::filesystem;
 
@@ -91,6 +91,7 @@ const std::vector<std::string> kScreenKeys = {
     "dialog_signup_twitter",
     "dialog_signup_google",
     "dialog_signup_policy",
+    "dialog_signup_refused_toast",
     // edit link dialog
     "dialog_edit_link_title",
     "dialog_edit_link_title_custom",
@@ -143,6 +144,7 @@ const std::vector<std::string> kScreenKeys = {
     "dialog_share_title",
     "dialog_share_message",
     "dialog_share_tip",
+    "dialog_share_no_address",
     "dialog_share_button",
 };
 

@@ -135,8 +135,10 @@ TEST_F(ListDialogsTest, CaptionsAreCutOnCharacterBoundaries) {
         {"abc", "ABC", 8.8f, 9},
         {"abcdefgh", "ABCDEFGH", 8, 8},
         {"abcdefghij", "ABCDEFG..", 8, 8},
-        {"caf\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
-         "CAF\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9..", 8, 8},  // nine characters in fifteen bytes
+        // Nine characters in fifteen bytes: the whole characters within seven bytes, as on the
+        // small badge; five characters in eight bytes are shown whole.
+        {"caf\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "CAF\xC3\xA9\xC3\xA9..", 8, 8},
+        {"\xC3\xA9t\xC3\xA9s\xC3\xA9", "\xC3\xA9T\xC3\xA9S\xC3\xA9", 8.8f, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "host/desktop/DesktopHost.h"
 #include "host/desktop/DesktopOverlay.h"
+#include "host/desktop/LogoCache.h"
 #include "host/desktop/LogoPainter.h"
 #include "model/DataManager.h"
 #include "platform/QuorbHelper.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 using quorb::DesktopHost;
@@ -385,7 +387,11 @@ TEST_F(DesktopHostTest, LogoInTheTagsColours) {
                                      logo = std::move(p);
                                      ++answers;
                                  });
-    frames();
+    // Drawn on the logo's own thread: the answer comes some frames later.
+    for (int i = 0; i < 500 && answers == 0; ++i) {
+        frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     ASSERT_EQ(answers, 1);
     ASSERT_TRUE(logo && !logo->empty());
     logo->savePng((fs::path(QUORB_ARTIFACT_DIR) / "desktop-host-logo.png").string());
@@ -404,6 +410,36 @@ TEST_F(DesktopHostTest, LogoInTheTagsColours) {
     // A new colour equal to another of the logo's is not replaced twice.
     EXPECT_EQ(quorb::LogoPainter::recolour(svg, {"#FFB933", "#000000", "", ""}),
               "<circle fill=\"#FFB933\"/><circle fill=\"#000000\"/>");
+}
+
+// A logo drawn once is kept in the folder, and found there by a later process even when it could
+// not be drawn again; colours it has not seen still need the source.
+TEST(LogoCache, KeepsDrawnLogosInItsFolder) {
+    const fs::path folder = fs::path(QUORB_TEST_BINARY_DIR) / "logo-cache";
+    fs::remove_all(folder);
+    auto ask = [](quorb::LogoCache& cache, const std::vector<std::string>& colours) {
+        std::promise<std::shared_ptr<const engine::Image>> answered;
+        cache.request(colours, 2.0, [&](std::shared_ptr<const engine::Image> picture) {
+            answered.set_value(std::move(picture));
+        });
+        return answered.get_future().get();
+    };
+    const std::vector<std::string> colours = {"#51a2e8", "#FFB933", "#F75556", "#37CDE7"};
+    std::shared_ptr<const engine::Image> drawn;
+    {
+        quorb::LogoCache cache(DesktopHostSettings().logoSource, folder);
+        drawn = ask(cache, colours);
+        ASSERT_FALSE(drawn->empty());
+    }
+    // Kept under its colours as drawn, upper case, and its scale.
+    const std::string key = quorb::LogoCache::keyOf(colours, 2.0);
+    EXPECT_EQ(key, "51A2E8-FFB933-F75556-37CDE7-x2.000");
+    EXPECT_TRUE(fs::exists(folder / (key + ".png")));
+    quorb::LogoCache later(folder / "no-such-source.svg", folder);
+    auto kept = ask(later, {"#51A2E8", "#FFB933", "#F75556", "#37CDE7"});
+    ASSERT_EQ(kept->width(), drawn->width());
+    EXPECT_EQ(kept->pixels(), drawn->pixels());
+    EXPECT_TRUE(ask(later, {"#000000", "", "", ""})->empty());
 }
 
 TEST_F(DesktopHostTest, SignInChoosesALocalAccountOrFails) {

@@ -19,15 +19,20 @@ namespace {
 namespace fs = std::filesystem;
 
 // The layering table. A source file follows the row with the longest `from` that starts its path;
-// it may always include files of that row's own folder (`from` up to its last "/"). `allow` lists
-// path prefixes it may include besides, "" meaning anything; `deny` takes prefixes back out of
-// `allow`, and `headerDeny` does so for the row's headers only.
+// it may include files of that row's own folder (`from` up to its last "/") and of the bottom
+// layer (base/). `allow` lists path prefixes it may include besides, "" meaning anything; `deny`
+// takes prefixes back out of both (a folder with an inner rule: records and the local store),
+// and `headerDeny` does so for the row's headers only.
 struct Row {
     std::string from;
     std::vector<std::string> allow;
     std::vector<std::string> deny;
     std::vector<std::string> headerDeny = {};
 };
+
+// What the services may use of the engine: the main-thread queue and the clock.
+constexpr const char* kMainThreadQueue = "engine/core/Director.h";
+constexpr const char* kClock = "engine/core/Clock.h";
 
 const std::vector<Row>& table() {
     // The app's layers over the ports, from the top down.
@@ -39,25 +44,45 @@ const std::vector<Row>& table() {
         {"widgets/", {"backend/", "model/", "platform/", "engine/"}, {}},
         // The services use the main-thread queue and the clock of the engine's core. Their headers
         // do not include the local store's: only .cpp files of the two reach each other.
-        {"backend/", {"model/", "platform/", "engine/core/"}, {}, {"model/DataManager.h"}},
+        {"backend/", {"model/", "platform/", kMainThreadQueue, kClock, "engine/core/Ref"}, {},
+         {"model/DataManager.h"}},
         // Records: helpers and the contract's snapshots and values; no engine, no bridge to the
         // host, no service.
         {"model/",
          {"platform/", "backend/contract/"},
          {"platform/host/", "platform/QuorbHelper.h", "platform/NativeLaunchersHelper.h",
-          "platform/CallbackSlot.h"}},
+          "platform/CallbackSlot.h", "model/DataManager.h"}},
         // The local store and the services call each other, from their .cpp files.
-        {"model/DataManager.cpp", {"platform/", "backend/", "engine/core/"}, {}},
+        {"model/DataManager.cpp",
+         {"platform/", "backend/", "engine/core/KeyValueStore.h", kMainThreadQueue, kClock},
+         {}},
         {"platform/", {"engine/"}, {}},
+        // The host port and the share address, which the hosts build too: nothing but themselves.
+        {"platform/host/", {}, {}},
         // The host callbacks write the local store.
         {"platform/QuorbHelper.cpp", {"engine/", "model/DataManager.h"}, {}},
         // The ports and their adapters.
         {"backend/contract/", {}, {}},
-        {"services/", {"backend/contract/"}, {}},
-        {"host/desktop/", {"platform/host/", "engine/", "services/"}, {}},
+        {"services/", {"backend/contract/"}, {"services/remote/"}},
+        // The remote adapter shares a few of the embedded one's helpers.
+        {"services/remote/",
+         {"backend/contract/", "services/SerialExecutor.h", "services/PushKeyGenerator.h",
+          "services/Json.h", "services/Random.h", "services/EmbeddedStorage.h",
+          "services/EmbeddedRemoteConfig.h", "services/LocalAccountSource.h"},
+         {}},
+        // The desktop host's identity provider stands in for the social networks' sign-in.
+        {"host/desktop/", {"platform/host/", "engine/", "services/LocalIdentityProvider.h"}, {}},
         {"host/jni/", {"platform/host/", "engine/"}, {}},
-        {"server/", {"backend/contract/", "services/"}, {}},
+        // The server stores the same JSON tree and issues the same keys, names and tokens; it
+        // reads a local identity provider's accounts from its SQLite file once.
+        {"server/",
+         {"backend/contract/", "services/Json.h", "services/TreeStore.h", "services/Seeder.h",
+          "services/Random.h", "services/PushKeyGenerator.h", "services/Sqlite.h",
+          "services/EmbeddedStorage.h"},
+         {}},
         {"engine/", {}, {}},
+        // The bottom layer depends on nothing of the project; every other row may include it.
+        {"base/", {}, {}},
         {"tools/", {""}, {}},
     };
     return rows;
@@ -65,17 +90,16 @@ const std::vector<Row>& table() {
 
 // Folders and files that may not reach the engine, not even through what they include.
 const std::vector<std::string> kEngineFree = {
-    "backend/contract/",  "services/",       "server/",      "model/Category",
-    "model/Discover",     "model/Faved",     "model/Group",  "model/History",
-    "model/Link",         "model/LocalJson", "model/Reward", "model/SnapshotFields",
-    "model/Tag",          "model/Type",      "model/User",   "platform/LinkAddress",
-    "platform/LinkGuess",
+    "backend/contract/", "services/",       "server/",      "model/Category",
+    "model/Discover",    "model/Faved",     "model/Group",  "model/History",
+    "model/Link",        "model/LocalJson", "model/Reward", "model/SnapshotFields",
+    "model/Tag",         "model/Type",      "model/User",   "base/",
 };
 
 // The folders scanned.
-const std::vector<std::string> kFolders = {"app",     "scenes", "dialogs",  "widgets",
-                                           "backend", "model",  "platform", "services",
-                                           "host",    "engine", "server",   "tools"};
+const std::vector<std::string> kFolders = {"app",    "scenes",   "dialogs",  "widgets", "backend",
+                                           "model",  "platform", "services", "host",    "engine",
+                                           "server", "tools",    "base"};
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -93,10 +117,10 @@ const Row* rowOf(const std::string& file) {
 bool allowed(const std::string& file, const std::string& included) {
     const Row* row = rowOf(file);
     if (!row) return false;
-    const std::string own = row->from.substr(0, row->from.rfind('/') + 1);
-    if (startsWith(included, own)) return true;
     for (const std::string& no : row->deny)
         if (startsWith(included, no)) return false;
+    const std::string own = row->from.substr(0, row->from.rfind('/') + 1);
+    if (startsWith(included, own) || startsWith(included, "base/")) return true;
     if (file.ends_with(".h") || file.ends_with(".hpp"))
         for (const std::string& no : row->headerDeny)
             if (startsWith(included, no)) return false;
@@ -161,7 +185,8 @@ TEST(Layering, TheTableSaysWhatItMeans) {
         {"app/main.cpp", "host/desktop/DesktopHost.h", true},
         {"backend/FirebaseTags.cpp", "model/DataManager.h", true},
         {"backend/FirebaseTags.h", "model/DataManager.h", false},
-        {"backend/FirebaseTags.cpp", "engine/core/Scheduler.h", true},
+        {"backend/FirebaseTags.cpp", "engine/core/Director.h", true},
+        {"backend/FirebaseTags.cpp", "engine/core/Node.h", false},
         {"backend/FirebaseTags.cpp", "engine/render/Sprite.h", false},
         {"backend/FirebaseTags.cpp", "widgets/Bubble.h", false},
         {"model/User.cpp", "engine/core/Clock.h", false},
@@ -169,26 +194,49 @@ TEST(Layering, TheTableSaysWhatItMeans) {
         {"model/Tag.cpp", "platform/StringHelper.h", true},
         {"model/Tag.cpp", "platform/QuorbHelper.h", false},
         {"model/Tag.h", "backend/contract/Variant.h", true},
+        {"model/Tag.cpp", "model/Link.h", true},
+        {"model/Tag.cpp", "model/DataManager.h", false},
+        {"model/DataManager.cpp", "engine/render/Image.h", false},
         {"model/DataManager.cpp", "backend/FirebaseTags.h", true},
         {"model/DataManager.cpp", "engine/core/KeyValueStore.h", true},
         {"model/DataManager.h", "backend/FirebaseTags.h", false},
         {"platform/QuorbHelper.cpp", "model/DataManager.h", true},
         {"platform/QuorbHelper.h", "model/DataManager.h", false},
-        {"platform/ValidationHelper.cpp", "model/Tag.h", false},
+        {"base/ValidationHelper.cpp", "model/Tag.h", false},
+        {"base/LinkAddress.cpp", "platform/StringHelper.h", false},
+        {"server/TagPage.cpp", "base/LinkAddress.h", true},
+        {"engine/core/Node.cpp", "base/Utf8.h", true},
         {"platform/NativeLaunchersHelper.cpp", "engine/platform/HttpClient.h", true},
         {"backend/contract/Database.h", "backend/contract/Variant.h", true},
         {"backend/contract/Database.h", "engine/core/Ref.h", false},
         {"services/EmbeddedAuth.cpp", "backend/contract/Auth.h", true},
         {"services/EmbeddedAuth.cpp", "backend/FirebaseAuth.h", false},
+        {"services/EmbeddedServices.cpp", "services/Json.h", true},
+        {"services/EmbeddedServices.cpp", "services/remote/Http.h", false},
+        {"services/remote/RemoteDatabase.cpp", "services/remote/Http.h", true},
+        {"services/remote/RemoteDatabase.cpp", "services/Json.h", true},
+        {"services/remote/RemoteDatabase.cpp", "services/EmbeddedDatabase.h", false},
+        {"platform/host/ShareAddress.cpp", "platform/host/HostChannel.h", true},
+        {"platform/host/ShareAddress.cpp", "engine/core/Node.h", false},
+        {"platform/host/ShareAddress.cpp", "platform/StringHelper.h", false},
         {"host/desktop/DesktopHost.cpp", "services/LocalIdentityProvider.h", true},
         {"host/desktop/DesktopHost.cpp", "platform/QuorbHelper.h", false},
+        {"host/desktop/DesktopHost.cpp", "services/EmbeddedDatabase.h", false},
         {"host/jni/JniChannel.cpp", "platform/host/HostChannel.h", true},
         {"host/jni/JniChannel.cpp", "services/Sqlite.h", false},
         {"engine/core/Node.cpp", "platform/Constants.h", false},
         {"server/Main.cpp", "backend/contract/Variant.h", true},
         {"server/Main.cpp", "model/Tag.h", false},
+        {"server/Service.cpp", "services/Json.h", true},
+        {"server/Service.cpp", "services/EmbeddedAuth.h", false},
         {"tools/quorb-db/Main.cpp", "services/TreeStore.h", true},
         {"elsewhere/File.cpp", "engine/core/Node.h", false},
+        {"engine/core/KeyValueStore.cpp", "base/AtomicFile.h", true},
+        {"backend/contract/DatabasePath.cpp", "base/Utf8.h", true},
+        {"server/Tokens.cpp", "base/Base64.h", true},
+        {"base/Percent.cpp", "base/Hex.h", true},
+        {"base/Utf8.cpp", "engine/core/Ref.h", false},
+        {"base/Utf8.cpp", "platform/StringHelper.h", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(allowed(c.file, c.included), c.ok) << c.file << " -> " << c.included;

@@ -18,13 +18,18 @@ foreach(dir server contract server/faults server/cluster)
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(test_${name} PRIVATE quorb_services_remote quorb_services PkgConfig::LIBPQ_TESTS
     GTest::gtest GTest::gtest_main Threads::Threads)
-  target_compile_definitions(test_${name} PRIVATE QUORB_SERVER_BIN="$<TARGET_FILE:quorb-server>")
+  target_compile_definitions(test_${name} PRIVATE QUORB_SERVER_BIN="$<TARGET_FILE:quorb-server>"
+    QUORB_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(test_${name} quorb-server)
   if(dir STREQUAL "contract" AND TARGET quorb)
     # The desktop program run over a server (quorb --backend=URL).
     target_link_libraries(test_${name} PRIVATE quorb_test_support)
     add_dependencies(test_${name} quorb)
     target_compile_definitions(test_${name} PRIVATE QUORB_PROGRAM="$<TARGET_FILE:quorb>")
+  endif()
+  if(dir STREQUAL "server")
+    # The sign-in providers' checks are tested in the program too, with a loopback issuer.
+    target_link_libraries(test_${name} PRIVATE quorb_server)
   endif()
   add_test(NAME ${name} COMMAND test_${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
@@ -33,3 +38,8 @@ foreach(dir server contract server/faults server/cluster)
     set_tests_properties(${name} PROPERTIES LABELS cluster TIMEOUT 600)
   endif()
 endforeach()
+
+# `make server` stops what it starts (a script: Ctrl-C, SIGTERM, and the run after a crash).
+add_test(NAME MakeServer.StopsItsServerAndPostgreSQL
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/server/scripts/make-server-stops.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(MakeServer.StopsItsServerAndPostgreSQL PROPERTIES TIMEOUT 180)

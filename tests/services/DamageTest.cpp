@@ -48,15 +48,16 @@ TEST(Damage, ADamagedDatabaseRefusesWrites) {
     test::TempDir dir;
     writeDamagedDatabase(dir / "database.sqlite");
     {
+        // The check at open runs in the background: a write made at once waits for its answer.
         services::TreeStore store(dir / "database.sqlite");
-        EXPECT_NE(store.damaged(), "");
-        EXPECT_NE(store.integrityCheck(false), "ok");
         try {
             store.write("/other", Variant(int64_t{1}));
             ADD_FAILURE() << "a write to a damaged file went through";
         } catch (const services::sqlite::Error& e) {
             EXPECT_NE(std::string(e.what()).find("damaged"), std::string::npos) << e.what();
         }
+        EXPECT_NE(store.damaged(), "");
+        EXPECT_NE(store.integrityCheck(false), "ok");
     }
     auto app = services::createEmbeddedApp(dir.path());
     auto* db = backend::Database::getInstance(app.get());

@@ -4,6 +4,8 @@
 // folder) rendered by librsvg into a square PNG of kIconPixels. Everything else is copied as is.
 // Header-only so that the seed test can run the same code as the seedgen tool.
 
+#include "base/Base64.h"
+
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 #include <nlohmann/json.hpp>
@@ -20,57 +22,6 @@ namespace seedgen {
 constexpr int kIconPixels = 48;
 constexpr std::string_view kSvgPrefix = "svg:";
 constexpr std::string_view kPngDataPrefix = "data:image/png;base64,";
-
-inline std::string base64Encode(std::string_view bytes) {
-    static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        uint32_t v = uint8_t(bytes[i]) << 16 | uint8_t(bytes[i + 1]) << 8 | uint8_t(bytes[i + 2]);
-        out += table[v >> 18 & 63];
-        out += table[v >> 12 & 63];
-        out += table[v >> 6 & 63];
-        out += table[v & 63];
-    }
-    if (i < bytes.size()) {
-        uint32_t v = uint8_t(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) v |= uint8_t(bytes[i + 1]) << 8;
-        out += table[v >> 18 & 63];
-        out += table[v >> 12 & 63];
-        out += i + 1 < bytes.size() ? table[v >> 6 & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-// Standard Base64 with padding; false on any other character or a bad length.
-inline bool base64Decode(std::string_view text, std::string& out) {
-    out.clear();
-    if (text.size() % 4 != 0) return false;
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    for (size_t i = 0; i < text.size(); i += 4) {
-        int v[4];
-        for (int k = 0; k < 4; ++k) {
-            char c = text[i + k];
-            bool pad = c == '=' && i + 4 == text.size() && k >= 2 && (k == 3 || text[i + 3] == '=');
-            v[k] = pad ? 0 : value(c);
-            if (v[k] < 0) return false;
-        }
-        uint32_t n = v[0] << 18 | v[1] << 12 | v[2] << 6 | v[3];
-        out += char(n >> 16 & 255);
-        if (text[i + 2] != '=') out += char(n >> 8 & 255);
-        if (text[i + 3] != '=') out += char(n & 255);
-    }
-    return true;
-}
 
 // Renders the SVG file into a pixels x pixels PNG; on failure returns "" and sets `error`.
 inline std::string renderSvgToPng(const std::filesystem::path& file, int pixels,
@@ -130,7 +81,7 @@ inline nlohmann::json expand(const nlohmann::json& source, const std::filesystem
                 errors.push_back(error);
                 return source;
             }
-            return std::string(kPngDataPrefix) + base64Encode(png);
+            return std::string(kPngDataPrefix) + base::base64Encode(png);
         }
     }
     return source;

@@ -261,8 +261,10 @@ void underLoad(const char* what, const std::function<void(test::PatroniCluster&)
     ASSERT_FALSE(distinct.empty());
     EXPECT_EQ(*distinct.begin(), 1);
     EXPECT_EQ(*distinct.rbegin(), static_cast<int64_t>(results.size()));
-    EXPECT_EQ(cluster.scalar("SELECT quorb_counted(path, value)->>'counter' FROM quorb_record "
-                             "WHERE path = '/tags/H'"),
+    // The counter: the number in the tag's row plus what its counter row holds.
+    EXPECT_EQ(cluster.scalar("SELECT (value->>'counter')::bigint + coalesce((SELECT sum(n) FROM "
+                             "quorb_counter WHERE record = '/tags/H' AND keys = '{counter}'), 0) "
+                             "FROM quorb_record WHERE path = '/tags/H'"),
               std::to_string(results.size()));
 }
 

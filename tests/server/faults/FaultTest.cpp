@@ -219,7 +219,7 @@ TEST(FaultTest, PrimaryStoppedAtOnceThenStandbyPromotedLosesNoAcknowledgedWrite)
 TEST(FaultTest, APrimaryThatStopsAnsweringFailsWritesInTimeAndTheNextFindTheNewPrimary) {
     // Its processes stopped, the primary keeps its sockets open and answers nothing: without a
     // bound, each server thread's statement on it would wait for ever.
-    test::ReplicatedBackend backend(1, {"--database-answer-ms", "1000"});
+    test::ReplicatedBackend backend(1, {"--database-statement-timeout-ms", "1000"});
     Session alice = signIn(backend, "google.com", "alice");
     auto put = [&](const std::string& key) {
         return call(backend.url(0), alice, "PUT", "/v1/db/tags/" + key,

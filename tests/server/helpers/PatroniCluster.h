@@ -6,8 +6,8 @@
 // processes that find the primary through libpq's host list. Patroni's timings are shortened
 // (ttl 5 s, loop_wait 1 s, retry_timeout 2 s) so that a failover is over in seconds.
 
+#include "server/helpers/LocalToken.h"
 #include "server/helpers/Processes.h"
-#include "services/LocalIdentityProvider.h"
 #include "services/remote/Http.h"
 
 #include <libpq-fe.h>
@@ -31,8 +31,6 @@ public:
 
     explicit PatroniCluster(int servers) {
         _dir = _processes.makeFolder("quorb-cluster");
-        _identityDir = _dir / "identity";
-        std::filesystem::create_directories(_identityDir);
         _offset = freePortOffset();
         if (_processes.run(
                 {"/usr/bin/env", "PORT_OFFSET=" + std::to_string(_offset),
@@ -43,6 +41,9 @@ public:
         }
         // Rendered by this process, run by the cluster's user.
         _processes.handOver(_dir);
+        // The sign-ins, this process's and the servers' (not the cluster's user's).
+        _identityDir = _dir / "identity";
+        std::filesystem::create_directories(_identityDir);
         _database = firstLine(_dir / "database");
         _readDatabase = firstLine(_dir / "read-database");
         for (int i = 0; i < kNodes; ++i) startEtcd(i);
@@ -159,9 +160,11 @@ public:
                              log(name(member) + "-etcd"));
     }
 
+    // A sign-in token of the servers' local identity provider, from the first that answers.
     services::IssuedToken issue(const std::string& provider, const std::string& account) {
-        services::LocalIdentityProvider idp(_identityDir);
-        return idp.issueToken(provider, {account, account, account + "@example.org", "", ""});
+        std::vector<std::string> urls;
+        for (const auto& s : _servers) urls.push_back(s.url);
+        return issueLocalToken(urls, provider, account);
     }
 
     // One value of a statement on the primary ("" when it failed).
@@ -244,9 +247,12 @@ private:
         auto portFile = _dir / ("port-" + std::to_string(index));
         pid_t pid = _processes.spawn(
             {QUORB_SERVER_BIN, "--listen", "127.0.0.1:0", "--database", _database,
-             "--read-database", _readDatabase, "--database-answer-ms", "3000", "--identity-dir",
-             _identityDir.string(), "--admin", "google.com:admin", "--port-file", portFile.string(),
-             "--keep-alive-ms", "1000"},
+             "--read-database", _readDatabase, "--database-statement-timeout-ms", "2000",
+             "--identity-dir", _identityDir.string(), "--local-provider", "--admin",
+             "google.com:admin", "--port-file", portFile.string(), "--keep-alive-ms", "1000",
+             // The clients are on one address, and every increment counts.
+             "--max-connections-per-address", "0", "--max-streams-per-address", "0",
+             "--requests-per-second", "0", "--count-window", "0"},
             false, log("server-" + std::to_string(index)));
         Processes::waitFor(
             [&] { return std::filesystem::exists(portFile); }, pid,
