@@ -127,7 +127,7 @@ void AccountDialog::onDialogStart() {
             std::function<void()> callback = myTagsCallback;
             callback();
         }
-        if (getParent()) removeFromParent();
+        closeNow();
     });
     content->addChild(button);
 }

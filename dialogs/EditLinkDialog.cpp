@@ -52,9 +52,10 @@ EditLinkDialog* EditLinkDialog::create() { return initAndAutorelease(new EditLin
 void EditLinkDialog::onDialogStart() {
     useCompactHeader(QuorbHelper::getLocalizedString("dialog_edit_link_title"));
 
-    useEditPanel(engine::Size(visibleSize.width - (QuorbHelper::isTablet() ? 40 : 20), 140));
-    panel->setPositionY(panel->getPositionY() + 40);
-    content->setContentSize(engine::Size(content->getContentSize().width, 140));
+    placePanel({.size = engine::Size(panelWidth(QuorbHelper::isTablet() ? 40 : 20), 140),
+                .lift = 40,
+                .editPicture = true,
+                .contentFillsPanel = true});
     content->setLayoutParameter(
         RelativeLayoutParameter::create(Align::ParentBottomCenterHorizontal, Margin(0, 0, 0, -10)));
     const engine::Size area = content->getContentSize();
@@ -278,7 +279,7 @@ void EditLinkDialog::saveLinkPressed() {
     engine::RefPtr<EditLinkDialog> keep(this);
     SaveCallback callback = saveCallback;
     callback(result);
-    if (getParent()) removeFromParent();
+    closeNow();
 }
 
 }  // namespace quorb

@@ -246,12 +246,13 @@ void SelectTypeDialog::iconClicked(engine::Ref* sender) {
             if (SelectTypeDialog* picker = self.get()) picker->typeTextCallback(text);
         });
         // Over the picker, which sits over the dialog that opened it.
-        dialog->showOver(getParent(), kDialogZOrder + 1, E_DIALOG_SETTINGS, [self] {
-            if (SelectTypeDialog* picker = self.get()) {
-                picker->textDialogOpen = false;
-                if (picker->getParent()) picker->searchField->attachWithIME();
-            }
-        });
+        dialog->showOver(getParent(), std::max(kDialogZOrder, getLocalZOrder()) + 1,
+                         E_DIALOG_SETTINGS, [self] {
+                             if (SelectTypeDialog* picker = self.get()) {
+                                 picker->textDialogOpen = false;
+                                 if (picker->getParent()) picker->searchField->attachWithIME();
+                             }
+                         });
         return;
     }
 

@@ -28,9 +28,7 @@ void SelectTypeTextDialog::onDialogStart() {
     titleIcon->setVisible(false);
     confirmed = false;
 
-    panel->setContentSize(engine::Size(panel->getContentSize().width, 100));
-    panel->setPositionY(panel->getPositionY() + 40);
-    content->setContentSize(engine::Size(content->getContentSize().width, 100));
+    placePanel({.size = engine::Size(0, 100), .lift = 40, .contentFillsPanel = true});
     const engine::Size area = content->getContentSize();
     const engine::Color3B blue = ColorsHelper::fromHex(COLOR_BLUE);
 
@@ -92,7 +90,7 @@ void SelectTypeTextDialog::textFieldChanged(engine::Ref*, int type) {
     switch (static_cast<EventType>(type)) {
         case EventType::DetachWithIME:
             confirmed = true;
-            removeFromParent();
+            closeNow();
             // NOTE: the dialog may be gone now.
             return;
         case EventType::InsertText:

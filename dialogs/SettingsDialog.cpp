@@ -56,7 +56,7 @@ void SettingsDialog::onDialogStart() {
     const bool signedIn = FirebaseAuth::getInstance()->isUserLoggedIn();
     // The panel shrinks to its rows; it stays centred, and the content area keeps its size at the
     // panel's bottom.
-    panel->setContentSize(engine::Size(panel->getContentSize().width, signedIn ? 185 : 160));
+    placePanel({.size = engine::Size(0, signedIn ? 185.0f : 160.0f)});
     const engine::Size area = content->getContentSize();
 
     const size_t rows = signedIn ? std::size(kRows) : std::size(kRows) - 1;
@@ -130,7 +130,7 @@ void SettingsDialog::buttonPressed(engine::Ref* sender) {
             SettingsCallback callback = settingsCallback;
             callback(C_SETTINGS_SIGNED_OUT);
         }
-        if (getParent()) removeFromParent();
+        closeNow();
     }
 }
 

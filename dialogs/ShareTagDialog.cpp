@@ -44,12 +44,13 @@ ShareTagDialog* ShareTagDialog::create() { return initAndAutorelease(new ShareTa
 void ShareTagDialog::onDialogStart() {
     useCompactHeader(QuorbHelper::getLocalizedString("dialog_share_title"));
 
-    useEditPanel(engine::Size(visibleSize.width - 20, kSharePanelHeight));
     // 40 points above the middle, but never past the top of the visible area: on a frame wider
     // than 3:2 (a visible height of 270) that would cut the panel's top off.
-    panel->setPositionY(std::min(panel->getPositionY() + 40,
-                                 visibleSize.height - kSharePanelHeight * 0.5f - kTopMargin));
-    content->setContentSize(engine::Size(content->getContentSize().width, kSharePanelHeight));
+    placePanel({.size = engine::Size(panelWidth(20), kSharePanelHeight),
+                .lift = 40,
+                .topMargin = kTopMargin,
+                .editPicture = true,
+                .contentFillsPanel = true});
     content->setLayoutParameter(
         RelativeLayoutParameter::create(Align::ParentBottomCenterHorizontal, Margin(0, 0, 0, -10)));
     const engine::Size area = content->getContentSize();
@@ -147,17 +148,14 @@ bool ShareTagDialog::setTag(const Tag* tag) {
 void ShareTagDialog::shareButtonPressed() {
     engine::RefPtr<ShareTagDialog> keep(this);
     QuorbHelper::shareTag(_name);
-    if (getParent()) removeFromParent();
+    closeNow();
 }
 
 void ShareTagDialog::onEnter() {
     BaseDialog::onEnter();
     if (_filled) return;
     // Nothing to share: leave at once, telling the opener as any closing does.
-    engine::WeakRef<ShareTagDialog> self(this);
-    runAction(engine::CallFunc::create([self] {
-        if (ShareTagDialog* dialog = self.get()) dialog->removeFromParent();
-    }));
+    closeAfter(0);
 }
 
 }  // namespace quorb

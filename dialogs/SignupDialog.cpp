@@ -107,7 +107,7 @@ void SignupDialog::showSignupText() {
     skipButton->setTitleColor(engine::Color3B(97, 179, 237));
     skipButton->setPosition(
         cx, signupButton->getPositionY() - skipButton->getContentSize().height - 30);
-    skipButton->addClickEventListener([this](engine::Ref*) { removeFromParent(); });
+    skipButton->addClickEventListener([this](engine::Ref*) { closeNow(); });
     content->addChild(skipButton);
 
     scheduleOnce([](float) { engine::Director::getInstance()->setSoftKeyboardVisible(false); },
@@ -237,7 +237,7 @@ void SignupDialog::signInDone(engine::WeakRef<SignupDialog> self, bool success) 
     dialog->signedIn = success;
     dialog->hideLoading();
     dialog->signingIn = false;
-    dialog->scheduleOnce([dialog](float) { dialog->removeFromParent(); }, 0.2f, "signedIn");
+    dialog->closeAfter(0.2f);
 }
 
 bool SignupDialog::isWaiting() const { return isRunning() && !hasLeft(); }

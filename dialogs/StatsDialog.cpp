@@ -123,7 +123,7 @@ bool StatsDialog::showDataFor(const Tag* tag) {
             std::function<void()> callback = actionCallback;
             callback();
         }
-        if (getParent()) removeFromParent();
+        closeNow();
     });
     content->addChild(button);
     return true;
@@ -133,10 +133,7 @@ void StatsDialog::onEnter() {
     BaseDialog::onEnter();
     if (_filled) return;
     // Nothing to show: leave at once, telling the opener as any closing does.
-    engine::WeakRef<StatsDialog> self(this);
-    runAction(engine::CallFunc::create([self] {
-        if (StatsDialog* dialog = self.get()) dialog->removeFromParent();
-    }));
+    closeAfter(0);
 }
 
 }  // namespace quorb

@@ -31,9 +31,10 @@ TagDescriptionDialog* TagDescriptionDialog::create() {
 void TagDescriptionDialog::onDialogStart() {
     useCompactHeader("ENTER TAG DESCRIPTION");
 
-    useEditPanel(engine::Size(visibleSize.width - (QuorbHelper::isTablet() ? 40 : 20), 160));
-    panel->setPositionY(panel->getPositionY() + 60);
-    content->setContentSize(engine::Size(content->getContentSize().width, 160));
+    placePanel({.size = engine::Size(panelWidth(QuorbHelper::isTablet() ? 40 : 20), 160),
+                .lift = 60,
+                .editPicture = true,
+                .contentFillsPanel = true});
     const engine::Size area = content->getContentSize();
 
     _badge = QuorbTag::create();
@@ -140,15 +141,10 @@ void TagDescriptionDialog::save(Closing closing) {
         callback(text);
     }
     if (closing == Closing::AtOnce) {
-        if (getParent()) removeFromParent();
+        closeNow();
         return;
     }
-    engine::WeakRef<TagDescriptionDialog> self(this);
-    runAction(
-        engine::Sequence::create(engine::DelayTime::create(0.2f), engine::CallFunc::create([self] {
-                                     if (TagDescriptionDialog* d = self.get())
-                                         d->removeFromParent();
-                                 })));
+    closeAfter(0.2f);
 }
 
 }  // namespace quorb

@@ -166,7 +166,7 @@ void TagListDialog::itemClicked(engine::Ref* sender) {
         TagSelectedCallback callback = tagSelectedCallback;
         callback(name);
     }
-    if (getParent()) removeFromParent();
+    closeNow();
 }
 
 void TagListDialog::smallDeleteButtonClicked(engine::Ref* sender) {
