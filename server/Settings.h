@@ -34,6 +34,9 @@ struct Settings {
     double requestsPerSecond = 200;
     size_t streamBufferBytes = 1 << 20;
     unsigned idleTimeoutS = 30;
+    int countWindowS = 1800;
+    std::string shareBase;
+    std::string appAddress = "https://quorb.app/";
     int databaseConnectTimeoutS = 5;
     int databaseStatementTimeoutMs = 10000;
     int databaseIdleTimeoutMs = 60000;

@@ -36,6 +36,7 @@ server::SweepSettings sweepSettings(const server::Settings& s) {
     out.idempotency = std::chrono::hours(s.idempotencyHours);
     out.analytics = std::chrono::hours(24 * s.analyticsDays);
     out.orphanPictures = std::chrono::hours(s.orphanPictureHours);
+    out.countWindow = std::chrono::seconds(s.countWindowS);
     return out;
 }
 
@@ -81,6 +82,9 @@ int main(int argc, char** argv) {
     options.publicUrl = settings.publicUrl;
     options.admins.insert(settings.admins.begin(), settings.admins.end());
     options.keepAlive = std::chrono::milliseconds(settings.keepAliveMs);
+    options.countWindow = std::chrono::seconds(settings.countWindowS);
+    options.page.shareBase = settings.shareBase;
+    options.page.appAddress = settings.appAddress;
     options.analyticsBytesPerHour = settings.analyticsBytesPerHour;
     options.analyticsMaxEvents = settings.analyticsMaxEvents;
     server::pg::setTimeouts({settings.databaseConnectTimeoutS, settings.databaseStatementTimeoutMs,
