@@ -361,6 +361,8 @@ int HttpServer::queue(MHD_Connection* connection, Response response, const std::
                                               &StreamAccess::free);
         MHD_add_response_header(r, "Content-Type", "text/event-stream");
         MHD_add_response_header(r, "Cache-Control", "no-cache");
+        // A proxy in front (nginx) passes each event on as it comes instead of buffering it.
+        MHD_add_response_header(r, "X-Accel-Buffering", "no");
     } else {
         r = MHD_create_response_from_buffer(response.body.size(), response.body.data(),
                                             MHD_RESPMEM_MUST_COPY);

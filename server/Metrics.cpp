@@ -182,6 +182,12 @@ bool MetricsAccess::allows(const Request& request) {
         }
     }
     if (_any) return true;
+    // Through a proxy the address is the proxy's, which is often one allowed (loopback): such a
+    // request gets in with the token only.
+    if (!request.header("x-forwarded-for").empty() || !request.header("forwarded").empty() ||
+        !request.header("x-real-ip").empty()) {
+        return false;
+    }
     unsigned char bytes[16] = {};
     int family = 0;
     if (inet_pton(AF_INET6, request.clientAddress.c_str(), bytes) == 1) {
