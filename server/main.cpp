@@ -169,6 +169,7 @@ int main(int argc, char** argv) {
     }
     std::printf("quorb-server: listening on %s\n", address.c_str());
     std::fflush(stdout);
+    Log::startWriter();
 
     for (;;) {
         int signal = 0;
@@ -204,5 +205,6 @@ int main(int argc, char** argv) {
     httpServer->finish(std::chrono::milliseconds(settings.graceMs));
     sweeper.reset();
     service.reset();
+    Log::stopWriter();
     return 0;
 }
