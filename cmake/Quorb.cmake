@@ -1,14 +1,38 @@
 # Precompiled headers: the standard and test-framework headers that nearly every file includes are
-# parsed once per target instead of once per file. A big header that few files use (JSON) would
-# cost more to load into every file than it saves.
-option(QUORB_PCH "precompile the common headers of each target" ON)
+# parsed once for the whole build. A big header that few files use (JSON) would cost more to load
+# into every file than it saves. There are two: the libraries' (position-independent code) and the
+# test programs' (position-independent executables, with GoogleTest), since GCC takes a header
+# only with the settings it was made with; each is made by a target of its own and reused by
+# every target of its kind. -Winvalid-pch says so should a target's settings ever drift from it.
+option(QUORB_PCH "precompile the common headers once for all targets" ON)
 set(QUORB_PCH_HEADERS <string> <vector> <memory> <functional> <algorithm> <map> <mutex> <cmath>
   <cstdint>)
 
-function(quorb_precompile target)
-  if(QUORB_PCH)
-    target_precompile_headers(${target} PRIVATE ${QUORB_PCH_HEADERS} ${ARGN})
+# quorb_precompile(target LIBRARY|TEST)
+function(quorb_precompile target kind)
+  if(NOT QUORB_PCH)
+    return()
   endif()
+  set(source ${CMAKE_BINARY_DIR}/placeholder_pch.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// What the shared precompiled headers are made with.\nint main() {}\n")
+  endif()
+  if(kind STREQUAL "TEST")
+    set(provider quorb_pch_test)
+    if(NOT TARGET ${provider})
+      add_executable(${provider} ${source})
+      target_precompile_headers(${provider} PRIVATE ${QUORB_PCH_HEADERS} <gtest/gtest.h>)
+      target_link_libraries(${provider} PRIVATE GTest::gtest)
+    endif()
+  else()
+    set(provider quorb_pch)
+    if(NOT TARGET ${provider})
+      add_library(${provider} STATIC ${source})
+      target_precompile_headers(${provider} PRIVATE ${QUORB_PCH_HEADERS})
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${provider})
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
 endfunction()
 
 # quorb_library(NAME DIRS dir... [EXCLUDE path...] [FILES file...])
@@ -34,7 +58,7 @@ function(quorb_library name)
     set(sources ${placeholder})
   endif()
   add_library(${name} STATIC ${sources})
-  quorb_precompile(${name})
+  quorb_precompile(${name} LIBRARY)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PUBLIC
     QUORB_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -56,7 +80,7 @@ function(quorb_test_dir dir)
   string(REPLACE "/" "_" name ${dir})
   set(target test_${name})
   add_executable(${target} ${sources})
-  quorb_precompile(${target} <gtest/gtest.h>)
+  quorb_precompile(${target} TEST)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${target} PRIVATE QUORB_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")

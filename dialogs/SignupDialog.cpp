@@ -224,6 +224,9 @@ void SignupDialog::tokenReceived(engine::WeakRef<SignupDialog> self, Provider pr
 }
 
 void SignupDialog::signInDone(engine::WeakRef<SignupDialog> self, bool success) {
+    // A refused sign-in is told, whether or not the dialog is still there to close.
+    if (!success)
+        QuorbHelper::showToast(QuorbHelper::getLocalizedString("dialog_signup_refused_toast"));
     SignupDialog* dialog = self.get();
     if (!dialog || !dialog->isWaiting()) {
         // Nobody is left to hear the result; a person who is now signed in still gets their

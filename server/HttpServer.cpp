@@ -196,6 +196,10 @@ struct HttpServer::Call {
     std::shared_ptr<std::atomic<uint64_t>> sent = std::make_shared<std::atomic<uint64_t>>(0);
 };
 
+unsigned HttpServer::defaultThreads() {
+    return std::max(2u, 2 * std::thread::hardware_concurrency());
+}
+
 HttpServer::HttpServer(Options options, Handler handler)
     : options_(std::move(options)), handler_(std::move(handler)), _limits(options_.perAddress) {
     // An IPv6 address ("::1"; "::" also takes IPv4 clients) or an IPv4 one.

@@ -78,7 +78,7 @@ public:
     struct Options {
         std::string host = "127.0.0.1";
         uint16_t port = 0;  // 0: any free port
-        unsigned threads = 8;
+        unsigned threads = defaultThreads();
         size_t maxBodyBytes = 1 << 20;
         size_t maxUploadBytes = 8 << 20;  // for paths under uploadPrefix
         std::string uploadPrefix = "/v1/storage/";
@@ -96,6 +96,8 @@ public:
         std::function<void(const Finished&)> onFinished;
     };
     using Handler = std::function<Response(const Request&)>;
+    // Twice the cores: a handler spends much of its time waiting for PostgreSQL.
+    static unsigned defaultThreads();
 
     HttpServer(Options options, Handler handler);
     ~HttpServer();

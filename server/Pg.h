@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quorb::server::pg {
@@ -37,9 +38,14 @@ private:
 enum class Format { Text = 0, Binary = 1 };
 
 // One connection, used by one thread at a time. Parameters are always passed apart from the
-// statement's text, never spliced into it.
+// statement's text, never spliced into it. exec prepares each statement text the first time the
+// connection runs it and runs the prepared statement after that, so that PostgreSQL plans it once
+// per connection.
 class Connection {
 public:
+    // Statement texts prepared per connection at most; any further ones run unprepared.
+    static constexpr size_t kMaxPrepared = 256;
+
     explicit Connection(const std::string& conninfo);
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -52,6 +58,9 @@ public:
                          size_t binaryIndex);
     void execScript(const std::string& sql);
 
+    // The statement timeout of this connection (0: none), from the server's setting at first.
+    void setStatementTimeout(int ms);
+
     bool isBroken() const;
     // Reads what the server sent meanwhile, without waiting: a connection the server closed
     // (it stopped, or failed over) is found broken here, before a statement is sent on it.
@@ -59,8 +68,27 @@ public:
     PGconn* raw() { return conn_.get(); }
 
 private:
+    static PGconn* connectWithTimeouts(const std::string& conninfo);
+    void applyTimeouts();
+    // Waits, within the statement timeout, for what a PQsend* call (its result `sent`) gives.
+    PGresult* finish(int sent);
+
+    // The prepared statement's name for `sql`, preparing it now when it is new; null past the cap.
+    const char* prepared(const std::string& sql, int parameters);
+
     std::unique_ptr<PGconn, void (*)(PGconn*)> conn_;
+    std::unordered_map<std::string, std::string> _prepared;
+    int _statementMs = 0;
 };
+
+// How long a connection waits (settings of the server), for connections made from now on.
+struct Timeouts {
+    int connectSeconds = 5;
+    int statementMs = 10000;
+    int idleInTransactionMs = 60000;
+};
+void setTimeouts(const Timeouts& timeouts);
+Timeouts currentTimeouts();
 
 // The search path every connection made from now on sets first: the schema of this build's
 // functions, then public (see Migrations.h). Set once, before other threads connect.

@@ -3,20 +3,19 @@
 #include "server/HttpServer.h"
 #include "server/Counters.h"
 #include "server/ListenerHub.h"
+#include "server/OidcVerifier.h"
 #include "server/Pg.h"
 #include "server/Tokens.h"
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
-
-namespace quorb::services {
-class LocalIdentityProvider;
-}
+#include <vector>
 
 namespace quorb::server {
 
@@ -28,7 +27,15 @@ struct ServiceOptions {
     // this server within `ownWrites`, who reads the primary and so sees their own write.
     std::string readConninfo;
     std::chrono::milliseconds ownWrites{2000};
-    // Where the local identity provider keeps its accounts and tokens (its auth.sqlite).
+    // The sign-in providers whose tokens are verified (ID tokens, or access tokens through a
+    // user-info address).
+    std::vector<ProviderSettings> providers;
+    OidcVerifier::Options verification;
+    // The local identity provider: accounts anyone may ask a token for. For a server on one's
+    // own machine and the tests; off in a deployment.
+    bool localProvider = false;
+    // A folder whose auth.sqlite (where a local identity provider kept its accounts) is brought
+    // into the database once, so that its people keep their uids. Empty: none.
     std::filesystem::path identityDir;
     // The address clients reach this server at; download addresses of stored objects start
     // with it. Empty: http://HOST:PORT of the listening socket.
@@ -38,6 +45,10 @@ struct ServiceOptions {
     std::chrono::seconds accessLifetime{15 * 60};
     std::chrono::seconds refreshLifetime{30 * 24 * 3600};
     std::chrono::milliseconds keepAlive{15000};
+    // Analytics: what one address may send in an hour (bodies' bytes), and how many events are
+    // kept in all (the sweep removes them after their time).
+    size_t analyticsBytesPerHour = 1 << 20;
+    int64_t analyticsMaxEvents = 10'000'000;
 };
 
 // The endpoints of quorb-server (see server/README.md). Stateless: everything lives in
@@ -72,18 +83,37 @@ private:
     Response signIn(const Request& request);
     Response refresh(const Request& request);
     Response signOut(const Request& request);
+    Response localAccounts(const Request& request);
+    Response localToken(const Request& request);
     Response storage(const Request& request, const std::string& path);
     Response download(const std::string& path);
     Response config(const Request& request);
     Response analytics(const Request& request);
     Response healthz();
+    Response readyz();
     Response session(const Caller& caller, const std::string& profileJson);
 
     ServiceOptions options_;
     std::unique_ptr<Tokens> tokens_;
-    std::unique_ptr<services::LocalIdentityProvider> identity_;
+    std::map<std::string, std::unique_ptr<OidcVerifier>> _verifiers;
     std::unique_ptr<ListenerHub> hub_;
     CounterMerger counters_;
+    // Whether the sign-in `session` was ended (by a sign-out through any server: the list is
+    // read again from the database at most once a second).
+    bool revoked(const std::string& session);
+    void revoke(const std::string& session);
+    bool takeAnalyticsQuota(const std::string& address, size_t bytes, int& retryAfter);
+
+    struct Quota {
+        std::chrono::steady_clock::time_point since;
+        size_t bytes = 0;
+    };
+    std::mutex _revokedMutex;
+    std::unordered_map<std::string, std::chrono::steady_clock::time_point> _revoked;  // until
+    int64_t _revokedSeen = 0;  // the last row read
+    std::chrono::steady_clock::time_point _revokedRead{};
+    std::mutex _analyticsMutex;
+    std::unordered_map<std::string, Quota> _analyticsQuota;
     std::mutex writersMutex_;
     std::unordered_map<std::string, std::chrono::steady_clock::time_point> writers_;
 };

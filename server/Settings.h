@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/HttpServer.h"
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -17,11 +19,13 @@ struct Settings {
     std::string readDatabase;
     int ownWritesMs = 2000;
     std::string identityDir;
+    std::string providersFile;  // the sign-in providers (JSON; see README.md)
+    bool localProvider = false;
     std::string publicUrl;
     std::vector<std::string> admins;
     std::string seedDir;
     std::string configFile;  // remote configuration values, a JSON object
-    unsigned threads = 8;
+    unsigned threads = HttpServer::defaultThreads();
     int keepAliveMs = 15000;
     std::string portFile;
     unsigned maxConnections = 10000;
@@ -30,6 +34,13 @@ struct Settings {
     double requestsPerSecond = 200;
     size_t streamBufferBytes = 1 << 20;
     unsigned idleTimeoutS = 30;
+    int databaseConnectTimeoutS = 5;
+    int databaseStatementTimeoutMs = 10000;
+    int databaseIdleTimeoutMs = 60000;
+    size_t maxRecordBytes = 512 << 10;
+    size_t maxValueBytes = 64 << 10;
+    size_t analyticsBytesPerHour = 1 << 20;
+    int64_t analyticsMaxEvents = 10'000'000;
 
     std::string logLevel = "info";
     bool metrics = true;

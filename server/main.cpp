@@ -65,9 +65,26 @@ int main(int argc, char** argv) {
     options.readConninfo = settings.readDatabase;
     options.ownWrites = std::chrono::milliseconds(settings.ownWritesMs);
     options.identityDir = settings.identityDir;
+    options.localProvider = settings.localProvider;
+    if (!settings.providersFile.empty()) {
+        std::ifstream in(settings.providersFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!in) return fail(settings.providersFile + ": cannot be read");
+        try {
+            options.providers = server::parseProviders(text.str());
+        } catch (const std::invalid_argument& e) {
+            return fail(settings.providersFile + ": " + e.what());
+        }
+    }
     options.publicUrl = settings.publicUrl;
     options.admins.insert(settings.admins.begin(), settings.admins.end());
     options.keepAlive = std::chrono::milliseconds(settings.keepAliveMs);
+    options.analyticsBytesPerHour = settings.analyticsBytesPerHour;
+    options.analyticsMaxEvents = settings.analyticsMaxEvents;
+    server::pg::setTimeouts({settings.databaseConnectTimeoutS, settings.databaseStatementTimeoutMs,
+                             settings.databaseIdleTimeoutMs});
+    server::Store::setLimits({settings.maxRecordBytes, settings.maxValueBytes});
     server::HttpServer::Options http;
     http.host = settings.listenHost;
     http.port = settings.listenPort;

@@ -2,8 +2,10 @@
 # `make server`: a local PostgreSQL cluster (kept in build/server-data, or $QUORB_SERVER_DATA)
 # and quorb-server on 127.0.0.1:${PORT:-8787}, seeded with data/seed, in the foreground. Ctrl-C
 # or SIGTERM stops both; a cluster still running from a run that crashed is stopped and started
-# again. The server verifies sign-ins against the desktop app's data folder (where its sign-in
-# screen issues them), so `quorb --backend=http://127.0.0.1:8787` signs in as usual.
+# again. The server's local identity provider is on, so `quorb --backend=http://127.0.0.1:8787`
+# signs in with local accounts from any data folder (its sign-in screen asks the server); the
+# accounts the desktop app's own folder had are brought in once. QUORB_PROVIDERS=FILE adds the
+# real providers' settings (server/README.md).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD:-build}"
@@ -47,9 +49,10 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 pgctl -l "$data/postgres.log" -w -o "-k $data -c listen_addresses=" start >/dev/null
-echo "quorb-server: data in $data, sign-ins from $identity, administrator ${QUORB_ADMIN:-google.com:admin}"
+echo "quorb-server: data in $data, local sign-ins on, administrator ${QUORB_ADMIN:-google.com:admin}"
 "$build/server/quorb-server" --listen "127.0.0.1:$port" \
   --database "host=$data dbname=postgres user=quorb" --seed "$root/data/seed" \
-  --identity-dir "$identity" --admin "${QUORB_ADMIN:-google.com:admin}" &
+  --identity-dir "$identity" --local-provider ${QUORB_PROVIDERS:+--providers "$QUORB_PROVIDERS"} \
+  --admin "${QUORB_ADMIN:-google.com:admin}" &
 server=$!
 wait "$server"

@@ -88,6 +88,7 @@ EmbeddedDatabase::EmbeddedDatabase(const std::filesystem::path& file,
             });
     } catch (const std::exception& e) {
         openError_ = e.what();
+        std::fprintf(stderr, "quorb services: %s: %s\n", file.c_str(), openError_.c_str());
     }
     if (store_) {
         try {

@@ -40,18 +40,6 @@ int64_t nowSeconds() {
         .count();
 }
 
-// 28 characters of letters and digits, the form of the sign-in service's user identifiers.
-std::string newUid() {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string uid;
-    while (uid.size() < 28) {
-        for (uint8_t b : randomBytes(32)) {
-            if (b < 248 && uid.size() < 28) uid += alphabet[b % 62];  // 248 = 4 * 62: no bias
-        }
-    }
-    return uid;
-}
-
 }  // namespace
 
 struct LocalIdentityProvider::Impl {
@@ -106,7 +94,7 @@ IssuedToken LocalIdentityProvider::issueToken(const std::string& provider,
                 "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
             insert.bind(1, provider)
                 .bind(2, account.id)
-                .bind(3, newUid())
+                .bind(3, randomUid())
                 .bind(4, account.displayName)
                 .bind(5, account.email)
                 .bind(6, account.photoUrl)

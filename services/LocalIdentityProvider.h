@@ -2,6 +2,7 @@
 
 #include "backend/contract/Credential.h"
 #include "backend/contract/ErrorCode.h"
+#include "services/LocalAccountSource.h"
 
 #include <chrono>
 #include <filesystem>
@@ -11,22 +12,6 @@
 #include <vector>
 
 namespace quorb::services {
-
-// A person's account at one of the local stand-ins for the sign-in providers.
-struct LocalAccount {
-    std::string id;  // the account's name at the provider, e.g. "alice"; unique per provider
-    std::string displayName;
-    std::string email;
-    std::string photoUrl;
-    std::string phoneNumber;
-};
-
-// What a provider's sign-in screen hands back: `token` is the Facebook access token, the Google
-// id token or the Twitter token; `secret` is the Twitter token secret ("" for the others).
-struct IssuedToken {
-    std::string token;
-    std::string secret;
-};
 
 // The local identity provider, standing in for Facebook ("facebook.com"), Twitter
 // ("twitter.com") and Google ("google.com"). Tokens are random, kept only as SHA-256 hashes in
@@ -40,10 +25,8 @@ struct IssuedToken {
 //   // hand t.token (and t.secret for Twitter) to the app's native sign-in callback
 // The app then signs in with a credential built from those texts; the sign-in service verifies
 // it here. Safe to use from several threads and alongside the app's own instance.
-class LocalIdentityProvider {
+class LocalIdentityProvider : public LocalAccountSource {
 public:
-    static constexpr std::chrono::seconds kDefaultLifetime = std::chrono::hours(1);
-
     explicit LocalIdentityProvider(const std::filesystem::path& dataDir);
     ~LocalIdentityProvider();
     LocalIdentityProvider(const LocalIdentityProvider&) = delete;
@@ -56,10 +39,11 @@ public:
     // std::runtime_error when the store cannot be written (as the constructor does when it cannot
     // be opened).
     IssuedToken issueToken(const std::string& provider, const LocalAccount& account,
-                           std::chrono::seconds lifetime = kDefaultLifetime);
+                           std::chrono::seconds lifetime) override;
+    using LocalAccountSource::issueToken;
 
     // The accounts known for a provider, by id.
-    std::vector<LocalAccount> accounts(const std::string& provider) const;
+    std::vector<LocalAccount> accounts(const std::string& provider) const override;
 
     // Checks a credential. On success gives the account and its stable uid at the sign-in service;
     // otherwise nothing, with InvalidCredential or ExpiredCredential in `error`.

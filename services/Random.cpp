@@ -29,6 +29,17 @@ std::string randomHex(size_t bytes) {
     return base::toHex(b.data(), b.size());
 }
 
+std::string randomUid() {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string uid;
+    while (uid.size() < 28) {
+        for (uint8_t b : randomBytes(32)) {
+            if (b < 248 && uid.size() < 28) uid += alphabet[b % 62];  // 248 = 4 * 62: no bias
+        }
+    }
+    return uid;
+}
+
 std::string sha256Hex(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;

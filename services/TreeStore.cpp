@@ -1,6 +1,8 @@
 #include "services/TreeStore.h"
 
 #include "backend/contract/DatabasePath.h"
+#include "base/Utf8.h"
+#include "services/Json.h"
 
 #include <cmath>
 #include <condition_variable>
@@ -12,23 +14,54 @@ using backend::Variant;
 
 namespace {
 
-enum LeafType : int64_t { kInt = 1, kDouble = 2, kBool = 3, kString = 4 };
+// The file's layout, in SQLite's user_version: 0 for a new file and for the older layout of one
+// row per leaf value (table `node`), which is converted at the first open that may write.
+constexpr int kFormat = 2;
 
 constexpr const char* kSchema = R"sql(
-CREATE TABLE IF NOT EXISTS node(
-  path TEXT PRIMARY KEY,  -- full path of a leaf: /tags/K/tag
-  gp TEXT NOT NULL,       -- its grandparent's path (/tags), '' for leaves at depth 0 or 1
-  k TEXT NOT NULL,        -- its own key (tag)
-  t INTEGER NOT NULL,     -- 1 integer, 2 double, 3 boolean, 4 text
-  v                       -- the value, no affinity: texts compare as texts only
+CREATE TABLE IF NOT EXISTS record(
+  path TEXT PRIMARY KEY,  -- a record (/tags/K), or a plain value where records would be (/a)
+  parent TEXT NOT NULL,   -- the collection it is a child of (/tags)
+  value TEXT NOT NULL     -- its JSON
 ) WITHOUT ROWID;
-CREATE INDEX IF NOT EXISTS node_child_value ON node(gp, k, v);
 CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID;
 )sql";
 
-constexpr const char* kQuerySql =
-    "SELECT path FROM node INDEXED BY node_child_value WHERE gp = ?1 AND k = ?2 AND v = ?3 "
-    "AND t IN (?4, ?5)";
+// The children that queries use, each with an index of its own over its collection's records.
+struct IndexedChild {
+    const char* collection;
+    const char* child;
+    const char* index;
+};
+constexpr IndexedChild kIndexedChildren[] = {
+    {"/tags", "tag", "record_tags_tag"},
+    {"/tags", "aliases", "record_tags_aliases"},
+    {"/tags", "ownerKey", "record_tags_owner"},
+    {"/faved", "userObjectId", "record_faved_user"},
+    {"/history", "userObjectId", "record_history_user"},
+    {"/rewarded", "userObjectId", "record_rewarded_user"},
+    {"/discover/items", "country", "record_discover_country"},
+};
+
+std::string laterLayoutMessage(int format) {
+    return "the database was written by a newer version of Quorb (layout " +
+           std::to_string(format) + "; this one reads layout " + std::to_string(kFormat) +
+           " and older): use that version";
+}
+
+std::string indexSql(const IndexedChild& c) {
+    return std::string("CREATE INDEX IF NOT EXISTS ") + c.index +
+           " ON record(json_extract(value, '$." + c.child + "')) WHERE parent = '" + c.collection +
+           "'";
+}
+
+// NOTE: the collection and child are fixed texts above, never a request's; and the index is named,
+// since the planner may otherwise prefer a scan of the primary key.
+std::string indexedQuerySql(const IndexedChild& c) {
+    return std::string("SELECT path, value FROM record INDEXED BY ") + c.index +
+           " WHERE parent = '" + c.collection + "' AND json_extract(value, '$." + c.child +
+           "') = ?1 AND json_type(value, '$." + c.child + "') IN (?2, ?3)";
+}
 
 std::string upperBound(const std::string& prefix) {
     // Every path under `prefix` (which ends in "/") sorts before prefix with "/" replaced by "0".
@@ -38,6 +71,25 @@ std::string upperBound(const std::string& prefix) {
 }
 
 std::string subtreePrefix(const std::string& p) { return p == "/" ? "/" : p + "/"; }
+
+// Where records are: the root and every top-level node are collections, and so are the two
+// collections of "/discover". Every child of a collection that is not one itself is a record.
+bool isCollection(const std::vector<std::string>& keys, size_t depth) {
+    if (depth <= 1) return true;
+    return depth == 2 && keys[0] == "discover" && (keys[1] == "items" || keys[1] == "countries");
+}
+
+// The number of keys of the record that holds the node at `keys`; 0 when the node is a collection.
+size_t recordDepth(const std::vector<std::string>& keys) {
+    for (size_t n = 1; n <= keys.size(); ++n) {
+        if (!isCollection(keys, n)) return n;
+    }
+    return 0;
+}
+
+std::string prefixPath(const std::vector<std::string>& keys, size_t n) {
+    return backend::path::join(std::vector<std::string>(keys.begin(), keys.begin() + n));
+}
 
 // Maps whose keys are exactly 0 to n-1 read back as lists.
 void listify(Variant& v) {
@@ -51,6 +103,72 @@ void listify(Variant& v) {
     Variant::List list(n);
     for (size_t i = 0; i < n; ++i) list[i] = std::move(map[std::to_string(i)]);
     v = Variant(std::move(list));
+}
+
+// The value as stored: lists as maps keyed 0 to n-1, and no empty maps or nulls inside (they are
+// no node). Null when nothing is left.
+Variant storedForm(const Variant& v) {
+    if (v.isList()) {
+        Variant::Map map;
+        const auto& list = v.listValue();
+        for (size_t i = 0; i < list.size(); ++i) {
+            Variant child = storedForm(list[i]);
+            if (!child.isNull()) map.emplace(std::to_string(i), std::move(child));
+        }
+        return map.empty() ? Variant() : Variant(std::move(map));
+    }
+    if (v.isMap()) {
+        Variant::Map map;
+        for (const auto& [k, c] : v.mapValue()) {
+            Variant child = storedForm(c);
+            if (!child.isNull()) map.emplace(k, std::move(child));
+        }
+        return map.empty() ? Variant() : Variant(std::move(map));
+    }
+    return v;
+}
+
+// `doc` (stored form) with the node at keys[from...] replaced by `value` (stored form); null when
+// nothing is left.
+Variant setIn(Variant doc, const std::vector<std::string>& keys, size_t from, Variant value) {
+    if (from == keys.size()) return value;
+    if (!doc.isMap()) doc = Variant::emptyMap();
+    auto& map = doc.mapValue();
+    auto it = map.find(keys[from]);
+    Variant child = setIn(it == map.end() ? Variant() : std::move(it->second), keys, from + 1,
+                          std::move(value));
+    if (child.isNull()) {
+        map.erase(keys[from]);
+    } else {
+        map[keys[from]] = std::move(child);
+    }
+    return map.empty() ? Variant() : doc;
+}
+
+// The node at keys[from...] inside `doc`, or null.
+Variant nodeIn(Variant doc, const std::vector<std::string>& keys, size_t from) {
+    for (size_t i = from; i < keys.size(); ++i) {
+        if (!doc.isMap()) return Variant();
+        auto& map = doc.mapValue();
+        auto it = map.find(keys[i]);
+        if (it == map.end()) return Variant();
+        Variant next = std::move(it->second);
+        doc = std::move(next);
+    }
+    return doc;
+}
+
+// The equality of a query: texts equal texts, booleans booleans, numbers numbers of either kind.
+bool queryMatches(const Variant& child, const Variant& value) {
+    if (value.isString()) return child.isString() && child.stringValue() == value.stringValue();
+    if (value.isBool()) return child.isBool() && child.boolValue() == value.boolValue();
+    if (value.isNumeric() && child.isNumeric()) {
+        if (value.isInt64() && child.isInt64()) return value.int64Value() == child.int64Value();
+        const double a = value.isInt64() ? double(value.int64Value()) : value.doubleValue();
+        const double b = child.isInt64() ? double(child.int64Value()) : child.doubleValue();
+        return a == b;
+    }
+    return false;
 }
 
 std::string validateValue(const Variant& v, size_t depth) {
@@ -77,6 +195,9 @@ std::string validateValue(const Variant& v, size_t depth) {
             return {};
         }
         case Variant::Type::String:
+            if (!base::isValidUtf8(v.stringValue())) {
+                return "a text that is not UTF-8";
+            }
             if (v.stringValue().size() > TreeStore::kMaxValueBytes) {
                 return "a text of " + std::to_string(v.stringValue().size()) +
                        " bytes, more than the " + std::to_string(TreeStore::kMaxValueBytes) +
@@ -124,28 +245,6 @@ TreeStore::TreeStore(const std::filesystem::path& file, bool readOnly, OpenCheck
         stopCheck();
         throw;
     }
-}
-
-void TreeStore::prepareStatements(bool readOnly) {
-    if (!readOnly) {
-        // A file that has its tables needs no schema write; a new one waits for its (short)
-        // check like any write.
-        bool hasTables = guarded([&] {
-            auto s = db_.prepare("SELECT 1 FROM sqlite_master WHERE name = 'node'");
-            return s.step();
-        });
-        if (!hasTables && waitForCheck().empty()) db_.exec(kSchema);
-    }
-    selectLeaf_ = db_.prepare("SELECT t, v FROM node WHERE path = ?1");
-    selectRange_ = db_.prepare("SELECT path, t, v FROM node WHERE path > ?1 AND path < ?2");
-    deleteLeaf_ = db_.prepare("DELETE FROM node WHERE path = ?1");
-    deleteRange_ = db_.prepare("DELETE FROM node WHERE path > ?1 AND path < ?2");
-    insert_ =
-        db_.prepare("INSERT OR REPLACE INTO node(path, gp, k, t, v) VALUES(?1, ?2, ?3, ?4, ?5)");
-    query_ = db_.prepare(kQuerySql);
-    dataVersion_ = db_.prepare("PRAGMA data_version");
-    beginRead_ = db_.prepare("BEGIN");
-    endRead_ = db_.prepare("COMMIT");
 }
 
 TreeStore::~TreeStore() { stopCheck(); }
@@ -276,57 +375,180 @@ std::string TreeStore::validateWrite(const std::string& p, const Variant& value)
     return validateValue(value, backend::path::split(p).size());
 }
 
-namespace {
-Variant leafValue(const sqlite::Statement& s, int typeCol, int valueCol) {
-    switch (s.columnInt64(typeCol)) {
-        case kInt:
-            return Variant(s.columnInt64(valueCol));
-        case kDouble:
-            return Variant(s.columnDouble(valueCol));
-        case kBool:
-            return Variant(s.columnInt64(valueCol) != 0);
-        case kString:
-            return Variant(s.columnText(valueCol));
-        default:
-            return Variant();
+void TreeStore::prepareStatements(bool readOnly) {
+    int format = 0;
+    bool hasRecords = false, hasLeaves = false;
+    guarded([&] {
+        auto version = db_.prepare("PRAGMA user_version");
+        if (version.step()) format = static_cast<int>(version.columnInt64(0));
+        auto tables = db_.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+        while (tables.step()) {
+            const std::string name = tables.columnText(0);
+            hasRecords = hasRecords || name == "record";
+            hasLeaves = hasLeaves || name == "node";
+        }
+    });
+    if (format > kFormat) throw sqlite::Error(laterLayoutMessage(format), SQLITE_CANTOPEN);
+    if (!hasRecords || hasLeaves || format < kFormat) {
+        if (readOnly) {
+            if (hasLeaves || hasRecords) {
+                throw sqlite::Error(
+                    "the database is in an older layout: open it once with quorb "
+                    "or a writing quorb-db command to convert it",
+                    SQLITE_CANTOPEN);
+            }
+        } else if (waitForCheck().empty()) {
+            upgrade();
+        }
+    }
+    selectRow_ = db_.prepare("SELECT value FROM record WHERE path = ?1");
+    selectRange_ = db_.prepare("SELECT path, value FROM record WHERE path > ?1 AND path < ?2");
+    selectChildren_ =
+        db_.prepare("SELECT path, value FROM record WHERE path > ?1 AND path < ?2 AND parent = ?3");
+    deleteRow_ = db_.prepare("DELETE FROM record WHERE path = ?1");
+    deleteRange_ = db_.prepare("DELETE FROM record WHERE path > ?1 AND path < ?2");
+    insert_ = db_.prepare("INSERT OR REPLACE INTO record(path, parent, value) VALUES(?1, ?2, ?3)");
+    for (const IndexedChild& c : kIndexedChildren) {
+        indexedQueries_.push_back(db_.prepare(indexedQuerySql(c).c_str()));
+    }
+    dataVersion_ = db_.prepare("PRAGMA data_version");
+    beginRead_ = db_.prepare("BEGIN");
+    endRead_ = db_.prepare("COMMIT");
+}
+
+std::string TreeStore::laterLayout(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec) || std::filesystem::file_size(file, ec) == 0) {
+        return {};
+    }
+    try {
+        sqlite::Connection db(file, true);
+        auto version = db.prepare("PRAGMA user_version");
+        if (version.step() && version.columnInt64(0) > kFormat) {
+            return laterLayoutMessage(static_cast<int>(version.columnInt64(0)));
+        }
+    } catch (const sqlite::Error&) {}
+    return {};
+}
+
+void TreeStore::upgrade() {
+    bool converted = false;
+    db_.exec("BEGIN IMMEDIATE");
+    try {
+        // Again under the write lock: another process may have done it meanwhile.
+        bool hasLeaves = false;
+        {
+            auto tables = db_.prepare("SELECT 1 FROM sqlite_master WHERE name = 'node'");
+            hasLeaves = tables.step();
+        }
+        db_.exec(kSchema);
+        for (const IndexedChild& c : kIndexedChildren) db_.exec(indexSql(c).c_str());
+        if (hasLeaves) {
+            convertLeaves();
+            db_.exec("DROP TABLE node");
+            converted = true;
+        }
+        db_.exec(("PRAGMA user_version = " + std::to_string(kFormat)).c_str());
+        db_.exec("COMMIT");
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    if (converted) {
+        // The leaves' pages are free now: give them back, once. A failure (another process
+        // reading, say) only leaves the file larger.
+        sqlite3_exec(db_.handle(), "VACUUM", nullptr, nullptr, nullptr);
     }
 }
+
+void TreeStore::convertLeaves() {
+    // The leaves come in path order, so the leaves of one record are one run.
+    enum LeafType : int64_t { kInt = 1, kDouble = 2, kBool = 3, kString = 4 };
+    auto insert =
+        db_.prepare("INSERT OR REPLACE INTO record(path, parent, value) VALUES(?1, ?2, ?3)");
+    std::string rowPath;
+    Variant row;
+    auto flush = [&] {
+        if (!rowPath.empty() && !row.isNull()) {
+            insert.bind(1, rowPath)
+                .bind(2, rowPath == "/" ? std::string() : backend::path::parentPath(rowPath))
+                .bind(3, dumpJson(row))
+                .run();
+        }
+        row = Variant();
+    };
+    auto leaves = db_.prepare("SELECT path, t, v FROM node ORDER BY path");
+    while (leaves.step()) {
+        const auto keys = backend::path::split(leaves.columnText(0));
+        const size_t depth = recordDepth(keys);
+        const size_t at = depth == 0 ? keys.size() : depth;
+        const std::string path = prefixPath(keys, at);
+        if (path != rowPath) {
+            flush();
+            rowPath = path;
+        }
+        Variant leaf;
+        switch (leaves.columnInt64(1)) {
+            case kInt:
+                leaf = Variant(leaves.columnInt64(2));
+                break;
+            case kDouble:
+                leaf = Variant(leaves.columnDouble(2));
+                break;
+            case kBool:
+                leaf = Variant(leaves.columnInt64(2) != 0);
+                break;
+            default:
+                leaf = Variant(leaves.columnText(2));
+                break;
+        }
+        row = setIn(std::move(row), keys, at, std::move(leaf));
+    }
+    flush();
+}
+
+namespace {
+Variant parseRow(const std::string& json) { return parseJson(json); }
 }  // namespace
 
-void TreeStore::readRows(const std::string& p, Variant& out) {
-    selectLeaf_.bind(1, p);
-    if (selectLeaf_.step()) {
-        out = leafValue(selectLeaf_, 0, 1);
-        selectLeaf_.reset();
-        return;
-    }
-    selectLeaf_.reset();
-    readSubtree(subtreePrefix(p), out);
-}
-
-void TreeStore::readSubtree(const std::string& prefix, Variant& out) {
+void TreeStore::readRange(const std::string& prefix, Variant& out) {
     selectRange_.bind(1, prefix).bind(2, upperBound(prefix));
     while (selectRange_.step()) {
-        std::string leafPath = selectRange_.columnText(0);
+        const auto keys = backend::path::split(selectRange_.columnText(0));
+        const size_t from = backend::path::split(prefix).size();
         Variant* node = &out;
-        size_t start = prefix.size();
-        while (true) {
-            size_t slash = leafPath.find('/', start);
-            std::string key = leafPath.substr(
-                start, slash == std::string::npos ? std::string::npos : slash - start);
-            node = &node->mapValue()[key];
-            if (slash == std::string::npos) break;
-            start = slash + 1;
-        }
-        *node = leafValue(selectRange_, 1, 2);
+        for (size_t i = from; i < keys.size(); ++i) node = &node->mapValue()[keys[i]];
+        *node = parseRow(selectRange_.columnText(1));
     }
     selectRange_.reset();
 }
 
+std::optional<std::string> TreeStore::rowAt(const std::string& path) {
+    selectRow_.bind(1, path);
+    std::optional<std::string> json;
+    if (selectRow_.step()) json = selectRow_.columnText(0);
+    selectRow_.reset();
+    return json;
+}
+
+Variant TreeStore::readRows(const std::string& p) {
+    const auto keys = backend::path::split(p);
+    const size_t depth = recordDepth(keys);
+    if (depth == 0) {
+        // A collection: a plain value where its records would be, or its records.
+        if (auto json = rowAt(p)) return parseRow(*json);
+        Variant out;
+        readRange(subtreePrefix(p), out);
+        return out;
+    }
+    auto json = rowAt(prefixPath(keys, depth));
+    if (!json) return Variant();
+    return nodeIn(parseRow(*json), keys, depth);
+}
+
 Variant TreeStore::read(const std::string& p) {
     return reading([&] {
-        Variant out;
-        readRows(p, out);
+        Variant out = readRows(p);
         listify(out);
         return out;
     });
@@ -338,93 +560,88 @@ Variant TreeStore::query(const std::string& p, const std::string& child, const V
 
 Variant TreeStore::queryRows(const std::string& p, const std::string& child, const Variant& value) {
     Variant out;
-    int64_t t1 = 0, t2 = 0;
-    query_.bind(1, p).bind(2, child);
+    const char* t1 = nullptr;
+    const char* t2 = nullptr;
     switch (value.type()) {
         case Variant::Type::String:
-            query_.bind(3, value.stringValue());
-            t1 = t2 = kString;
+            t1 = t2 = "text";
             break;
         case Variant::Type::Bool:
-            query_.bind(3, int64_t{value.boolValue()});
-            t1 = t2 = kBool;
+            t1 = t2 = value.boolValue() ? "true" : "false";
             break;
         case Variant::Type::Int64:
-            query_.bind(3, value.int64Value());
-            t1 = kInt;
-            t2 = kDouble;
-            break;
         case Variant::Type::Double:
-            query_.bind(3, value.doubleValue());
-            t1 = kInt;
-            t2 = kDouble;
+            t1 = "integer";
+            t2 = "real";
             break;
         default:
-            query_.reset();
-            return out;  // null, lists and maps equal no leaf
+            return out;  // null, lists and maps equal no value
     }
-    query_.bind(4, t1).bind(5, t2);
-    std::vector<std::string> keys;
-    std::string prefix = subtreePrefix(p);
-    while (query_.step()) {
-        std::string leafPath = query_.columnText(0);
-        size_t slash = leafPath.find('/', prefix.size());
-        keys.push_back(leafPath.substr(prefix.size(), slash - prefix.size()));
+    auto add = [&](const std::string& path, Variant record) {
+        listify(record);
+        out.mapValue()[backend::path::lastKey(path)] = std::move(record);
+    };
+    for (size_t i = 0; i < std::size(kIndexedChildren); ++i) {
+        if (p != kIndexedChildren[i].collection || child != kIndexedChildren[i].child) continue;
+        auto& q = indexedQueries_[i];
+        if (value.isString()) {
+            q.bind(1, value.stringValue());
+        } else if (value.isBool()) {
+            q.bind(1, int64_t{value.boolValue()});
+        } else if (value.isInt64()) {
+            q.bind(1, value.int64Value());
+        } else {
+            q.bind(1, value.doubleValue());
+        }
+        q.bind(2, std::string(t1)).bind(3, std::string(t2));
+        std::vector<std::pair<std::string, std::string>> rows;
+        while (q.step()) rows.emplace_back(q.columnText(0), q.columnText(1));
+        q.reset();
+        for (auto& [path, json] : rows) add(path, parseRow(json));
+        return out;
     }
-    query_.reset();
-    auto& map = out.mapValue();
-    for (const auto& key : keys) {
-        // A match has a leaf below it (its child), so it is a map: no leaf to look up first.
-        Variant child;
-        readSubtree(prefix + key + "/", child);
-        listify(child);
-        map[key] = std::move(child);
+    // Any other child: every child of the node, compared here.
+    const auto keys = backend::path::split(p);
+    if (recordDepth(keys) == 0) {
+        const std::string prefix = subtreePrefix(p);
+        selectChildren_.bind(1, prefix).bind(2, upperBound(prefix)).bind(3, p);
+        std::vector<std::pair<std::string, std::string>> rows;
+        while (selectChildren_.step()) {
+            rows.emplace_back(selectChildren_.columnText(0), selectChildren_.columnText(1));
+        }
+        selectChildren_.reset();
+        for (auto& [path, json] : rows) {
+            Variant record = parseRow(json);
+            if (record.isMap() && queryMatches(record[child], value)) add(path, std::move(record));
+        }
+        return out;
+    }
+    Variant node = readRows(p);
+    if (!node.isMap()) return out;
+    for (auto& [key, c] : node.mapValue()) {
+        if (c.isMap() && queryMatches(c[child], value)) {
+            listify(c);
+            out.mapValue()[key] = std::move(c);
+        }
     }
     return out;
 }
 
-void TreeStore::insertLeaves(const std::string& p, const std::vector<std::string>& keys,
-                             const Variant& value) {
-    auto descend = [&](const std::string& key, const Variant& child) {
-        if (child.isEmptyNode()) return;
-        auto childKeys = keys;
-        childKeys.push_back(key);
-        insertLeaves(p == "/" ? "/" + key : p + "/" + key, childKeys, child);
-    };
-    switch (value.type()) {
-        case Variant::Type::Null:
-            return;
-        case Variant::Type::Map:
-            for (const auto& [key, child] : value.mapValue()) descend(key, child);
-            return;
-        case Variant::Type::List: {
-            const auto& list = value.listValue();
-            for (size_t i = 0; i < list.size(); ++i) descend(std::to_string(i), list[i]);
-            return;
+void TreeStore::insertRows(const std::string& p, const std::vector<std::string>& keys,
+                           const Variant& value) {
+    if (value.isNull()) return;
+    if (recordDepth(keys) == 0 && value.isMap()) {
+        for (const auto& [key, child] : value.mapValue()) {
+            auto childKeys = keys;
+            childKeys.push_back(key);
+            insertRows(p == "/" ? "/" + key : p + "/" + key, childKeys, child);
         }
-        default:
-            break;
+        return;
     }
-    std::string gp;
-    if (keys.size() >= 2) {
-        gp = backend::path::join(std::vector<std::string>(keys.begin(), keys.end() - 2));
-    }
-    insert_.bind(1, p).bind(2, gp).bind(3, keys.empty() ? std::string() : keys.back());
-    switch (value.type()) {
-        case Variant::Type::Int64:
-            insert_.bind(4, int64_t{kInt}).bind(5, value.int64Value());
-            break;
-        case Variant::Type::Double:
-            insert_.bind(4, int64_t{kDouble}).bind(5, value.doubleValue());
-            break;
-        case Variant::Type::Bool:
-            insert_.bind(4, int64_t{kBool}).bind(5, int64_t{value.boolValue()});
-            break;
-        default:
-            insert_.bind(4, int64_t{kString}).bind(5, value.stringValue());
-            break;
-    }
-    insert_.run();
+    insert_.bind(1, p)
+        .bind(2, keys.empty() ? std::string() : backend::path::parentPath(p))
+        .bind(3, dumpJson(value))
+        .run();
 }
 
 void TreeStore::write(const std::string& p, const Variant& value) {
@@ -441,17 +658,31 @@ void TreeStore::write(const std::string& p, const Variant& value) {
 }
 
 void TreeStore::writeRows(const std::string& p, const Variant& value) {
-    // The node itself, everything under it, and any ancestor that held a plain value.
-    deleteLeaf_.bind(1, p).run();
-    std::string prefix = subtreePrefix(p);
-    deleteRange_.bind(1, prefix).bind(2, upperBound(prefix)).run();
-    auto keys = backend::path::split(p);
+    const auto keys = backend::path::split(p);
+    Variant stored = storedForm(value);
+    // A row above the node (its record, or a plain value where a collection would be) takes the
+    // change into its value; the rows are made again from the result.
     for (size_t n = 0; n < keys.size(); ++n) {
-        deleteLeaf_
-            .bind(1, backend::path::join(std::vector<std::string>(keys.begin(), keys.begin() + n)))
-            .run();
+        const std::string above = prefixPath(keys, n);
+        if (auto json = rowAt(above)) {
+            Variant changed = setIn(parseRow(*json), keys, n, std::move(stored));
+            deleteRow_.bind(1, above).run();
+            insertRows(above, std::vector<std::string>(keys.begin(), keys.begin() + n), changed);
+            return;
+        }
     }
-    insertLeaves(p, keys, value);
+    const size_t depth = recordDepth(keys);
+    if (depth == 0 || depth == keys.size()) {
+        deleteRow_.bind(1, p).run();
+        const std::string prefix = subtreePrefix(p);
+        deleteRange_.bind(1, prefix).bind(2, upperBound(prefix)).run();
+        insertRows(p, keys, stored);
+        return;
+    }
+    // Inside a record that has no row yet.
+    insertRows(prefixPath(keys, depth),
+               std::vector<std::string>(keys.begin(), keys.begin() + depth),
+               setIn(Variant(), keys, depth, std::move(stored)));
 }
 
 void TreeStore::begin() {
@@ -469,7 +700,7 @@ bool TreeStore::inTransaction() const { return sqlite3_get_autocommit(db_.handle
 bool TreeStore::isFresh() {
     auto s = db_.prepare("SELECT 1 FROM meta WHERE name = 'used'");
     if (s.step()) return false;
-    auto any = db_.prepare("SELECT 1 FROM node LIMIT 1");
+    auto any = db_.prepare("SELECT 1 FROM record LIMIT 1");
     return !any.step();
 }
 
@@ -487,10 +718,9 @@ int64_t TreeStore::dataVersion() {
 }
 
 std::string TreeStore::queryPlan() {
-    std::string sql = std::string("EXPLAIN QUERY PLAN ") + kQuerySql;
+    std::string sql = "EXPLAIN QUERY PLAN " + indexedQuerySql(kIndexedChildren[0]);
     auto s = db_.prepare(sql.c_str());
-    s.bind(1, std::string("/tags")).bind(2, std::string("tag")).bind(3, std::string("x"));
-    s.bind(4, int64_t{kString}).bind(5, int64_t{kString});
+    s.bind(1, std::string("x")).bind(2, std::string("text")).bind(3, std::string("text"));
     std::string plan;
     while (s.step()) {
         if (!plan.empty()) plan += "\n";

@@ -7,16 +7,21 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace quorb::services {
 
-// The database's JSON tree in one SQLite file (WAL). Each leaf value is one row keyed by its full
-// path, with its grandparent's path and its own key beside it, so that "the children of P whose
-// child C equals V" is one lookup in the index on (grandparent, key, value) whatever the size of
-// P. Maps are implied by their leaves: an empty map is no node.
+// The database's JSON tree in one SQLite file (WAL). Each record (a child of a collection: of
+// the root's nodes, such as /tags or /users, and of /discover/items and /discover/countries) is
+// one row holding its JSON, keyed by its path; a plain value where records would be is a row of
+// its own. The children that queries use (a tag's name, aliases and owner, a list item's person,
+// a discover item's country) each have an index over their collection, so that "the records of
+// /tags whose tag equals V" is one index lookup whatever the size; any other child is compared
+// record by record. Reads and writes of any node inside a record go through its row. An empty map
+// is no node; lists are kept as maps keyed 0 to n-1 and read back as lists.
 //
 // Not thread-safe: one owner thread per store. Several stores (and processes) may open one file.
 //
@@ -44,6 +49,10 @@ public:
     ~TreeStore();
     TreeStore(const TreeStore&) = delete;
     TreeStore& operator=(const TreeStore&) = delete;
+
+    // Why the file cannot be opened by this version: empty unless it was written in a later
+    // layout (or is no database at all, which the open itself reports). Changes nothing.
+    static std::string laterLayout(const std::filesystem::path& file);
 
     // Empty when the value can be written at the path, else why not. Paths are normalized.
     static std::string validateWrite(const std::string& path, const backend::Variant& value);
@@ -85,12 +94,19 @@ public:
     std::string integrityCheck(bool quick);
 
 private:
-    void readRows(const std::string& path, backend::Variant& out);
+    backend::Variant readRows(const std::string& path);
     backend::Variant queryRows(const std::string& path, const std::string& child,
                                const backend::Variant& value);
     void writeRows(const std::string& path, const backend::Variant& value);
-    void insertLeaves(const std::string& path, const std::vector<std::string>& keys,
-                      const backend::Variant& value);
+    // The rows of `value` (stored form) at `path`: one per record, or one for a plain value.
+    void insertRows(const std::string& path, const std::vector<std::string>& keys,
+                    const backend::Variant& value);
+    std::optional<std::string> rowAt(const std::string& path);
+    // The rows under `prefix` (a path ending in "/") into out, as a map.
+    void readRange(const std::string& prefix, backend::Variant& out);
+    // Makes the file's tables, converting a file of the older layout, in one transaction.
+    void upgrade();
+    void convertLeaves();
 
     // Runs a read or write; a "malformed" failure runs the quick check and, when it fails, marks
     // the store damaged.
@@ -100,8 +116,6 @@ private:
     // take and release the file's read lock), unless a transaction is open already.
     template <class F>
     auto reading(F&& f) -> decltype(f());
-    // The leaves under `prefix` (a path ending in "/") into out, as a map.
-    void readSubtree(const std::string& prefix, backend::Variant& out);
     void refuseIfDamaged() const;
     void startCheck(const std::filesystem::path& file, DamageReport onDamaged);
     void stopCheck();
@@ -113,8 +127,9 @@ private:
     std::string damaged_;
     std::shared_ptr<OpenCheckState> _check;
     std::thread _checkThread;
-    sqlite::Statement selectLeaf_, selectRange_, deleteLeaf_, deleteRange_, insert_, query_,
+    sqlite::Statement selectRow_, selectRange_, selectChildren_, deleteRow_, deleteRange_, insert_,
         dataVersion_, beginRead_, endRead_;
+    std::vector<sqlite::Statement> indexedQueries_;  // one per indexed child, in the list's order
 };
 
 }  // namespace quorb::services

@@ -11,6 +11,7 @@
 #include "host/desktop/DesktopHost.h"
 #include "services/EmbeddedServices.h"
 
+#include <CLI/CLI.hpp>
 #include <SDL2/SDL.h>
 #include <cxxabi.h>
 #include <signal.h>
@@ -101,7 +102,8 @@ std::string programUsage() {
     return R"(Usage: quorb [options]
 
 Runs Quorb on the desktop, over the embedded services in a data folder, or over a shared
-quorb-server with --backend.
+quorb-server with --backend. An option's value follows it as "--name VALUE" or
+"--name=VALUE"; given twice, the last one counts.
 
   --data-dir DIR        the data folder (default $XDG_DATA_HOME/quorb); seeded on first use
   --config FILE         the deployment settings, a JSON object with the texts
@@ -140,93 +142,111 @@ ParseResult parseProgramArguments(const std::vector<std::string>& arguments,
         if (error) *error = why;
         return ParseResult::Error;
     };
+    // Every option with a value takes it as "--name VALUE" or "--name=VALUE"; given twice, the
+    // last one counts. The help text is programUsage's, not the parser's.
+    CLI::App app("quorb", "quorb");
+    app.set_help_flag();
+    app.option_defaults()->take_last();
+    bool help = false, version = false;
+    app.add_flag("-h,--help", help);
+    app.add_flag("--version", version);
+    std::string dataDir, config, size, screenshots, frames, visit, language, country, picture,
+        keyboardHeight, shareBase, dynamicLink, backendAddress;
+    // A value is never the next option: "--data-dir --tour" lacks its folder.
+    const CLI::Validator notAnOption(
+        [](std::string& value) {
+            return value.rfind("--", 0) == 0 ? "needs a value before " + value : std::string();
+        },
+        "VALUE");
+    auto option = [&](const char* name, std::string& value) {
+        return app.add_option(name, value)->check(notAnOption);
+    };
+    auto* dataDirOption = option("--data-dir", dataDir);
+    auto* configOption = option("--config", config);
+    auto* sizeOption = option("--size", size);
+    auto* screenshotsOption = option("--screenshots", screenshots);
+    auto* framesOption = option("--frames", frames);
+    auto* visitOption = option("--visit", visit);
+    auto* languageOption = option("--language", language);
+    auto* countryOption = option("--country", country);
+    auto* pictureOption = option("--pick-picture", picture);
+    auto* keyboardOption = option("--keyboard-height", keyboardHeight);
+    auto* shareBaseOption = option("--share-base", shareBase);
+    auto* dynamicLinkOption = option("--dynamic-link", dynamicLink);
+    auto* backendOption = option("--backend", backendAddress);
+    bool tablet = false, offline = false;
+    app.add_flag("--tour", options.tour);
+    app.add_flag("--timings", options.timings);
+    app.add_flag("--headless", options.headless);
+    app.add_flag("--tablet", tablet);
+    app.add_flag("--offline", offline);
+    try {
+        // CLI11 takes the arguments last first.
+        std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        // Asking for help or the version answers even beside a mistake, as before.
+        if (std::find_if(arguments.begin(), arguments.end(), [](const std::string& a) {
+                return a == "--help" || a == "-h";
+            }) != arguments.end())
+            return ParseResult::Help;
+        return fail(e.what());
+    }
+    if (help) return ParseResult::Help;
+    if (version) return ParseResult::Version;
+
+    // The host's and the deployment's own readers take their flags as "--name=VALUE".
     std::vector<std::string> hostFlags;
     std::vector<std::string> deploymentFlags;
-    std::string shareBase;
-    bool shareBaseGiven = false;
-    bool dataDirGiven = false;
-    bool configGiven = false;
-
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--help" || argument == "-h") return ParseResult::Help;
-        if (argument == "--version") return ParseResult::Version;
-
-        // The options with a value take it as "--name VALUE" or "--name=VALUE".
-        std::string name = argument;
-        std::string value;
-        bool hasValue = false;
-        if (const size_t eq = argument.find('=');
-            argument.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = argument.substr(0, eq);
-            value = argument.substr(eq + 1);
-            hasValue = true;
-        }
-        // A value of its own: the next argument, unless that is an option.
-        auto takeValue = [&]() -> bool {
-            if (hasValue) return true;
-            if (i + 1 >= arguments.size() || arguments[i + 1].rfind("--", 0) == 0) return false;
-            value = arguments[++i];
-            return true;
-        };
-
-        if (name == "--data-dir") {
-            if (!takeValue() || value.empty()) return fail("--data-dir needs a folder");
-            options.wiring.dataDir = value;
-            dataDirGiven = true;
-        } else if (name == "--config") {
-            if (!takeValue() || value.empty()) return fail("--config needs a file");
-            options.configFile = value;
-            configGiven = true;
-        } else if (name == "--size") {
-            if (!takeValue()) return fail("--size needs WIDTHxHEIGHT");
-            if (!parseSize(value, options.width, options.height))
-                return fail("--size " + value + ": not WIDTHxHEIGHT with sides from 1 to " +
-                            std::to_string(kMaxFrameSide));
-        } else if (name == "--screenshots") {
-            if (!takeValue() || value.empty()) return fail("--screenshots needs a folder");
-            options.screenshotDir = value;
-        } else if (name == "--frames") {
-            if (!takeValue()) return fail("--frames needs a number");
-            if (!parseInteger(value, options.frames) || options.frames < 1)
-                return fail("--frames " + value + ": not a positive number");
-        } else if (name == "--visit" && hasValue) {
-            if (value.empty()) return fail("--visit needs a tag name");
-            options.visit = value;
-        } else if (argument == "--tour") {
-            options.tour = true;
-        } else if (argument == "--timings") {
-            options.timings = true;
-        } else if (argument == "--headless") {
-            options.headless = true;
-        } else if (argument == "--tablet" || argument == "--offline") {
-            hostFlags.push_back(argument);
-        } else if (name == "--language" && hasValue) {
-            if (!allLetters(value, 2, 3)) return fail("--language=" + value + ": not a language");
-            hostFlags.push_back(argument);
-        } else if (name == "--country" && hasValue) {
-            if (!allLetters(value, 2, 2)) return fail("--country=" + value + ": not a country");
-            hostFlags.push_back(argument);
-        } else if (name == "--pick-picture" && hasValue) {
-            if (value.empty()) return fail("--pick-picture needs a file");
-            hostFlags.push_back(argument);
-        } else if (name == "--keyboard-height" && hasValue) {
-            long height = 0;
-            if (!parseInteger(value, height) || height < 0 || height > kMaxFrameSide)
-                return fail("--keyboard-height=" + value + ": not a height in pixels");
-            hostFlags.push_back(argument);
-        } else if (name == "--share-base" && hasValue) {
-            shareBase = value;
-            shareBaseGiven = true;
-        } else if (name == "--dynamic-link" && hasValue) {
-            deploymentFlags.push_back(argument);
-        } else if (name == "--backend" && hasValue) {
-            if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0)
-                return fail("--backend=" + value + ": not an http or https address");
-            options.wiring.backendAddress = value;
-        } else {
-            return fail("unknown option " + argument);
-        }
+    if (tablet) hostFlags.push_back("--tablet");
+    if (offline) hostFlags.push_back("--offline");
+    const bool dataDirGiven = dataDirOption->count() > 0;
+    const bool configGiven = configOption->count() > 0;
+    if (dataDirGiven) {
+        if (dataDir.empty()) return fail("--data-dir needs a folder");
+        options.wiring.dataDir = dataDir;
+    }
+    if (configGiven) {
+        if (config.empty()) return fail("--config needs a file");
+        options.configFile = config;
+    }
+    if (sizeOption->count() && !parseSize(size, options.width, options.height))
+        return fail("--size " + size + ": not WIDTHxHEIGHT with sides from 1 to " +
+                    std::to_string(kMaxFrameSide));
+    if (screenshotsOption->count()) {
+        if (screenshots.empty()) return fail("--screenshots needs a folder");
+        options.screenshotDir = screenshots;
+    }
+    if (framesOption->count() && (!parseInteger(frames, options.frames) || options.frames < 1))
+        return fail("--frames " + frames + ": not a positive number");
+    if (visitOption->count()) {
+        if (visit.empty()) return fail("--visit needs a tag name");
+        options.visit = visit;
+    }
+    if (languageOption->count()) {
+        if (!allLetters(language, 2, 3)) return fail("--language=" + language + ": not a language");
+        hostFlags.push_back("--language=" + language);
+    }
+    if (countryOption->count()) {
+        if (!allLetters(country, 2, 2)) return fail("--country=" + country + ": not a country");
+        hostFlags.push_back("--country=" + country);
+    }
+    if (pictureOption->count()) {
+        if (picture.empty()) return fail("--pick-picture needs a file");
+        hostFlags.push_back("--pick-picture=" + picture);
+    }
+    if (keyboardOption->count()) {
+        long height = 0;
+        if (!parseInteger(keyboardHeight, height) || height < 0 || height > kMaxFrameSide)
+            return fail("--keyboard-height=" + keyboardHeight + ": not a height in pixels");
+        hostFlags.push_back("--keyboard-height=" + keyboardHeight);
+    }
+    if (dynamicLinkOption->count()) deploymentFlags.push_back("--dynamic-link=" + dynamicLink);
+    const bool shareBaseGiven = shareBaseOption->count() > 0;
+    if (backendOption->count()) {
+        if (backendAddress.rfind("http://", 0) != 0 && backendAddress.rfind("https://", 0) != 0)
+            return fail("--backend=" + backendAddress + ": not an http or https address");
+        options.wiring.backendAddress = backendAddress;
     }
 
     // The deployment settings: the file, then the flags over it.

@@ -2,6 +2,7 @@
 
 #include "backend/contract/App.h"
 #include "services/remote/RemoteServices.h"
+#include "services/remote/ServerLocalAccounts.h"
 #include "engine/core/KeyValueStore.h"
 #include "engine/render/Resources.h"
 #include "host/desktop/DesktopHost.h"
@@ -9,6 +10,7 @@
 #include "platform/QuorbHelper.h"
 #include "base/AtomicFile.h"
 #include "services/EmbeddedServices.h"
+#include "services/TreeStore.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -64,6 +66,12 @@ std::shared_ptr<DesktopHost> installDesktopWiring(const DesktopWiring& wiring, s
     if (!wiring.backendAddress.empty()) {
         services::remote::installRemoteServices(wiring.backendAddress, wiring.dataDir);
     } else {
+        // A folder of a later version is left as it is, untouched.
+        if (auto why = services::TreeStore::laterLayout(wiring.dataDir / "database.sqlite");
+            !why.empty()) {
+            if (error) *error = wiring.dataDir.string() + ": " + why;
+            return nullptr;
+        }
         services::EmbeddedOptions options(wiring.dataDir);
         options.seedDir = wiring.seedDir;
         if (!wiring.deployment.storageBucketHost.empty())
@@ -89,6 +97,12 @@ std::shared_ptr<DesktopHost> installDesktopWiring(const DesktopWiring& wiring, s
 
     DesktopHostSettings hostSettings = wiring.host;
     hostSettings.dataDir = wiring.dataDir;
+    // Over a server, the sign-in screen's local accounts are the server's: its tokens are
+    // verified there.
+    if (!wiring.backendAddress.empty() && !hostSettings.accountSource) {
+        hostSettings.accountSource =
+            std::make_shared<services::remote::ServerLocalAccounts>(wiring.backendAddress);
+    }
     hostSettings.shareBaseAddress = wiring.deployment.shareBaseAddress;
     auto host = std::make_shared<DesktopHost>(hostSettings);
     QuorbHelper::setHostChannel(host);

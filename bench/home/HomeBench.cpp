@@ -5,7 +5,9 @@
 //   default number of render threads and with LP_NUM_THREADS=2; and the process's peak resident
 //   memory by then, with its anonymous and file-backed parts (SQLite maps the database file).
 // - BM_SearchRoundTrip: from the frame in which the typing pause ends (the search starts) to the
-//   first drawn frame with the found tag's bubbles on the ring, frames drawn back to back.
+//   first drawn frame with the found tag's bubbles on the ring, frames drawn back to back; and
+//   the longest frame from the pause's end to 30 frames after the bubbles (the largest over all
+//   searches, and the median of each search's longest).
 //
 // Each measurement runs in a child process of its own (this program with --child=...), so that
 // Mesa reads its thread count at start and the memory figure is the home scene's alone.
@@ -132,10 +134,14 @@ public:
 
     // One frame, finished by reading a pixel back.
     void frame(float dt = 1.0f / 60.0f) {
+        const auto start = Clock::now();
         director()->mainLoop(dt);
         auto* view = dynamic_cast<engine::SdlView*>(director()->getView());
         benchmark::DoNotOptimize(view->getRenderer()->readPixel(960, 540));
+        worstFrameMs = std::max(worstFrameMs, millisSince(start));
     }
+    // The longest frame since it was last set to 0.
+    double worstFrameMs = 0;
 
     // Frames until `done` holds, at most `seconds` of real time.
     bool frameUntil(const std::function<bool()>& done, double seconds = 20) {
@@ -231,7 +237,7 @@ int childFrames() {
 int childSearch() {
     App app;
     if (!homeWithTag(app)) return 1;
-    std::vector<double> trips;
+    std::vector<double> trips, worst;
     const char* names[] = {"lunabakery", kNineLinks};
     for (int i = 0; i < kSearches; ++i) {
         app.type(names[i % 2]);
@@ -239,6 +245,7 @@ int childSearch() {
         if (!home || !home->typingPending) return 2;
         // The pause, frame by frame: the frame in which it ends starts the search.
         Clock::time_point start;
+        app.worstFrameMs = 0;
         while (home->typingPending) {
             start = Clock::now();
             app.frame();
@@ -247,9 +254,14 @@ int childSearch() {
         trips.push_back(millisSince(start));
         if (std::getenv("QUORB_BENCH_VERBOSE"))
             std::fprintf(stderr, "trip %.1f ms\n", trips.back());
+        // The rest of the search's work (the tag's picture, its logo in its colours) lands in
+        // the next frames.
         for (int f = 0; f < 30; ++f) app.frame();
+        worst.push_back(app.worstFrameMs);
     }
-    std::printf("median_ms %f\np99_ms %f\n", percentile(trips, 0.5), percentile(trips, 0.99));
+    std::printf("median_ms %f\np99_ms %f\nworst_frame_ms %f\nworst_frame_p50_ms %f\n",
+                percentile(trips, 0.5), percentile(trips, 0.99), percentile(worst, 1.0),
+                percentile(worst, 0.5));
     return 0;
 }
 

@@ -1,7 +1,8 @@
 // quorb-server's figures, over a throwaway PostgreSQL cluster and servers on loopback:
 // lookup by name at 1,000,000 tags (median and p99 of single requests), increments per second
-// with 1 and 8 clients on their own counters, and the latency of a change from a write through
-// one server to a listener stream on another (median and p99).
+// with 1 and 8 clients on their own counters, lookups at 64 connections and increments at 8
+// beside pgbench running the same work on the same cluster in the same run, and the latency of a
+// change from a write through one server to a listener stream on another (median and p99).
 #include "backend/contract/Database.h"
 #include "server/helpers/TestBackend.h"
 #include "services/remote/Http.h"
@@ -10,8 +11,16 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
 #include <condition_variable>
 #include <mutex>
 #include <fstream>
@@ -109,6 +118,147 @@ BENCHMARK(BM_IncrementsOwnCounter)
     ->Iterations(2000)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
+
+// Runs `one` from `threads` threads (each with its own connection) for about `seconds`; gives
+// the calls per second, or -1 when one failed.
+template <class One>
+double callsPerSecond(int threads, double seconds, One one) {
+    std::atomic<bool> failed{false};
+    std::atomic<long> calls{0};
+    std::vector<std::thread> workers;
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::duration<double>(seconds);
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            std::mt19937 random(t + 1);
+            long mine = 0;
+            while (std::chrono::steady_clock::now() < end && !failed) {
+                if (!one(t, random)) failed = true;
+                ++mine;
+            }
+            calls += mine;
+        });
+    }
+    for (auto& w : workers) w.join();
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return failed ? -1 : double(calls) / took;
+}
+
+// pgbench's transactions per second for `script` with `clients` connections over `seconds`.
+double pgbench(const std::string& script, int clients, int seconds) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("quorb-bench-" + std::to_string(::getpid()) + ".sql");
+    std::ofstream(file) << script;
+    // The server's functions live in a schema of the build's own, on the server's search path.
+    std::string schema;
+    {
+        PGconn* c = PQconnectdb(test::TestBackend::instance().conninfo().c_str());
+        PGresult* r = PQexec(c,
+                             "SELECT nspname FROM pg_namespace WHERE nspname LIKE 'quorb\\_v%' "
+                             "ORDER BY oid DESC LIMIT 1");
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) schema = PQgetvalue(r, 0, 0);
+        PQclear(r);
+        PQfinish(c);
+    }
+    const std::string command = "PGOPTIONS='-c search_path=" + schema + ",public' pgbench -n -c " + std::to_string(clients) + " -j " +
+                                std::to_string(std::min(clients, 8)) + " -T " +
+                                std::to_string(seconds) + " -f " + file.string() + " '" +
+                                test::TestBackend::instance().conninfo() + "' 2>&1";
+    FILE* out = popen(command.c_str(), "r");
+    double tps = -1;
+    char line[512];
+    while (out && std::fgets(line, sizeof line, out)) {
+        if (std::sscanf(line, "tps = %lf", &tps) == 1) break;
+    }
+    if (out) pclose(out);
+    if (tps < 0) std::fprintf(stderr, "pgbench did not run: %s\n", command.c_str());
+    std::filesystem::remove(file);
+    return tps;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Lookups by name through quorb-server from 64 connections, against pgbench running the server's
+// own statement from 64 connections, in turns (three of each); the ratio is of the medians.
+void BM_LookupsAt64ConnectionsAgainstPgbench(benchmark::State& state) {
+    seedTags();
+    const std::string url = test::TestBackend::instance().url();
+    const std::string query =
+        "\\set i random(1, " + std::to_string(kTags) +
+        ")\nSELECT path, quorb_counted(path, value) FROM quorb_record WHERE parent = '/tags' AND "
+        "value->'tag' = ('\"tag' || :i || '\"')::jsonb;\n";
+    std::vector<double> server, reference;
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round) {
+            server.push_back(callsPerSecond(64, 3.0, [&](int, std::mt19937& random) {
+                HttpRequest r;
+                r.url = url + "/v1/db/tags?orderByChild=tag&equalTo=%22tag" +
+                        std::to_string(random() % kTags + 1) + "%22";
+                auto answer = perform(r);
+                if (answer.status == 200 &&
+                    answer.body.find("\"tag\":\"tag") != std::string::npos)
+                    return true;
+                std::fprintf(stderr, "lookup: %d %s\n", answer.status, answer.body.c_str());
+                return false;
+            }));
+            reference.push_back(pgbench(query, 64, 3));
+        }
+    }
+    if (*std::min_element(server.begin(), server.end()) < 0 ||
+        *std::min_element(reference.begin(), reference.end()) < 0) {
+        state.SkipWithError("a lookup failed, or pgbench did not run");
+        return;
+    }
+    state.counters["server_per_s"] = median(server);
+    state.counters["pgbench_per_s"] = median(reference);
+    state.counters["ratio_to_pgbench"] = median(server) / median(reference);
+}
+BENCHMARK(BM_LookupsAt64ConnectionsAgainstPgbench)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Increments of their own counters through quorb-server from 8 connections, against pgbench's
+// UPDATE ... SET n = n + 1 of its own row from 8 connections, in turns.
+void BM_IncrementsAt8ConnectionsAgainstPgbench(benchmark::State& state) {
+    seedTags();
+    const std::string url = test::TestBackend::instance().url();
+    static std::string token;
+    static std::once_flag once;
+    std::call_once(once, [&] { token = adminToken(url); });
+    {
+        PGconn* c = PQconnectdb(test::TestBackend::instance().conninfo().c_str());
+        PQclear(PQexec(c,
+                       "CREATE TABLE IF NOT EXISTS bench_counter(id int PRIMARY KEY, n bigint); "
+                       "INSERT INTO bench_counter SELECT i, 0 FROM generate_series(1, 64) i "
+                       "ON CONFLICT DO NOTHING"));
+        PQfinish(c);
+    }
+    const std::string update = "UPDATE bench_counter SET n = n + 1 WHERE id = :client_id + 1;\n";
+    std::vector<double> server, reference;
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round) {
+            server.push_back(callsPerSecond(8, 3.0, [&](int t, std::mt19937&) {
+                HttpRequest r;
+                r.method = "POST";
+                r.url = url + "/v1/increment/tags/t" + std::to_string(t + 100) + "/counter";
+                r.headers = {"Authorization: Bearer " + token};
+                return perform(r).status == 200;
+            }));
+            reference.push_back(pgbench(update, 8, 3));
+        }
+    }
+    if (*std::min_element(server.begin(), server.end()) < 0 ||
+        *std::min_element(reference.begin(), reference.end()) < 0) {
+        state.SkipWithError("an increment failed, or pgbench did not run");
+        return;
+    }
+    state.counters["server_per_s"] = median(server);
+    state.counters["pgbench_per_s"] = median(reference);
+    state.counters["ratio_to_pgbench"] = median(server) / median(reference);
+}
+BENCHMARK(BM_IncrementsAt8ConnectionsAgainstPgbench)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 struct Arrivals : backend::ValueListener {
     void OnValueChanged(const backend::DataSnapshot& s) override {

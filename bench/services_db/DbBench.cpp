@@ -3,6 +3,8 @@
 // counter transactions per second. Beside them, on the same files, the lookup as three
 // statements in three read transactions (how the store ran it before) and the bare index query.
 // The tag databases are built once under build/bench/ and kept.
+#include "bench/common/BenchData.h"
+
 #include "backend/contract/App.h"
 #include "backend/contract/Database.h"
 #include "services/EmbeddedServices.h"
@@ -262,5 +264,21 @@ void BM_CounterTransactionStream(benchmark::State& state) {
 BENCHMARK(BM_CounterTransactionStream)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+// The file's bytes per tag: the seeded folder with 100,000 tags of every field of a new tag
+// (the start-up benchmark's), less the seeded folder alone, over 100,000. The WAL is folded in
+// first (the last connection to close does it).
+void BM_DatabaseBytesPerTag(benchmark::State& state) {
+    const fs::path many = bench::manyTagsFolder("startup-data-home") / "database.sqlite";
+    const fs::path small = bench::manyTagsFolder("startup-data-small", {}, 0) / "database.sqlite";
+    double perTag = 0;
+    for (auto _ : state) {
+        for (const fs::path& file : {many, small}) services::TreeStore(file).read("/settings");
+        perTag = double(fs::file_size(many) - fs::file_size(small)) / bench::kManyTags;
+    }
+    state.counters["bytes_per_tag"] = perTag;
+    state.counters["file_MB"] = double(fs::file_size(many)) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_DatabaseBytesPerTag)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -363,16 +363,17 @@ void DesktopHost::signIn(const std::string& provider) {
                 authGoogleCallback(std::string("failed"));
         });
     };
-    if (settings_.dataDir.empty()) {
+    if (settings_.dataDir.empty() && !settings_.accountSource) {
         fail();
         return;
     }
     // The identity store throws when its file cannot be opened or written; to the app that is a
     // sign-in that did not happen.
-    std::shared_ptr<services::LocalIdentityProvider> identity;
+    std::shared_ptr<services::LocalAccountSource> identity = settings_.accountSource;
     std::vector<services::LocalAccount> accounts;
     try {
-        identity = std::make_shared<services::LocalIdentityProvider>(settings_.dataDir);
+        if (!identity)
+            identity = std::make_shared<services::LocalIdentityProvider>(settings_.dataDir);
         accounts = identity->accounts(provider);
     } catch (const std::exception&) {
         fail();
@@ -393,7 +394,7 @@ void DesktopHost::signIn(const std::string& provider) {
         choices.push_back(
             {account.displayName.empty() ? account.id : account.displayName, account.email});
     overlay_->showChooser(hostText(language_, "sign_in_" + provider), choices,
-                          [identity, accounts, provider, fail](int index) {
+                          [this, identity, accounts, provider, fail](int index) {
                               if (index < 0 || static_cast<size_t>(index) >= accounts.size()) {
                                   fail();
                                   return;
@@ -402,6 +403,8 @@ void DesktopHost::signIn(const std::string& provider) {
                               try {
                                   token = identity->issueToken(provider, accounts[index]);
                               } catch (const std::exception&) {
+                                  // The person chose and nothing came: say so, not just stop.
+                                  overlay_->showToast(hostText(language_, "no_local_accounts"));
                                   token = {};
                               }
                               if (token.token.empty()) {

@@ -3,8 +3,13 @@
 #include "host/desktop/OverlayLook.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace quorb::services {
+class LocalAccountSource;
+}
 
 namespace quorb {
 
@@ -42,6 +47,9 @@ struct DesktopHostSettings {
     // Where the local identity provider keeps its accounts (the services' data folder); sign-in
     // answers "failed" without one.
     std::filesystem::path dataDir;
+    // Where the local accounts come from instead, when set: the local identity provider of the
+    // server the app runs over.
+    std::shared_ptr<services::LocalAccountSource> accountSource;
 
     // The height, in frame pixels, reported when the keyboard opens. The desktop has no keyboard
     // on the screen, so nothing covers the window by default.

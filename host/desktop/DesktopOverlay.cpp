@@ -167,6 +167,9 @@ std::string hostText(const std::string& language, const std::string& id) {
         {"sign_in_twitter.com", {"Sign in with Twitter", "Connexion avec Twitter"}},
         {"sign_in_google.com", {"Sign in with Google", "Connexion avec Google"}},
         {"new_account", {"new local account", "nouveau compte local"}},
+        {"no_local_accounts",
+         {"The accounts cannot be reached: the sign-in did not happen",
+          "Les comptes sont injoignables : la connexion n\u2019a pas eu lieu"}},
         {"no_picture_chooser",
          {"No file chooser is installed: install zenity to pick a picture",
           "Aucun s\u00e9lecteur de fichiers n\u2019est install\u00e9 : installez zenity pour "

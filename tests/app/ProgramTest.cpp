@@ -97,6 +97,14 @@ TEST_F(ProgramTest, BadInputExitsWithTwoAndWritesNothing) {
         {"--headless", "frames"},
         {"--backend=ftp://server.example"},
         {"--backend"},
+        // Every option with a value takes it either way.
+        {"--size=0x640"},
+        {"--frames=ten"},
+        {"--language", "f1"},
+        {"--keyboard-height", "tall"},
+        {"--backend", "ftp://server.example"},
+        {"--data-dir="},
+        {"--data-dir", "--headless"},
     };
     for (const auto& arguments : cases) {
         std::vector<std::string> all = arguments;
@@ -123,8 +131,9 @@ TEST_F(ProgramTest, AHeadlessRunOfFramesWritesTheScreensItReaches) {
         home / "config" / "quorb" / "config.json",
         R"({"shareBaseAddress": "https://share.example/", "storageBucketHost": "b.example"})");
     const fs::path shots = home / "shots";
+    // Values given both ways.
     auto child = start(
-        {"--headless", "--size", "1280x720", "--frames", "200", "--screenshots", shots.string()});
+        {"--headless", "--size=1280x720", "--frames", "200", "--screenshots=" + shots.string()});
     ASSERT_EQ(child->wait(), 0) << child->errors();
     EXPECT_TRUE(fs::exists(shots / "01-SplashScene.png")) << child->output();
     EXPECT_TRUE(fs::exists(shots / "02-IntroScene.png")) << child->output();

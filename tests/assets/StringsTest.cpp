@@ -91,6 +91,7 @@ const std::vector<std::string> kScreenKeys = {
     "dialog_signup_twitter",
     "dialog_signup_google",
     "dialog_signup_policy",
+    "dialog_signup_refused_toast",
     // edit link dialog
     "dialog_edit_link_title",
     "dialog_edit_link_title_custom",

@@ -309,7 +309,18 @@ TEST_F(SignupDialogTest, FailedFromTheHostThenASecondTry) {
     EXPECT_EQ(FirebaseAuth::getInstance()->getNetwork(), "facebook");
 }
 
-TEST_F(SignupDialogTest, ARejectedCredentialClosesTheDialog) {
+TEST_F(SignupDialogTest, ARejectedCredentialClosesTheDialogAndSaysSo) {
+    auto refusalShown = [&] {
+        engine::Node* toast = host->overlay().find("hostToast");
+        if (!toast) return false;
+        for (engine::Node* child : toast->getChildren()) {
+            auto* label = dynamic_cast<engine::Label*>(child);
+            if (label && label->getString() ==
+                             QuorbHelper::getLocalizedString("dialog_signup_refused_toast"))
+                return true;
+        }
+        return false;
+    };
     SignupDialog* dialog = openSignup();
     engine::WeakRef<SignupDialog> weak(dialog);
     faults().failNext(services::Operation::SignIn);
@@ -318,6 +329,7 @@ TEST_F(SignupDialogTest, ARejectedCredentialClosesTheDialog) {
     ASSERT_TRUE(driver->advanceUntil([&] { return weak.expired(); }));
     EXPECT_EQ(results, std::vector<C_SIGNUP>{C_SIGNUP_CLOSED});
     EXPECT_FALSE(FirebaseAuth::getInstance()->isUserLoggedIn());
+    EXPECT_TRUE(driver->advanceUntil(refusalShown));
 
     // A token the identity provider never issued is rejected the same way.
     dialog = openSignup();

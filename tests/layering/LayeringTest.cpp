@@ -68,15 +68,16 @@ const std::vector<Row>& table() {
         {"services/remote/",
          {"backend/contract/", "services/SerialExecutor.h", "services/PushKeyGenerator.h",
           "services/Json.h", "services/Random.h", "services/EmbeddedStorage.h",
-          "services/EmbeddedRemoteConfig.h"},
+          "services/EmbeddedRemoteConfig.h", "services/LocalAccountSource.h"},
          {}},
         // The desktop host's identity provider stands in for the social networks' sign-in.
         {"host/desktop/", {"platform/host/", "engine/", "services/LocalIdentityProvider.h"}, {}},
         {"host/jni/", {"platform/host/", "engine/"}, {}},
-        // The server stores the same JSON tree and issues the same keys, names and tokens.
+        // The server stores the same JSON tree and issues the same keys, names and tokens; it
+        // reads a local identity provider's accounts from its SQLite file once.
         {"server/",
          {"backend/contract/", "services/Json.h", "services/TreeStore.h", "services/Seeder.h",
-          "services/Random.h", "services/PushKeyGenerator.h", "services/LocalIdentityProvider.h",
+          "services/Random.h", "services/PushKeyGenerator.h", "services/Sqlite.h",
           "services/EmbeddedStorage.h"},
          {}},
         {"engine/", {}, {}},

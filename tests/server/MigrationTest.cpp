@@ -31,7 +31,8 @@ HttpResponse call(const std::string& url, const std::string& method, const std::
 }
 
 std::string signIn(const std::string& url, const std::string& account) {
-    auto issued = test::TestBackend::instance().issue("google.com", account);
+    // The local provider's tokens are kept in the database of the server that signs in.
+    auto issued = test::issueLocalToken({url}, "google.com", account);
     auto r =
         call(url, "POST", "/v1/auth/signin",
              json{{"provider", "google.com"}, {"token", issued.token}, {"secret", issued.secret}}

@@ -200,7 +200,7 @@ TEST(TreeStoreTest, ChildEqualityLookupUsesTheIndex) {
     test::TempDir dir;
     services::TreeStore store(dir / "db.sqlite");
     std::string plan = store.queryPlan();
-    EXPECT_NE(plan.find("node_child_value"), std::string::npos) << plan;
+    EXPECT_NE(plan.find("record_tags_tag"), std::string::npos) << plan;
     EXPECT_EQ(plan.find("SCAN"), std::string::npos) << plan;
 }
 

@@ -122,7 +122,7 @@ TEST(QuorbDb, ReadCommandsNeverWrite) {
     std::filesystem::permissions(dir / "database.sqlite", std::filesystem::perms::others_read,
                                  std::filesystem::perm_options::add);
     auto got = run(as, {"--data-dir", dir.path().string(), "get", "/tags/k1/tag"});
-    auto all = run(as, {"--data-dir", dir.path().string(), "export"});
+    auto all = run(as, {"--data-dir=" + dir.path().string(), "export"});
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(got.out, "\"abc\"\n");
@@ -156,6 +156,8 @@ TEST(QuorbDb, FolderPathsQueriesAndTheRoot) {
         return r.status == 0 ? nlohmann::json::parse(r.out).size() : size_t(100 + r.status);
     };
     EXPECT_EQ(keys({"--order-by", "n", "--equal-to", "5", "--type", "number"}), 1u);
+    EXPECT_EQ(keys({"--order-by=n", "--equal-to=5", "--type=number"}), 1u);  // either form
+    EXPECT_EQ(keys({"--order-by", "--equal-to", "5"}), 102u);  // a value is never an option
     EXPECT_EQ(keys({"--order-by", "n", "--equal-to", "5"}), 0u);
     EXPECT_EQ(keys({"--order-by", "t", "--equal-to", "5"}), 1u);
     EXPECT_EQ(keys({"--order-by", "on", "--equal-to", "true", "--type", "boolean"}), 1u);

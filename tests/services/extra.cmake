@@ -8,3 +8,7 @@ target_compile_definitions(${QUORB_TEST_TARGET} PRIVATE
 # ... and drive the quorb-db tool.
 add_dependencies(${QUORB_TEST_TARGET} quorb-db)
 target_compile_definitions(${QUORB_TEST_TARGET} PRIVATE QUORB_DB_TOOL="$<TARGET_FILE:quorb-db>")
+
+# ... and open data folders written by earlier versions.
+target_compile_definitions(${QUORB_TEST_TARGET} PRIVATE
+  QUORB_SERVICES_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/services/fixtures")

@@ -4,6 +4,8 @@
 #include "services/Seeder.h"
 #include "services/TreeStore.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,7 +29,8 @@ commands:
   seed DIR                  write the seed files of DIR into the database
   export                    print the whole tree as JSON
   check                     run SQLite's full integrity check: "ok" (exit 0) or the problems
-set and remove at the root ("/") need --force after the command. Paths are keys separated by "/";
+set and remove at the root ("/") need --force after the command. An option's value follows it
+as "--name VALUE" or "--name=VALUE". Paths are keys separated by "/";
 "tags", "/tags/" and "//tags" are the same path. get, query, export and check only read: they
 open the database read-only and change nothing.
 DIR defaults to $XDG_DATA_HOME/quorb (or ~/.local/share/quorb), the app's data folder; it must
@@ -84,28 +87,76 @@ backend::Variant equalValue(const std::string& text, const std::string& type) {
     throw BadInput{"unknown --type '" + type + "': text, number or boolean"};
 }
 
-int run(std::vector<std::string> args) {
+// The command line: the command, its arguments and options, each option's value given as
+// "--name VALUE" or "--name=VALUE". Throws BadInput.
+struct Command {
+    std::string name;
     fs::path dataDir = defaultDataDir();
-    if (!args.empty() && args[0] == "--data-dir") {
-        if (args.size() < 2 || args[1].empty()) throw BadInput{"--data-dir needs a folder"};
-        dataDir = args[1];
-        args.erase(args.begin(), args.begin() + 2);
-    }
-    if (args.empty()) throw BadInput{"no command"};
-    const std::string command = args[0];
-    bool force = args.size() >= 2 && args[1] == "--force";
-    if (force) args.erase(args.begin() + 1);
-    auto need = [&](size_t n) {
-        if (args.size() != n + 1)
-            throw BadInput{"'" + command + "' takes " + std::to_string(n) + " argument" +
-                           (n == 1 ? "" : "s")};
+    bool help = false;
+    bool force = false;
+    std::vector<std::string> arguments;
+    std::string orderBy, equalTo, type;
+    bool equalToGiven = false;
+};
+
+Command parseCommand(const std::vector<std::string>& args) {
+    Command c;
+    CLI::App app("quorb-db", "quorb-db");
+    app.set_help_flag();
+    app.option_defaults()->take_last();
+    app.add_flag("-h,--help", c.help);
+    // A value is never the next option: "--data-dir get" is a folder, "--data-dir --x" is not.
+    const CLI::Validator notAnOption(
+        [](std::string& value) {
+            return value.rfind("--", 0) == 0 ? "needs a value before " + value : std::string();
+        },
+        "VALUE");
+    std::string dataDir;
+    auto* dataDirOption = app.add_option("--data-dir", dataDir)->check(notAnOption);
+    std::string first, second;
+    auto command = [&](const char* name, int positionals) {
+        auto* sub = app.add_subcommand(name);
+        if (positionals >= 1) sub->add_option("first", first)->required();
+        if (positionals >= 2) sub->add_option("second", second)->required();
+        return sub;
     };
+    for (const char* name : {"get", "seed"}) command(name, 1);
+    for (const char* name : {"export", "check"}) command(name, 0);
+    command("set", 2)->add_flag("--force", c.force);
+    command("remove", 1)->add_flag("--force", c.force);
+    auto* query = command("query", 1);
+    query->add_option("--order-by", c.orderBy)->check(notAnOption)->required();
+    auto* equalTo = query->add_option("--equal-to", c.equalTo)->required();
+    query->add_option("--type", c.type)->check(notAnOption);
+    try {
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        if (c.help) return c;
+        throw BadInput{e.what()};
+    }
+    if (c.help) return c;
+    if (app.get_subcommands().empty()) throw BadInput{"no command"};
+    c.name = app.get_subcommands().front()->get_name();
+    if (dataDirOption->count()) {
+        if (dataDir.empty()) throw BadInput{"--data-dir needs a folder"};
+        c.dataDir = dataDir;
+    }
+    const size_t taken = c.name == "set" ? 2 : c.name == "export" || c.name == "check" ? 0 : 1;
+    c.arguments = std::vector<std::string>{first, second};
+    c.arguments.resize(taken);
+    c.equalToGiven = equalTo->count() > 0;
+    return c;
+}
+
+int run(const Command& c) {
+    const std::string& command = c.name;
+    const fs::path& dataDir = c.dataDir;
+    const std::vector<std::string>& args = c.arguments;
+    const bool force = c.force;
     fs::path file = dataDir / "database.sqlite";
     bool reading =
         command == "get" || command == "query" || command == "export" || command == "check";
-    if (force && command != "set" && command != "remove") {
-        throw BadInput{"--force is for set and remove"};
-    }
 
     // Every argument is checked before the database is opened, so bad input writes nothing.
     std::string path;
@@ -114,52 +165,28 @@ int run(std::vector<std::string> args) {
     backend::Variant equalTo;
     std::vector<services::SeedEntry> seed;
     if (command == "get" || command == "remove") {
-        need(1);
-        path = checkedPath(args[1]);
+        path = checkedPath(args.at(0));
     } else if (command == "set") {
-        need(2);
-        path = checkedPath(args[1]);
-        value = parseValue(args[2]);
+        path = checkedPath(args.at(0));
+        value = parseValue(args.at(1));
         if (auto why = services::TreeStore::validateWrite(path, value); !why.empty()) {
             throw BadInput{"the value cannot be written at " + path + ": " + why};
         }
     } else if (command == "query") {
-        if (args.size() != 6 && args.size() != 8) {
-            throw BadInput{"query takes PATH --order-by CHILD --equal-to VALUE [--type TYPE]"};
-        }
-        path = checkedPath(args[1]);
-        std::string text, type;
-        bool haveText = false;
-        for (size_t i = 2; i + 1 < args.size(); i += 2) {
-            if (args[i] == "--order-by") {
-                child = args[i + 1];
-            } else if (args[i] == "--equal-to") {
-                text = args[i + 1];
-                haveText = true;
-            } else if (args[i] == "--type") {
-                type = args[i + 1];
-            } else {
-                throw BadInput{"unknown option " + args[i]};
-            }
-        }
-        if (child.empty()) throw BadInput{"query needs --order-by CHILD"};
-        if (!haveText) throw BadInput{"query needs --equal-to VALUE"};
+        path = checkedPath(args.at(0));
+        child = c.orderBy;
         if (!backend::path::isValidKey(child)) {
             throw BadInput{"bad child '" + child + "': one key, without . # $ [ ] / or controls"};
         }
-        equalTo = equalValue(text, type);
+        equalTo = equalValue(c.equalTo, c.type);
     } else if (command == "seed") {
-        need(1);
         try {
-            seed = services::readSeedFolder(args[1]);
+            seed = services::readSeedFolder(args.at(0));
         } catch (const std::exception& e) {
             throw BadInput{e.what()};
         }
-    } else if (command == "export" || command == "check") {
-        need(0);
-        path = "/";
     } else {
-        throw BadInput{"unknown command '" + command + "'"};
+        path = "/";
     }
     if ((command == "set" || command == "remove") && path == "/" && !force) {
         throw BadInput{"'" + command + " /' replaces the whole database: add --force to do it"};
@@ -207,13 +234,14 @@ int run(std::vector<std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::cout << kUsage;
-        return 0;
-    }
+    const std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        return run(args);
+        const Command command = parseCommand(args);
+        if (command.help) {
+            std::cout << kUsage;
+            return 0;
+        }
+        return run(command);
     } catch (const BadInput& e) {
         std::cerr << "quorb-db: " << e.message << "\n" << kUsage;
         return 2;

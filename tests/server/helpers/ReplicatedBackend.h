@@ -5,6 +5,7 @@
 // a folder of its own), and quorb-server processes over them that find the primary through libpq's
 // hosts list (target_session_attrs=read-write) and read tags from the standby.
 
+#include "server/helpers/LocalToken.h"
 #include "server/helpers/Processes.h"
 #include "services/LocalIdentityProvider.h"
 
@@ -122,9 +123,13 @@ public:
         }
     }
 
+    // A sign-in token of the servers' local identity provider, from the first that answers.
     services::IssuedToken issue(const std::string& provider, const std::string& account) {
-        services::LocalIdentityProvider idp(identityDir_);
-        return idp.issueToken(provider, {account, account, account + "@example.org", "", ""});
+        std::vector<std::string> urls;
+        for (const auto& s : servers_) {
+            if (s.pid > 0) urls.push_back("http://127.0.0.1:" + std::to_string(s.port));
+        }
+        return issueLocalToken(urls, provider, account);
     }
 
     // One value of a statement on the cluster whose socket is in `socketDir` ("" when it failed).
@@ -185,6 +190,7 @@ private:
                                          readConninfo(),
                                          "--identity-dir",
                                          identityDir_.string(),
+                                         "--local-provider",
                                          "--admin",
                                          std::string(kAdminProvider) + ":" + kAdminAccount,
                                          "--port-file",

@@ -4,6 +4,7 @@
 // the tests and benchmarks of a program: started once (on first use), stopped by process id at
 // exit (see Processes.h for how the children are run).
 
+#include "server/helpers/LocalToken.h"
 #include "server/helpers/Processes.h"
 #include "services/LocalIdentityProvider.h"
 
@@ -82,7 +83,7 @@ public:
         l.log = dir_ / ("launched-" + std::to_string(n) + ".log");
         std::vector<std::string> args = {
             QUORB_SERVER_BIN, "--database", conninfo.empty() ? conninfo_ : conninfo,
-            "--identity-dir", identityDir_.string(), "--admin",
+            "--identity-dir", identityDir_.string(), "--local-provider", "--admin",
             std::string(kAdminProvider) + ":" + kAdminAccount, "--port-file",
             l.portFile.string(), "--keep-alive-ms", "1000", "--listen", "127.0.0.1:0",
             "--requests-per-second", "0"};
@@ -138,10 +139,9 @@ public:
         return "host=" + dir_.string() + " dbname=" + name + " user=quorb";
     }
 
-    // A sign-in token of the local identity provider the servers verify against.
+    // A sign-in token of the servers' local identity provider.
     services::IssuedToken issue(const std::string& provider, const std::string& account) {
-        services::LocalIdentityProvider idp(identityDir_);
-        return idp.issueToken(provider, {account, account, account + "@example.org", "", ""});
+        return issueLocalToken({url()}, provider, account);
     }
 
     void stop() {
@@ -198,6 +198,7 @@ private:
                                          conninfo_,
                                          "--identity-dir",
                                          identityDir_.string(),
+                                         "--local-provider",
                                          "--admin",
                                          std::string(kAdminProvider) + ":" + kAdminAccount,
                                          "--port-file",
