@@ -49,6 +49,8 @@ struct ServiceOptions {
     // kept in all (the sweep removes them after their time).
     size_t analyticsBytesPerHour = 1 << 20;
     int64_t analyticsMaxEvents = 10'000'000;
+    // The distinct queries one caller (a person; an address when signed out) may watch at once.
+    size_t watchesPerCaller = 64;
 };
 
 // The endpoints of quorb-server (see server/README.md). Stateless: everything lives in

@@ -65,8 +65,8 @@ std::vector<std::string> Settings::fixedChangesFrom(const Settings& b) const {
          "the database timeouts");
     note(maxRecordBytes != b.maxRecordBytes || maxValueBytes != b.maxValueBytes ||
              analyticsBytesPerHour != b.analyticsBytesPerHour ||
-             analyticsMaxEvents != b.analyticsMaxEvents,
-         "the size limits and the analytics quota");
+             analyticsMaxEvents != b.analyticsMaxEvents || watchesPerCaller != b.watchesPerCaller,
+         "the size limits, the analytics quota and the watches per caller");
     note(portFile != b.portFile, "port-file");
     note(tlsCertificate.empty() != b.tlsCertificate.empty(), "tls-certificate (on or off)");
     note(metrics != b.metrics, "metrics");
@@ -157,6 +157,9 @@ bool parseSettings(int argc, const char* const* argv, Settings& s, int& exitCode
     opt("--analytics-max-events", s.analyticsMaxEvents,
         "analytics events kept in all; more gets 429")
         ->check(CLI::NonNegativeNumber);
+    opt("--max-watches-per-caller", s.watchesPerCaller,
+        "distinct queries one caller (a person; an address when signed out) may listen to at "
+        "once; more get 429 (0: no limit)");
     opt("--log-level", s.logLevel,
         "error, warn, info (one line per request on standard error) or debug")
         ->check(CLI::IsMember({"error", "warn", "info", "debug"}));

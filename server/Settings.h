@@ -41,6 +41,7 @@ struct Settings {
     size_t maxValueBytes = 64 << 10;
     size_t analyticsBytesPerHour = 1 << 20;
     int64_t analyticsMaxEvents = 10'000'000;
+    size_t watchesPerCaller = 64;
 
     std::string logLevel = "info";
     bool metrics = true;

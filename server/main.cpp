@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
     options.keepAlive = std::chrono::milliseconds(settings.keepAliveMs);
     options.analyticsBytesPerHour = settings.analyticsBytesPerHour;
     options.analyticsMaxEvents = settings.analyticsMaxEvents;
+    options.watchesPerCaller = settings.watchesPerCaller;
     server::pg::setTimeouts({settings.databaseConnectTimeoutS, settings.databaseStatementTimeoutMs,
                              settings.databaseIdleTimeoutMs});
     server::Store::setLimits({settings.maxRecordBytes, settings.maxValueBytes});
