@@ -6,6 +6,7 @@
 #include "server/Store.h"
 #include "services/Json.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -161,6 +162,8 @@ void ListenerHub::loop() {
     std::unique_ptr<pg::Connection> db;
     std::map<std::string, Watched> watched;
     auto lastKeepAlive = Clock::now();
+    auto lastTrim = Clock::time_point{};
+    bool trimDue = false;
     auto nextConnect = Clock::now();
     auto nextRetry = Clock::time_point::max();
     auto backoff = std::chrono::milliseconds(50);
@@ -230,7 +233,7 @@ void ListenerHub::loop() {
             }
             const bool changed = !w.value || *w.value != r.value;
             if (changed) w.value = std::move(r.value);
-            std::string event = valueEvent(*w.value);
+            auto event = std::make_shared<const std::string>(valueEvent(*w.value));
             for (auto& l : w.members) {
                 if (changed || !l->told) l->stream->send(event);
                 l->told = true;
@@ -298,7 +301,9 @@ void ListenerHub::loop() {
         if (Clock::now() - lastKeepAlive >= keepAlive_) {
             lastKeepAlive = Clock::now();
             for (auto& [key, w] : watched) {
-                for (auto& l : w.members) l->stream->send(": keep-alive\n\n");
+                static const auto keepAlive =
+                    std::make_shared<const std::string>(": keep-alive\n\n");
+                for (auto& l : w.members) l->stream->send(keepAlive);
             }
         }
         size_t count = 0;
@@ -312,10 +317,21 @@ void ListenerHub::loop() {
             count += it->second.members.size();
             it = it->second.members.empty() ? watched.erase(it) : std::next(it);
         }
-        std::lock_guard lock(mutex_);
-        for (auto& l : gone) forget(*l);
-        count_ = count;
-        _watched = watched.size();
+        {
+            std::lock_guard lock(mutex_);
+            for (auto& l : gone) forget(*l);
+            count_ = count;
+            _watched = watched.size();
+        }
+        // What the streams that ended held goes back to the system, not only to the heap (at
+        // most once a second).
+        trimDue = trimDue || !gone.empty();
+        if (trimDue && Clock::now() - lastTrim >= std::chrono::seconds(1)) {
+            gone.clear();
+            trimDue = false;
+            lastTrim = Clock::now();
+            malloc_trim(0);
+        }
     }
     std::vector<std::shared_ptr<Listener>> all;
     {

@@ -57,7 +57,8 @@ std::vector<std::string> Settings::fixedChangesFrom(const Settings& b) const {
     note(keepAliveMs != b.keepAliveMs, "keep-alive-ms");
     note(maxConnections != b.maxConnections || connectionsPerAddress != b.connectionsPerAddress ||
              streamsPerAddress != b.streamsPerAddress || requestsPerSecond != b.requestsPerSecond ||
-             streamBufferBytes != b.streamBufferBytes || idleTimeoutS != b.idleTimeoutS,
+             streamBufferBytes != b.streamBufferBytes ||
+             streamBufferTotalBytes != b.streamBufferTotalBytes || idleTimeoutS != b.idleTimeoutS,
          "the connection and address limits");
     note(databaseConnectTimeoutS != b.databaseConnectTimeoutS ||
              databaseStatementTimeoutMs != b.databaseStatementTimeoutMs ||
@@ -137,6 +138,9 @@ bool parseSettings(int argc, const char* const* argv, Settings& s, int& exitCode
     opt("--stream-buffer-bytes", s.streamBufferBytes,
         "what may wait for one listener stream's reader; a reader further behind is dropped "
         "(at least 1024)");
+    opt("--stream-buffer-total-bytes", s.streamBufferTotalBytes,
+        "what may wait for the readers of all listener streams together; past it, a stream "
+        "that falls behind is dropped");
     opt("--idle-timeout-s", s.idleTimeoutS, "a connection silent this long is closed")
         ->check(CLI::PositiveNumber);
     opt("--database-connect-timeout-s", s.databaseConnectTimeoutS,

@@ -32,7 +32,8 @@ struct Settings {
     unsigned connectionsPerAddress = 256;
     size_t streamsPerAddress = 128;
     double requestsPerSecond = 200;
-    size_t streamBufferBytes = 1 << 20;
+    size_t streamBufferBytes = 256 << 10;
+    size_t streamBufferTotalBytes = 256 << 20;
     unsigned idleTimeoutS = 30;
     int databaseConnectTimeoutS = 5;
     int databaseStatementTimeoutMs = 10000;

@@ -96,6 +96,7 @@ int main(int argc, char** argv) {
     http.perAddress.streamsPerAddress = settings.streamsPerAddress;
     http.perAddress.requestsPerSecond = settings.requestsPerSecond;
     http.maxStreamBufferBytes = settings.streamBufferBytes;
+    http.maxStreamBufferTotalBytes = settings.streamBufferTotalBytes;
     http.idleTimeoutSeconds = settings.idleTimeoutS;
 
     // Every open listener stream is a socket: allow as many as the system lets this process.
