@@ -600,7 +600,11 @@ Response Service::storage(const Request& request, const std::string& path) {
     }
     auto slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string address = options_.publicUrl + "/o/" + base::percentEncode(path);
+    std::string address;
+    {
+        std::lock_guard lock(_publicUrlMutex);
+        address = options_.publicUrl + "/o/" + base::percentEncode(path);
+    }
     auto metadata = [&](const std::string& type, int64_t size, int64_t updated) {
         return json{{"path", path},
                     {"name", name},

@@ -63,7 +63,11 @@ public:
     // Creates the schema, the signing key; run once before serving.
     void prepare();
     Response handle(const Request& request);
-    void setPublicUrl(std::string url) { options_.publicUrl = std::move(url); }
+    // Set once the listening port is known, while requests may already come.
+    void setPublicUrl(std::string url) {
+        std::lock_guard lock(_publicUrlMutex);
+        options_.publicUrl = std::move(url);
+    }
     ListenerHub& hub() { return *hub_; }
     // How many increment statements ran, carrying how many increments.
     std::pair<uint64_t, uint64_t> incrementTotals() { return counters_.totals(); }
@@ -116,6 +120,7 @@ private:
     std::chrono::steady_clock::time_point _revokedRead{};
     std::mutex _analyticsMutex;
     std::unordered_map<std::string, Quota> _analyticsQuota;
+    std::mutex _publicUrlMutex;
     std::mutex writersMutex_;
     std::unordered_map<std::string, std::chrono::steady_clock::time_point> writers_;
 };
