@@ -69,6 +69,8 @@ std::vector<std::string> Settings::fixedChangesFrom(const Settings& b) const {
              analyticsMaxEvents != b.analyticsMaxEvents || watchesPerCaller != b.watchesPerCaller,
          "the size limits, the analytics quota and the watches per caller");
     note(portFile != b.portFile, "port-file");
+    note(countWindowS != b.countWindowS || shareBase != b.shareBase || appAddress != b.appAddress,
+         "the count window and the tag pages' addresses");
     note(tlsCertificate.empty() != b.tlsCertificate.empty(), "tls-certificate (on or off)");
     note(metrics != b.metrics, "metrics");
     return changed;
@@ -143,6 +145,14 @@ bool parseSettings(int argc, const char* const* argv, Settings& s, int& exitCode
         "that falls behind is dropped");
     opt("--idle-timeout-s", s.idleTimeoutS, "a connection silent this long is closed")
         ->check(CLI::PositiveNumber);
+    opt("--count-window", s.countWindowS,
+        "views and clicks of one visitor count once per counter within this many seconds (0: "
+        "each one)")
+        ->check(CLI::NonNegativeNumber);
+    opt("--share-base", s.shareBase,
+        "the address before a tag's name on its web page and QR code (default: the public "
+        "address followed by \"/\")");
+    opt("--app-address", s.appAddress, "where the tags' pages offer the app");
     opt("--database-connect-timeout-s", s.databaseConnectTimeoutS,
         "how long connecting to PostgreSQL may take, per host (libpq waits at least 2 s)")
         ->check(CLI::PositiveNumber);
@@ -204,6 +214,7 @@ bool parseSettings(int argc, const char* const* argv, Settings& s, int& exitCode
             throw CLI::ValidationError("--tls-certificate", "goes with --tls-key");
         }
         s.keepAliveMs = std::max(100, s.keepAliveMs);
+        if (!s.shareBase.empty() && !s.shareBase.ends_with("/")) s.shareBase += "/";
         s.streamBufferBytes = std::max<size_t>(1024, s.streamBufferBytes);
         s.maxRecordBytes = std::max<size_t>(1024, s.maxRecordBytes);
         s.maxValueBytes = std::max<size_t>(64, s.maxValueBytes);

@@ -35,6 +35,9 @@ struct Settings {
     size_t streamBufferBytes = 256 << 10;
     size_t streamBufferTotalBytes = 256 << 20;
     unsigned idleTimeoutS = 30;
+    int countWindowS = 1800;
+    std::string shareBase;
+    std::string appAddress = "https://quorb.app/";
     int databaseConnectTimeoutS = 5;
     int databaseStatementTimeoutMs = 10000;
     int databaseIdleTimeoutMs = 60000;
