@@ -1,5 +1,7 @@
 #include "scenes/TagCreateScene.h"
 
+#include "base/Utf8.h"
+
 #include "backend/FirebaseAuth.h"
 #include "backend/FirebaseData.h"
 #include "backend/FirebaseTags.h"
@@ -44,9 +46,9 @@ std::string cleanName(const std::string& text) {
     out.reserve(text.size());
     for (unsigned char c : text) {
         if (c < 0x80 && std::isspace(c)) continue;
-        out.push_back(c < 0x80 ? static_cast<char>(std::toupper(c)) : static_cast<char>(c));
+        out.push_back(static_cast<char>(c));
     }
-    return out;
+    return base::asciiUpper(std::move(out));
 }
 
 std::string asciiLower(std::string text) {

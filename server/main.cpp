@@ -10,6 +10,7 @@
 #include "server/Tls.h"
 #include "services/Json.h"
 #include "services/Seeder.h"
+#include "base/AtomicFile.h"
 
 #include <sys/resource.h>
 
@@ -35,6 +36,7 @@ server::SweepSettings sweepSettings(const server::Settings& s) {
     out.idempotency = std::chrono::hours(s.idempotencyHours);
     out.analytics = std::chrono::hours(24 * s.analyticsDays);
     out.orphanPictures = std::chrono::hours(s.orphanPictureHours);
+    out.countWindow = std::chrono::seconds(s.countWindowS);
     return out;
 }
 
@@ -80,8 +82,12 @@ int main(int argc, char** argv) {
     options.publicUrl = settings.publicUrl;
     options.admins.insert(settings.admins.begin(), settings.admins.end());
     options.keepAlive = std::chrono::milliseconds(settings.keepAliveMs);
+    options.countWindow = std::chrono::seconds(settings.countWindowS);
+    options.page.shareBase = settings.shareBase;
+    options.page.appAddress = settings.appAddress;
     options.analyticsBytesPerHour = settings.analyticsBytesPerHour;
     options.analyticsMaxEvents = settings.analyticsMaxEvents;
+    options.watchesPerCaller = settings.watchesPerCaller;
     server::pg::setTimeouts({settings.databaseConnectTimeoutS, settings.databaseStatementTimeoutMs,
                              settings.databaseIdleTimeoutMs});
     server::Store::setLimits({settings.maxRecordBytes, settings.maxValueBytes});
@@ -95,6 +101,7 @@ int main(int argc, char** argv) {
     http.perAddress.streamsPerAddress = settings.streamsPerAddress;
     http.perAddress.requestsPerSecond = settings.requestsPerSecond;
     http.maxStreamBufferBytes = settings.streamBufferBytes;
+    http.maxStreamBufferTotalBytes = settings.streamBufferTotalBytes;
     http.idleTimeoutSeconds = settings.idleTimeoutS;
 
     // Every open listener stream is a socket: allow as many as the system lets this process.
@@ -180,9 +187,9 @@ int main(int argc, char** argv) {
     std::string address = scheme + "://" + host + ":" + std::to_string(httpServer->port());
     if (options.publicUrl.empty()) service->setPublicUrl(address);
     if (!settings.portFile.empty()) {
-        std::string tmp = settings.portFile + ".tmp";
-        std::ofstream(tmp) << httpServer->port() << "\n";
-        std::rename(tmp.c_str(), settings.portFile.c_str());
+        // Whole or not at all, for whoever waits for it to appear.
+        base::tryWriteFileAtomically(settings.portFile, std::to_string(httpServer->port()) + "\n",
+                                     nullptr, {0644, false});
     }
     std::printf("quorb-server: listening on %s\n", address.c_str());
     std::fflush(stdout);

@@ -145,8 +145,9 @@ double callsPerSecond(int threads, double seconds, One one) {
     return failed ? -1 : double(calls) / took;
 }
 
-// pgbench's transactions per second for `script` with `clients` connections over `seconds`.
-double pgbench(const std::string& script, int clients, int seconds) {
+// pgbench's transactions per second for `script` with `clients` connections over `seconds`; its
+// statements sent as text (its default) or prepared.
+double pgbench(const std::string& script, int clients, int seconds, bool prepared = false) {
     const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                        ("quorb-bench-" + std::to_string(::getpid()) + ".sql");
     std::ofstream(file) << script;
@@ -161,10 +162,11 @@ double pgbench(const std::string& script, int clients, int seconds) {
         PQclear(r);
         PQfinish(c);
     }
-    const std::string command = "PGOPTIONS='-c search_path=" + schema + ",public' pgbench -n -c " + std::to_string(clients) + " -j " +
-                                std::to_string(std::min(clients, 8)) + " -T " +
-                                std::to_string(seconds) + " -f " + file.string() + " '" +
-                                test::TestBackend::instance().conninfo() + "' 2>&1";
+    const std::string command =
+        "PGOPTIONS='-c search_path=" + schema + ",public' pgbench -n -M " +
+        (prepared ? "prepared" : "simple") + " -c " + std::to_string(clients) + " -j " +
+        std::to_string(std::min(clients, 8)) + " -T " + std::to_string(seconds) + " -f " +
+        file.string() + " '" + test::TestBackend::instance().conninfo() + "' 2>&1";
     FILE* out = popen(command.c_str(), "r");
     double tps = -1;
     char line[512];
@@ -187,11 +189,20 @@ double median(std::vector<double> v) {
 void BM_LookupsAt64ConnectionsAgainstPgbench(benchmark::State& state) {
     seedTags();
     const std::string url = test::TestBackend::instance().url();
+    // The server's statement, and the one before its counters were read with the row (the
+    // counter function called for every row), for the cost of that call.
+    const std::string pick = "\\set i random(1, " + std::to_string(kTags) + ")\n";
+    const std::string where =
+        " FROM quorb_record WHERE parent = '/tags' AND value->'tag' = ('\"tag' || :i || "
+        "'\"')::jsonb;\n";
     const std::string query =
-        "\\set i random(1, " + std::to_string(kTags) +
-        ")\nSELECT path, quorb_counted(path, value) FROM quorb_record WHERE parent = '/tags' AND "
-        "value->'tag' = ('\"tag' || :i || '\"')::jsonb;\n";
-    std::vector<double> server, reference;
+        pick +
+        "SELECT path, CASE WHEN EXISTS (SELECT 1 FROM quorb_counter q WHERE q.record = "
+        "quorb_record.path AND q.n <> 0) THEN quorb_counted(quorb_record.path, "
+        "quorb_record.value) ELSE quorb_record.value END" +
+        where;
+    const std::string perRow = pick + "SELECT path, quorb_counted(path, value)" + where;
+    std::vector<double> server, reference, withRow, functionPerRow;
     for (auto _ : state) {
         for (int round = 0; round < 3; ++round) {
             server.push_back(callsPerSecond(64, 3.0, [&](int, std::mt19937& random) {
@@ -199,13 +210,15 @@ void BM_LookupsAt64ConnectionsAgainstPgbench(benchmark::State& state) {
                 r.url = url + "/v1/db/tags?orderByChild=tag&equalTo=%22tag" +
                         std::to_string(random() % kTags + 1) + "%22";
                 auto answer = perform(r);
-                if (answer.status == 200 &&
-                    answer.body.find("\"tag\":\"tag") != std::string::npos)
+                if (answer.status == 200 && answer.body.find("\"tag\":\"tag") != std::string::npos)
                     return true;
                 std::fprintf(stderr, "lookup: %d %s\n", answer.status, answer.body.c_str());
                 return false;
             }));
             reference.push_back(pgbench(query, 64, 3));
+            // The cost of the call, as the server runs its statements: prepared.
+            withRow.push_back(pgbench(query, 64, 3, true));
+            functionPerRow.push_back(pgbench(perRow, 64, 3, true));
         }
     }
     if (*std::min_element(server.begin(), server.end()) < 0 ||
@@ -216,6 +229,8 @@ void BM_LookupsAt64ConnectionsAgainstPgbench(benchmark::State& state) {
     state.counters["server_per_s"] = median(server);
     state.counters["pgbench_per_s"] = median(reference);
     state.counters["ratio_to_pgbench"] = median(server) / median(reference);
+    state.counters["pgbench_prepared_per_s"] = median(withRow);
+    state.counters["pgbench_prepared_function_per_row_per_s"] = median(functionPerRow);
 }
 BENCHMARK(BM_LookupsAt64ConnectionsAgainstPgbench)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -352,7 +352,8 @@ TEST_F(OperationsTest, SigtermEndsStreamsAndStopsTakingConnections) {
 TEST_F(OperationsTest, TheSweepRemovesWhatNothingReadsAgainAndKeepsTheRest) {
     std::string conninfo = backend.createDatabase("swept");
     auto server = backend.launch({"--sweep-interval-s", "1", "--idempotency-hours", "1",
-                                  "--analytics-days", "1", "--orphan-picture-hours", "1"},
+                                  "--analytics-days", "1", "--orphan-picture-hours", "1",
+                                  "--count-window", "60"},
                                  conninfo);
     ASSERT_FALSE(server.url.empty()) << readFile(server.log);
     test::Sql sql(conninfo);
@@ -385,7 +386,9 @@ TEST_F(OperationsTest, TheSweepRemovesWhatNothingReadsAgainAndKeepsTheRest) {
         " - 7200000);"
         "INSERT INTO quorb_refresh(hash, uid, provider, account, profile, expires) VALUES "
         "('expired', 'u', 'p', 'a', '{}', now() - interval '1 minute'), "
-        "('valid', 'u', 'p', 'a', '{}', now() + interval '1 day')");
+        "('valid', 'u', 'p', 'a', '{}', now() + interval '1 day');"
+        "INSERT INTO quorb_seen(counter, visitor, at) VALUES ('/tags/kept/counter', 'old', "
+        "now() - interval '2 minutes'), ('/tags/kept/counter', 'new', now())");
     auto left = [&](const std::string& table, const std::string& column) {
         auto rows = sql.run("SELECT " + column + " FROM " + table + " ORDER BY 1");
         std::string out;
@@ -400,6 +403,8 @@ TEST_F(OperationsTest, TheSweepRemovesWhatNothingReadsAgainAndKeepsTheRest) {
                "tags/fresh.png tags/kept.png tags/kept/extra.jpg users/u.png";
     })) << left("quorb_object", "path");
     EXPECT_TRUE(eventually([&] { return left("quorb_refresh", "hash") == "valid"; }));
+    EXPECT_TRUE(eventually([&] { return left("quorb_seen", "visitor") == "new"; }))
+        << left("quorb_seen", "visitor");
     EXPECT_TRUE(
         eventually([&] { return readFile(server.log).find("sweep: ") != std::string::npos; }));
     backend.stopLaunched(server);
