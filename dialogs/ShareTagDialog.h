@@ -16,7 +16,7 @@ class Tag;
 // path segment (base/ShareAddress.h), the same text that the host builds from the name
 // it is given to share; the box shows it with "http://" in place of "https://".
 //
-// Opening: create(), setTag(tag), add to the scene, runAnimations(), setClosedCallback.
+// Opening: create(), setTag(tag), then shown over the scene (BaseDialog::showOver).
 class ShareTagDialog : public BaseDialog {
 public:
     static ShareTagDialog* create();
