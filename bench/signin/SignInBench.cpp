@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <iostream>
 
 using namespace quorb;
 using test::LoopbackIssuer;
@@ -96,7 +97,14 @@ void BM_SignInOverServer(benchmark::State& state) {
         r.headers = {"Content-Type: application/json"};
         r.body = bodies[i++ % bodies.size()];
         auto answer = services::remote::perform(r);
-        if (answer.status != 200) state.SkipWithError(answer.body.c_str());
+        if (answer.status != 200) {
+            std::string why = std::to_string(answer.status) + " " + answer.body + answer.error;
+            state.SkipWithError(why.c_str());
+            std::ifstream log(test::TestBackend::instance().identityDir().parent_path() /
+                              "server-1.log");
+            std::cerr << log.rdbuf();
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations());
 }
