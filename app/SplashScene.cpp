@@ -23,26 +23,34 @@
 
 #include <functional>
 #include <string>
-#include <type_traits>
 
 namespace quorb {
 
 namespace {
 
-// A callable that runs `fn` on the layer only while it lives, keeping it alive meanwhile. The
-// services' and the host's answers come on the main thread; this drops the ones that come after
-// the splash has been replaced.
-template <typename... Args>
-std::function<void(Args...)> boundTo(
-    SplashScene* layer, std::type_identity_t<std::function<void(SplashScene*, Args...)>> fn) {
-    engine::WeakRef<SplashScene> weak(layer);
-    return [weak, fn = std::move(fn)](Args... args) {
-        if (SplashScene* self = weak.get()) {
-            engine::RefPtr<SplashScene> keep(self);
-            fn(self, args...);
-        }
-    };
-}
+// The splash's geometry on the visible area: every entry is measured from an edge or the middle
+// of the visible area, or from the entry it names.
+struct SplashLayout {
+    // The product logo: centred, its middle 110 below the top.
+    engine::Vec2 logo;
+    // The word mark's middle under the logo's.
+    float wordmarkBelowLogo = 75;
+    float wordmarkScale = 0.5f;
+    // The spinner: centred, 85 below the middle.
+    engine::Vec2 spinner;
+    float spinnerScale = 0.7f;
+    // The status text's middle under the spinner's bottom edge.
+    float labelBelowSpinner = 15;
+    // The retry button's middle under the status text's bottom edge.
+    float retryBelowLabel = 20;
+
+    static SplashLayout on(const VisibleArea& area) {
+        SplashLayout layout;
+        layout.logo = engine::Vec2(area.centerX(), area.top() - 110);
+        layout.spinner = engine::Vec2(area.centerX(), area.centerY() - 85);
+        return layout;
+    }
+};
 
 }  // namespace
 
@@ -55,19 +63,14 @@ engine::Scene* SplashScene::createScene() {
 SplashScene* SplashScene::create() { return initAndAutorelease(new SplashScene()); }
 
 bool SplashScene::init() {
-    if (!Layer::init()) return false;
-    engine::Director* director = engine::Director::getInstance();
-    _visibleOrigin = director->getVisibleOrigin();
-    _visibleSize = director->getVisibleSize();
-    const float ox = _visibleOrigin.x, oy = _visibleOrigin.y;
-    const float w = _visibleSize.width, h = _visibleSize.height;
+    if (!AppScreen::init()) return false;
+    const SplashLayout layout = SplashLayout::on(_visible);
 
     addChild(GradientBackground::create());
 
-    // Measured from the top of the visible area.
     engine::Sprite* logo = engine::Sprite::create("res/icons/quorb.png");
     logo->setName("quorbLogo");
-    logo->setPosition(ox + w / 2, director->getVisibleTop() - 110);
+    logo->setPosition(layout.logo);
     logo->setOpacity(100);
     addChild(logo);
     logo->runAction(engine::RepeatForever::create(engine::Sequence::create(
@@ -75,21 +78,22 @@ bool SplashScene::init() {
         engine::EaseOut::create(engine::FadeTo::create(3.5f, 100), 1.0f))));
 
     engine::Sprite* wordmark = engine::Sprite::create("res/new-logo.png");
-    wordmark->setScale(0.5f);
-    wordmark->setPosition(ox + w / 2, logo->getPositionY() - 75);
+    wordmark->setScale(layout.wordmarkScale);
+    wordmark->setPosition(layout.logo.x, layout.logo.y - layout.wordmarkBelowLogo);
     addChild(wordmark);
 
     engine::Sprite* spinner = engine::Sprite::create("res/icons/spinner.png");
     spinner->setName("loadingSprite");
-    spinner->setScale(0.7f);
-    spinner->setPosition(ox + w / 2, oy + h / 2 - 85);
+    spinner->setScale(layout.spinnerScale);
+    spinner->setPosition(layout.spinner);
     addChild(spinner);
 
     engine::Label* label = engine::Label::createWithTTF(
         QuorbHelper::getLocalizedString("splash_internet_testing"), FONT_REGULAR, 9);
     label->setName("label");
-    label->setPosition(ox + w / 2,
-                       spinner->getPositionY() - spinner->getBoundingBox().size.height / 2 - 15);
+    label->setPosition(
+        layout.spinner.x,
+        layout.spinner.y - spinner->getBoundingBox().size.height / 2 - layout.labelBelowSpinner);
     label->setVisible(false);
     addChild(label);
 
@@ -131,8 +135,10 @@ void SplashScene::internetChecked(bool online) {
         retry->setTitleColor(engine::Color3B(255, 255, 255));
         const engine::Size title = retry->getTitleRenderer()->getContentSize();
         retry->setContentSize(engine::Size(title.width + 25, title.height + 8));
-        retry->setPosition(_visibleOrigin.x + _visibleSize.width / 2,
-                           label->getPositionY() - label->getContentSize().height / 2 - 20);
+        const SplashLayout layout = SplashLayout::on(_visible);
+        retry->setPosition(
+            layout.spinner.x,
+            label->getPositionY() - label->getContentSize().height / 2 - layout.retryBelowLabel);
         retry->addClickEventListener(
             boundTo<engine::Ref*>(this, [](SplashScene* self, engine::Ref*) { self->loadData(); }));
         addChild(retry);
@@ -170,15 +176,13 @@ void SplashScene::moveToNextScene() {
         engine::Sequence::create(engine::DelayTime::create(1.0f),
                                  engine::CallFunc::create(boundTo<>(this, [](SplashScene* self) {
                                      DataManager* data = DataManager::getInstance();
-                                     engine::Scene* next = nullptr;
+                                     SceneFactory next = &HomeScene::createScene;
                                      if (!data->isIntroVisited())
-                                         next = IntroScene::createScene();
+                                         next = &IntroScene::createScene;
                                      else if (FirebaseAuth::getInstance()->isUserLoggedIn() &&
                                               data->userTags.empty() && data->sessions > 2)
-                                         next = TagCreateScene::createScene();
-                                     else
-                                         next = HomeScene::createScene();
-                                     engine::Director::getInstance()->replaceScene(next);
+                                         next = &TagCreateScene::createScene;
+                                     self->leaveFor(next);
                                  }))));
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "engine/core/Geometry.h"
-#include "engine/core/Layer.h"
+#include "scenes/AppScreen.h"
 
 namespace engine {
 class Scene;
@@ -15,7 +14,7 @@ namespace quorb {
 //
 // Every answer it waits for (the host's connection test, the profile and tag reads, its own
 // delays) is bound to the layer: once the layer is gone, a late answer does nothing.
-class SplashScene : public engine::Layer {
+class SplashScene : public AppScreen {
 public:
     static engine::Scene* createScene();
     static SplashScene* create();
@@ -30,9 +29,6 @@ protected:
 
 private:
     void internetChecked(bool online);
-
-    engine::Vec2 _visibleOrigin;
-    engine::Size _visibleSize;
 };
 
 }  // namespace quorb

@@ -158,6 +158,15 @@ void BaseDialog::useEditPanel(const engine::Size& size) {
     panel->setContentSize(size);
 }
 
+void BaseDialog::showOver(engine::Node* parent, int zOrder, E_DIALOG type,
+                          ClosedCallback onClosed) {
+    if (!parent) return;
+    parent->addChild(this, zOrder);
+    setDialogType(type);
+    runAnimations();
+    setClosedCallback(std::move(onClosed));
+}
+
 void BaseDialog::onDialogStart() {}
 
 void BaseDialog::onDialogExit() {}
@@ -177,6 +186,18 @@ void BaseDialog::runExitAnimations() {
                                          dialog->removeFromParent();
                                  })));
     panel->runAction(engine::ScaleTo::create(0.1f, 0));
+}
+
+void BaseDialog::closeNow() {
+    if (getParent()) removeFromParent();
+}
+
+void BaseDialog::closeAfter(float seconds) {
+    engine::WeakRef<BaseDialog> self(this);
+    runAction(engine::Sequence::create(engine::DelayTime::create(seconds),
+                                       engine::CallFunc::create([self] {
+                                           if (BaseDialog* dialog = self.get()) dialog->closeNow();
+                                       })));
 }
 
 void BaseDialog::setClosedCallback(ClosedCallback callback) {

@@ -34,12 +34,19 @@ enum E_DIALOG : int {
     E_DIALOG_SHARE_TAG = 7,
 };
 
+// The header value of a dialog that sets its own header (or keeps the frame's).
+inline constexpr E_DIALOG kOwnHeader = static_cast<E_DIALOG>(-1);
+
+// Where every dialog goes over its screen.
+inline constexpr int kDialogZOrder = 1000;
+
 // The frame every modal dialog shares: a darkening backdrop over the visible area, a panel in the
 // middle with a header strip (title, icon, close button) and an empty content area that the
 // concrete dialog fills in onDialogStart.
 //
-// Opening, the usual order: create(); add to the scene at z-order 1000; setDialogType;
-// runAnimations(); install the dialog's own callbacks; setClosedCallback.
+// Opening: create(), install the dialog's own callbacks, then showOver (a scene opens its dialogs
+// through its screen base, which calls it): added over the opener at z-order 1000 (or above a
+// dialog it opens from), its header type set, its opening animation started.
 //
 // Closing: the close button and a touch above or below the panel play the closing animation and
 // then remove the dialog; the back key removes it at once. However it leaves the screen, the frame
@@ -70,6 +77,11 @@ public:
     // The bare frame, with nothing in its content area.
     static BaseDialog* create();
 
+    // Puts the dialog on the screen: a child of `parent` at `zOrder`, with the header picture of
+    // `type` (kOwnHeader keeps the dialog's own), its opening animation started and `onClosed`
+    // (may be empty) as its closed callback.
+    void showOver(engine::Node* parent, int zOrder, E_DIALOG type, ClosedCallback onClosed);
+
     // Builds the dialog's own content (title, icon, widgets in `content`). The base does nothing.
     virtual void onDialogStart();
     // The dialog is leaving the screen. The base does nothing.
@@ -89,6 +101,10 @@ public:
     // The backdrop fades out over 0.3 s and then the dialog is removed; the panel scales to 0 over
     // 0.1 s. A second call while closing does nothing.
     void runExitAnimations();
+    // Removes the dialog at once, without the closing animation; harmless once it has gone.
+    void closeNow();
+    // Removes the dialog at once after `seconds`, unless it has gone by then.
+    void closeAfter(float seconds);
 
     // True while the closing animation plays.
     bool isClosing() const { return _closing; }

@@ -240,19 +240,17 @@ void SelectTypeDialog::iconClicked(engine::Ref* sender) {
             textDialogOpen = false;
             return;
         }
-        dialog->setDialogType(E_DIALOG_SETTINGS);
         if (customIconText != "empty") dialog->setFieldText(customIconText);
-        getParent()->addChild(dialog, 1001);
-        dialog->runAnimations();
         engine::WeakRef<SelectTypeDialog> self(this);
-        dialog->setClosedCallback([self] {
+        dialog->setTextCallback([self](const std::string& text) {
+            if (SelectTypeDialog* picker = self.get()) picker->typeTextCallback(text);
+        });
+        // Over the picker, which sits over the dialog that opened it.
+        dialog->showOver(getParent(), kDialogZOrder + 1, E_DIALOG_SETTINGS, [self] {
             if (SelectTypeDialog* picker = self.get()) {
                 picker->textDialogOpen = false;
                 if (picker->getParent()) picker->searchField->attachWithIME();
             }
-        });
-        dialog->setTextCallback([self](const std::string& text) {
-            if (SelectTypeDialog* picker = self.get()) picker->typeTextCallback(text);
         });
         return;
     }

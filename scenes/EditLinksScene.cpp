@@ -74,12 +74,9 @@ engine::Scene* EditLinksScene::createScene() {
 EditLinksScene* EditLinksScene::create() { return initAndAutorelease(new EditLinksScene()); }
 
 bool EditLinksScene::init() {
-    if (!Layer::init()) return false;
+    if (!DrawerScreen::init()) return false;
     backend::Analytics::logEvent("SCENE", "VISIT", "EDIT LINKS SCENE");
-
-    engine::Director* director = engine::Director::getInstance();
-    _visibleSize = director->getVisibleSize();
-    _visibleOrigin = director->getVisibleOrigin();
+    _layout = EditLinksLayout::on(_visible);
     DataManager* data = DataManager::getInstance();
     tagList = data->userTags;
     // Records that have gone missing from the store's list are not editable.
@@ -91,30 +88,8 @@ bool EditLinksScene::init() {
         addChild(background);
     }
 
-    NavigationBar* bar = NavigationBar::create();
-    bar->drawerButton->addClickEventListener([this](engine::Ref* s) { navOpenDrawer(s); });
-    bar->plusButton->addClickEventListener([this](engine::Ref* s) { navQuorbPressed(s); });
-    bar->shuffleButton->addClickEventListener([this](engine::Ref* s) { discoverTag(s); });
-    bar->setName("navigationBar");
-    bar->titleText->setString("Edit");
-    bar->plusButton->setRotation(45);
-    addChild(bar);
-
-    NavigationDrawer* navigationDrawer = NavigationDrawer::create();
-    navigationDrawer->statusCallback = [this](E_DRAWER_STATUS s) { drawerStatusCallback(s); };
-    navigationDrawer->buttonCallback = [this](E_DRAWER_BUTTON b) { drawerButtonsCallback(b); };
-    navigationDrawer->tagCallback = [this](S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action) {
-        drawerTagCallback(std::move(info), action);
-    };
-    navigationDrawer->setName("navigationDrawer");
-    addChild(navigationDrawer, 999);
-
-    // Listeners live with the scene's layer and go with it.
-    engine::KeyListener* keys = engine::KeyListener::create();
-    keys->onKeyReleased = [this](engine::KeyCode key, engine::Event* event) {
-        onKeyReleased(key, event);
-    };
-    director->getEventDispatcher()->addListener(keys, this);
+    addBarAndDrawer({.title = "Edit", .closeMark = true});
+    leaveOnBackKey();
     setKeyboardVisible(false);
 
     if (!data->editTagKey.empty()) {
@@ -134,14 +109,10 @@ void EditLinksScene::onEnter() {
     Layer::onEnter();
     // The replacement is asked for once the scene runs: asked for while it is being built, it
     // would be overridden by the replacement that is building it.
-    if (tagList.empty()) moveTo(&TagCreateScene::createScene);
+    if (tagList.empty()) leaveFor(&TagCreateScene::createScene);
 }
 
 Tag* EditLinksScene::mainTag() const { return tagList.empty() ? nullptr : tagList.front().get(); }
-
-NavigationDrawer* EditLinksScene::drawer() const {
-    return getChildByName<NavigationDrawer>("navigationDrawer");
-}
 
 engine::ui::Layout* EditLinksScene::mainTagHolder() const {
     return getChildByName<engine::ui::Layout>("mainTagHolder");
@@ -165,10 +136,9 @@ void EditLinksScene::displayMainTag() {
 
     engine::ui::Layout* holder = engine::ui::Layout::create();
     holder->setName("mainTagHolder");
-    holder->setContentSize(engine::Size(_visibleSize.width, _visibleSize.height - 85));
+    holder->setContentSize(_layout.holder);
     holder->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-    holder->setPosition(engine::Vec2(_visibleOrigin.x + _visibleSize.width * 0.5f,
-                                     _visibleOrigin.y + _visibleSize.height * 0.5f));
+    holder->setPosition(_layout.holderCenter);
     holder->setScale(0);
     const engine::Size size = holder->getContentSize();
 
@@ -178,12 +148,13 @@ void EditLinksScene::displayMainTag() {
     badge->setTagName(tag->tag);
     badge->tagName = tag->tag;
     badge->tagKey = tag->key;
-    badge->setScale(0.9f);
+    badge->setScale(_layout.badgeScale);
     if (tag->customColorsEnabled) SceneHelper::paintBadge(badge, *tag);
-    badge->setPosition(engine::Vec2(size.width * 0.5f - 25, size.height - 12));
+    const float headY = size.height - _layout.headBelowTop;
+    badge->setPosition(engine::Vec2(size.width * 0.5f - _layout.badgeLeftOfMiddle, headY));
     badge->addClickEventListener([this](engine::Ref*) { showTagOptions(); });
     engine::Sprite* mark = settingsMark();
-    mark->setPosition(35, 9);
+    mark->setPosition(_layout.badgeMark);
     badge->addChild(mark, 10);
     holder->addChild(badge);
 
@@ -203,7 +174,7 @@ void EditLinksScene::displayMainTag() {
             category->addChild(icon);
         }
     }
-    category->setPosition(engine::Vec2(20, size.height - 12));
+    category->setPosition(engine::Vec2(_layout.sideInset, headY));
     holder->addChild(category);
 
     engine::ui::Button* save = engine::ui::Button::create("res/bubblebg.png");
@@ -212,12 +183,12 @@ void EditLinksScene::displayMainTag() {
     save->setTitleFontName(FONT_REGULAR);
     save->setTitleFontSize(8);
     save->setTitleText(QuorbHelper::getLocalizedString("edit_save"));
-    save->setPosition(engine::Vec2(size.width - 20, size.height - 12));
+    save->setPosition(engine::Vec2(size.width - _layout.sideInset, headY));
     save->addClickEventListener([this](engine::Ref* s) { saveButtonClicked(s); });
     holder->addChild(save);
 
     addChild(holder);
-    displayMainTagImage(holder, 12);
+    displayMainTagImage(holder);
     displayMainTagLinks(holder);
     holder->runAction(engine::ScaleTo::create(0.1f, 1.0f));
 }
@@ -233,11 +204,12 @@ void EditLinksScene::displayMainTagLinks(engine::ui::Layout* holder) {
     view->setBackGroundImage("res/bottomInfoBgWhite.png");
     view->setBackGroundImageScale9Enabled(true);
     view->setScrollBarEnabled(false);
-    float height = holderSize.height - (QuorbHelper::isTablet() ? 47 : 50);
+    float height = holderSize.height - _layout.listHeightInset;
     // An option panel that stays open across the rebuild keeps its share of the height.
     if (tagOptionsOpen || imageOptionsOpen) height -= kOptionsPanelHeight;
-    view->setContentSize(engine::Size(holderSize.width - 10, std::max(0.0f, height)));
-    view->setPosition(engine::Vec2(5, 5));
+    view->setContentSize(
+        engine::Size(holderSize.width - 2 * _layout.listInset, std::max(0.0f, height)));
+    view->setPosition(engine::Vec2(_layout.listInset, _layout.listInset));
 
     const std::vector<Link> links = tag->links;
     const int count = static_cast<int>(links.size());
@@ -288,8 +260,8 @@ void EditLinksScene::layoutLinkRows(engine::ui::ScrollView* view) {
     const float innerHeight = view->getInnerContainerSize().height;
     for (engine::Node* child : inner->getChildren()) {
         if (!dynamic_cast<EditLinkItem*>(child)) continue;
-        child->setPosition(
-            engine::Vec2(65, innerHeight - kFirstRowOffset - kRowPitch * child->getTag()));
+        child->setPosition(engine::Vec2(
+            _layout.rowX, innerHeight - kFirstRowOffset - kRowPitch * child->getTag()));
     }
     view->jumpToTop();
 }
@@ -313,7 +285,7 @@ void EditLinksScene::rebuildLinkList() {
 }
 
 void EditLinksScene::addItemAction(E_EDIT_LINK_WHICH which) {
-    if (which != E_EDIT_LINK_CREATE || _swapping || _leaving) return;
+    if (which != E_EDIT_LINK_CREATE || _swapping || isLeaving()) return;
     Tag* tag = mainTag();
     if (!tag || static_cast<int>(tag->links.size()) >= kMaxLinks) return;
     // The new link's key is made on the spot, so the answer comes before the call returns.
@@ -328,7 +300,7 @@ void EditLinksScene::addItemAction(E_EDIT_LINK_WHICH which) {
 void EditLinksScene::linkItemAction(EditLinkItem* item, E_EDIT_LINK_WHICH which) {
     Tag* tag = mainTag();
     // During a swap the rows on screen are those of the former main tag.
-    if (!tag || _swapping || _leaving) return;
+    if (!tag || _swapping || isLeaving()) return;
     DataManager* data = DataManager::getInstance();
     switch (which) {
         case E_EDIT_LINK_DELETE: {
@@ -346,17 +318,12 @@ void EditLinksScene::linkItemAction(EditLinkItem* item, E_EDIT_LINK_WHICH which)
             hidePressedContainers();
             EditLinkDialog* dialog = EditLinkDialog::create();
             if (!dialog) return;
-            addChild(dialog);
             dialog->setLink(item->link);
             engine::WeakRef<EditLinkItem> weakItem(item);
             dialog->saveCallback = [this, weakItem](const Link& saved) {
                 if (EditLinkItem* row = weakItem.get()) linkSaved(row, saved);
             };
-            if (NavigationDrawer* d = drawer()) d->blocked = true;
-            dialog->setClosedCallback([this] {
-                if (NavigationDrawer* d = drawer()) d->blocked = false;
-            });
-            dialog->runAnimations();
+            openDialog(dialog, kOwnHeader);
             break;
         }
         default:
@@ -382,7 +349,7 @@ void EditLinksScene::linkSaved(EditLinkItem* item, const Link& saved) {
 }
 
 void EditLinksScene::displayOtherTags() {
-    if (NavigationDrawer* d = drawer()) d->bottomGuard = true;
+    _drawer->bottomGuard = true;
 
     engine::ui::PageView* strip = engine::ui::PageView::create();
     strip->setName("pageViewController");
@@ -390,16 +357,15 @@ void EditLinksScene::displayOtherTags() {
     strip->setIndicatorEnabled(false);
     strip->setBackGroundImage("res/bottomInfoBgWhite.png");
     strip->setBackGroundImageScale9Enabled(true);
-    strip->setContentSize(engine::Size(_visibleSize.width - 10, 40));
-    strip->setPosition(engine::Vec2(_visibleOrigin.x + 5, _visibleOrigin.y + 5));
+    strip->setContentSize(_layout.strip.size);
+    strip->setPosition(_layout.strip.origin);
     addChild(strip);
 
     engine::ui::Layout* page = engine::ui::Layout::create();
     page->setContentSize(strip->getContentSize());
-    const bool tablet = QuorbHelper::isTablet();
     const float y = page->getContentSize().height * 0.5f;
     for (int slot = 1; slot <= kStripSlots; ++slot) {
-        const float x = tablet ? slot * 52.0f - 17 : slot * 42.0f - 20;
+        const float x = slot * _layout.slotPitch - _layout.slotBack;
         QuorbTag* badge = QuorbTag::create();
         if (slot < static_cast<int>(tagList.size())) {
             const Tag& tag = *tagList[slot];
@@ -418,7 +384,7 @@ void EditLinksScene::displayOtherTags() {
             badge->setTagName("");
             badge->setTag(kEmptySlotTag);
             badge->addClickEventListener(
-                [this](engine::Ref*) { moveTo(&TagCreateScene::createScene); });
+                [this](engine::Ref*) { leaveFor(&TagCreateScene::createScene); });
         }
         badge->setName("slot" + std::to_string(slot));
         badge->setPosition(engine::Vec2(x, y));
@@ -430,7 +396,7 @@ void EditLinksScene::displayOtherTags() {
 
 void EditLinksScene::swapTags(QuorbTag* badge) {
     Tag* current = mainTag();
-    if (!badge || !current || _swapping || _leaving) return;
+    if (!badge || !current || _swapping || isLeaving()) return;
     _swapping = true;
 
     if (engine::ui::Layout* holder = mainTagHolder()) {
@@ -462,155 +428,32 @@ void EditLinksScene::swapTags(QuorbTag* badge) {
 
     pictureShown = false;
     downloadPending = false;
-    tagOptionsOpen = false;
-    imageOptionsOpen = false;
+    panels = {};
 }
 
 void EditLinksScene::saveButtonClicked(engine::Ref*) {
     Tag* tag = mainTag();
-    if (!tag || _leaving) return;
+    if (!tag || isLeaving()) return;
     ShareTagDialog* dialog = ShareTagDialog::create();
     if (!dialog) return;
     dialog->setTag(tag);
-    addChild(dialog);
-    dialog->runAnimations();
-    if (NavigationDrawer* d = drawer()) d->blocked = true;
     const std::string name = tag->tag;
-    dialog->setClosedCallback([this, name] { openHomeWithSearch(name); });
+    openDialog(dialog, kOwnHeader, [this, name] { openHomeWithSearch(name); });
 }
 
 // --- navigation ---
 
-void EditLinksScene::moveTo(engine::Scene* (*makeScene)()) {
-    if (_leaving) return;
-    _leaving = true;
-    engine::Director::getInstance()->replaceScene(makeScene());
-}
-
-void EditLinksScene::editTag(const std::string& key) {
-    if (_leaving) return;
-    DataManager::getInstance()->editTagKey = key;
-    moveTo(&EditLinksScene::createScene);
-}
-
-void EditLinksScene::openHomeWithSearch(const std::string& name) {
-    if (_leaving) return;
-    DataManager::getInstance()->pendingSearch = name;
-    moveTo(&HomeScene::createScene);
-}
-
-void EditLinksScene::onKeyReleased(engine::KeyCode key, engine::Event*) {
-    if (key == engine::KeyCode::Back) moveTo(&HomeScene::createScene);
-}
-
-void EditLinksScene::navOpenDrawer(engine::Ref*) {
-    if (NavigationDrawer* d = drawer()) d->showDrawer();
-}
-
-void EditLinksScene::navQuorbPressed(engine::Ref*) {
+void EditLinksScene::navQuorbPressed() {
     if (Tag* tag = mainTag()) openHomeWithSearch(tag->tag);
 }
 
-void EditLinksScene::discoverTag(engine::Ref*) {
-    if (_leaving) return;
-    DataManager::getInstance()->discoverOnHome = true;
-    moveTo(&HomeScene::createScene);
+void EditLinksScene::discoverTag() {
+    leaveFor(&HomeScene::createScene, [] { DataManager::getInstance()->discoverOnHome = true; });
 }
 
-void EditLinksScene::drawerStatusCallback(E_DRAWER_STATUS status) {
-    if (status == E_DRAWER_STATUS_OPEN) setKeyboardVisible(false);
-}
-
-void EditLinksScene::drawerButtonsCallback(E_DRAWER_BUTTON button) {
-    SceneHelper::drawerButtonPressed(button,
-                                     {.account = [this] { showAccountDialog(); },
-                                      .faved = [this] { showFavedDialog(); },
-                                      .history = [this] { showHistoryDialog(); },
-                                      .settings = [this] { showSettingsDialog(); },
-                                      .discover = [this] { discoverTag(nullptr); },
-                                      .create = [this] { moveTo(&TagCreateScene::createScene); }});
-}
-
-void EditLinksScene::drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action) {
-    DataManager* data = DataManager::getInstance();
-    switch (action) {
-        case E_DRAWER_TAG_ACTION_OPEN:
-            openHomeWithSearch(info.tagName);
-            break;
-        case E_DRAWER_TAG_ACTION_EDIT:
-            editTag(info.tagObjectId);
-            break;
-        case E_DRAWER_TAG_ACTION_STATS: {
-            std::shared_ptr<Tag> tag = data->getCurrentUserTag(info.tagObjectId);
-            if (tag) showStatsDialog(tag.get());
-            break;
-        }
-        case E_DRAWER_TAG_ACTION_DELETE:
-            SceneHelper::confirmTagDeletion(this, boundTo<>(this, [info](EditLinksScene* self) {
-                                                self->deleteTagConfirmed(info);
-                                            }));
-            break;
-    }
-}
-
-void EditLinksScene::deleteTagConfirmed(const S_DRAWER_TAG_INFO& info) {
-    if (_leaving || info.tagObjectId.empty()) return;
-    DataManager* data = DataManager::getInstance();
-    backend::Analytics::logEvent("TAG", "DELETE", info.tagObjectId);
-    data->removeCurrentUserTag(info.tagObjectId);
-    FirebaseTags::deleteTag(info.tagObjectId);
-    if (NavigationDrawer* d = drawer()) d->refreshUserTags();
-    QuorbHelper::showToast(QuorbHelper::getLocalizedString("dialog_delete_tag_toast"));
-    if (data->userTags.empty())
-        moveTo(&TagCreateScene::createScene);
-    else
-        moveTo(&EditLinksScene::createScene);
-}
-
-void EditLinksScene::openDrawerDialog(BaseDialog* dialog, int type,
-                                      std::function<void()> onClosed) {
-    SceneHelper::openDialog(this, dialog, static_cast<E_DIALOG>(type), drawer(),
-                            std::move(onClosed));
-}
-
-void EditLinksScene::showAccountDialog() {
-    openDrawerDialog(AccountDialog::create(), E_DIALOG_ACCOUNT);
-}
-
-void EditLinksScene::showFavedDialog() {
-    FavedDialog* dialog = FavedDialog::create();
-    SceneHelper::wireTagList(dialog, drawer(),
-                             [this](const std::string& name) { openHomeWithSearch(name); });
-    openDrawerDialog(dialog, E_DIALOG_FAVED, [this] {
-        if (NavigationDrawer* d = drawer()) d->refreshCounters();
-    });
-}
-
-void EditLinksScene::showHistoryDialog() {
-    HistoryDialog* dialog = HistoryDialog::create();
-    dialog->setName("historyDialog");
-    SceneHelper::wireTagList(dialog, drawer(),
-                             [this](const std::string& name) { openHomeWithSearch(name); });
-    openDrawerDialog(dialog, E_DIALOG_HISTORY, [this] {
-        if (NavigationDrawer* d = drawer()) d->refreshCounters();
-    });
-}
-
-void EditLinksScene::showSettingsDialog() {
-    SettingsDialog* dialog = SettingsDialog::create();
-    dialog->settingsCallback = [this](C_SETTINGS result) {
-        if (result == C_SETTINGS_SIGNED_OUT) moveTo(&HomeScene::createScene);
-    };
-    openDrawerDialog(dialog, E_DIALOG_SETTINGS);
-}
-
-void EditLinksScene::showStatsDialog(const Tag* tag) {
-    if (!tag) return;
-    StatsDialog* dialog = StatsDialog::create();
-    dialog->showDataFor(tag);
-    const std::string key = tag->key;
-    dialog->actionCallback = [this, key] { editTag(key); };
-    openDrawerDialog(dialog, E_DIALOG_STATS);
+void EditLinksScene::tagDeleted() {
+    leaveFor(DataManager::getInstance()->userTags.empty() ? &TagCreateScene::createScene
+                                                          : &EditLinksScene::createScene);
 }
 
 }  // namespace quorb

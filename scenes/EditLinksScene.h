@@ -2,13 +2,11 @@
 
 #include "backend/contract/Future.h"
 #include "backend/contract/StorageMetadata.h"
-#include "engine/core/Geometry.h"
-#include "engine/core/KeyCode.h"
-#include "engine/core/Layer.h"
 #include "model/Link.h"
 #include "model/Tag.h"
+#include "scenes/DrawerScreen.h"
+#include "scenes/EditLinksLayout.h"
 #include "widgets/EditLinkItem.h"
-#include "widgets/NavigationDrawer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +16,6 @@
 #include <vector>
 
 namespace engine {
-class Event;
 class Node;
 class Ref;
 class Scene;
@@ -31,7 +28,6 @@ class ScrollView;
 
 namespace quorb {
 
-class BaseDialog;
 class QuorbTag;
 
 // The screen on which a signed-in person edits one of their tags: the main tag in a large panel
@@ -53,7 +49,7 @@ class QuorbTag;
 //
 // The tag options (the two option panels, the picture view and its storage requests, the
 // description dialog and the per-frame picture watcher) live in EditLinksSceneOptions.cpp.
-class EditLinksScene : public engine::Layer {
+class EditLinksScene : public DrawerScreen {
 public:
     // The most links a tag has; with as many the list shows no add row.
     static constexpr int kMaxLinks = 9;
@@ -80,19 +76,10 @@ public:
     void saveButtonClicked(engine::Ref* sender);
 
     // --- navigation ---
-    void navOpenDrawer(engine::Ref* sender);
-    void navQuorbPressed(engine::Ref* sender);
-    void discoverTag(engine::Ref* sender);
-    void drawerStatusCallback(E_DRAWER_STATUS status);
-    void drawerButtonsCallback(E_DRAWER_BUTTON button);
-    void drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action);
-    void showAccountDialog();
-    void showFavedDialog();
-    void showHistoryDialog();
-    void showSettingsDialog();
-    // Defined with the scene's navigation (EditLinksScene.cpp): the drawer opens it too.
-    void showStatsDialog(const Tag* tag);
-    void onKeyReleased(engine::KeyCode key, engine::Event* event);
+    // The plus button: the home scene searching the main tag; the shuffle button: the home
+    // scene, which discovers.
+    void navQuorbPressed() override;
+    void discoverTag() override;
 
     // --- tag options (EditLinksSceneOptions.cpp) ---
     void showTagOptions();
@@ -101,7 +88,7 @@ public:
     void showTagImageOptions();
     void enableTagImage(engine::ui::Button* toggle);
     void hidePressedContainers();
-    void displayMainTagImage(engine::ui::Layout* holder, float top);
+    void displayMainTagImage(engine::ui::Layout* holder);
     void uploadTagImage();
     void deleteTagImage();
     void showTagImageLoading();
@@ -114,39 +101,59 @@ public:
     Tag* mainTag() const;
     void onEnter() override;
 
-    // Whether the scene has started to replace itself.
-    bool isLeaving() const { return _leaving; }
-
     // The person's tags, the main tag first: the local store's own records.
     std::vector<std::shared_ptr<Tag>> tagList;
     // Set when a link was just added: the next build of the link list opens its editor.
     bool openNewLinkEditor = false;
 
     // --- picture state (tag options) ---
-    backend::Future<size_t> downloadRequest;
-    backend::Future<void> deleteRequest;
-    backend::Future<backend::StorageMetadata> uploadRequest;
-    // The download writes here until it completes; shared so that a download outliving the
-    // scene still has somewhere to write.
-    std::shared_ptr<std::vector<uint8_t>> pictureBuffer;
+    // One storage request for the picture. Invariant: `pending` from the start of the request
+    // until the per-frame watcher has taken its end, and then `request` is reset; `tagKey` is the
+    // tag it was started for.
+    template <typename T>
+    struct Transfer {
+        backend::Future<T> request;
+        bool pending = false;
+        std::string tagKey;
+    };
+    // The download also owns the buffer it writes into until it completes; shared, so that a
+    // download outliving the scene still has somewhere to write.
+    struct Download : Transfer<size_t> {
+        std::shared_ptr<std::vector<uint8_t>> buffer;
+    };
+    Download download;
+    Transfer<backend::StorageMetadata> upload;
+    // Invariant: an upload and a deletion never run together (the buttons wait for both).
+    Transfer<void> deletion;
+    // Which option panel is open under the badge: at most one, and while one is the link list is
+    // kOptionsPanelHeight shorter.
+    struct Panels {
+        bool tagOptions = false;
+        bool imageOptions = false;
+    };
+    Panels panels;
+    // The picture view shows a downloaded picture (not the placeholder).
     bool pictureShown = false;
-    bool downloadPending = false;
-    bool tagOptionsOpen = false;
-    bool imageOptionsOpen = false;
-    bool deletePending = false;
-    bool uploadPending = false;
-    // The key of the tag each request was started for: an upload or a deletion is written to that
-    // tag, and a download shown only while it is the main tag.
-    std::string downloadTagKey;
-    std::string uploadTagKey;
-    std::string deleteTagKey;
+
+    // The names of the scene's documents, forwarding to the records above.
+    backend::Future<size_t>& downloadRequest = download.request;
+    backend::Future<void>& deleteRequest = deletion.request;
+    backend::Future<backend::StorageMetadata>& uploadRequest = upload.request;
+    std::shared_ptr<std::vector<uint8_t>>& pictureBuffer = download.buffer;
+    bool& downloadPending = download.pending;
+    bool& tagOptionsOpen = panels.tagOptions;
+    bool& imageOptionsOpen = panels.imageOptions;
+    bool& deletePending = deletion.pending;
+    bool& uploadPending = upload.pending;
+    std::string& downloadTagKey = download.tagKey;
+    std::string& uploadTagKey = upload.tagKey;
+    std::string& deleteTagKey = deletion.tagKey;
 
 protected:
     EditLinksScene() = default;
     bool init() override;
 
 private:
-    NavigationDrawer* drawer() const;
     engine::ui::Layout* mainTagHolder() const;
     engine::ui::ScrollView* linksContainer() const;
     // The rows of the link list from the top, at the list's current height.
@@ -155,15 +162,12 @@ private:
     void addItemAction(E_EDIT_LINK_WHICH which);
     void linkSaved(EditLinkItem* item, const Link& saved);
     void rebuildLinkList();
-    // Replaces the running scene with `makeScene()` (once).
-    void moveTo(engine::Scene* (*makeScene)());
-    void openHomeWithSearch(const std::string& name);
-    // Rebuilds the scene on the person's tag `key` (once).
-    void editTag(const std::string& key);
-    // Drawer dialogs: added at z-order 1000 with their type, the drawer blocked and the soft
-    // keyboard hidden; closing clears the block, then `onClosed`.
-    void openDrawerDialog(BaseDialog* dialog, int type, std::function<void()> onClosed = nullptr);
-    void deleteTagConfirmed(const S_DRAWER_TAG_INFO& info);
+
+    // The drawer base's hooks: the account dialog's my-tags button does nothing here, a deletion
+    // is logged by the tag's key and is followed by a new scene (tag creation without tags left).
+    void myTagsPressed() override {}
+    std::string deletionLogValue(const Tag& tag) const override { return tag.key; }
+    void tagDeleted() override;
 
     // Tag options (EditLinksSceneOptions.cpp).
     std::shared_ptr<Tag> userTag(const std::string& key) const;
@@ -180,9 +184,8 @@ private:
     void pictureUploaded(const std::string& key, const std::string& address);
     void pictureDeleted(const std::string& key);
 
-    engine::Size _visibleSize;
-    engine::Vec2 _visibleOrigin;
-    bool _leaving = false;
+    // The scene's geometry on its visible area, read at init.
+    EditLinksLayout _layout;
     // A swap's 0.1 s holder animation is running: a second swap meanwhile is ignored.
     bool _swapping = false;
 };

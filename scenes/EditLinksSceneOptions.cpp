@@ -44,8 +44,6 @@ constexpr const char* kPictureView = "layout";
 constexpr const char* kPicture = "res/linkPreviewBg.png";
 constexpr const char* kPlaceholder = "placeholder";
 constexpr const char* kSettingsMark = "settingsMark";
-constexpr float kPanelHeight = 77;
-constexpr float kPictureSide = 50;
 constexpr float kPictureScale = 0.45f;
 
 const char* const kUploadError = "TAG IMAGE UPLOAD ERROR!";
@@ -53,44 +51,52 @@ const char* const kDeleteError = "TAG IMAGE DELETE ERROR!";
 const char* const kPickDismissed = "IMAGE SELCT DISMISSED!";
 
 // The four places of a panel: top left, top right, bottom left, bottom right. The bottom row sits
-// at `bottom` (8 in the tag panels, 10 in the picture panel).
-engine::Vec2 slot(const engine::ui::Layout* panel, int index, float bottom = 8) {
-    const float right = 5 + panel->getContentSize().width * 0.5f;
+// at `bottom` (lower in the tag panels than in the picture panel).
+engine::Vec2 slot(const EditLinksLayout& layout, const engine::ui::Layout* panel, int index,
+                  float bottom) {
+    const float right = layout.slotRightOfMiddle + panel->getContentSize().width * 0.5f;
     switch (index) {
         case 0:
-            return {15, 33};
+            return {layout.slotLeft, layout.slotTopY};
         case 1:
-            return {right, 33};
+            return {right, layout.slotTopY};
         case 2:
-            return {15, bottom};
+            return {layout.slotLeft, bottom};
         default:
             return {right, bottom};
     }
 }
 
-engine::ui::Layout* makePanel(engine::ui::Layout* holder, const char* name) {
+engine::Vec2 slot(const EditLinksLayout& layout, const engine::ui::Layout* panel, int index) {
+    return slot(layout, panel, index, layout.slotBottomY);
+}
+
+engine::ui::Layout* makePanel(const EditLinksLayout& layout, engine::ui::Layout* holder,
+                              const char* name) {
     const engine::Size size = holder->getContentSize();
     engine::ui::Layout* panel = engine::ui::Layout::create();
     panel->setName(name);
     panel->setBackGroundImage("res/bottomInfoBgWhite.png");
     panel->setBackGroundImageScale9Enabled(true);
-    panel->setContentSize(engine::Size(size.width - 10, kPanelHeight));
-    panel->setPosition(engine::Vec2(5, size.height - 122));
+    panel->setContentSize(engine::Size(size.width - 2 * layout.listInset, layout.panelHeight));
+    panel->setPosition(engine::Vec2(layout.listInset, size.height - layout.panelBottomBelowTop));
     holder->addChild(panel);
     return panel;
 }
 
-engine::Label* addTitle(engine::ui::Layout* panel, const std::string& text, float x) {
+engine::Label* addTitle(const EditLinksLayout& layout, engine::ui::Layout* panel,
+                        const std::string& text, float x) {
     engine::Label* title = engine::Label::createWithTTF(text, FONT_REGULAR, 9);
     title->setName("title");
     title->setTextColor(engine::Color4B(255, 255, 255, 255));
-    title->setPosition(x, panel->getContentSize().height - 12);
+    title->setPosition(x, panel->getContentSize().height - layout.panelTitleBelowTop);
     panel->addChild(title);
     return title;
 }
 
-engine::ui::Button* addButton(engine::ui::Layout* panel, const std::string& title, const char* tint,
-                              engine::Vec2 at, std::function<void()> pressed) {
+engine::ui::Button* addButton(const EditLinksLayout& layout, engine::ui::Layout* panel,
+                              const std::string& title, const char* tint, engine::Vec2 at,
+                              std::function<void()> pressed) {
     engine::ui::Button* button = engine::ui::Button::create("res/inputBg.png");
     button->setName("updateButton");
     button->setScale9Enabled(true);
@@ -100,7 +106,8 @@ engine::ui::Button* addButton(engine::ui::Layout* panel, const std::string& titl
     button->setTitleColor(engine::Color3B(255, 255, 255));
     button->setTitleText(title);
     button->setAnchorPoint(engine::Vec2(0, 0));
-    button->setContentSize(engine::Size(65, button->getNormalTextureSize().height));
+    button->setContentSize(
+        engine::Size(layout.panelButtonWidth, button->getNormalTextureSize().height));
     button->setPosition(at);
     button->addClickEventListener([pressed = std::move(pressed)](engine::Ref*) { pressed(); });
     panel->addChild(button);
@@ -108,7 +115,8 @@ engine::ui::Button* addButton(engine::ui::Layout* panel, const std::string& titl
 }
 
 // The round toggle right of a panel's title: a tick on a disc that shows while the option is on.
-engine::ui::Button* addToggle(engine::ui::Layout* panel, const engine::Label* title, bool on,
+engine::ui::Button* addToggle(const EditLinksLayout& layout, engine::ui::Layout* panel,
+                              const engine::Label* title, bool on,
                               std::function<void(engine::ui::Button*)> pressed) {
     engine::ui::Button* toggle = engine::ui::Button::create("res/bubblebg-small.png");
     toggle->setName("status");
@@ -125,9 +133,9 @@ engine::ui::Button* addToggle(engine::ui::Layout* panel, const engine::Label* ti
     tick->setName("tick");
     tick->setPosition(size.width * 0.5f, size.height * 0.5f);
     toggle->addChild(tick);
-    toggle->setPosition(
-        engine::Vec2(title->getPositionX() + title->getContentSize().width * 0.5f + 10,
-                     title->getPositionY() + 1));
+    toggle->setPosition(engine::Vec2(
+        title->getPositionX() + title->getContentSize().width * 0.5f + layout.toggleGap,
+        title->getPositionY() + 1));
     engine::WeakRef<engine::ui::Button> weak(toggle);
     toggle->addClickEventListener([weak, pressed = std::move(pressed)](engine::Ref*) {
         if (engine::ui::Button* t = weak.get()) pressed(t);
@@ -152,11 +160,11 @@ ColorPickerView* addPicker(engine::ui::Layout* panel, const std::string& label, 
     return picker;
 }
 
-engine::Sprite* pictureFrame(const char* name, float scale) {
+engine::Sprite* pictureFrame(const EditLinksLayout& layout, const char* name, float scale) {
     engine::Sprite* sprite = engine::Sprite::create(kPicture);
     sprite->setName(name);
     sprite->setScale(scale);
-    sprite->setPosition(kPictureSide * 0.5f, kPictureSide * 0.5f);
+    sprite->setPosition(layout.pictureSide * 0.5f, layout.pictureSide * 0.5f);
     return sprite;
 }
 
@@ -221,41 +229,45 @@ bool EditLinksScene::togglePanel(OptionsPanel which, engine::ui::Layout* holder)
 void EditLinksScene::showTagOptions() {
     engine::ui::Layout* holder = mainTagHolder();
     Tag* tag = mainTag();
-    if (!holder || !tag || _leaving) return;
+    if (!holder || !tag || isLeaving()) return;
     closePanel(OptionsPanel::Image);
     if (!togglePanel(OptionsPanel::Tag, holder)) return;
 
-    engine::ui::Layout* panel = makePanel(holder, kTagPanel);
-    addTitle(panel, "TAG OPTIONS ", panel->getContentSize().width * 0.5f);
-    addButton(panel, "ADD TAG BIO", "#FFB933", slot(panel, 0), [this] { showDescriptionDialog(); });
-    addButton(panel, "TAG COLORS", "#1FBB7E", slot(panel, 1), [this] {
+    engine::ui::Layout* panel = makePanel(_layout, holder, kTagPanel);
+    addTitle(_layout, panel, "TAG OPTIONS ", panel->getContentSize().width * 0.5f);
+    addButton(_layout, panel, "ADD TAG BIO", "#FFB933", slot(_layout, panel, 0),
+              [this] { showDescriptionDialog(); });
+    addButton(_layout, panel, "TAG COLORS", "#1FBB7E", slot(_layout, panel, 1), [this] {
         engine::RefPtr<EditLinksScene> keep(this);
         // NOTE: this removes the panel that holds the pressed button.
         closePanel(OptionsPanel::Tag);
         showTagOptionsColors();
     });
-    addButton(panel, "TAG STATS", "#37CDE7", slot(panel, 2),
+    addButton(_layout, panel, "TAG STATS", "#37CDE7", slot(_layout, panel, 2),
               [this] { showStatsDialog(mainTag()); });
-    addButton(panel, "TAG RENAME", "#F75556", slot(panel, 3), [this] {
+    addButton(_layout, panel, "TAG RENAME", "#F75556", slot(_layout, panel, 3), [this] {
         Tag* main = mainTag();
-        if (!main || _leaving) return;
-        DataManager* data = DataManager::getInstance();
-        data->renameMode = true;
-        data->renameTagKey = main->key;
-        moveTo(&TagCreateScene::createScene);
+        if (!main) return;
+        const std::string key = main->key;
+        leaveFor(&TagCreateScene::createScene, [key] {
+            DataManager* data = DataManager::getInstance();
+            data->renameMode = true;
+            data->renameTagKey = key;
+        });
     });
 }
 
 void EditLinksScene::showTagOptionsColors() {
     engine::ui::Layout* holder = mainTagHolder();
     Tag* tag = mainTag();
-    if (!holder || !tag || _leaving) return;
+    if (!holder || !tag || isLeaving()) return;
     closePanel(OptionsPanel::Image);
     if (!togglePanel(OptionsPanel::Tag, holder)) return;
 
-    engine::ui::Layout* panel = makePanel(holder, kTagPanel);
-    engine::Label* title = addTitle(panel, "TAG COLORS ", panel->getContentSize().width * 0.5f - 5);
-    engine::ui::Button* toggle = addToggle(panel, title, tag->customColorsEnabled,
+    engine::ui::Layout* panel = makePanel(_layout, holder, kTagPanel);
+    engine::Label* title =
+        addTitle(_layout, panel, "TAG COLORS ", panel->getContentSize().width * 0.5f - 5);
+    engine::ui::Button* toggle = addToggle(_layout, panel, title, tag->customColorsEnabled,
                                            [this](engine::ui::Button* t) { enableTagColors(t); });
     engine::WeakRef<engine::ui::Button> weakToggle(toggle);
 
@@ -276,7 +288,7 @@ void EditLinksScene::showTagOptionsColors() {
     for (int i = 0; i < 4; ++i) {
         const Piece& piece = pieces[i];
         ColorPickerView* picker =
-            addPicker(panel, piece.label, piece.name, slot(panel, i), (*tag).*piece.field);
+            addPicker(panel, piece.label, piece.name, slot(_layout, panel, i), (*tag).*piece.field);
         engine::WeakRef<ColorPickerView> weakPicker(picker);
         picker->colorCallback = [this, key, &piece, weakPicker, weakToggle](const std::string& c) {
             // The panel belongs to the tag it was opened for.
@@ -288,7 +300,7 @@ void EditLinksScene::showTagOptionsColors() {
                 if (QuorbTag* badge = holder->getChildByName<QuorbTag>("mainTag"))
                     (badge->*piece.paint)(c);
             writeField(*main, piece.key, backend::Variant(c));
-            if (NavigationDrawer* d = drawer()) d->refreshUserTags();
+            _drawer->refreshUserTags();
             // A colour of its own turns the tag's own colours on.
             if (!main->customColorsEnabled) enableTagColors(weakToggle.get());
         };
@@ -305,13 +317,13 @@ void EditLinksScene::enableTagColors(engine::ui::Button* toggle) {
     writeField(*tag, "customColorsEnabled", backend::Variant(tag->customColorsEnabled));
     if (badge) SceneHelper::paintBadge(badge, *tag);
     showDisc(toggle, tag->customColorsEnabled);
-    if (NavigationDrawer* d = drawer()) d->refreshUserTags();
+    _drawer->refreshUserTags();
 }
 
 void EditLinksScene::showTagImageOptions() {
     engine::ui::Layout* holder = mainTagHolder();
     Tag* tag = mainTag();
-    if (!holder || !tag || _leaving) return;
+    if (!holder || !tag || isLeaving()) return;
     // The picture's download decides what the panel offers.
     if (downloadPending) return;
     closePanel(OptionsPanel::Tag);
@@ -321,9 +333,10 @@ void EditLinksScene::showTagImageOptions() {
     }
     if (!togglePanel(OptionsPanel::Image, holder)) return;
 
-    engine::ui::Layout* panel = makePanel(holder, kImagePanel);
-    engine::Label* title = addTitle(panel, "TAG IMAGE ", panel->getContentSize().width * 0.5f - 5);
-    addToggle(panel, title, tag->tagImageMobile,
+    engine::ui::Layout* panel = makePanel(_layout, holder, kImagePanel);
+    engine::Label* title =
+        addTitle(_layout, panel, "TAG IMAGE ", panel->getContentSize().width * 0.5f - 5);
+    addToggle(_layout, panel, title, tag->tagImageMobile,
               [this](engine::ui::Button* t) { enableTagImage(t); });
 
     const std::string key = tag->key;
@@ -342,7 +355,8 @@ void EditLinksScene::showTagImageOptions() {
     for (int i = 0; i < 2; ++i) {
         const Piece& piece = pieces[i];
         ColorPickerView* picker =
-            addPicker(panel, piece.label, piece.name, slot(panel, i, 10), (*tag).*piece.field);
+            addPicker(panel, piece.label, piece.name,
+                      slot(_layout, panel, i, _layout.slotBottomYPicture), (*tag).*piece.field);
         engine::WeakRef<ColorPickerView> weakPicker(picker);
         picker->colorCallback = [this, key, &piece, weakPicker](const std::string& c) {
             if (!isMainTag(key)) return;
@@ -355,8 +369,10 @@ void EditLinksScene::showTagImageOptions() {
             writeField(*main, piece.key, backend::Variant(c));
         };
     }
-    addButton(panel, "UPLOAD PIC", "#37CDE7", slot(panel, 2, 10), [this] { uploadTagImage(); });
-    addButton(panel, "DELETE", "#F75556", slot(panel, 3, 10), [this] { deleteTagImage(); });
+    addButton(_layout, panel, "UPLOAD PIC", "#37CDE7",
+              slot(_layout, panel, 2, _layout.slotBottomYPicture), [this] { uploadTagImage(); });
+    addButton(_layout, panel, "DELETE", "#F75556",
+              slot(_layout, panel, 3, _layout.slotBottomYPicture), [this] { deleteTagImage(); });
 }
 
 void EditLinksScene::enableTagImage(engine::ui::Button* toggle) {
@@ -377,26 +393,28 @@ void EditLinksScene::hidePressedContainers() {
 
 // --- picture view ---
 
-void EditLinksScene::displayMainTagImage(engine::ui::Layout* holder, float top) {
+void EditLinksScene::displayMainTagImage(engine::ui::Layout* holder) {
     Tag* tag = mainTag();
     if (!holder || !tag) return;
     const engine::Size size = holder->getContentSize();
 
     engine::ui::Layout* view = engine::ui::Layout::create();
     view->setName(kPictureView);
-    view->setContentSize(engine::Size(kPictureSide, kPictureSide));
-    view->setPosition(engine::Vec2(size.width * 0.5f, size.height - top - 25));
+    const float side = _layout.pictureSide;
+    view->setContentSize(engine::Size(side, side));
+    view->setPosition(engine::Vec2(size.width * 0.5f,
+                                   size.height - _layout.headBelowTop - _layout.pictureBelowHead));
 
-    engine::Sprite* border = pictureFrame("border", 0.5f);
+    engine::Sprite* border = pictureFrame(_layout, "border", 0.5f);
     border->setColor(ColorsHelper::fromHex(tag->tagImageBorderColor));
     view->addChild(border);
-    engine::Sprite* background = pictureFrame("background", kPictureScale);
+    engine::Sprite* background = pictureFrame(_layout, "background", kPictureScale);
     background->setColor(ColorsHelper::fromHex(tag->tagImageBackgroundColor));
     view->addChild(background);
-    engine::Sprite* image = pictureFrame("imageView", kPictureScale);
+    engine::Sprite* image = pictureFrame(_layout, "imageView", kPictureScale);
     image->setOpacity(0);
     view->addChild(image);
-    engine::Sprite* loading = pictureFrame("loadingView", kPictureScale);
+    engine::Sprite* loading = pictureFrame(_layout, "loadingView", kPictureScale);
     loading->setColor(engine::Color3B(0, 0, 0));
     loading->setOpacity(200);
     engine::Sprite* spinner = engine::Sprite::create("res/icons/spinner.png");
@@ -429,7 +447,7 @@ void EditLinksScene::displayMainTagImage(engine::ui::Layout* holder, float top) 
         cog->setPosition(mark->getContentSize().width * 0.5f, mark->getContentSize().height * 0.5f);
         mark->addChild(cog);
         mark->setScale(0.45f);
-        mark->setPosition(kPictureSide - 8, 12);
+        mark->setPosition(side - _layout.pictureMarkInset, _layout.pictureMarkY);
         view->addChild(mark);
         showTagImageLoading();
     } else {
@@ -475,7 +493,7 @@ void EditLinksScene::hideTagImageLoading() {
 void EditLinksScene::uploadTagImage() {
     Tag* tag = mainTag();
     // One transfer of the picture at a time: a second would lose the first's answer.
-    if (!tag || uploadPending || deletePending || _leaving) return;
+    if (!tag || uploadPending || deletePending || isLeaving()) return;
     const std::string key = tag->key;
     QuorbHelper::getCroppedTagImage(
         [this, key](bool cancelled, const unsigned char* bytes, unsigned long size) {
@@ -484,7 +502,7 @@ void EditLinksScene::uploadTagImage() {
                 return;
             }
             backend::Storage* s = storage();
-            if (!s || uploadPending || deletePending || _leaving || !userTag(key)) return;
+            if (!s || uploadPending || deletePending || isLeaving() || !userTag(key)) return;
             // The storage copies the bytes before putBytes returns: they are the host's only
             // for the length of this call.
             uploadRequest = s->getReference().child("tags/" + key + ".png").putBytes(bytes, size);
@@ -505,7 +523,7 @@ void EditLinksScene::uploadTagImage() {
 
 void EditLinksScene::deleteTagImage() {
     Tag* tag = mainTag();
-    if (!tag || tag->tagImage.empty() || uploadPending || deletePending || _leaving) return;
+    if (!tag || tag->tagImage.empty() || uploadPending || deletePending || isLeaving()) return;
     backend::Storage* s = storage();
     const backend::StorageReference stored = s && isStoredPicture(tag->tagImage)
                                                  ? s->getReferenceFromUrl(tag->tagImage)
@@ -543,7 +561,7 @@ void EditLinksScene::pictureDeleted(const std::string& key) {
         engine::Sprite* placeholder = engine::Sprite::create("res/tag-image-upload.png");
         placeholder->setName(kPlaceholder);
         placeholder->setScale(1.3f);
-        placeholder->setPosition(kPictureSide * 0.5f, kPictureSide * 0.5f);
+        placeholder->setPosition(_layout.pictureSide * 0.5f, _layout.pictureSide * 0.5f);
         view->addChild(placeholder);
     }
 }
@@ -566,11 +584,10 @@ void EditLinksScene::pictureUploaded(const std::string& key, const std::string& 
     holder->removeFromParent();
     pictureShown = false;
     downloadPending = false;
-    tagOptionsOpen = false;
-    imageOptionsOpen = false;
+    panels = {};
     runAction(
         engine::Sequence::create(engine::DelayTime::create(0.1f), engine::CallFunc::create([this] {
-                                     if (_leaving || _swapping || mainTagHolder()) return;
+                                     if (isLeaving() || _swapping || mainTagHolder()) return;
                                      displayMainTag();
                                  })));
 }
@@ -599,7 +616,7 @@ void EditLinksScene::showDownloadedPicture(const std::vector<uint8_t>& bytes, si
 
 void EditLinksScene::showDescriptionDialog() {
     Tag* tag = mainTag();
-    if (!tag || _leaving) return;
+    if (!tag || isLeaving()) return;
     TagDescriptionDialog* dialog = TagDescriptionDialog::create();
     if (!dialog) return;
     dialog->showDataFor(*tag);
@@ -610,9 +627,7 @@ void EditLinksScene::showDescriptionDialog() {
         owner->description = text;
         writeField(*owner, "description", backend::Variant(text));
     };
-    addChild(dialog, 1000);
-    dialog->runAnimations();
-    engine::Director::getInstance()->setSoftKeyboardVisible(false);
+    openDialog(dialog, kOwnHeader);
 }
 
 // --- the per-frame watcher ---

@@ -69,8 +69,7 @@ bool restartRunningHomeScene() {
     if (!running) return false;
     for (engine::Node* child : running->getChildren()) {
         if (auto* home = dynamic_cast<HomeScene*>(child)) {
-            home->leavingScene = true;
-            director->replaceScene(HomeScene::createScene());
+            home->leaveFor(&HomeScene::createScene);
             return true;
         }
     }
@@ -80,26 +79,19 @@ bool restartRunningHomeScene() {
 }  // namespace
 
 bool HomeScene::init() {
-    if (!Layer::init()) return false;
+    if (!DrawerScreen::init()) return false;
     QuorbHelper::restartHomeScene = restartRunningHomeScene;
-    engine::Director* director = engine::Director::getInstance();
     DataManager* data = DataManager::getInstance();
 
-    // 1. The visit, and the visible area.
+    // 1. The visit, and the geometry.
     backend::Analytics::logEvent("SCENE", "VISIT", "HOME SCENE");
-    visibleSize = director->getVisibleSize();
-    visibleOrigin = director->getVisibleOrigin();
+    _layout = HomeLayout::on(_visible);
 
     // 2. The gradient behind everything.
     if (GradientBackground* background = GradientBackground::create()) addChild(background);
 
-    // 3. The navigation bar.
-    _navigationBar = NavigationBar::create();
-    _navigationBar->setName("navigationBar");
-    _navigationBar->titleText->setString(QuorbHelper::getLocalizedString("home_title"));
-    _navigationBar->drawerButton->addClickEventListener([this](engine::Ref*) { navOpenDrawer(); });
-    _navigationBar->plusButton->addClickEventListener([this](engine::Ref*) { navQuorbPressed(); });
-    _navigationBar->shuffleButton->addClickEventListener([this](engine::Ref*) { discoverTag(); });
+    // 3. The navigation bar, and the drawer over everything but the dialogs' own overlays.
+    addBarAndDrawer({.title = QuorbHelper::getLocalizedString("home_title"), .drawerZOrder = 1100});
     _navigationBar->infoButton->addTouchEventListener(
         [this](engine::Ref*, engine::ui::TouchEventType type) {
             if (type == engine::ui::TouchEventType::Began)
@@ -108,7 +100,6 @@ bool HomeScene::init() {
                      type == engine::ui::TouchEventType::Canceled)
                 hideTagDescription();
         });
-    addChild(_navigationBar);
 
     // 4. The search box, blinking for a name.
     _searchBox = SearchBox::create();
@@ -126,16 +117,6 @@ bool HomeScene::init() {
     tagImage = TagImage::create();
     tagImage->setName("tagImage");
     addChild(tagImage);
-
-    // 6. The drawer, over everything but the dialogs' own overlays.
-    _drawer = NavigationDrawer::create();
-    _drawer->setName("navigationDrawer");
-    _drawer->buttonCallback = [this](E_DRAWER_BUTTON button) { drawerButtonsCallback(button); };
-    _drawer->statusCallback = [this](E_DRAWER_STATUS status) { drawerStatusCallback(status); };
-    _drawer->tagCallback = [this](S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action) {
-        drawerTagCallback(std::move(info), action);
-    };
-    addChild(_drawer, 1100);
 
     // 7. The ring with its default bubble.
     _bubblesBox = BubblesBox::create();
@@ -170,13 +151,13 @@ bool HomeScene::init() {
     // 13.-15. The first-run tutorials.
     if (data->sessions == 1 && !data->discoverUsed) {
         setKeyboard(false);
-        addTutorial("tutContainer", 200, "res/discovertut.png", 0.65f, visibleSize.width / 2 - 8,
-                    20, &HomeScene::discoverTag);
+        addTutorial("tutContainer", 200, "res/discovertut.png", _layout.discoverTutorial,
+                    &HomeScene::discoverTag);
     } else if (data->sessions != 2 || data->createVisited) {
         attachSearchFieldLater();
     } else if (signedIn() && data->userTags.empty()) {
         setKeyboard(false);
-        addTutorial("tutContainer2", 999, "res/createtut.png", 0.55f, visibleSize.width - 73, 17,
+        addTutorial("tutContainer2", 999, "res/createtut.png", _layout.createTutorial,
                     &HomeScene::navQuorbPressed);
     }
     return true;
@@ -190,9 +171,9 @@ void HomeScene::addCreateButton() {
     _createButton->setTitleText(QuorbHelper::getLocalizedString("home_button_create"));
     _createButton->setTitleColor(engine::Color3B(255, 255, 255));
     const engine::Size title = _createButton->getTitleRenderer()->getContentSize();
-    _createButton->setContentSize(engine::Size(title.width + 25, title.height + 8));
-    _createButton->setPosition(visibleOrigin.x + visibleSize.width / 2,
-                               visibleOrigin.y + visibleSize.height / 2 - 60);
+    _createButton->setContentSize(engine::Size(title.width + _layout.createButtonPadding.width,
+                                               title.height + _layout.createButtonPadding.height));
+    _createButton->setPosition(_layout.createButton);
     _createButton->setVisible(false);
     _createButton->addClickEventListener([this](engine::Ref*) { createButtonPressed(); });
     addChild(_createButton);
@@ -201,8 +182,7 @@ void HomeScene::addCreateButton() {
 // The tutorials sit under the dialogs (z-order 1000) and under the host's own overlays, which go
 // on the scene above this layer: a tutorial never covers the sign-up dialog of the first launch.
 void HomeScene::addTutorial(const std::string& name, int zOrder, const std::string& picture,
-                            float scale, float pictureX, float pictureDy,
-                            void (HomeScene::*action)()) {
+                            const HomeLayout::Tutorial& place, void (HomeScene::*action)()) {
     engine::ui::Layout* container = engine::ui::Layout::create();
     container->setName(name);
     container->setPosition(visibleOrigin);
@@ -216,9 +196,9 @@ void HomeScene::addTutorial(const std::string& name, int zOrder, const std::stri
     // The bar's y inside the container: the top of the visible area.
     const float barY = visibleSize.height;
     engine::Sprite* image = engine::Sprite::create(picture);
-    image->setScale(scale);
-    const float imageHeight = image->getContentSize().height * scale;
-    image->setPosition(pictureX, barY - imageHeight / 2 - pictureDy);
+    image->setScale(place.scale);
+    const float imageHeight = image->getContentSize().height * place.scale;
+    image->setPosition(place.pictureX, barY - imageHeight / 2 - place.pictureBelowTop);
     container->addChild(image);
 
     // A copy of the bar's button, doing what the real one does.
@@ -526,12 +506,10 @@ void HomeScene::bubbleTouched(engine::Ref* sender, engine::ui::TouchEventType ty
             bubbleHeld = true;
             break;
         case engine::ui::TouchEventType::Ended:
-            bubbleHeld = false;
-            previewShown = false;
+            hold.release();
             break;
         case engine::ui::TouchEventType::Canceled:
-            bubbleHeld = false;
-            previewShown = false;
+            hold.release();
             _searchBox->hidePreview(bubble);
             break;
         case engine::ui::TouchEventType::Moved:
@@ -582,10 +560,6 @@ void HomeScene::bubbleClicked(engine::Ref* sender) {
 }
 
 // --- navigation bar and drawer ---
-
-void HomeScene::navOpenDrawer() {
-    if (!dialogOpen) _drawer->showDrawer();
-}
 
 void HomeScene::drawerStatusCallback(E_DRAWER_STATUS status) {
     if (status == E_DRAWER_STATUS_OPEN) {

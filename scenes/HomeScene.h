@@ -2,13 +2,11 @@
 
 #include "engine/core/Color.h"
 #include "engine/core/Geometry.h"
-#include "engine/core/Layer.h"
-#include "engine/core/RefPtr.h"
 #include "engine/ui/TextField.h"
 #include "engine/ui/Widget.h"
-#include "dialogs/BaseDialog.h"
 #include "model/Tag.h"
-#include "widgets/NavigationDrawer.h"
+#include "scenes/DrawerScreen.h"
+#include "scenes/HomeLayout.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,7 +25,6 @@ namespace quorb {
 
 class Bubble;
 class BubblesBox;
-class NavigationBar;
 class SearchBox;
 class TagImage;
 
@@ -45,7 +42,7 @@ class TagImage;
 // "statsPage", "historyPage", "infoPage") and, while the info button is held, "descBox". Dialogs
 // go at z-order 1000 (the history dialog named "historyDialog"); while one is open (dialogOpen)
 // the drawer is blocked.
-class HomeScene : public engine::Layer {
+class HomeScene : public DrawerScreen {
 public:
     // The pause after the last keystroke before the typed name is searched.
     static constexpr double kTypingPause = 1.44;
@@ -58,14 +55,13 @@ public:
     void searchForTag();
     void tagFound(std::shared_ptr<Tag> tag);
     void tagNotFound(const std::string& name);
-    void discoverTag();
+    void discoverTag() override;
     void getQuorbIcon();
     void bubbleClicked(engine::Ref* sender);
     void bubbleTouched(engine::Ref* sender, engine::ui::TouchEventType type);
     void searchBoxTextChanged(engine::Ref* sender, engine::ui::TextField::EventType type);
     void searchBoxTouched(engine::Ref* sender, engine::ui::TouchEventType type);
-    void navOpenDrawer();
-    void drawerStatusCallback(E_DRAWER_STATUS status);
+    void drawerStatusCallback(E_DRAWER_STATUS status) override;
 
     // The per-frame step: the picture download, the typing pause, the held bubble's preview and
     // the shuffle button's return.
@@ -92,15 +88,10 @@ public:
     void showSignupDialog();
     // The plus button: the sign-up dialog for nobody signed in, else the edit links scene for a
     // person with tags and tag creation for one without.
-    void navQuorbPressed();
+    void navQuorbPressed() override;
     // The create button under a free name: the category choice, then the creation. One creation
     // at a time: until the service has answered, the button does nothing.
     void createButtonPressed();
-    // The drawer's menu buttons.
-    void drawerButtonsCallback(E_DRAWER_BUTTON button);
-    // The drawer's tag actions; an action on a tag that the local store no longer holds does
-    // nothing (deleting asks the host first).
-    void drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action);
     // Loads the person's data after a sign-in and refreshes the drawer; a failed load only hides
     // the loading indicator.
     void postSignIn();
@@ -113,42 +104,70 @@ public:
     // Creates the tag named searchedName; category is a position in the catalogue's list, or 1000
     // when the choice was skipped. Does nothing while a creation is under way.
     void createTagWithCategory(int category);
-    void showAccountDialog();
-    void showSettingsDialog();
-    void showHistoryDialog();
-    void showFavedDialog();
-    // Opens nothing for no tag.
-    void showStatsDialog(const Tag* tag);
-
-    // Whether a creation is waiting for the service's answer.
-    bool isCreating() const { return _creating; }
 
     // --- state ---
-    bool typingPending = false;
-    double typingTimer = 0;
-    bool customLogoShown = false;
-    bool bubbleHeld = false;
-    bool previewShown = false;
-    bool dialogOpen = false;
-    bool tagShown = false;
-    bool leavingScene = false;
-    bool disabledTagFound = false;
-    bool discovering = false;
-    bool shuffleRestorePending = false;
-    int heldBubbleIndex = 0;
-    int64_t holdStart = 0;
-    std::shared_ptr<Tag> currentTag;
-    TagImage* tagImage = nullptr;  // child "tagImage"
-    engine::Vec2 visibleOrigin;
-    engine::Size visibleSize;
-    std::string shownTagName;
-    std::string drawerTagKey;
+    // The pause after a keystroke. Invariant: `timer` counts only while `pending`; the search
+    // that ends the pause, and an emptied field, clear both.
+    struct TypingPause {
+        bool pending = false;
+        double timer = 0;
+    };
+    // A link bubble held down. Invariant: `previewShown` only while `held`; `index` is the held
+    // bubble's engine tag and `since` the second the hold began, both kept after the release.
+    struct HeldBubble {
+        bool held = false;
+        bool previewShown = false;
+        int index = 0;
+        int64_t since = 0;
+        void release() { held = previewShown = false; }
+    };
+    // A discover. Invariant: `inFlight` from the request to its answer (one at a time);
+    // `shuffleRestorePending` from a drawn name until the shuffle button shows again, at least
+    // the discover guard later.
+    struct DiscoverState {
+        bool inFlight = false;
+        bool shuffleRestorePending = false;
+    };
+    // The tag on the ring. Invariant: `shown` from tagFound until the next keystroke, touch of the
+    // field or search; `tag` and `name` (lower-cased) are the last found tag's until the next one;
+    // `disabledFound` tells whether the last search found a tag that is switched off;
+    // `customLogo` while the search box shows the tag's own logo.
+    struct ShownTag {
+        bool shown = false;
+        std::shared_ptr<Tag> tag;
+        std::string name;
+        bool disabledFound = false;
+        bool customLogo = false;
+    };
+    TypingPause typing;
+    HeldBubble hold;
+    DiscoverState discover;
+    ShownTag shown;
+
+    // The names the scene's documents give the state, forwarding to the records above and to the
+    // screen base.
+    bool& typingPending = typing.pending;
+    double& typingTimer = typing.timer;
+    bool& customLogoShown = shown.customLogo;
+    bool& bubbleHeld = hold.held;
+    bool& previewShown = hold.previewShown;
+    bool& tagShown = shown.shown;
+    bool& leavingScene = _leaving;
+    bool& disabledTagFound = shown.disabledFound;
+    bool& discovering = discover.inFlight;
+    bool& shuffleRestorePending = discover.shuffleRestorePending;
+    int& heldBubbleIndex = hold.index;
+    int64_t& holdStart = hold.since;
+    std::shared_ptr<Tag>& currentTag = shown.tag;
+    std::string& shownTagName = shown.name;
+    engine::Vec2& visibleOrigin = _visible.origin;
+    engine::Size& visibleSize = _visible.size;
+    // The lower-cased name of the newest search.
     std::string searchedName;
+    TagImage* tagImage = nullptr;  // child "tagImage"
 
     SearchBox* getSearchBox() const { return _searchBox; }
     BubblesBox* getBubblesBox() const { return _bubblesBox; }
-    NavigationBar* getNavigationBar() const { return _navigationBar; }
-    NavigationDrawer* getDrawer() const { return _drawer; }
     engine::ui::Button* getCreateButton() const { return _createButton; }
 
 protected:
@@ -158,8 +177,8 @@ protected:
 private:
     void addCreateButton();
     // A full-screen, touch-swallowing tutorial layer with its picture and a copy of a bar button.
-    void addTutorial(const std::string& name, int zOrder, const std::string& picture, float scale,
-                     float pictureX, float pictureDy, void (HomeScene::*action)());
+    void addTutorial(const std::string& name, int zOrder, const std::string& picture,
+                     const HomeLayout::Tutorial& place, void (HomeScene::*action)());
     // Removes the child of that name, if there is one.
     void removeNamed(const std::string& name);
     void attachSearchFieldLater();
@@ -177,27 +196,21 @@ private:
     void addCounterColumn(engine::ui::Layout* page, int i, const engine::Color3B& tint,
                           const std::string& icon, const std::string& number,
                           const std::string& captionKey) const;
-    void creationAnswered(const std::string& result);
-    void deleteDrawerTag(const std::string& tagKey);
-    // Opens a dialog by the scene's convention; `onClosed` runs after dialogOpen and the drawer's
-    // block have been cleared.
-    void openDialog(BaseDialog* dialog, E_DIALOG type, std::function<void()> onClosed);
     // The keyboard back after a dialog, unless a tag is shown or the scene is leaving.
     void keyboardAfterDialog();
-    void leaveFor(engine::Scene* (*makeScene)());
-    // Leaves for the edit links scene on the person's tag `key`.
-    void editTag(const std::string& key);
 
-    NavigationBar* _navigationBar = nullptr;      // child
+    // The drawer base's hooks: a chosen name is searched here, the keyboard comes back after a
+    // drawer dialog, the drawer offers sign-up, and creating needs the remote switch.
+    void openTagByName(const std::string& name) override { performTagSearchForCallback(name); }
+    void afterDrawerDialog() override { keyboardAfterDialog(); }
+    void signupPressed() override { showSignupDialog(); }
+    void createPressed() override;
+
+    // The scene's geometry on its visible area, read at init.
+    HomeLayout _layout;
     SearchBox* _searchBox = nullptr;              // child
-    NavigationDrawer* _drawer = nullptr;          // child
     BubblesBox* _bubblesBox = nullptr;            // child
     engine::ui::Button* _createButton = nullptr;  // child
-    // One creation at a time: set from the category choice until the service answers.
-    bool _creating = false;
-    // The tag being created, the scene's until the service answers.
-    std::unique_ptr<Tag> _createdTag;
-    engine::WeakRef<engine::Node> _categoryDialog;
 };
 
 }  // namespace quorb

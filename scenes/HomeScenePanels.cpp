@@ -68,16 +68,16 @@ bool createEnabled() {
 }
 
 // A nine-slice button of the tag holder: the picture, the localised title in white, the title's
-// size plus `widthPad` by its height plus 8.
+// size plus `widthPad` by its height plus the layout's pad.
 engine::ui::Button* tagHolderButton(const std::string& picture, const std::string& titleKey,
-                                    float widthPad) {
+                                    float widthPad, float heightPad) {
     engine::ui::Button* button = engine::ui::Button::create(picture);
     button->setScale9Enabled(true);
     button->setCapInsets(engine::Rect(15, 10, 50, 50));
     button->setTitleText(QuorbHelper::getLocalizedString(titleKey));
     button->setTitleColor(kWhite);
     const engine::Size title = button->getTitleRenderer()->getContentSize();
-    button->setContentSize(engine::Size(title.width + widthPad, title.height + 8));
+    button->setContentSize(engine::Size(title.width + widthPad, title.height + heightPad));
     return button;
 }
 
@@ -101,23 +101,27 @@ void HomeScene::showTagButtons() {
 
     engine::ui::Layout* holder = engine::ui::Layout::create();
     holder->setName("tagHolder");
-    holder->setContentSize(engine::Size(visibleSize.width - 10, 30));
-    holder->setPosition(visibleOrigin.x + 5, visibleOrigin.y + visibleSize.height / 2 - 83);
+    holder->setContentSize(_layout.tagHolder.size);
+    holder->setPosition(_layout.tagHolder.origin);
     addChild(holder, 1);
     const engine::Size size = holder->getContentSize();
 
     engine::ui::Button* save = nullptr;
     if (!saved) {
-        save = tagHolderButton("res/saveBg.png", "home_button_save", 25);
+        save = tagHolderButton("res/saveBg.png", "home_button_save", _layout.saveWidthPad,
+                               _layout.createButtonPadding.height);
         save->setName("saveButton");
-        save->setPosition(size.width / 2 - save->getContentSize().width / 2 - 5, size.height / 2);
+        save->setPosition(size.width / 2 - save->getContentSize().width / 2 - _layout.saveGap,
+                          size.height / 2);
         save->addClickEventListener([this](engine::Ref* sender) { saveTagButtonPressed(sender); });
         holder->addChild(save);
     }
-    engine::ui::Button* share = tagHolderButton("res/shareBg.png", "home_button_share", 17);
+    engine::ui::Button* share =
+        tagHolderButton("res/shareBg.png", "home_button_share", _layout.shareWidthPad,
+                        _layout.createButtonPadding.height);
     share->setName("shareButton");
     if (save)
-        share->setPosition(save->getPositionX() + save->getContentSize().width + 10,
+        share->setPosition(save->getPositionX() + save->getContentSize().width + _layout.shareGap,
                            size.height / 2);
     else
         share->setPosition(size.width / 2, size.height / 2);
@@ -190,18 +194,18 @@ void HomeScene::showBottomContainer() {
     view->setIndicatorEnabled(false);
     view->setBackGroundImage("res/bottomInfoBg.png");
     view->setBackGroundImageScale9Enabled(true);
-    view->setContentSize(engine::Size(visibleSize.width - 10, 65));
-    view->setPosition(visibleOrigin.x + 5, visibleOrigin.y + 5);
+    view->setContentSize(_layout.bottomPanel.size);
+    view->setPosition(_layout.bottomPanel.origin);
     view->setName("pageViewController");
 
     // The arrows are the view's own children: they stay where they are while the pages slide.
     const engine::Size size = view->getContentSize();
     engine::Sprite* previous = engine::Sprite::create("res/bottomPrev.png");
-    previous->setPosition(10, size.height - 10);
+    previous->setPosition(_layout.arrowInset, size.height - _layout.arrowInset);
     previous->setVisible(false);
     view->addProtectedChild(previous, 1, kPreviousArrowTag);
     engine::Sprite* next = engine::Sprite::create("res/bottomNext.png");
-    next->setPosition(size.width - 10, size.height - 10);
+    next->setPosition(size.width - _layout.arrowInset, size.height - _layout.arrowInset);
     view->addProtectedChild(next, 1, kNextArrowTag);
 
     view->addEventListener([](engine::Ref* sender, engine::ui::PageView::EventType) {
@@ -239,7 +243,7 @@ engine::ui::Layout* HomeScene::makeBottomPage(const std::string& name,
     label->setTextColor(kWhiteText);
     label->setName("title");
     const float height = label->getContentSize().height;
-    label->setPosition(size.width / 2, size.height - height / 2 - 5);
+    label->setPosition(size.width / 2, size.height - height / 2 - _layout.titleBelowTop);
     page->addChild(label);
     return page;
 }
@@ -250,30 +254,29 @@ void HomeScene::addCounterColumn(engine::ui::Layout* page, int i, const engine::
     const engine::Size pageSize = page->getContentSize();
     engine::ui::Layout* column = engine::ui::Layout::create();
     column->setName("column" + std::to_string(i));
-    column->setContentSize(engine::Size(pageSize.width * 0.25f - 5, pageSize.height - 30));
-    if (QuorbHelper::isTablet())
-        column->setPosition(i * 50.0f + 15, 5);
-    else
-        column->setPosition(i * 44.0f, 5);
+    column->setContentSize(engine::Size(pageSize.width * 0.25f - _layout.columnGap,
+                                        pageSize.height - _layout.columnHeightInset));
+    column->setPosition(i * _layout.columnPitch + _layout.columnOffset, _layout.columnBottom);
     const engine::Size size = column->getContentSize();
 
     engine::Sprite* bubble = engine::Sprite::create("res/bubblebg-small.png");
     bubble->setName("bubble");
     bubble->setColor(tint);
-    bubble->setScale(1.2f);
+    bubble->setScale(_layout.bubbleScale);
     const engine::Size bubbleSize = bubble->getContentSize();
-    bubble->setPosition(size.width / 2, size.height - bubbleSize.height / 2 - 3);
+    bubble->setPosition(size.width / 2,
+                        size.height - bubbleSize.height / 2 - _layout.bubbleBelowTop);
     engine::Sprite* iconSprite = engine::Sprite::create(icon);
     iconSprite->setPosition(bubbleSize.width / 2, bubbleSize.height / 2);
-    iconSprite->setScale(0.7f);
+    iconSprite->setScale(_layout.iconScale);
     bubble->addChild(iconSprite);
 
     engine::Label* value = engine::Label::createWithTTF(number, FONT_REGULAR, 8);
     value->setName("number");
     value->setTextColor(kWhiteText);
     const float valueHeight = value->getContentSize().height;
-    value->setPosition(size.width / 2,
-                       bubble->getPositionY() - bubbleSize.height / 2 - valueHeight / 2 - 3);
+    value->setPosition(size.width / 2, bubble->getPositionY() - bubbleSize.height / 2 -
+                                           valueHeight / 2 - _layout.numberBelowBubble);
 
     engine::Label* caption =
         engine::Label::createWithSystemFont(QuorbHelper::getLocalizedString(captionKey), "", 4);
@@ -333,9 +336,8 @@ void HomeScene::showUserStats() {
 void HomeScene::showUserHistory() {
     auto* view = getChildByName<engine::ui::PageView>("pageViewController");
     if (!view) return;
-    const bool tablet = QuorbHelper::isTablet();
     const std::vector<History> items =
-        DataManager::getInstance()->getLastHistoryItems(tablet ? 5 : 4);
+        DataManager::getInstance()->getLastHistoryItems(_layout.historyCount);
     engine::ui::Layout* page =
         makeBottomPage("historyPage", QuorbHelper::getLocalizedString("home_bottom_history_title"));
     const engine::Size size = page->getContentSize();
@@ -345,7 +347,7 @@ void HomeScene::showUserHistory() {
             QuorbHelper::getLocalizedString("home_bottom_history_empty"), FONT_REGULAR, 15);
         empty->setName("emptyText");
         empty->setTextColor(kWhiteText);
-        empty->setPosition(size.width / 2, size.height / 2 - 5);
+        empty->setPosition(size.width / 2, size.height / 2 - _layout.historyBelowMiddle);
         page->addChild(empty);
     }
     for (size_t k = 0; k < items.size(); ++k) {
@@ -355,8 +357,8 @@ void HomeScene::showUserHistory() {
         badge->setTagName(items[k].tagName);
         badge->tagName = items[k].tagName;
         badge->tagKey = items[k].tagObjectId;
-        badge->setPosition(30 + 42.0f * static_cast<float>(k) - (tablet ? 0 : 8),
-                           size.height / 2 - 5);
+        badge->setPosition(_layout.historyFirstX + _layout.historyPitch * static_cast<float>(k),
+                           size.height / 2 - _layout.historyBelowMiddle);
         badge->setTouchEnabled(true);
         badge->addClickEventListener([this](engine::Ref* sender) {
             // NOTE: the search takes the panel, this badge with it, off the scene.
@@ -382,43 +384,43 @@ void HomeScene::showTagDescription() {
         tag.tagImageBorderColor.empty() || tag.tagImageBorderColor == kDefaultBorderColor
             ? tag.color2
             : tag.tagImageBorderColor;
-    const float x = visibleOrigin.x + visibleSize.width / 2;
-    // Measured from the top of the visible area.
-    const float top = visibleOrigin.y + visibleSize.height;
+    const float x = _layout.cardX;
+    const float top = _layout.cardTop;
 
     engine::Sprite* frame = engine::Sprite::create("res/desc-border.png");
     frame->setName("border");
     frame->setColor(ColorsHelper::fromHex(border));
-    frame->setScale(1.1f);
-    frame->setPosition(x, top - frame->getContentSize().height - 33);
+    frame->setScale(_layout.frameScale);
+    frame->setPosition(x, top - frame->getContentSize().height - _layout.cardBelowTop);
     box->addChild(frame);
 
     engine::Sprite* card = engine::Sprite::create("res/linkPreviewBg.png");
     card->setName("card");
     card->setColor(ColorsHelper::fromHex("#4A90E2"));
-    card->setScale(0.95f);
+    card->setScale(_layout.cardScale);
     card->setOpacity(240);
     const engine::Size size = card->getContentSize();
-    card->setPosition(x, top - size.height - 33);
+    card->setPosition(x, top - size.height - _layout.cardBelowTop);
 
     engine::Sprite* mark = engine::Sprite::create("res/desc.png");
-    mark->setPosition(size.width / 2, size.height - 15);
+    mark->setPosition(size.width / 2, size.height - _layout.markBelowTop);
     card->addChild(mark);
 
     engine::Label* name =
         engine::Label::createWithTTF("+" + StringHelper::asciiUpper(tag.tag), FONT_REGULAR, 6.5f);
     name->setName("name");
     name->setTextColor(kWhiteText);
-    name->setPosition(size.width / 2, 10);
+    name->setPosition(size.width / 2, _layout.nameY);
     card->addChild(name);
 
     engine::ui::Text* text = engine::ui::Text::create(tag.description, "", 6);
     text->setName("description");
-    text->setTextAreaSize(engine::Size(size.width - 12, size.width - 12));
+    text->setTextAreaSize(
+        engine::Size(size.width - _layout.textInset, size.width - _layout.textInset));
     text->setTextHorizontalAlignment(engine::TextHAlignment::Center);
     text->setTextVerticalAlignment(engine::TextVAlignment::Center);
     text->setTextColor(kWhiteText);
-    text->setPosition(size.width / 2, size.height - 50);
+    text->setPosition(size.width / 2, size.height - _layout.textBelowTop);
     card->addChild(text);
 
     box->addChild(card);
@@ -431,58 +433,10 @@ void HomeScene::hideTagDescription() { removeNamed("descBox"); }
 void HomeScene::createButtonPressed() {
     DataManager::getInstance()->createVisited = true;
     removeNamed("tutContainer2");
-    // One creation at a time, and one category choice for it.
-    if (_creating || leavingScene || _categoryDialog.get()) return;
-    SelectCategoryDialog* dialog = SelectCategoryDialog::create();
-    if (!dialog) return;
-    addChild(dialog);
-    _categoryDialog = dialog;
-    _drawer->blocked = true;
-    dialog->runAnimations();
-    dialog->setClosedCallback([this] { _drawer->blocked = false; });
-    dialog->setCategoryCallback([this](int category) { createTagWithCategory(category); });
+    chooseCategory([this](int category) { createTagWithCategory(category); });
 }
 
-void HomeScene::createTagWithCategory(int category) {
-    if (_creating || leavingScene) return;
-    backend::Analytics::logEvent("TAG", "CREATE", searchedName);
-    _createdTag = SceneHelper::newTag(searchedName, category);
-    _creating = true;
-    FirebaseTags::createTag(
-        *_createdTag, [this](const std::string& result) { creationAnswered(result); }, this);
-}
-
-void HomeScene::creationAnswered(const std::string& result) {
-    _creating = false;
-    const std::optional<int> category = SceneHelper::keepCreatedTag(_createdTag, result);
-    if (!category) return;
-    DataManager* data = DataManager::getInstance();
-
-    if (*category == SelectCategoryDialog::kSkipped) {
-        leaveFor(&EditLinksScene::createScene);
-        return;
-    }
-    // The scene is on its way out: nothing more starts while the default links are written.
-    leavingScene = true;
-    engine::WeakRef<HomeScene> self(this);
-    data->createDefaultLinks(result, *category, [self](bool) {
-        if (HomeScene* scene = self.get()) {
-            engine::RefPtr<HomeScene> keep(scene);
-            engine::Director::getInstance()->replaceScene(EditLinksScene::createScene());
-        }
-    });
-}
-
-void HomeScene::editTag(const std::string& key) {
-    DataManager::getInstance()->editTagKey = key;
-    leaveFor(&EditLinksScene::createScene);
-}
-
-void HomeScene::leaveFor(engine::Scene* (*makeScene)()) {
-    if (leavingScene) return;
-    leavingScene = true;
-    engine::Director::getInstance()->replaceScene(makeScene());
-}
+void HomeScene::createTagWithCategory(int category) { createTagNamed(searchedName, category); }
 
 // --- the plus button and the drawer ---
 
@@ -494,68 +448,14 @@ void HomeScene::navQuorbPressed() {
         showSignupDialog();
         return;
     }
-    leaveFor(data->userTags.empty() ? &TagCreateScene::createScene : &EditLinksScene::createScene);
+    openMyTags();
 }
 
-void HomeScene::drawerButtonsCallback(E_DRAWER_BUTTON button) {
-    SceneHelper::drawerButtonPressed(button, {.account = [this] { showAccountDialog(); },
-                                              .faved = [this] { showFavedDialog(); },
-                                              .history = [this] { showHistoryDialog(); },
-                                              .settings = [this] { showSettingsDialog(); },
-                                              .signup = [this] { showSignupDialog(); },
-                                              .discover = [this] { discoverTag(); },
-                                              .create =
-                                                  [this] {
-                                                      if (createEnabled())
-                                                          leaveFor(&TagCreateScene::createScene);
-                                                  }});
-}
-
-void HomeScene::drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action) {
-    drawerTagKey = info.tagObjectId;
-    DataManager* data = DataManager::getInstance();
-    switch (action) {
-        case E_DRAWER_TAG_ACTION_OPEN:
-            performTagSearchForCallback(info.tagName);
-            break;
-        case E_DRAWER_TAG_ACTION_EDIT:
-            editTag(info.tagObjectId);
-            break;
-        case E_DRAWER_TAG_ACTION_STATS:
-            if (std::shared_ptr<Tag> tag = data->getCurrentUserTag(info.tagObjectId))
-                showStatsDialog(tag.get());
-            break;
-        case E_DRAWER_TAG_ACTION_DELETE: {
-            if (!data->getCurrentUserTag(info.tagObjectId)) return;
-            const std::string key = info.tagObjectId;
-            SceneHelper::confirmTagDeletion(this, [this, key] { deleteDrawerTag(key); });
-            break;
-        }
-    }
-}
-
-void HomeScene::deleteDrawerTag(const std::string& tagKey) {
-    DataManager* data = DataManager::getInstance();
-    std::shared_ptr<Tag> tag = data->getCurrentUserTag(tagKey);
-    if (!tag) return;
-    backend::Analytics::logEvent("TAG", "DELETE", tag->tag);
-    data->removeCurrentUserTag(tagKey);
-    FirebaseTags::deleteTag(tagKey);
-    _drawer->refreshUserTags();
-    drawerTagKey.clear();
-    QuorbHelper::showToast(QuorbHelper::getLocalizedString("dialog_delete_tag_toast"));
+void HomeScene::createPressed() {
+    if (createEnabled()) leaveFor(&TagCreateScene::createScene);
 }
 
 // --- dialogs ---
-
-void HomeScene::openDialog(BaseDialog* dialog, E_DIALOG type, std::function<void()> onClosed) {
-    if (!dialog) return;
-    dialogOpen = true;
-    SceneHelper::openDialog(this, dialog, type, _drawer, [this, onClosed = std::move(onClosed)] {
-        dialogOpen = false;
-        if (onClosed) onClosed();
-    });
-}
 
 void HomeScene::keyboardAfterDialog() {
     if (!tagShown && !leavingScene) setKeyboard(true);
@@ -569,59 +469,6 @@ void HomeScene::showSignupDialog() {
         if (result == C_SIGNUP_SUCCESS) postSignIn();
     };
     openDialog(dialog, E_DIALOG_SIGNUP, [this] { keyboardAfterDialog(); });
-}
-
-void HomeScene::showAccountDialog() {
-    AccountDialog* dialog = AccountDialog::create();
-    if (!dialog) return;
-    dialog->myTagsCallback = [this] {
-        leaveFor(DataManager::getInstance()->userTags.empty() ? &TagCreateScene::createScene
-                                                              : &EditLinksScene::createScene);
-    };
-    openDialog(dialog, E_DIALOG_ACCOUNT, [this] { keyboardAfterDialog(); });
-}
-
-void HomeScene::showSettingsDialog() {
-    SettingsDialog* dialog = SettingsDialog::create();
-    if (!dialog) return;
-    dialog->settingsCallback = [this](C_SETTINGS result) {
-        if (result == C_SETTINGS_SIGNED_OUT) leaveFor(&HomeScene::createScene);
-    };
-    openDialog(dialog, E_DIALOG_SETTINGS, [this] { keyboardAfterDialog(); });
-}
-
-void HomeScene::showHistoryDialog() {
-    HistoryDialog* dialog = HistoryDialog::create();
-    if (!dialog) return;
-    dialog->setName("historyDialog");
-    SceneHelper::wireTagList(
-        dialog, _drawer, [this](const std::string& name) { performTagSearchForCallback(name); });
-    openDialog(dialog, E_DIALOG_HISTORY, [this] {
-        _drawer->refreshCounters();
-        keyboardAfterDialog();
-    });
-}
-
-void HomeScene::showFavedDialog() {
-    FavedDialog* dialog = FavedDialog::create();
-    if (!dialog) return;
-    SceneHelper::wireTagList(
-        dialog, _drawer, [this](const std::string& name) { performTagSearchForCallback(name); });
-    openDialog(dialog, E_DIALOG_FAVED, [this] {
-        _drawer->refreshCounters();
-        keyboardAfterDialog();
-    });
-}
-
-void HomeScene::showStatsDialog(const Tag* tag) {
-    if (!tag) return;
-    StatsDialog* dialog = StatsDialog::create();
-    if (!dialog) return;
-    dialog->setDialogType(E_DIALOG_STATS);
-    dialog->showDataFor(tag);
-    const std::string key = tag->key;
-    dialog->actionCallback = [this, key] { editTag(key); };
-    openDialog(dialog, E_DIALOG_STATS, [this] { keyboardAfterDialog(); });
 }
 
 // --- after a sign-in ---

@@ -68,18 +68,6 @@ engine::ui::Button* tourButton(const char* titleKey, float padding) {
     return button;
 }
 
-// A callable that runs `fn` on the scene only while it lives, keeping it alive meanwhile.
-template <typename Fn>
-auto boundTo(IntroScene* scene, Fn fn) {
-    engine::WeakRef<IntroScene> weak(scene);
-    return [weak, fn = std::move(fn)](auto&&... args) {
-        if (IntroScene* self = weak.get()) {
-            engine::RefPtr<IntroScene> keep(self);
-            fn(self, args...);
-        }
-    };
-}
-
 }  // namespace
 
 engine::Scene* IntroScene::createScene() {
@@ -91,10 +79,9 @@ engine::Scene* IntroScene::createScene() {
 IntroScene* IntroScene::create() { return initAndAutorelease(new IntroScene()); }
 
 bool IntroScene::init() {
-    if (!Layer::init()) return false;
-    engine::Director* director = engine::Director::getInstance();
-    _visibleOrigin = director->getVisibleOrigin();
-    _visibleSize = director->getVisibleSize();
+    if (!AppScreen::init()) return false;
+    const engine::Vec2 origin = _visible.origin;
+    const engine::Size visibleSize = _visible.size;
 
     // The person signed in at the start had their data loaded by the splash when its profile is
     // the local store's.
@@ -107,8 +94,8 @@ bool IntroScene::init() {
         engine::Color4B(254, 211, 24, 255), engine::Color4B(255, 66, 126, 255),
         engine::Vec2(-0.5f, 0.5f));
     background->setName("background");
-    background->setContentSize(_visibleSize);
-    background->setPosition(_visibleOrigin);
+    background->setContentSize(visibleSize);
+    background->setPosition(origin);
     addChild(background);
 
     // The welcome box and the tour stack their pictures from the top and the bottom of a
@@ -116,11 +103,11 @@ bool IntroScene::init() {
     // gets them laid out on an area of at least that size, scaled down uniformly to fit it, so
     // that nothing overlaps or runs off the edge; a 3:2 frame is laid out as it is.
     const float scale = std::min(
-        {1.0f, _visibleSize.width / DESIGN_SIZE.width, _visibleSize.height / DESIGN_SIZE.height});
-    _area = engine::Size(_visibleSize.width / scale, _visibleSize.height / scale);
+        {1.0f, visibleSize.width / DESIGN_SIZE.width, visibleSize.height / DESIGN_SIZE.height});
+    _area = engine::Size(visibleSize.width / scale, visibleSize.height / scale);
     _content = engine::Node::create();
     _content->setName("content");
-    _content->setPosition(_visibleOrigin);
+    _content->setPosition(origin);
     _content->setScale(scale);
     addChild(_content);
 
@@ -135,10 +122,10 @@ bool IntroScene::init() {
     skip->setTitleColor(engine::Color3B(255, 255, 255));
     skip->setAnchorPoint(engine::Vec2(0, 0.5f));
     const engine::Size skipSize = skip->getContentSize();
-    skip->setPosition(_visibleOrigin.x + _visibleSize.width - skipSize.width - 10,
-                      director->getVisibleTop() - skipSize.height - 3);
-    skip->addClickEventListener(
-        boundTo(this, [](IntroScene* self, engine::Ref*) { self->showSignupDialog(); }));
+    skip->setPosition(origin.x + visibleSize.width - skipSize.width - 10,
+                      _visible.top() - skipSize.height - 3);
+    skip->addClickEventListener(boundTo<engine::Ref*>(
+        this, [](IntroScene* self, engine::Ref*) { self->showSignupDialog(); }));
     addChild(skip);
 
     engine::Node* box = engine::Node::create();
@@ -178,7 +165,7 @@ bool IntroScene::init() {
     tour->setName("tourButton");
     tour->setPosition(cx, message->getPositionY() - messageHeight * 0.5f -
                               tour->getContentSize().height * 0.5f - 15);
-    tour->addClickEventListener(boundTo(this, [](IntroScene* self, engine::Ref*) {
+    tour->addClickEventListener(boundTo<engine::Ref*>(this, [](IntroScene* self, engine::Ref*) {
         self->startTheTour();
         // NOTE: the button has gone with the welcome box.
     }));
@@ -201,8 +188,8 @@ void IntroScene::startTheTour() {
     engine::ui::Button* next = tourButton("intro_button_next", 70);
     next->setName("nextButton");
     next->setPosition(cx, 20);
-    next->addClickEventListener(
-        boundTo(this, [](IntroScene* self, engine::Ref*) { self->nextButtonPressed(); }));
+    next->addClickEventListener(boundTo<engine::Ref*>(
+        this, [](IntroScene* self, engine::Ref*) { self->nextButtonPressed(); }));
     _content->addChild(next);
 
     engine::ui::PageView* pager = engine::ui::PageView::create();
@@ -219,8 +206,8 @@ void IntroScene::startTheTour() {
     pager->setTouchEnabled(true);
     // The next button lies under the pager and takes its taps too.
     pager->setSwallowTouches(false);
-    pager->addEventListener(
-        boundTo(this, [](IntroScene* self, engine::Ref*, engine::ui::PageView::EventType) {
+    pager->addEventListener(boundTo<engine::Ref*, engine::ui::PageView::EventType>(
+        this, [](IntroScene* self, engine::Ref*, engine::ui::PageView::EventType) {
             self->pageTurned();
         }));
 
@@ -512,25 +499,21 @@ void IntroScene::nextButtonPressed() {
 }
 
 void IntroScene::showSignupDialog() {
-    if (_loadingUser || _leaving) return;
+    if (_loadingUser || isLeaving()) return;
     SignupDialog* dialog = SignupDialog::create();
     if (!dialog) return;
     dialog->signupButtonPressed(nullptr);
-    addChild(dialog, 1000);
-    dialog->setDialogType(E_DIALOG_SIGNUP);
-    dialog->runAnimations();
-    dialog->signupCallback = boundTo(this, [](IntroScene* self, C_SIGNUP result) {
+    dialog->signupCallback = boundTo<C_SIGNUP>(this, [](IntroScene* self, C_SIGNUP result) {
         if (result != C_SIGNUP_SUCCESS) return;
         // A new sign-in: whoever was loaded before, this person's data is not in yet.
         self->_userLoaded = false;
         self->loadUserAndFinish();
     });
-    engine::Director::getInstance()->setSoftKeyboardVisible(false);
-    dialog->setClosedCallback([] {});
+    openDialog(dialog, E_DIALOG_SIGNUP);
 }
 
 void IntroScene::loadUserAndFinish() {
-    if (_loadingUser || _leaving) return;
+    if (_loadingUser || isLeaving()) return;
     if (_userLoaded) {
         finishIntro();
         return;
@@ -546,10 +529,7 @@ void IntroScene::loadUserAndFinish() {
 }
 
 void IntroScene::finishIntro() {
-    if (_leaving) return;
-    _leaving = true;
-    DataManager::getInstance()->setIntroVisited(true);
-    engine::Director::getInstance()->replaceScene(HomeScene::createScene());
+    leaveFor(&HomeScene::createScene, [] { DataManager::getInstance()->setIntroVisited(true); });
 }
 
 }  // namespace quorb

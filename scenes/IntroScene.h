@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/core/Geometry.h"
-#include "engine/core/Layer.h"
+#include "scenes/AppScreen.h"
 
 namespace engine {
 class Node;
@@ -28,7 +28,7 @@ namespace quorb {
 //
 // Answers are bound to the scene: a sign-in or a load that completes after the intro has gone
 // does nothing here (the sign-up dialog still has the person's data loaded).
-class IntroScene : public engine::Layer {
+class IntroScene : public AppScreen {
 public:
     static engine::Scene* createScene();
     static IntroScene* create();
@@ -78,8 +78,6 @@ private:
     // The white "bottom" text just above the next button.
     void addBottomText(engine::ui::Layout* page, const char* key, float fontSize);
 
-    engine::Vec2 _visibleOrigin;
-    engine::Size _visibleSize;
     // The welcome box and the tour ("introBox1", "logo", "nextButton", "pageView") live in
     // `_content`, which lays them out on `_area` (at least 480 x 320, origin at its lower left)
     // and is scaled to cover the visible area. The skip button, the background and the dialogs
@@ -92,8 +90,6 @@ private:
     // The signed-in person's data is in the local store (loaded by the splash or here).
     bool _userLoaded = false;
     bool _loadingUser = false;
-    // The home scene has been asked for; nothing leads out a second time.
-    bool _leaving = false;
 };
 
 }  // namespace quorb

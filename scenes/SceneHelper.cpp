@@ -3,12 +3,8 @@
 #include "backend/FirebaseAuth.h"
 #include "backend/FirebaseData.h"
 #include "engine/core/Clock.h"
-#include "engine/core/Director.h"
-#include "engine/core/Node.h"
-#include "engine/core/RefPtr.h"
 #include "model/DataManager.h"
 #include "platform/QuorbHelper.h"
-#include "widgets/NavigationDrawer.h"
 #include "widgets/QuorbTag.h"
 
 #include <ctime>
@@ -22,74 +18,6 @@ namespace {
 constexpr int kNoCategory = 1000;
 
 }  // namespace
-
-void SceneHelper::openDialog(engine::Node* scene, BaseDialog* dialog, E_DIALOG type,
-                             NavigationDrawer* drawer, std::function<void()> onClosed) {
-    if (!scene || !dialog) return;
-    scene->addChild(dialog, 1000);
-    dialog->setDialogType(type);
-    dialog->runAnimations();
-    if (drawer) drawer->blocked = true;
-    engine::Director::getInstance()->setSoftKeyboardVisible(false);
-    // The drawer is the scene's child, as the dialog is; a weak handle all the same, so that a
-    // drawer taken off the scene meanwhile is never touched.
-    engine::WeakRef<NavigationDrawer> weakDrawer(drawer);
-    dialog->setClosedCallback([weakDrawer, onClosed = std::move(onClosed)] {
-        if (NavigationDrawer* d = weakDrawer.get()) d->blocked = false;
-        if (onClosed) onClosed();
-    });
-}
-
-void SceneHelper::drawerButtonPressed(E_DRAWER_BUTTON button, const DrawerButtonActions& actions) {
-    const std::function<void()>* action = nullptr;
-    switch (button) {
-        case E_DRAWER_BUTTON_ACCOUNT:
-            action = &actions.account;
-            break;
-        case E_DRAWER_BUTTON_FAVED:
-            action = &actions.faved;
-            break;
-        case E_DRAWER_BUTTON_HISTORY:
-            action = &actions.history;
-            break;
-        case E_DRAWER_BUTTON_SETTINGS:
-            action = &actions.settings;
-            break;
-        case E_DRAWER_BUTTON_SIGNUP:
-            action = &actions.signup;
-            break;
-        case E_DRAWER_BUTTON_DISCOVER:
-            action = &actions.discover;
-            break;
-        case E_DRAWER_BUTTON_CREATE:
-            action = &actions.create;
-            break;
-        default:
-            break;
-    }
-    if (action && *action) (*action)();
-}
-
-void SceneHelper::wireTagList(TagListDialog* dialog, NavigationDrawer* drawer,
-                              TagListDialog::TagSelectedCallback onTagSelected) {
-    if (!dialog) return;
-    dialog->tagSelectedCallback = std::move(onTagSelected);
-    engine::WeakRef<NavigationDrawer> weakDrawer(drawer);
-    dialog->listChangedCallback = [weakDrawer] {
-        if (NavigationDrawer* d = weakDrawer.get()) d->refreshCounters();
-    };
-}
-
-void SceneHelper::confirmTagDeletion(engine::Ref* owner, std::function<void()> onConfirmed) {
-    QuorbHelper::showNativeAlert(
-        QuorbHelper::getLocalizedString("dialog_delete_tag_title"),
-        QuorbHelper::getLocalizedString("dialog_delete_tag_message"),
-        QuorbHelper::getLocalizedString("dialog_delete_tag_confirm"),
-        [onConfirmed = std::move(onConfirmed)](int answer) {
-            if (answer == 1 && onConfirmed) onConfirmed();
-        },
-        owner);
-}
 
 std::optional<int> SceneHelper::keepCreatedTag(std::unique_ptr<Tag>& created,
                                                const std::string& result) {

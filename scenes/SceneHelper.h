@@ -1,59 +1,20 @@
 #pragma once
 
-#include "dialogs/BaseDialog.h"
-#include "dialogs/TagListDialog.h"
-#include "engine/core/RefPtr.h"
 #include "model/Tag.h"
-#include "widgets/NavigationDrawer.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <type_traits>
-
-namespace engine {
-class Node;
-}
 
 namespace quorb {
 
 class QuorbTag;
 
-// What the scenes that open the drawer's dialogs and create tags share.
+// What the scenes that create tags and show badges share.
 class SceneHelper {
 public:
     SceneHelper() = delete;
-
-    // Opens `dialog` over `scene` as every scene does: added at z-order 1000 with its header
-    // type, its opening animation started, the drawer (may be null) blocked and the keyboard
-    // down. When the dialog has gone, the drawer is unblocked and `onClosed` (may be empty) runs;
-    // a dialog that goes with its scene runs neither (BaseDialog).
-    static void openDialog(engine::Node* scene, BaseDialog* dialog, E_DIALOG type,
-                           NavigationDrawer* drawer, std::function<void()> onClosed);
-
-    // What a scene does for each of the drawer's buttons; a button left empty does nothing.
-    struct DrawerButtonActions {
-        std::function<void()> account;
-        std::function<void()> faved;
-        std::function<void()> history;
-        std::function<void()> settings;
-        std::function<void()> signup;
-        std::function<void()> discover;
-        std::function<void()> create;
-    };
-    static void drawerButtonPressed(E_DRAWER_BUTTON button, const DrawerButtonActions& actions);
-
-    // A faved or history list as the drawer's scenes show it: a touched name goes to
-    // `onTagSelected`, and every change to the list refreshes the drawer's counters (while the
-    // drawer, which may be null, is there).
-    static void wireTagList(TagListDialog* dialog, NavigationDrawer* drawer,
-                            TagListDialog::TagSelectedCallback onTagSelected);
-
-    // Asks the person to confirm the deletion of a tag; `onConfirmed` runs only on a yes. The
-    // answer is bound to `owner` as QuorbHelper::showNativeAlert binds it.
-    static void confirmTagDeletion(engine::Ref* owner, std::function<void()> onConfirmed);
 
     // Takes the service's answer to the creation of `created`: "error" drops the tag and tells
     // the person; a key is written into the tag, which joins the person's tags as the one to edit
@@ -73,20 +34,5 @@ public:
     // March in a leap year).
     static int64_t oneMonthLater(int64_t seconds);
 };
-
-// A callable that runs `fn` on `scene` only while it lives, keeping it alive meanwhile: answers
-// that come after the scene has gone are dropped. The arguments are named, the scene deduced:
-// boundTo<int>(this, [](MyScene* self, int answer) {...}).
-template <typename... Args, typename SceneType>
-std::function<void(Args...)> boundTo(
-    SceneType* scene, std::type_identity_t<std::function<void(SceneType*, Args...)>> fn) {
-    engine::WeakRef<SceneType> weak(scene);
-    return [weak, fn = std::move(fn)](Args... args) {
-        if (SceneType* self = weak.get()) {
-            engine::RefPtr<SceneType> keep(self);
-            fn(self, args...);
-        }
-    };
-}
 
 }  // namespace quorb

@@ -1,5 +1,7 @@
 #include "scenes/TagCreateScene.h"
 
+#include "base/Utf8.h"
+
 #include "backend/FirebaseAuth.h"
 #include "backend/FirebaseData.h"
 #include "backend/FirebaseTags.h"
@@ -44,9 +46,9 @@ std::string cleanName(const std::string& text) {
     out.reserve(text.size());
     for (unsigned char c : text) {
         if (c < 0x80 && std::isspace(c)) continue;
-        out.push_back(c < 0x80 ? static_cast<char>(std::toupper(c)) : static_cast<char>(c));
+        out.push_back(static_cast<char>(c));
     }
-    return out;
+    return base::asciiUpper(std::move(out));
 }
 
 std::string asciiLower(std::string text) {
@@ -59,6 +61,20 @@ void setKeyboardVisible(bool visible) {
     engine::Director::getInstance()->setSoftKeyboardVisible(visible);
 }
 
+// The scene's geometry on the visible area. The bar, the drawer, the search box and the ring
+// place themselves.
+struct TagCreateLayout {
+    // The create (or rename) button: centred, 60 below the middle; its title's size plus this.
+    engine::Vec2 createButton;
+    engine::Size createButtonPadding{25, 8};
+
+    static TagCreateLayout on(const VisibleArea& area) {
+        TagCreateLayout layout;
+        layout.createButton = engine::Vec2(area.centerX(), area.centerY() - 60);
+        return layout;
+    }
+};
+
 }  // namespace
 
 engine::Scene* TagCreateScene::createScene() {
@@ -70,16 +86,12 @@ engine::Scene* TagCreateScene::createScene() {
 TagCreateScene* TagCreateScene::create() { return initAndAutorelease(new TagCreateScene()); }
 
 bool TagCreateScene::init() {
-    if (!Layer::init()) return false;
+    if (!DrawerScreen::init()) return false;
     backend::Analytics::logEvent("SCENE", "VISIT", "TAG CREATE SCENE");
 
     DataManager* data = DataManager::getInstance();
     _renameMode = data->renameMode;
     _renameTagKey = data->renameTagKey;
-
-    engine::Director* director = engine::Director::getInstance();
-    _visibleSize = director->getVisibleSize();
-    _visibleOrigin = director->getVisibleOrigin();
 
     if (GradientBackground* background = GradientBackground::create()) {
         background->paletteIndex = 1;
@@ -87,24 +99,9 @@ bool TagCreateScene::init() {
         addChild(background);
     }
 
-    NavigationBar* bar = NavigationBar::create();
-    bar->drawerButton->addClickEventListener([this](engine::Ref* s) { navOpenDrawer(s); });
-    bar->plusButton->addClickEventListener([this](engine::Ref* s) { navQuorbPressed(s); });
-    bar->shuffleButton->addClickEventListener([this](engine::Ref* s) { discoverTag(s); });
-    bar->setName("navigationBar");
-    bar->titleText->setString(_renameMode ? std::string("Rename")
-                                          : QuorbHelper::getLocalizedString("create_title"));
-    bar->plusButton->setRotation(45);
-    addChild(bar);
-
-    NavigationDrawer* navigationDrawer = NavigationDrawer::create();
-    navigationDrawer->statusCallback = [this](E_DRAWER_STATUS s) { drawerStatusCallback(s); };
-    navigationDrawer->buttonCallback = [this](E_DRAWER_BUTTON b) { drawerButtonsCallback(b); };
-    navigationDrawer->tagCallback = [this](S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action) {
-        drawerTagCallback(std::move(info), action);
-    };
-    navigationDrawer->setName("navigationDrawer");
-    addChild(navigationDrawer, 999);
+    addBarAndDrawer({.title = _renameMode ? std::string("Rename")
+                                          : QuorbHelper::getLocalizedString("create_title"),
+                     .closeMark = true});
 
     SearchBox* box = SearchBox::create();
     box->animateTextField();
@@ -135,11 +132,12 @@ bool TagCreateScene::init() {
     button->setCapInsets(engine::Rect(15, 10, 50, 50));
     button->setTitleText(_renameMode ? std::string("RENAME TAG")
                                      : QuorbHelper::getLocalizedString("create_button"));
+    const TagCreateLayout layout = TagCreateLayout::on(_visible);
     const engine::Size titleSize = button->getTitleRenderer()->getContentSize();
-    button->setContentSize(engine::Size(titleSize.width + 25, titleSize.height + 8));
+    button->setContentSize(engine::Size(titleSize.width + layout.createButtonPadding.width,
+                                        titleSize.height + layout.createButtonPadding.height));
     button->setTitleColor(engine::Color3B(255, 255, 255));
-    const engine::Size sceneSize = getContentSize();
-    button->setPosition(engine::Vec2(sceneSize.width * 0.5f, sceneSize.height * 0.5f - 60));
+    button->setPosition(layout.createButton);
     if (_renameMode)
         button->addClickEventListener([this](engine::Ref* s) { renameButtonPressed(s); });
     else
@@ -148,12 +146,7 @@ bool TagCreateScene::init() {
     button->setName("createButton");
     addChild(button);
 
-    // Listeners live with the scene's layer and go with it.
-    engine::KeyListener* keys = engine::KeyListener::create();
-    keys->onKeyReleased = [this](engine::KeyCode key, engine::Event* event) {
-        onKeyReleased(key, event);
-    };
-    director->getEventDispatcher()->addListener(keys, this);
+    leaveOnBackKey();
     scheduleUpdate();
     return true;
 }
@@ -161,10 +154,6 @@ bool TagCreateScene::init() {
 SearchBox* TagCreateScene::searchBox() const { return getChildByName<SearchBox>("searchBox"); }
 
 BubblesBox* TagCreateScene::bubblesBox() const { return getChildByName<BubblesBox>("bubblesBox"); }
-
-NavigationDrawer* TagCreateScene::drawer() const {
-    return getChildByName<NavigationDrawer>("navigationDrawer");
-}
 
 engine::ui::Button* TagCreateScene::createButton() const {
     return getChildByName<engine::ui::Button>("createButton");
@@ -294,56 +283,15 @@ void TagCreateScene::searchBoxTouched(engine::Ref*, engine::ui::TouchEventType t
 // --- creating and renaming ---
 
 void TagCreateScene::createButtonPressed(engine::Ref*) {
-    if (_creating || _leaving) return;
-    SelectCategoryDialog* dialog = SelectCategoryDialog::create();
-    addChild(dialog, 1000);
-    if (NavigationDrawer* d = drawer()) d->blocked = true;
-    dialog->runAnimations();
-    dialog->setClosedCallback([this] {
-        if (NavigationDrawer* d = drawer()) d->blocked = false;
-    });
-    dialog->setCategoryCallback([this](int category) { createTagWithCategory(category); });
+    chooseCategory([this](int category) { createTagWithCategory(category); });
 }
 
 void TagCreateScene::createTagWithCategory(int category) {
-    if (_creating || _leaving) return;
-    backend::Analytics::logEvent("TAG", "CREATE", candidateName);
-    createdTag = SceneHelper::newTag(candidateName, category);
-
-    _creating = true;
-    FirebaseTags::createTag(
-        *createdTag,
-        boundTo<const std::string&>(this,
-                                    [](TagCreateScene* self, const std::string& result) {
-                                        self->creationAnswered(result);
-                                    }),
-        this);
-}
-
-void TagCreateScene::creationAnswered(const std::string& result) {
-    _creating = false;
-    const std::optional<int> category = SceneHelper::keepCreatedTag(createdTag, result);
-    if (!category) return;
-    DataManager* data = DataManager::getInstance();
-
-    if (*category == SelectCategoryDialog::kSkipped) {
-        moveTo(&EditLinksScene::createScene);
-        return;
-    }
-    // The scene waits for the default links before it moves on, whatever they report.
-    _leaving = true;
-    engine::WeakRef<TagCreateScene> weak(this);
-    data->createDefaultLinks(result, *category, [weak](bool) {
-        if (TagCreateScene* self = weak.get()) {
-            engine::RefPtr<TagCreateScene> keep(self);
-            self->_leaving = false;
-            self->moveTo(&EditLinksScene::createScene);
-        }
-    });
+    createTagNamed(candidateName, category);
 }
 
 void TagCreateScene::renameButtonPressed(engine::Ref*) {
-    if (_creating || _leaving || !_renameMode) return;
+    if (isCreating() || isLeaving() || !_renameMode) return;
     DataManager* data = DataManager::getInstance();
     std::shared_ptr<Tag> tag = data->getCurrentUserTag(_renameTagKey);
     if (!tag) {
@@ -354,11 +302,8 @@ void TagCreateScene::renameButtonPressed(engine::Ref*) {
     tag->tag = candidateName;
     backend::Analytics::logEvent("TAG", "RENAME", candidateName);
     FirebaseTags::updateTag(_renameTagKey, "tag", backend::Variant(candidateName));
-    data->editTagKey = _renameTagKey;
-    data->renameTagKey.clear();
-    data->renameMode = false;
-    _leaving = true;
-    engine::Director::getInstance()->replaceScene(EditLinksScene::createScene());
+    const std::string key = _renameTagKey;
+    leaveFor(&EditLinksScene::createScene, [key] { DataManager::getInstance()->editTagKey = key; });
 }
 
 void TagCreateScene::leaveRenameMode() {
@@ -367,42 +312,12 @@ void TagCreateScene::leaveRenameMode() {
     if (!data->renameTagKey.empty()) data->renameTagKey.clear();
 }
 
-void TagCreateScene::moveTo(engine::Scene* (*makeScene)()) {
-    if (_leaving) return;
-    _leaving = true;
-    leaveRenameMode();
-    engine::Director::getInstance()->replaceScene(makeScene());
-}
-
 // --- navigation ---
 
-void TagCreateScene::openHome(const std::string& name) {
-    if (_leaving) return;
-    DataManager::getInstance()->pendingSearch = name;
-    moveTo(&HomeScene::createScene);
-}
+void TagCreateScene::navQuorbPressed() { leaveFor(&HomeScene::createScene); }
 
-void TagCreateScene::editTag(const std::string& key) {
-    DataManager* data = DataManager::getInstance();
-    if (_leaving || !data->getCurrentUserTag(key)) return;
-    data->editTagKey = key;
-    moveTo(&EditLinksScene::createScene);
-}
-
-void TagCreateScene::onKeyReleased(engine::KeyCode key, engine::Event*) {
-    if (key == engine::KeyCode::Back) moveTo(&HomeScene::createScene);
-}
-
-void TagCreateScene::navOpenDrawer(engine::Ref*) {
-    if (NavigationDrawer* d = drawer()) d->showDrawer();
-}
-
-void TagCreateScene::navQuorbPressed(engine::Ref*) { moveTo(&HomeScene::createScene); }
-
-void TagCreateScene::discoverTag(engine::Ref*) {
-    if (_leaving) return;
-    DataManager::getInstance()->discoverOnHome = true;
-    moveTo(&HomeScene::createScene);
+void TagCreateScene::discoverTag() {
+    leaveFor(&HomeScene::createScene, [] { DataManager::getInstance()->discoverOnHome = true; });
 }
 
 void TagCreateScene::drawerStatusCallback(E_DRAWER_STATUS status) {
@@ -410,102 +325,6 @@ void TagCreateScene::drawerStatusCallback(E_DRAWER_STATUS status) {
     if (status == E_DRAWER_STATUS_CLOSED) setKeyboardVisible(true);
 }
 
-void TagCreateScene::drawerButtonsCallback(E_DRAWER_BUTTON button) {
-    SceneHelper::drawerButtonPressed(button,
-                                     {.account = [this] { showAccountDialog(); },
-                                      .faved = [this] { showFavedDialog(); },
-                                      .history = [this] { showHistoryDialog(); },
-                                      .settings = [this] { showSettingsDialog(); },
-                                      .discover = [this] { discoverTag(nullptr); },
-                                      .create = [this] { moveTo(&TagCreateScene::createScene); }});
-}
-
-void TagCreateScene::drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action) {
-    selectedTagKey = info.tagObjectId;
-    DataManager* data = DataManager::getInstance();
-    switch (action) {
-        case E_DRAWER_TAG_ACTION_OPEN:
-            openHome(info.tagName);
-            break;
-        case E_DRAWER_TAG_ACTION_EDIT:
-            editTag(info.tagObjectId);
-            break;
-        case E_DRAWER_TAG_ACTION_STATS: {
-            std::shared_ptr<Tag> tag = data->getCurrentUserTag(info.tagObjectId);
-            if (tag) showStatsDialog(tag.get());
-            break;
-        }
-        case E_DRAWER_TAG_ACTION_DELETE:
-            SceneHelper::confirmTagDeletion(
-                this, boundTo<>(this, [](TagCreateScene* self) { self->deleteSelectedTag(); }));
-            break;
-    }
-}
-
-void TagCreateScene::deleteSelectedTag() {
-    DataManager* data = DataManager::getInstance();
-    if (selectedTagKey.empty() || !data->getCurrentUserTag(selectedTagKey)) return;
-    if (!data->userTags.empty() && data->userTags.front())
-        backend::Analytics::logEvent("TAG", "DELETE", data->userTags.front()->tag);
-    data->removeCurrentUserTag(selectedTagKey);
-    FirebaseTags::deleteTag(selectedTagKey);
-    if (NavigationDrawer* d = drawer()) d->refreshUserTags();
-    selectedTagKey.clear();
-    QuorbHelper::showToast(QuorbHelper::getLocalizedString("dialog_delete_tag_toast"));
-}
-
-void TagCreateScene::openDrawerDialog(BaseDialog* dialog, int type,
-                                      std::function<void()> onClosed) {
-    SceneHelper::openDialog(this, dialog, static_cast<E_DIALOG>(type), drawer(),
-                            [onClosed = std::move(onClosed)] {
-                                setKeyboardVisible(true);
-                                if (onClosed) onClosed();
-                            });
-}
-
-void TagCreateScene::showAccountDialog() {
-    AccountDialog* dialog = AccountDialog::create();
-    dialog->myTagsCallback = [this] {
-        if (DataManager::getInstance()->userTags.empty())
-            moveTo(&TagCreateScene::createScene);
-        else
-            moveTo(&EditLinksScene::createScene);
-    };
-    openDrawerDialog(dialog, E_DIALOG_ACCOUNT);
-}
-
-void TagCreateScene::showFavedDialog() {
-    FavedDialog* dialog = FavedDialog::create();
-    SceneHelper::wireTagList(dialog, drawer(), [this](const std::string& name) { openHome(name); });
-    openDrawerDialog(dialog, E_DIALOG_FAVED, [this] {
-        if (NavigationDrawer* d = drawer()) d->refreshCounters();
-    });
-}
-
-void TagCreateScene::showHistoryDialog() {
-    HistoryDialog* dialog = HistoryDialog::create();
-    dialog->setName("historyDialog");
-    SceneHelper::wireTagList(dialog, drawer(), [this](const std::string& name) { openHome(name); });
-    openDrawerDialog(dialog, E_DIALOG_HISTORY, [this] {
-        if (NavigationDrawer* d = drawer()) d->refreshCounters();
-    });
-}
-
-void TagCreateScene::showSettingsDialog() {
-    SettingsDialog* dialog = SettingsDialog::create();
-    dialog->settingsCallback = [this](C_SETTINGS result) {
-        if (result == C_SETTINGS_SIGNED_OUT) moveTo(&HomeScene::createScene);
-    };
-    openDrawerDialog(dialog, E_DIALOG_SETTINGS);
-}
-
-void TagCreateScene::showStatsDialog(const Tag* tag) {
-    if (!tag) return;
-    StatsDialog* dialog = StatsDialog::create();
-    dialog->showDataFor(tag);
-    const std::string key = tag->key;
-    dialog->actionCallback = [this, key] { editTag(key); };
-    openDrawerDialog(dialog, E_DIALOG_STATS);
-}
+void TagCreateScene::afterDrawerDialog() { setKeyboardVisible(true); }
 
 }  // namespace quorb

@@ -1,19 +1,13 @@
 #pragma once
 
-#include "engine/core/Geometry.h"
-#include "engine/core/KeyCode.h"
-#include "engine/core/Layer.h"
 #include "engine/ui/TextField.h"
 #include "engine/ui/Widget.h"
 #include "model/Tag.h"
-#include "widgets/NavigationDrawer.h"
+#include "scenes/DrawerScreen.h"
 
-#include <functional>
-#include <memory>
 #include <string>
 
 namespace engine {
-class Event;
 class Scene;
 namespace ui {
 class Button;
@@ -22,9 +16,7 @@ class Button;
 
 namespace quorb {
 
-class BaseDialog;
 class BubblesBox;
-class NavigationBar;
 class SearchBox;
 
 // The screen on which a signed-in person picks the name of a new tag (or, in rename mode, the new
@@ -41,7 +33,7 @@ class SearchBox;
 //
 // Children: "gradientBackground", "navigationBar", "navigationDrawer", "searchBox", "bubblesBox",
 // "createButton"; dialogs at z-order 1000.
-class TagCreateScene : public engine::Layer {
+class TagCreateScene : public DrawerScreen {
 public:
     static engine::Scene* createScene();
     static TagCreateScene* create();
@@ -59,32 +51,29 @@ public:
     void renameButtonPressed(engine::Ref* sender);
 
     // --- navigation ---
-    void navOpenDrawer(engine::Ref* sender);
-    void navQuorbPressed(engine::Ref* sender);
-    void discoverTag(engine::Ref* sender);
-    void drawerStatusCallback(E_DRAWER_STATUS status);
-    void drawerButtonsCallback(E_DRAWER_BUTTON button);
-    void drawerTagCallback(S_DRAWER_TAG_INFO info, E_DRAWER_TAG_ACTION action);
-    void showAccountDialog();
-    void showFavedDialog();
-    void showHistoryDialog();
-    void showSettingsDialog();
-    void showStatsDialog(const Tag* tag);
-    void bubbleClicked(engine::Ref* sender) {}
-    void bubbleTouched(engine::Ref* sender, engine::ui::TouchEventType type) {}
-    void onKeyReleased(engine::KeyCode key, engine::Event* event);
+    // The plus button: the home scene; the shuffle button: the home scene, which discovers.
+    void navQuorbPressed() override;
+    void discoverTag() override;
+    // The keyboard goes with the opening drawer and comes back with its closing.
+    void drawerStatusCallback(E_DRAWER_STATUS status) override;
+    void bubbleClicked(engine::Ref*) {}
+    void bubbleTouched(engine::Ref*, engine::ui::TouchEventType) {}
 
     bool isRenameMode() const { return _renameMode; }
-    // Whether a creation is waiting for the service's answer.
-    bool isCreating() const { return _creating; }
-    // The tag being created, until the service answers; nullptr otherwise.
-    const Tag* getCreatedTag() const { return createdTag.get(); }
 
-    bool searchPending = false;
-    float searchTimer = 0;
+    // The pause after a keystroke before the name is checked. Invariant: `timer` counts only
+    // while `pending`; the check that ends the pause, and an emptied field, clear both.
+    struct CheckPause {
+        bool pending = false;
+        float timer = 0;
+    };
+    CheckPause check;
+    bool& searchPending = check.pending;
+    float& searchTimer = check.timer;
     // The lower-cased name of the newest check.
     std::string candidateName;
-    std::string selectedTagKey;
+    // The drawer base's key of the tag last chosen in the drawer, by this scene's name for it.
+    std::string& selectedTagKey = drawerTagKey;
 
 protected:
     TagCreateScene() = default;
@@ -97,27 +86,17 @@ private:
     engine::ui::Button* createButton() const;
     void setSearchBoxNeutral();
     void setDefaultBubble(int type);
-    void creationAnswered(const std::string& result);
     // Leaves rename mode in the local store (renameMode cleared, renameTagKey emptied).
     static void leaveRenameMode();
-    // Leaves rename mode, then replaces the running scene with `scene` (once).
-    void moveTo(engine::Scene* (*makeScene)());
-    // Leaves for the home scene with `name` to search for there (once).
-    void openHome(const std::string& name);
-    // Leaves for the edit links scene on the person's tag `key`, while it is one of theirs (once).
-    void editTag(const std::string& key);
-    // The frame's opening convention for the drawer's dialogs: added at z-order 1000 with its
-    // type, the drawer blocked and the keyboard hidden until it closes, then `onClosed`.
-    void openDrawerDialog(BaseDialog* dialog, int type, std::function<void()> onClosed = nullptr);
-    void deleteSelectedTag();
 
-    engine::Size _visibleSize;
-    engine::Vec2 _visibleOrigin;
+    // The drawer base's hooks: the keyboard comes back after a drawer dialog, and every move to
+    // another scene leaves rename mode first.
+    void afterDrawerDialog() override;
+    void willLeave() override { leaveRenameMode(); }
+
+    // Rename mode as the local store had it when the scene was built; fixed for the scene's life.
     bool _renameMode = false;
     std::string _renameTagKey;
-    bool _creating = false;
-    bool _leaving = false;
-    std::unique_ptr<Tag> createdTag;
 };
 
 }  // namespace quorb

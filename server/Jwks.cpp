@@ -1,8 +1,8 @@
 #include "server/Jwks.h"
 
 #include "base/Base64.h"
+#include "base/HttpTransfer.h"
 
-#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -18,45 +18,6 @@ namespace quorb::server {
 using nlohmann::json;
 
 namespace {
-
-struct Reading {
-    std::string body;
-    std::string cacheControl;
-    size_t maxBytes = 0;
-    bool tooLarge = false;
-};
-
-size_t onBody(char* data, size_t size, size_t count, void* user) {
-    auto* r = static_cast<Reading*>(user);
-    size_t n = size * count;
-    if (r->body.size() + n > r->maxBytes) {
-        r->tooLarge = true;
-        return 0;  // ends the transfer
-    }
-    r->body.append(data, n);
-    return n;
-}
-
-size_t onHeader(char* data, size_t size, size_t count, void* user) {
-    auto* r = static_cast<Reading*>(user);
-    size_t n = size * count;
-    std::string line(data, n);
-    auto colon = line.find(':');
-    if (colon != std::string::npos) {
-        std::string name = line.substr(0, colon);
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        if (name == "cache-control") {
-            std::string value = line.substr(colon + 1);
-            while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())))
-                value.pop_back();
-            while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front())))
-                value.erase(0, 1);
-            r->cacheControl = value;
-        }
-    }
-    return n;
-}
 
 struct BignumDeleter {
     void operator()(BIGNUM* b) const { BN_free(b); }
@@ -127,41 +88,20 @@ FetchAnswer fetchBounded(const BoundedFetch& request) {
         answer.error = "not an http or https address";
         return answer;
     }
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) {
-        answer.error = "libcurl could not start";
+    base::HttpExchange exchange;
+    exchange.url = request.url;
+    exchange.headers = request.headers;
+    exchange.connectTimeoutMs = static_cast<long>(request.timeout.count());
+    exchange.timeoutMs = static_cast<long>(request.timeout.count());
+    exchange.maxBodyBytes = request.maxBytes;
+    base::HttpAnswer got = base::performHttp(exchange);
+    if (!got.transferred) {
+        answer.error = std::move(got.error);
         return answer;
     }
-    Reading reading;
-    reading.maxBytes = request.maxBytes;
-    curl_slist* headers = nullptr;
-    for (const auto& h : request.headers) headers = curl_slist_append(headers, h.c_str());
-    CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reading);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &reading);
-    CURLcode rc = curl_easy_perform(c);
-    curl_slist_free_all(headers);
-    if (reading.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
-        answer.error = "the answer is larger than " + std::to_string(request.maxBytes) + " bytes";
-        return answer;
-    }
-    if (rc != CURLE_OK) {
-        answer.error = curl_easy_strerror(rc);
-        return answer;
-    }
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
-    answer.body = std::move(reading.body);
-    answer.cacheControl = std::move(reading.cacheControl);
+    answer.status = got.status;
+    answer.body = std::move(got.body);
+    answer.cacheControl = got.headers["cache-control"];
     return answer;
 }
 

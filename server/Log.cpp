@@ -1,5 +1,7 @@
 #include "server/Log.h"
 
+#include "base/Percent.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -52,17 +54,10 @@ void emit(std::string& line) {
     }
 }
 
+// Printable ASCII but "%" as it is, everything else (spaces, controls, bytes past ASCII)
+// percent-encoded, so that a line of the log is always one line of plain text.
 void appendEscaped(std::string& out, const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    for (unsigned char c : text) {
-        if (c > 0x20 && c < 0x7f && c != '%') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
+    out += base::percentEncode(text, "!\"#$&'()*+,/:;<=>?@[\\]^`{|}");
 }
 
 }  // namespace

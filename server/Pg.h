@@ -58,6 +58,9 @@ public:
                          size_t binaryIndex);
     void execScript(const std::string& sql);
 
+    // The statement timeout of this connection (0: none), from the server's setting at first.
+    void setStatementTimeout(int ms);
+
     bool isBroken() const;
     // Reads what the server sent meanwhile, without waiting: a connection the server closed
     // (it stopped, or failed over) is found broken here, before a statement is sent on it.
@@ -65,12 +68,27 @@ public:
     PGconn* raw() { return conn_.get(); }
 
 private:
+    static PGconn* connectWithTimeouts(const std::string& conninfo);
+    void applyTimeouts();
+    // Waits, within the statement timeout, for what a PQsend* call (its result `sent`) gives.
+    PGresult* finish(int sent);
+
     // The prepared statement's name for `sql`, preparing it now when it is new; null past the cap.
     const char* prepared(const std::string& sql, int parameters);
 
     std::unique_ptr<PGconn, void (*)(PGconn*)> conn_;
     std::unordered_map<std::string, std::string> _prepared;
+    int _statementMs = 0;
 };
+
+// How long a connection waits (settings of the server), for connections made from now on.
+struct Timeouts {
+    int connectSeconds = 5;
+    int statementMs = 10000;
+    int idleInTransactionMs = 60000;
+};
+void setTimeouts(const Timeouts& timeouts);
+Timeouts currentTimeouts();
 
 // The search path every connection made from now on sets first: the schema of this build's
 // functions, then public (see Migrations.h). Set once, before other threads connect.

@@ -77,6 +77,13 @@ CREATE TABLE quorb_local_token(
 CREATE TABLE quorb_identity_import(
   folder text PRIMARY KEY, accounts int NOT NULL, at timestamptz NOT NULL DEFAULT now());
 )sql"},
+    {4, "sessions of refresh tokens, and the sessions ended by a sign-out", R"sql(
+-- The session a refresh token continues (NULL for tokens issued before sessions were kept), and
+-- the sessions ended by a sign-out, kept while their access tokens could still be valid.
+ALTER TABLE quorb_refresh ADD COLUMN IF NOT EXISTS session text;
+CREATE TABLE IF NOT EXISTS quorb_revoked(
+  id bigserial PRIMARY KEY, session text NOT NULL, until timestamptz NOT NULL);
+)sql"},
 };
 
 const size_t kMigrationCount = sizeof(kMigrations) / sizeof(kMigrations[0]);
@@ -125,22 +132,27 @@ BEGIN
   RETURN new;
 END $$;
 
+-- The revision of the node at keys of a record, as readers see it (v: the node's value, NULL
+-- when there is none): a hash of the value keyed with the deployment's secret, so that it tells
+-- whether a node changed and nothing of what it holds (a guess of a hidden value cannot be
+-- checked against it).
+CREATE FUNCTION quorb_revision(p_record text, p_keys text[], v jsonb) RETURNS text
+LANGUAGE sql STABLE AS $$
+  SELECT left(encode(sha256(convert_to(s.secret || E'\n' || p_record || E'\n' ||
+    array_to_string(p_keys, '/') || E'\n' || coalesce(v::text, 'null'), 'UTF8')), 'hex'), 32)
+  FROM quorb_secret s WHERE s.id = 1
+$$;
+
 -- One write of a record or of a node inside it, with the access rules that depend on stored
--- data checked under the record's row lock, in the same statement as the write.
+-- data checked under the record's row lock, in the same statement as the write. The rules come
+-- before If-Match: a caller who may not write learns nothing from the revision they give.
 CREATE FUNCTION quorb_write(p_record text, p_parent text, p_keys text[], p_value jsonb,
-  p_caller text, p_admin boolean, p_if_match text, p_notify boolean)
+  p_caller text, p_admin boolean, p_if_match text, p_notify boolean, p_max_record int)
 RETURNS TABLE(status int, message text) LANGUAGE plpgsql AS $$
-DECLARE old jsonb; new jsonb; present boolean; cname text; seen jsonb;
+DECLARE old jsonb; new jsonb; present boolean; cname text; seen jsonb; c text;
 BEGIN
   SELECT r.value INTO old FROM quorb_record r WHERE r.path = p_record FOR UPDATE;
   present := FOUND;
-  seen := old;
-  IF present THEN seen := quorb_counted(p_record, old); END IF;
-  IF p_if_match IS NOT NULL AND
-     md5(coalesce((seen #> p_keys)::text, 'null')) IS DISTINCT FROM p_if_match THEN
-    RETURN QUERY SELECT 412, 'the node changed since the revision given in If-Match'::text;
-    RETURN;
-  END IF;
   new := quorb_set_in(old, p_keys, p_value);
   IF NOT p_admin THEN
     IF p_parent = '/tags' THEN
@@ -167,6 +179,26 @@ BEGIN
     ELSE
       RETURN QUERY SELECT 403, 'only an administrator may write here'::text; RETURN;
     END IF;
+  END IF;
+  seen := old;
+  IF present THEN seen := quorb_counted(p_record, old); END IF;
+  IF p_if_match IS NOT NULL AND
+     quorb_revision(p_record, p_keys, seen #> p_keys) IS DISTINCT FROM p_if_match THEN
+    RETURN QUERY SELECT 412, 'the node changed since the revision given in If-Match'::text;
+    RETURN;
+  END IF;
+  IF new IS NOT NULL THEN
+    IF octet_length(new::text) > p_max_record THEN
+      RETURN QUERY SELECT 413, ('a record is at most ' || p_max_record || ' bytes of JSON')::text;
+      RETURN;
+    END IF;
+    -- The indexed children: an index entry has a size limit of its own.
+    FOREACH c IN ARRAY ARRAY['tag','aliases','ownerKey','userObjectId','country'] LOOP
+      IF octet_length((new -> c)::text) > 1024 THEN
+        RETURN QUERY SELECT 400, ('the child ' || c || ' is at most 1024 bytes of JSON')::text;
+        RETURN;
+      END IF;
+    END LOOP;
   END IF;
   -- What was counted goes with its counter: a write that sets a counter (anything but a tag's
   -- owner, whose counters are kept) starts it afresh, and a counter that is gone (its record or

@@ -7,6 +7,7 @@
 #include "backend/contract/ErrorCode.h"
 #include "server/Identities.h"
 #include "server/Metrics.h"
+#include "server/Log.h"
 #include "server/Migrations.h"
 #include "server/Store.h"
 #include "services/EmbeddedStorage.h"
@@ -14,6 +15,7 @@
 #include "services/PushKeyGenerator.h"
 #include "services/Random.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -160,12 +162,14 @@ bool Service::wroteRecently(const Caller& caller) {
 
 void Service::prepare() {
     pg::Connection c(options_.conninfo);
+    c.setStatementTimeout(0);  // a step of the schema may take long on a large database
     MigrationReport schema = migrate(c);
     pg::setSearchPath(schema.functions + ", public");
     c.exec("SET search_path TO " + schema.functions + ", public");
     c.exec("INSERT INTO quorb_secret(id, secret) VALUES (1, $1) ON CONFLICT (id) DO NOTHING",
            {services::randomHex(32)});
     c.exec("DELETE FROM quorb_refresh WHERE expires < now()");
+    c.exec("DELETE FROM quorb_revoked WHERE until < now()");
     auto key = c.exec("SELECT secret FROM quorb_secret WHERE id = 1");
     tokens_ = std::make_unique<Tokens>(key.text(0, 0));
     if (!options_.identityDir.empty()) {
@@ -185,7 +189,8 @@ std::optional<Caller> Service::caller(const Request& request, Response& refusal)
     std::string auth = request.header("authorization");
     if (auth.empty()) return Caller();
     if (auth.rfind("Bearer ", 0) == 0) {
-        if (auto c = tokens_->verify(auth.substr(7))) return c;
+        auto c = tokens_->verify(auth.substr(7));
+        if (c && !(c->session.size() && revoked(c->session))) return c;
     }
     refusal = error(401, toInt(ErrorCode::InvalidCredential),
                     "the access token is not valid or has expired");
@@ -197,6 +202,7 @@ Response Service::handle(const Request& request) {
     std::string rest;
     try {
         if (p == "/healthz") return healthz();
+        if (p == "/readyz") return readyz();
         if (under(p, "/v1/db", rest)) return database(request, rest);
         if (under(p, "/v1/increment", rest)) return increment(request, rest);
         if (under(p, "/v1/listen", rest)) return listen(request, rest);
@@ -210,19 +216,24 @@ Response Service::handle(const Request& request) {
         if (p == "/v1/config") return config(request);
         if (p == "/v1/analytics") return analytics(request);
     } catch (const pg::Error& e) {
+        // What the database says stays in the server's log; the client is told what to do.
+        std::string first = e.what();
+        first = first.substr(0, first.find('\n'));
+        if (e.sqlState.rfind("22", 0) == 0 || e.sqlState.rfind("54", 0) == 0) {
+            // Data the database refuses (a text it cannot hold, a value past its limits).
+            return badRequest("the database cannot store or compare this value");
+        }
         Metrics::instance().databaseError();
+        Log::write(Log::Level::Error, request.method + " " + p + ": " + first);
         return error(503, toInt(ErrorCode::Unavailable),
-                     std::string("the database failed: ") + e.what());
+                     "the database is unavailable: try again later");
     }
     return error(404, toInt(ErrorCode::NotFound), "no such endpoint: " + request.method + " " + p);
 }
 
+// Whether the process serves: answered without the database, so that a stalled database never
+// makes a server look dead (readyz says whether it can do its work).
 Response Service::healthz() {
-    try {
-        db().exec("SELECT 1");
-    } catch (const std::exception& e) {
-        return error(503, toInt(ErrorCode::Unavailable), e.what());
-    }
     auto [statements, increments] = counters_.totals();
     return jsonResponse(200, {{"status", "ok"},
                               {"listeners", hub_->size()},
@@ -231,13 +242,42 @@ Response Service::healthz() {
                               {"increments", increments}});
 }
 
+bool Service::takeAnalyticsQuota(const std::string& address, size_t bytes, int& retryAfter) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kHour = std::chrono::hours(1);
+    auto now = Clock::now();
+    std::lock_guard lock(_analyticsMutex);
+    if (_analyticsQuota.size() > 100000) {
+        std::erase_if(_analyticsQuota,
+                      [&](const auto& q) { return now - q.second.since >= kHour; });
+    }
+    Quota& q = _analyticsQuota[address];
+    if (q.bytes == 0 || now - q.since >= kHour) q = Quota{now, 0};
+    if (q.bytes + bytes > options_.analyticsBytesPerHour) {
+        retryAfter = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::seconds>(q.since + kHour - now).count() + 1);
+        return false;
+    }
+    q.bytes += bytes;
+    return true;
+}
+
+Response Service::readyz() {
+    try {
+        db().exec("SELECT 1");
+    } catch (const pg::Error& e) {
+        std::string first = e.what();
+        Log::write(Log::Level::Warn, "not ready: " + first.substr(0, first.find('\n')));
+        return error(503, toInt(ErrorCode::Unavailable), "the database does not answer");
+    }
+    return jsonResponse(200, {{"status", "ready"}});
+}
+
 Response Service::database(const Request& request, const std::string& path) {
     Response refusal;
     auto who = caller(request, refusal);
     if (!who) return refusal;
-    if (auto why = backend::path::validatePath(path); !why.empty()) {
-        return error(400, toInt(ErrorCode::InvalidPath), why);
-    }
+    if (Outcome o = Store::checkPath(path); !o.ok()) return error(o);
     std::vector<std::string> written;
     if (request.method == "GET") {
         backend::QuerySpec q;
@@ -331,9 +371,7 @@ Response Service::listen(const Request& request, const std::string& path) {
     if (!who) return refusal;
     backend::QuerySpec q;
     q.path = path;
-    if (auto why = backend::path::validatePath(path); !why.empty()) {
-        return error(400, toInt(ErrorCode::InvalidPath), why);
-    }
+    if (Outcome o = Store::checkPath(path); !o.ok()) return error(o);
     q.path = backend::path::normalize(path);
     if (const auto* child = request.arg("orderByChild")) q.orderByChild = *child;
     if (const auto* value = request.arg("equalTo")) {
@@ -354,13 +392,15 @@ Response Service::listen(const Request& request, const std::string& path) {
     return r;
 }
 
-Response Service::session(const Caller& c, const std::string& profileJson) {
+Response Service::session(const Caller& given, const std::string& profileJson) {
+    Caller c = given;
+    if (c.session.empty()) c.session = services::randomHex(16);  // a new sign-in
     std::string refreshToken = services::randomHex(32);
     db().exec(
-        "INSERT INTO quorb_refresh(hash, uid, provider, account, profile, expires) "
-        "VALUES ($1, $2, $3, $4, $5::jsonb, now() + make_interval(secs => $6::int))",
+        "INSERT INTO quorb_refresh(hash, uid, provider, account, profile, expires, session) "
+        "VALUES ($1, $2, $3, $4, $5::jsonb, now() + make_interval(secs => $6::int), $7)",
         {services::sha256Hex(refreshToken), c.uid, c.provider, c.account, profileJson,
-         std::to_string(options_.refreshLifetime.count())});
+         std::to_string(options_.refreshLifetime.count()), c.session});
     json profile = json::parse(profileJson);
     return jsonResponse(200, {{"accessToken", tokens_->issue(c, options_.accessLifetime)},
                               {"refreshToken", refreshToken},
@@ -419,8 +459,8 @@ Response Service::signIn(const Request& request) {
                                                      : ErrorCode::InvalidCredential,
                        describe(v.refusal));
     }
-    Profile profile{v.identity->subject, v.identity->name, v.identity->email,
-                    v.identity->picture, ""};
+    Profile profile{v.identity->subject, v.identity->name, v.identity->email, v.identity->picture,
+                    ""};
     std::string uid = Identities::link(db(), provider, provider, profile);
     Caller c{uid, provider, profile.account,
              options_.admins.count(provider + ":" + profile.account) > 0};
@@ -456,8 +496,9 @@ Response Service::localToken(const Request& request) {
     if (provider != backend::FacebookAuthProvider::kProviderId &&
         provider != backend::GoogleAuthProvider::kProviderId &&
         provider != backend::TwitterAuthProvider::kProviderId) {
-        return badRequest("the local provider stands in for facebook.com, google.com and "
-                          "twitter.com only");
+        return badRequest(
+            "the local provider stands in for facebook.com, google.com and "
+            "twitter.com only");
     }
     const json& a = (*body)["account"];
     Profile profile{stringField(a, "account"), stringField(a, "displayName"),
@@ -480,7 +521,7 @@ Response Service::refresh(const Request& request) {
     // A refresh token is used once: taking it out and reading it is one statement.
     auto rows = db().exec(
         "DELETE FROM quorb_refresh WHERE hash = $1 AND expires > now() "
-        "RETURNING uid, provider, account, profile",
+        "RETURNING uid, provider, account, profile, coalesce(session, '')",
         {services::sha256Hex(token)});
     if (rows.rows() == 0) {
         return error(401, toInt(ErrorCode::InvalidCredential),
@@ -488,6 +529,7 @@ Response Service::refresh(const Request& request) {
     }
     Caller c{rows.text(0, 0), rows.text(0, 1), rows.text(0, 2), false};
     c.admin = options_.admins.count(c.provider + ":" + c.account) > 0;
+    c.session = rows.text(0, 4);
     return session(c, rows.text(0, 3));
 }
 
@@ -496,9 +538,48 @@ Response Service::signOut(const Request& request) {
     auto body = parseBody(request, bad);
     if (!body) return bad;
     if (!body->is_object()) return badRequest("sign out with {refreshToken}");
-    db().exec("DELETE FROM quorb_refresh WHERE hash = $1",
-              {services::sha256Hex(stringField(*body, "refreshToken"))});
+    // The sign-in ends: its refresh token, and the access tokens given for it until they expire.
+    auto rows = db().exec("DELETE FROM quorb_refresh WHERE hash = $1 RETURNING session",
+                          {services::sha256Hex(stringField(*body, "refreshToken"))});
+    if (rows.rows() > 0 && !rows.isNull(0, 0)) revoke(rows.text(0, 0));
     return jsonResponse(200, json::object());
+}
+
+void Service::revoke(const std::string& session) {
+    db().exec(
+        "INSERT INTO quorb_revoked(session, until) "
+        "VALUES ($1, now() + make_interval(secs => $2::int))",
+        {session, std::to_string(options_.accessLifetime.count())});
+    std::lock_guard lock(_revokedMutex);
+    _revoked[session] = std::chrono::steady_clock::now() + options_.accessLifetime;
+}
+
+bool Service::revoked(const std::string& session) {
+    using Clock = std::chrono::steady_clock;
+    auto now = Clock::now();
+    std::unique_lock lock(_revokedMutex);
+    if (now - _revokedRead >= std::chrono::seconds(1)) {
+        _revokedRead = now;
+        int64_t seen = _revokedSeen;
+        lock.unlock();
+        try {
+            auto rows = db().exec(
+                "SELECT id, session, extract(epoch FROM until - now())::bigint FROM quorb_revoked "
+                "WHERE id > $1 AND until > now() ORDER BY id",
+                {std::to_string(seen)});
+            lock.lock();
+            for (int i = 0; i < rows.rows(); ++i) {
+                _revokedSeen = std::max(_revokedSeen, rows.int64(i, 0));
+                _revoked[rows.text(i, 1)] = now + std::chrono::seconds(rows.int64(i, 2));
+            }
+            std::erase_if(_revoked, [&](const auto& r) { return r.second <= now; });
+        } catch (const pg::Error&) {
+            // The database is away: what was read before holds.
+            if (!lock.owns_lock()) lock.lock();
+        }
+    }
+    auto it = _revoked.find(session);
+    return it != _revoked.end() && it->second > now;
 }
 
 Response Service::storage(const Request& request, const std::string& path) {
@@ -576,9 +657,25 @@ Response Service::download(const std::string& path) {
     auto rows = db().exec("SELECT content_type, bytes FROM quorb_object WHERE path = $1", {path},
                           pg::Format::Binary);
     if (rows.rows() == 0) return error(404, toInt(ErrorCode::NotFound), "no object at " + path);
+    // What an uploader sent is served from this server's origin: as the picture it says it is
+    // when that is a picture type the app uses, else as bytes to save, never as a page or a
+    // script, and never sniffed into one.
+    static const std::set<std::string> kPictureTypes = {"image/png", "image/jpeg", "image/gif",
+                                                        "image/webp"};
+    std::string stored = rows.text(0, 0);
+    std::string type = stored.substr(0, stored.find(';'));
+    std::transform(type.begin(), type.end(), type.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    bool picture = kPictureTypes.count(type) > 0;
+    auto slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     Response r;
-    r.contentType = rows.text(0, 0);
+    r.contentType = picture ? type : "application/octet-stream";
     r.body = rows.text(0, 1);
+    r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+    r.headers.emplace_back("Content-Disposition", std::string(picture ? "inline" : "attachment") +
+                                                      "; filename*=UTF-8''" +
+                                                      base::percentEncode(name));
     return r;
 }
 
@@ -629,6 +726,21 @@ Response Service::analytics(const Request& request) {
     const auto& events = (*body)["events"];
     if (events.size() > kMaxEvents) {
         return badRequest("at most " + std::to_string(kMaxEvents) + " events in one batch");
+    }
+    int retryAfter = 3600;
+    if (!takeAnalyticsQuota(request.remoteAddress, request.body.size(), retryAfter)) {
+        Response r = error(429, toInt(ErrorCode::Failed),
+                           "this address sent its share of analytics for the hour");
+        r.headers.emplace_back("Retry-After", std::to_string(retryAfter));
+        return r;
+    }
+    // The ids only grow: their span bounds what is kept (from above; the sweep removes the old).
+    int64_t kept =
+        db().exec("SELECT coalesce(max(id) - min(id) + 1, 0) FROM quorb_event").int64(0, 0);
+    if (kept + static_cast<int64_t>(events.size()) > options_.analyticsMaxEvents) {
+        Response r = error(429, toInt(ErrorCode::Failed), "the analytics store is full");
+        r.headers.emplace_back("Retry-After", "3600");
+        return r;
     }
     json rows = json::array();
     for (const auto& e : events) {

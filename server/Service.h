@@ -45,6 +45,10 @@ struct ServiceOptions {
     std::chrono::seconds accessLifetime{15 * 60};
     std::chrono::seconds refreshLifetime{30 * 24 * 3600};
     std::chrono::milliseconds keepAlive{15000};
+    // Analytics: what one address may send in an hour (bodies' bytes), and how many events are
+    // kept in all (the sweep removes them after their time).
+    size_t analyticsBytesPerHour = 1 << 20;
+    int64_t analyticsMaxEvents = 10'000'000;
 };
 
 // The endpoints of quorb-server (see server/README.md). Stateless: everything lives in
@@ -86,6 +90,7 @@ private:
     Response config(const Request& request);
     Response analytics(const Request& request);
     Response healthz();
+    Response readyz();
     Response session(const Caller& caller, const std::string& profileJson);
 
     ServiceOptions options_;
@@ -93,6 +98,22 @@ private:
     std::map<std::string, std::unique_ptr<OidcVerifier>> _verifiers;
     std::unique_ptr<ListenerHub> hub_;
     CounterMerger counters_;
+    // Whether the sign-in `session` was ended (by a sign-out through any server: the list is
+    // read again from the database at most once a second).
+    bool revoked(const std::string& session);
+    void revoke(const std::string& session);
+    bool takeAnalyticsQuota(const std::string& address, size_t bytes, int& retryAfter);
+
+    struct Quota {
+        std::chrono::steady_clock::time_point since;
+        size_t bytes = 0;
+    };
+    std::mutex _revokedMutex;
+    std::unordered_map<std::string, std::chrono::steady_clock::time_point> _revoked;  // until
+    int64_t _revokedSeen = 0;  // the last row read
+    std::chrono::steady_clock::time_point _revokedRead{};
+    std::mutex _analyticsMutex;
+    std::unordered_map<std::string, Quota> _analyticsQuota;
     std::mutex writersMutex_;
     std::unordered_map<std::string, std::chrono::steady_clock::time_point> writers_;
 };

@@ -59,6 +59,14 @@ std::vector<std::string> Settings::fixedChangesFrom(const Settings& b) const {
              streamsPerAddress != b.streamsPerAddress || requestsPerSecond != b.requestsPerSecond ||
              streamBufferBytes != b.streamBufferBytes || idleTimeoutS != b.idleTimeoutS,
          "the connection and address limits");
+    note(databaseConnectTimeoutS != b.databaseConnectTimeoutS ||
+             databaseStatementTimeoutMs != b.databaseStatementTimeoutMs ||
+             databaseIdleTimeoutMs != b.databaseIdleTimeoutMs,
+         "the database timeouts");
+    note(maxRecordBytes != b.maxRecordBytes || maxValueBytes != b.maxValueBytes ||
+             analyticsBytesPerHour != b.analyticsBytesPerHour ||
+             analyticsMaxEvents != b.analyticsMaxEvents,
+         "the size limits and the analytics quota");
     note(portFile != b.portFile, "port-file");
     note(tlsCertificate.empty() != b.tlsCertificate.empty(), "tls-certificate (on or off)");
     note(metrics != b.metrics, "metrics");
@@ -111,7 +119,8 @@ bool parseSettings(int argc, const char* const* argv, Settings& s, int& exitCode
         ->delimiter(',');
     opt("--seed", s.seedDir, "seed folder loaded when the database holds no record yet");
     opt("--config", s.configFile, "remote configuration values (a JSON object) loaded at start");
-    opt("--threads", s.threads, "HTTP threads (default twice the cores)")->check(CLI::Range(1u, 1024u));
+    opt("--threads", s.threads, "HTTP threads (default twice the cores)")
+        ->check(CLI::Range(1u, 1024u));
     opt("--keep-alive-ms", s.keepAliveMs, "keep-alive interval of listener streams (at least 100)")
         ->check(CLI::NonNegativeNumber);
     opt("--port-file", s.portFile, "write the port listened on to FILE once serving");
@@ -130,6 +139,24 @@ bool parseSettings(int argc, const char* const* argv, Settings& s, int& exitCode
         "(at least 1024)");
     opt("--idle-timeout-s", s.idleTimeoutS, "a connection silent this long is closed")
         ->check(CLI::PositiveNumber);
+    opt("--database-connect-timeout-s", s.databaseConnectTimeoutS,
+        "how long connecting to PostgreSQL may take, per host (libpq waits at least 2 s)")
+        ->check(CLI::PositiveNumber);
+    opt("--database-statement-timeout-ms", s.databaseStatementTimeoutMs,
+        "how long one statement may take (0: no limit); a database that does not answer at all "
+        "is given up to a second more, and the connection is made again")
+        ->check(CLI::NonNegativeNumber);
+    opt("--database-idle-timeout-ms", s.databaseIdleTimeoutMs,
+        "how long a transaction may stay idle (0: no limit)")
+        ->check(CLI::NonNegativeNumber);
+    opt("--max-record-bytes", s.maxRecordBytes,
+        "the JSON of one record, a tag say (at least 1024)");
+    opt("--max-value-bytes", s.maxValueBytes, "one text in a record (at least 64)");
+    opt("--analytics-bytes-per-hour", s.analyticsBytesPerHour,
+        "analytics one address may send in an hour; more gets 429");
+    opt("--analytics-max-events", s.analyticsMaxEvents,
+        "analytics events kept in all; more gets 429")
+        ->check(CLI::NonNegativeNumber);
     opt("--log-level", s.logLevel,
         "error, warn, info (one line per request on standard error) or debug")
         ->check(CLI::IsMember({"error", "warn", "info", "debug"}));
@@ -171,6 +198,8 @@ bool parseSettings(int argc, const char* const* argv, Settings& s, int& exitCode
         }
         s.keepAliveMs = std::max(100, s.keepAliveMs);
         s.streamBufferBytes = std::max<size_t>(1024, s.streamBufferBytes);
+        s.maxRecordBytes = std::max<size_t>(1024, s.maxRecordBytes);
+        s.maxValueBytes = std::max<size_t>(64, s.maxValueBytes);
     } catch (const CLI::ParseError& e) {
         exitCode = app.exit(e);
         if (exitCode != 0) exitCode = 2;

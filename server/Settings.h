@@ -34,6 +34,13 @@ struct Settings {
     double requestsPerSecond = 200;
     size_t streamBufferBytes = 1 << 20;
     unsigned idleTimeoutS = 30;
+    int databaseConnectTimeoutS = 5;
+    int databaseStatementTimeoutMs = 10000;
+    int databaseIdleTimeoutMs = 60000;
+    size_t maxRecordBytes = 512 << 10;
+    size_t maxValueBytes = 64 << 10;
+    size_t analyticsBytesPerHour = 1 << 20;
+    int64_t analyticsMaxEvents = 10'000'000;
 
     std::string logLevel = "info";
     bool metrics = true;

@@ -47,10 +47,43 @@ std::pair<std::string, std::string> subtreeRange(const std::string& container) {
     return {base, end};
 }
 
-// A record as readers see it: a tag's password never leaves the server.
-Variant publicRecord(const std::string& parent, Variant value) {
-    if (parent == "/tags" && value.isMap()) value.mapValue().erase("password");
+// A record as `caller` sees it: a tag's password never leaves the server, and a person's
+// contact details go only to that person (and administrators).
+Variant publicRecord(const std::string& path, const std::string& parent, Variant value,
+                     const Caller& caller) {
+    if (!value.isMap()) return value;
+    if (parent == "/tags") value.mapValue().erase("password");
+    if (parent == "/users" && !caller.admin && backend::path::lastKey(path) != caller.uid) {
+        value.mapValue().erase("email");
+        value.mapValue().erase("phoneNumber");
+    }
     return value;
+}
+
+StoreLimits limits;
+
+// What the database would refuse, or a value larger than the limit: the first found.
+std::string checkTexts(const Variant& value, Outcome::Status& status) {
+    if (value.isString()) {
+        const std::string& text = value.stringValue();
+        if (text.find('\0') != std::string::npos) {
+            status = 400;
+            return "texts may not hold the character U+0000";
+        }
+        if (text.size() > limits.maxValueBytes) {
+            status = 413;
+            return "a text is at most " + std::to_string(limits.maxValueBytes) + " bytes";
+        }
+    } else if (value.isMap()) {
+        for (const auto& [k, child] : value.mapValue()) {
+            if (auto why = checkTexts(child, status); !why.empty()) return why;
+        }
+    } else if (value.isList()) {
+        for (const auto& child : value.listValue()) {
+            if (auto why = checkTexts(child, status); !why.empty()) return why;
+        }
+    }
+    return {};
 }
 
 std::string parentOf(const std::string& p) { return backend::path::parentPath(p); }
@@ -90,10 +123,20 @@ Outcome Outcome::fail(int status, std::string message) {
     return Outcome{status, codeFor(status), std::move(message)};
 }
 
-Outcome Store::checkRead(const Caller& caller, const QuerySpec& q) {
-    if (auto why = backend::path::validatePath(q.path); !why.empty()) {
-        return Outcome::fail(400, why);
+void Store::setLimits(StoreLimits l) { limits = l; }
+const StoreLimits& Store::currentLimits() { return limits; }
+
+Outcome Store::checkPath(const std::string& path) {
+    if (auto why = backend::path::validatePath(path); !why.empty()) return Outcome::fail(400, why);
+    if (backend::path::normalize(path).size() > limits.maxPathBytes) {
+        return Outcome::fail(400,
+                             "a path is at most " + std::to_string(limits.maxPathBytes) + " bytes");
     }
+    return {};
+}
+
+Outcome Store::checkRead(const Caller& caller, const QuerySpec& q) {
+    if (Outcome o = checkPath(q.path); !o.ok()) return o;
     Location loc = locate(q.path);
     if (q.equalTo) {
         if (!loc.container || !indexedExpression(loc.path, q.orderByChild)) {
@@ -140,7 +183,7 @@ ReadResult Store::read(pg::Connection& db, const Caller& caller, const QuerySpec
         for (int i = 0; i < rows.rows(); ++i) {
             std::string p = rows.text(i, 0);
             out.mapValue()[backend::path::lastKey(p)] =
-                publicRecord(loc.path, parseJson(rows.text(i, 1)));
+                publicRecord(p, loc.path, parseJson(rows.text(i, 1)), caller);
         }
         r.value = toPublic(std::move(out));
         return r;
@@ -156,17 +199,21 @@ ReadResult Store::read(pg::Connection& db, const Caller& caller, const QuerySpec
         for (int i = 0; i < rows.rows(); ++i) {
             auto keys = backend::path::split(rows.text(i, 0));
             keys.erase(keys.begin(), keys.begin() + static_cast<long>(depth));
-            placeAt(out, keys, publicRecord(rows.text(i, 1), parseJson(rows.text(i, 2))));
+            placeAt(
+                out, keys,
+                publicRecord(rows.text(i, 0), rows.text(i, 1), parseJson(rows.text(i, 2)), caller));
         }
         r.value = toPublic(std::move(out));
         return r;
     }
+    // One row, with no value when there is no record.
     auto rows = db.exec(
-        "SELECT v, md5(coalesce((v #> $2::text[])::text, 'null')) FROM (SELECT "
-        "quorb_counted(path, value) AS v FROM quorb_record WHERE path = $1) AS r",
+        "SELECT r.v, quorb_revision($1, $2::text[], r.v #> $2::text[]) FROM (SELECT 1) AS one "
+        "LEFT JOIN (SELECT quorb_counted(path, value) AS v FROM quorb_record WHERE path = $1) "
+        "AS r ON true",
         {loc.record, pg::textArray(loc.keys)});
-    if (rows.rows() == 0) {
-        r.revision = "37a6259cc0c1dae299a7866489dff0bd";  // md5("null"): no node
+    if (rows.isNull(0, 0)) {
+        r.revision = rows.text(0, 1);
         return r;
     }
     Variant record = parseJson(rows.text(0, 0));
@@ -174,7 +221,8 @@ ReadResult Store::read(pg::Connection& db, const Caller& caller, const QuerySpec
         r.outcome = Outcome::fail(403, "a person's lists are read only by that person");
         return r;
     }
-    r.value = toPublic(valueAt(publicRecord(loc.parent, std::move(record)), loc.keys));
+    r.value = toPublic(
+        valueAt(publicRecord(loc.record, loc.parent, std::move(record), caller), loc.keys));
     r.revision = rows.text(0, 1);
     return r;
 }
@@ -186,6 +234,11 @@ Outcome Store::write(pg::Connection& db, const Caller& caller, const std::string
         return Outcome::fail(400, why);
     }
     if (!caller.signedIn()) return Outcome::fail(401, "sign in to write");
+    Outcome::Status refused = 400;
+    if (auto why = checkTexts(value, refused); !why.empty()) {
+        return Outcome{refused, toInt(ErrorCode::InvalidValue), why};
+    }
+    if (Outcome o = checkPath(path); !o.ok()) return o;
     Location loc = locate(path);
     Variant stored = toStored(value);
     if (loc.container) {
@@ -228,10 +281,12 @@ Outcome Store::write(pg::Connection& db, const Caller& caller, const std::string
     if (!stored.isNull()) json = dumpJson(stored);
     auto rows = db.exec(
         "SELECT status, message FROM quorb_write($1, $2, $3::text[], $4::jsonb, $5, "
-        "$6, $7, $8)",
+        "$6, $7, $8, $9::int)",
         {loc.record, loc.parent, pg::textArray(loc.keys), json, caller.uid,
-         caller.admin ? "true" : "false", ifMatch, notifiesOtherServers(loc) ? "true" : "false"});
+         caller.admin ? "true" : "false", ifMatch, notifiesOtherServers(loc) ? "true" : "false",
+         std::to_string(limits.maxRecordBytes)});
     int status = static_cast<int>(rows.int64(0, 0));
+    if (status == 400) return Outcome{400, toInt(ErrorCode::InvalidValue), rows.text(0, 1)};
     if (status != 200) return Outcome::fail(status, rows.text(0, 1));
     written.push_back(loc.record);
     return {};
@@ -240,7 +295,7 @@ Outcome Store::write(pg::Connection& db, const Caller& caller, const std::string
 Outcome Store::checkIncrement(const Caller& caller, const std::string& path,
                               const std::string& idempotencyKey, Location& where,
                               std::optional<std::string>& key) {
-    if (auto why = backend::path::validatePath(path); !why.empty()) return Outcome::fail(400, why);
+    if (Outcome o = checkPath(path); !o.ok()) return o;
     if (!caller.signedIn()) return Outcome::fail(401, "sign in to count");
     Location loc = locate(path);
     if (loc.container) return Outcome::fail(400, loc.path + " holds records, not a number");

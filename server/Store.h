@@ -15,11 +15,19 @@ namespace quorb::server {
 // What an operation came to: an HTTP status, the contract's error code and a message for the
 // client.
 struct Outcome {
+    using Status = int;
     int status = 200;
     int code = 0;
     std::string message;
     bool ok() const { return status == 200; }
     static Outcome fail(int status, std::string message);
+};
+
+// How large what is written may be (settings of the server).
+struct StoreLimits {
+    size_t maxRecordBytes = 512 << 10;  // a record's JSON
+    size_t maxValueBytes = 64 << 10;    // one text
+    size_t maxPathBytes = 1024;         // a path in the tree
 };
 
 // The answers of one statement that counted several increments of one counter.
@@ -40,6 +48,12 @@ struct ReadResult {
 // a list item's person) are checked by the statement that writes, under the record's row lock.
 class Store {
 public:
+    // Set once at start, before requests come.
+    static void setLimits(StoreLimits limits);
+    static const StoreLimits& currentLimits();
+    // A path that may be read, written, counted or listened to: valid keys, not too long.
+    static Outcome checkPath(const std::string& path);
+
     static ReadResult read(pg::Connection& db, const Caller& caller,
                            const backend::QuerySpec& query);
     // The rules a listener must pass before it is opened (the data-dependent ones are checked

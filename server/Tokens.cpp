@@ -36,6 +36,7 @@ std::string Tokens::issue(const Caller& caller, std::chrono::seconds lifetime) c
                              {"acc", caller.account},
                              {"adm", caller.admin},
                              {"exp", nowSeconds() + lifetime.count()}};
+    if (!caller.session.empty()) claims["sid"] = caller.session;
     std::string payload = base64Url(claims.dump());
     return payload + "." + base64Url(hmac(key_, payload));
 }
@@ -60,6 +61,7 @@ std::optional<Caller> Tokens::verify(const std::string& token) const {
         c.provider = claims.at("prv").get<std::string>();
         c.account = claims.at("acc").get<std::string>();
         c.admin = claims.at("adm").get<bool>();
+        if (claims.contains("sid")) c.session = claims.at("sid").get<std::string>();
         if (c.uid.empty()) return std::nullopt;
         return c;
     } catch (const std::exception&) {

@@ -12,6 +12,8 @@ struct Caller {
     std::string provider;
     std::string account;
     bool admin = false;
+    // The sign-in this token continues (kept across refreshes); ended at sign-out.
+    std::string session;
     bool signedIn() const { return !uid.empty(); }
 };
 

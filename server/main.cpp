@@ -10,6 +10,7 @@
 #include "server/Tls.h"
 #include "services/Json.h"
 #include "services/Seeder.h"
+#include "base/AtomicFile.h"
 
 #include <sys/resource.h>
 
@@ -80,6 +81,11 @@ int main(int argc, char** argv) {
     options.publicUrl = settings.publicUrl;
     options.admins.insert(settings.admins.begin(), settings.admins.end());
     options.keepAlive = std::chrono::milliseconds(settings.keepAliveMs);
+    options.analyticsBytesPerHour = settings.analyticsBytesPerHour;
+    options.analyticsMaxEvents = settings.analyticsMaxEvents;
+    server::pg::setTimeouts({settings.databaseConnectTimeoutS, settings.databaseStatementTimeoutMs,
+                             settings.databaseIdleTimeoutMs});
+    server::Store::setLimits({settings.maxRecordBytes, settings.maxValueBytes});
     server::HttpServer::Options http;
     http.host = settings.listenHost;
     http.port = settings.listenPort;
@@ -175,9 +181,9 @@ int main(int argc, char** argv) {
     std::string address = scheme + "://" + host + ":" + std::to_string(httpServer->port());
     if (options.publicUrl.empty()) service->setPublicUrl(address);
     if (!settings.portFile.empty()) {
-        std::string tmp = settings.portFile + ".tmp";
-        std::ofstream(tmp) << httpServer->port() << "\n";
-        std::rename(tmp.c_str(), settings.portFile.c_str());
+        // Whole or not at all, for whoever waits for it to appear.
+        base::tryWriteFileAtomically(settings.portFile, std::to_string(httpServer->port()) + "\n",
+                                     nullptr, {0644, false});
     }
     std::printf("quorb-server: listening on %s\n", address.c_str());
     std::fflush(stdout);

@@ -4,6 +4,7 @@
 #include "app/desktop/Tour.h"
 
 #include "app/AppShell.h"
+#include "base/Flags.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
@@ -11,7 +12,6 @@
 #include "host/desktop/DesktopHost.h"
 #include "services/EmbeddedServices.h"
 
-#include <CLI/CLI.hpp>
 #include <SDL2/SDL.h>
 #include <cxxabi.h>
 #include <signal.h>
@@ -142,24 +142,16 @@ ParseResult parseProgramArguments(const std::vector<std::string>& arguments,
         if (error) *error = why;
         return ParseResult::Error;
     };
-    // Every option with a value takes it as "--name VALUE" or "--name=VALUE"; given twice, the
-    // last one counts. The help text is programUsage's, not the parser's.
+    // The help text is programUsage's, not the parser's.
     CLI::App app("quorb", "quorb");
-    app.set_help_flag();
-    app.option_defaults()->take_last();
+    base::readFlagsTheSameWay(app);
     bool help = false, version = false;
     app.add_flag("-h,--help", help);
     app.add_flag("--version", version);
     std::string dataDir, config, size, screenshots, frames, visit, language, country, picture,
         keyboardHeight, shareBase, dynamicLink, backendAddress;
-    // A value is never the next option: "--data-dir --tour" lacks its folder.
-    const CLI::Validator notAnOption(
-        [](std::string& value) {
-            return value.rfind("--", 0) == 0 ? "needs a value before " + value : std::string();
-        },
-        "VALUE");
     auto option = [&](const char* name, std::string& value) {
-        return app.add_option(name, value)->check(notAnOption);
+        return app.add_option(name, value)->check(base::notAnOption());
     };
     auto* dataDirOption = option("--data-dir", dataDir);
     auto* configOption = option("--config", config);
@@ -181,9 +173,7 @@ ParseResult parseProgramArguments(const std::vector<std::string>& arguments,
     app.add_flag("--tablet", tablet);
     app.add_flag("--offline", offline);
     try {
-        // CLI11 takes the arguments last first.
-        std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
-        app.parse(reversed);
+        base::parseFlags(app, arguments);
     } catch (const CLI::ParseError& e) {
         // Asking for help or the version answers even beside a mistake, as before.
         if (std::find_if(arguments.begin(), arguments.end(), [](const std::string& a) {

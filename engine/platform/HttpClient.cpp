@@ -1,5 +1,7 @@
 #include "engine/platform/HttpClient.h"
 
+#include "base/HttpTransfer.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -24,10 +26,7 @@ struct HttpClient::Job {
     std::size_t maxBytes = 0;
     Scheduler* scheduler = nullptr;
 
-    CURL* easy = nullptr;
-    curl_slist* headerList = nullptr;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    bool overLimit = false;
+    std::unique_ptr<base::HttpTransfer> transfer;  // touched on the worker thread only
 
     long code = 0;
     bool succeeded = false;
@@ -37,26 +36,6 @@ struct HttpClient::Job {
 };
 
 namespace {
-
-std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* job = static_cast<HttpClient::Job*>(user);
-    const std::size_t n = size * count;
-    if (job->responseBody.size() + n > job->maxBytes) {
-        job->overLimit = true;
-        return 0;  // makes libcurl stop the transfer
-    }
-    job->responseBody.insert(job->responseBody.end(), data, data + n);
-    return n;
-}
-
-std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* job = static_cast<HttpClient::Job*>(user);
-    const std::size_t n = size * count;
-    // A new status line starts the headers of a redirected or continued response.
-    if (n >= 5 && std::string(data, 5) == "HTTP/") job->responseHeaders.clear();
-    job->responseHeaders.append(data, n);
-    return n;
-}
 
 long toMs(double seconds) { return seconds > 0 ? long(seconds * 1000.0 + 0.5) : 0; }
 
@@ -71,7 +50,7 @@ HttpClient::HttpClient() {
     // The director (and its scheduler) is made first so that it outlives this client at exit:
     // the worker posts to its queue until the client's destructor has stopped it.
     Director::getInstance();
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    base::initCurl();
     multi_ = curl_multi_init();
     std::lock_guard<std::mutex> lock(mutex_);
     start();
@@ -194,45 +173,25 @@ void HttpClient::run() {
             incoming.swap(queue_);
         }
         for (auto& job : incoming) {
-            CURL* easy = curl_easy_init();
-            job->easy = easy;
-            curl_easy_setopt(easy, CURLOPT_URL, job->url.c_str());
-            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-            curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-            // Proxies from the environment apply, but never to this machine's own addresses.
-            curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-            curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, job->connectTimeoutMs);
-            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, job->timeoutMs);
-            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(job->maxBytes));
-            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-            curl_easy_setopt(easy, CURLOPT_WRITEDATA, job.get());
-            curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-            curl_easy_setopt(easy, CURLOPT_HEADERDATA, job.get());
-            curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, job->errorBuffer);
-            curl_easy_setopt(easy, CURLOPT_PRIVATE, job.get());
-            for (const auto& h : job->headers)
-                job->headerList = curl_slist_append(job->headerList, h.c_str());
-            if (job->headerList) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, job->headerList);
-            switch (job->type) {
-                case HttpRequest::Type::Get:
-                    break;
-                case HttpRequest::Type::Post:
-                case HttpRequest::Type::Put:
-                    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-                    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                                     curl_off_t(job->body.size()));
-                    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, job->body.data());
-                    if (job->type == HttpRequest::Type::Put)
-                        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
-                    break;
-                case HttpRequest::Type::Delete:
-                    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
-                    break;
+            static const char* const kMethods[] = {"GET", "POST", "PUT", "DELETE"};
+            base::HttpExchange exchange;
+            exchange.method = kMethods[static_cast<int>(job->type)];
+            exchange.url = job->url;
+            exchange.headers = job->headers;
+            exchange.body.assign(job->body.begin(), job->body.end());
+            exchange.connectTimeoutMs = job->connectTimeoutMs;
+            exchange.timeoutMs = job->timeoutMs;
+            exchange.maxBodyBytes = job->maxBytes;
+            exchange.web = true;
+            job->transfer = std::make_unique<base::HttpTransfer>(std::move(exchange));
+            CURL* easy = static_cast<CURL*>(job->transfer->handle());
+            if (!easy) {
+                job->error = "libcurl could not start";
+                job->transfer.reset();
+                complete(std::move(job));
+                continue;
             }
+            curl_easy_setopt(easy, CURLOPT_PRIVATE, job.get());
             curl_multi_add_handle(multi, easy);
             running.push_back(std::move(job));
         }
@@ -245,23 +204,24 @@ void HttpClient::run() {
             Job* raw = nullptr;
             curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
             const CURLcode result = msg->data.result;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &raw->code);
-            if (raw->overLimit || result == CURLE_FILESIZE_EXCEEDED) {
+            curl_multi_remove_handle(multi, msg->easy_handle);
+            base::HttpAnswer answer = raw->transfer->finish(result);
+            raw->transfer.reset();
+            raw->code = answer.status;
+            if (answer.tooLarge) {
                 raw->error = "response body is over the limit of " + std::to_string(raw->maxBytes) +
                              " bytes";
-                raw->responseBody.clear();
-            } else if (result != CURLE_OK) {
-                raw->error = raw->errorBuffer[0] ? raw->errorBuffer : curl_easy_strerror(result);
+            } else if (!answer.transferred) {
+                raw->error = answer.error;
             } else if (raw->code < 200 || raw->code >= 300) {
                 raw->error = "HTTP status " + std::to_string(raw->code);
             } else {
                 raw->succeeded = true;
             }
-            curl_multi_remove_handle(multi, msg->easy_handle);
-            curl_easy_cleanup(msg->easy_handle);
-            raw->easy = nullptr;
-            curl_slist_free_all(raw->headerList);
-            raw->headerList = nullptr;
+            if (!answer.tooLarge) {
+                raw->responseBody.assign(answer.body.begin(), answer.body.end());
+                raw->responseHeaders = std::move(answer.rawHeaders);
+            }
             for (auto it = running.begin(); it != running.end(); ++it) {
                 if (it->get() == raw) {
                     std::shared_ptr<Job> done = std::move(*it);
@@ -275,11 +235,9 @@ void HttpClient::run() {
     }
     // Shutting down: transfers still running are dropped with their requests.
     for (auto& job : running) {
-        curl_multi_remove_handle(multi, job->easy);
-        curl_easy_cleanup(job->easy);
-        curl_slist_free_all(job->headerList);
+        curl_multi_remove_handle(multi, static_cast<CURL*>(job->transfer->handle()));
+        job->transfer.reset();
     }
-    for (auto& job : running) job->easy = nullptr, job->headerList = nullptr;
     // The jobs hold references that are released on the main thread: the destructor drops them
     // after joining this thread.
     std::lock_guard<std::mutex> lock(mutex_);

@@ -1,5 +1,7 @@
 #include "engine/render/TextLayout.h"
 
+#include "base/Utf8.h"
+
 #include <SDL2/SDL_ttf.h>
 
 namespace engine {
@@ -11,14 +13,6 @@ int measure(TTF_Font* font, const std::string& s) {
     int w = 0, h = 0;
     if (TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) return 0;
     return w;
-}
-
-// Length in bytes of the UTF-8 sequence that starts with byte c (1 for a stray byte).
-std::size_t sequenceLength(unsigned char c) {
-    if (c >= 0xF0) return 4;
-    if (c >= 0xE0) return 3;
-    if (c >= 0xC0) return 2;
-    return 1;
 }
 
 std::string trimRight(std::string s) {
@@ -57,8 +51,7 @@ void wrapParagraph(TTF_Font* font, const std::string& text, int maxWidth,
         std::string piece;
         std::size_t j = i;
         while (j < end) {
-            const std::size_t n =
-                std::min(sequenceLength(static_cast<unsigned char>(text[j])), end - j);
+            const std::size_t n = std::min(base::utf8CharBytes(text, j), end - j);
             std::string longer = piece + text.substr(j, n);
             if (!piece.empty() && measure(font, trimRight(longer)) > maxWidth) break;
             piece = std::move(longer);

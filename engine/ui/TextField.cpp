@@ -188,7 +188,7 @@ void TextField::insertText(const std::string& text) {
     bool enter = false;
     size_t length = base::utf8Length(_text);
     for (size_t i = 0; i < text.size();) {
-        size_t n = base::utf8PrefixBytes(text.substr(i), 1);
+        const size_t n = base::utf8CharBytes(text, i);
         std::string ch = text.substr(i, n);
         i += n;
         if (ch == "\n" || ch == "\r") {

@@ -1,5 +1,6 @@
 #include "services/remote/RemoteDatabase.h"
 
+#include "base/HttpTransfer.h"
 #include "base/Percent.h"
 #include "backend/contract/DatabasePath.h"
 #include "services/Json.h"
@@ -81,7 +82,7 @@ RemoteDatabase::RemoteDatabase(std::shared_ptr<RemoteSession> session)
     : session_(std::move(session)),
       callbacks_(std::make_shared<SerialExecutor>("quorb-rdb-cb")),
       worker_(std::make_unique<SerialExecutor>("quorb-rdb")) {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    base::initCurl();
     multi_ = curl_multi_init();
     streams_ = std::thread([this] { streamLoop(); });
 }

@@ -109,12 +109,12 @@ TEST_F(LimitsTest, AStreamWhoseReaderStallsIsDroppedWhileOthersKeepTheirs) {
     auto ref = backend::Database::getInstance(app.get())->getReference("/tags/S1/tag");
     ref.addValueListener(&reader);
     ASSERT_TRUE(waitUntil([&] { return listeners(url) == 4; }));
-    // Changes of 100 KB each until the stalled streams are gone: what the sockets hold (a few
+    // Changes of 60 KB each until the stalled streams are gone: what the sockets hold (a few
     // MB on loopback) and then the buffer limit. Changes close together may go as one event,
-    // so their number is not known in advance; 300 (30 MB) is far more than needed.
+    // so their number is not known in advance; 300 (18 MB) is far more than needed.
     int writes = 0;
     for (; writes < 300 && listeners(url) > 1; ++writes) {
-        std::string description(100 * 1024, static_cast<char>('a' + writes % 26));
+        std::string description(60 * 1024, static_cast<char>('a' + writes % 26));
         ASSERT_EQ(
             call(url, admin, "PUT", "/v1/db/tags/S1/description", json(description).dump()).status,
             200);

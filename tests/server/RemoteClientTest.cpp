@@ -72,11 +72,11 @@ TEST(RemoteClient, GarbledAnswersFailTheirRequest) {
     auto app = services::remote::createRemoteApp({hostile.url(), {}});
     auto* db = backend::Database::getInstance(app.get());
     for (const char* path : {"/error", "/deep", "/missing"}) {
-        const auto& f = done(db->getReference(path).getValue());
+        auto f = done(db->getReference(path).getValue());
         EXPECT_NE(f.error(), 0) << path;
         EXPECT_FALSE(f.errorMessage().empty()) << path;
     }
-    const auto& meta =
+    auto meta =
         done(backend::Storage::getInstance(app.get())->getReference("tags/K.png").getMetadata());
     EXPECT_NE(meta.error(), 0);
     EXPECT_NE(done(backend::RemoteConfig::getInstance(app.get())->fetch(0)).error(), 0);

@@ -9,6 +9,10 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -412,4 +416,227 @@ TEST_F(ServerTest, ListenersReadEveryValueAgainAfterTheirConnectionComesBack) {
               "t");
     EXPECT_TRUE(told.waitFor(backend::Variant(2)));
     ref.removeValueListener(&told);
+}
+
+TEST_F(ServerTest, RevisionsTellNothingAndTheRulesComeBeforeIfMatch) {
+    ASSERT_EQ(
+        call(admin.accessToken, "PUT", "/v1/db/tags/PW",
+             json{{"tag", "guarded"}, {"ownerKey", alice.uid}, {"password", "hunter2"}}.dump())
+            .status,
+        200);
+    ASSERT_EQ(call(admin.accessToken, "PUT", "/v1/db/faved/FPW",
+                   json{{"userObjectId", alice.uid}, {"tagObjectId", "PW"}}.dump())
+                  .status,
+              200);
+    auto read = call("", "GET", "/v1/db/tags/PW/password");
+    ASSERT_EQ(read.status, 200);
+    std::string revision = json::parse(read.body)["revision"];
+    EXPECT_NE(revision, sqlValue("SELECT md5('\"hunter2\"')"));
+    // A guess of a hidden value, right or wrong, is refused alike.
+    for (const auto& [path, right] : std::vector<std::pair<std::string, std::string>>{
+             {"/tags/PW/password", "\"hunter2\""}, {"/faved/FPW/tagObjectId", "\"PW\""}}) {
+        for (const std::string& guess : {sqlValue("SELECT md5('" + right + "')"),
+                                         std::string("0123456789abcdef0123456789abcdef")}) {
+            auto r = call(bob.accessToken, "PUT", "/v1/db" + path, "\"x\"",
+                          {"If-Match: \"" + guess + "\""});
+            EXPECT_EQ(r.status, 403) << path << " " << guess << ": " << r.body;
+        }
+    }
+}
+
+TEST_F(ServerTest, ContactDetailsAreReadOnlyByTheirOwner) {
+    ASSERT_EQ(
+        call(alice.accessToken, "PUT", "/v1/db/users/" + alice.uid,
+             json{{"name", "Alice"}, {"email", "a@example.org"}, {"phoneNumber", "+100"}}.dump())
+            .status,
+        200);
+    for (const Session* who : {&alice, &admin}) {
+        json mine = value(*who, "/users/" + alice.uid);
+        EXPECT_EQ(mine["email"], "a@example.org");
+        EXPECT_EQ(mine["phoneNumber"], "+100");
+    }
+    json seen = value(bob, "/users/" + alice.uid);
+    EXPECT_EQ(seen["name"], "Alice");
+    EXPECT_FALSE(seen.contains("email"));
+    EXPECT_FALSE(seen.contains("phoneNumber"));
+    EXPECT_TRUE(value(bob, "/users/" + alice.uid + "/email").is_null());
+}
+
+TEST_F(ServerTest, InputTheDatabaseWouldRefuseIsABadRequestInPlainWords) {
+    ASSERT_EQ(call(alice.accessToken, "PUT", "/v1/db/tags/BIG",
+                   json{{"tag", "big"}, {"ownerKey", alice.uid}}.dump())
+                  .status,
+              200);
+    const std::string longKey(700, 'k');
+    struct Case {
+        std::string method, path, body;
+        int status;
+        const Session* who;
+    } cases[] = {
+        {"PUT", "/v1/db/tags/BIG/description", R"("a\u0000b")", 400, &alice},
+        {"PUT", "/v1/db/tags/BIG/tag", json(std::string(3300, 't')).dump(), 400, &alice},
+        {"PUT", "/v1/db/tags/BIG/aliases", json(std::string(9000, 'a')).dump(), 400, &alice},
+        {"PUT", "/v1/db/tags/BIG/description", json(std::string(70 << 10, 'd')).dump(), 413,
+         &alice},
+        {"POST", "/v1/increment/tags/BIG/counter/" + longKey + "/" + longKey, "", 400, &admin},
+        {"GET", "/v1/db/tags?orderByChild=tag&equalTo=%22a%5Cu0000%22", "", 400, &alice},
+    };
+    auto plain = [](const HttpResponse& r) {
+        for (const char* internal : {"ERROR", "jsonb", "index row", "Unicode escape", "SQL"}) {
+            if (r.body.find(internal) != std::string::npos) return false;
+        }
+        return true;
+    };
+    for (const auto& c : cases) {
+        auto r = call(c.who->accessToken, c.method, c.path, c.body);
+        EXPECT_EQ(r.status, c.status) << c.method << " " << c.path.substr(0, 60) << ": " << r.body;
+        EXPECT_TRUE(plain(r)) << r.body;
+    }
+    // A record grows to its limit through many writes, and no further.
+    int refused = 0;
+    for (int i = 0; i < 12 && refused == 0; ++i) {
+        auto r = call(alice.accessToken, "PUT", "/v1/db/tags/BIG/links/L" + std::to_string(i),
+                      json{{"url", std::string(60 << 10, 'u')}}.dump());
+        if (r.status == 413)
+            ++refused;
+        else
+            ASSERT_EQ(r.status, 200) << r.body;
+    }
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(value(alice, "/tags/BIG/tag"), "big");
+}
+
+namespace {
+// PostgreSQL and its backends stopped (SIGSTOP) while it lives: a database that says nothing.
+class StoppedDatabase {
+public:
+    explicit StoppedDatabase(pid_t postmaster) {
+        _pids.push_back(postmaster);
+        for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream stat(e.path() / "stat");
+            std::string line;
+            if (!std::getline(stat, line)) continue;
+            auto close = line.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream rest(line.substr(close + 2));
+            char state;
+            pid_t parent = 0;
+            rest >> state >> parent;
+            if (parent == postmaster) _pids.push_back(std::atoi(e.path().filename().c_str()));
+        }
+        for (pid_t p : _pids) ::kill(p, SIGSTOP);
+    }
+    ~StoppedDatabase() {
+        for (pid_t p : _pids) ::kill(p, SIGCONT);
+    }
+
+private:
+    std::vector<pid_t> _pids;
+};
+}  // namespace
+
+TEST_F(ServerTest, ADatabaseThatSaysNothingMakesRequestsFailInsteadOfHanging) {
+    auto& backend = test::TestBackend::instance();
+    // One HTTP thread, whose connection is made before the database stops: what is measured
+    // is a statement given up, not a connection attempt (connecting waits at least 2 s).
+    std::string url =
+        backend.startServer({"--database-statement-timeout-ms", "200", "--threads", "1"});
+    auto get = [&](const std::string& path) {
+        HttpRequest r;
+        r.url = url + path;
+        r.timeoutMs = 6000;
+        return services::remote::perform(r);
+    };
+    ASSERT_EQ(get("/v1/db/settings").status, 200);
+    {
+        StoppedDatabase stopped(backend.postgresPid());
+        EXPECT_EQ(get("/healthz").status, 200);
+        EXPECT_EQ(get("/nowhere").status, 404);
+        auto ready = get("/readyz");
+        EXPECT_EQ(ready.status, 503) << ready.error;
+        EXPECT_EQ(ready.body.find("ERROR"), std::string::npos) << ready.body;
+    }
+    EXPECT_EQ(get("/readyz").status, 200);
+}
+
+TEST_F(ServerTest, UploadsAreServedAsBytesUnlessTheyArePictures) {
+    struct Case {
+        std::string object, type, served, disposition;
+    } cases[] = {
+        {"tags/UP1.html", "text/html", "application/octet-stream", "attachment"},
+        {"tags/UP2.svg", "image/svg+xml", "application/octet-stream", "attachment"},
+        {"tags/UP3.png", "image/png", "image/png", "inline"},
+        {"tags/UP4.jpg", "IMAGE/JPEG; q=1", "image/jpeg", "inline"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(call(admin.accessToken, "PUT", "/v1/storage/" + c.object,
+                       "<script>alert(1)</script>", {"Content-Type: " + c.type})
+                      .status,
+                  200);
+        HttpRequest download;
+        download.url = test::TestBackend::instance().url() + "/o/" + c.object;
+        auto got = services::remote::perform(download);
+        EXPECT_EQ(got.status, 200) << c.object;
+        EXPECT_EQ(got.headers["content-type"], c.served) << c.object;
+        EXPECT_EQ(got.headers["x-content-type-options"], "nosniff") << c.object;
+        EXPECT_EQ(got.headers["content-disposition"].rfind(c.disposition + ";", 0), 0u)
+            << c.object << ": " << got.headers["content-disposition"];
+    }
+}
+
+TEST_F(ServerTest, AnalyticsAreKeptWithinAQuotaPerAddressAndACapInAll) {
+    auto& backend = test::TestBackend::instance();
+    auto post = [](const std::string& url, int events) {
+        json batch = {{"session", "s"}, {"events", json::array()}};
+        for (int i = 0; i < events; ++i) {
+            batch["events"].push_back({{"time", 1},
+                                       {"name", "TAG"},
+                                       {"params", {{"SEARCH", "name-" + std::to_string(i)}}}});
+        }
+        HttpRequest r;
+        r.method = "POST";
+        r.url = url + "/v1/analytics";
+        r.body = batch.dump();
+        return services::remote::perform(r);
+    };
+    // About 650 bytes a batch: four fit in the hour's 3000.
+    std::string quoted = backend.startServer({"--analytics-bytes-per-hour", "3000"});
+    std::vector<long> statuses;
+    for (int i = 0; i < 5; ++i) statuses.push_back(post(quoted, 12).status);
+    EXPECT_EQ(statuses, (std::vector<long>{200, 200, 200, 200, 429}));
+    EXPECT_FALSE(post(quoted, 12).headers["retry-after"].empty());
+
+    int64_t kept = std::stoll(sqlValue("SELECT max(id) - min(id) + 1 FROM quorb_event"));
+    std::string capped = backend.startServer({"--analytics-max-events", std::to_string(kept + 25)});
+    EXPECT_EQ(post(capped, 10).status, 200);
+    EXPECT_EQ(post(capped, 10).status, 200);
+    auto full = post(capped, 10);
+    EXPECT_EQ(full.status, 429) << full.body;
+}
+
+TEST_F(ServerTest, SigningOutEndsTheAccessTokensOfTheSignIn) {
+    auto issued = test::TestBackend::instance().issue("twitter.com", "erin");
+    auto signedIn = json::parse(
+        call("", "POST", "/v1/auth/signin",
+             json{{"provider", "twitter.com"}, {"token", issued.token}, {"secret", issued.secret}}
+                 .dump())
+            .body);
+    std::string first = signedIn["accessToken"];
+    std::string uid = signedIn["user"]["uid"];
+    auto refreshed = json::parse(call("", "POST", "/v1/auth/refresh",
+                                      json{{"refreshToken", signedIn["refreshToken"]}}.dump())
+                                     .body);
+    std::string second = refreshed["accessToken"];
+    const std::string mine = "/v1/db/users/" + uid;
+    ASSERT_EQ(call(first, "GET", mine).status, 200);
+    ASSERT_EQ(call(second, "GET", mine).status, 200);
+    // Another sign-in of the same person is not ended with this one.
+    Session other = signIn("twitter.com", "erin");
+    ASSERT_EQ(call("", "POST", "/v1/auth/signout",
+                   json{{"refreshToken", refreshed["refreshToken"]}}.dump())
+                  .status,
+              200);
+    EXPECT_EQ(call(first, "GET", mine).status, 401);
+    EXPECT_EQ(call(second, "GET", mine).status, 401);
+    EXPECT_EQ(call(other.accessToken, "GET", mine).status, 200);
 }

@@ -1,10 +1,9 @@
 // quorb-db: inspect and change the embedded database of a data folder.
 #include "backend/contract/DatabasePath.h"
+#include "base/Flags.h"
 #include "services/Json.h"
 #include "services/Seeder.h"
 #include "services/TreeStore.h"
-
-#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -102,15 +101,9 @@ struct Command {
 Command parseCommand(const std::vector<std::string>& args) {
     Command c;
     CLI::App app("quorb-db", "quorb-db");
-    app.set_help_flag();
-    app.option_defaults()->take_last();
+    base::readFlagsTheSameWay(app);
     app.add_flag("-h,--help", c.help);
-    // A value is never the next option: "--data-dir get" is a folder, "--data-dir --x" is not.
-    const CLI::Validator notAnOption(
-        [](std::string& value) {
-            return value.rfind("--", 0) == 0 ? "needs a value before " + value : std::string();
-        },
-        "VALUE");
+    const CLI::Validator& notAnOption = base::notAnOption();
     std::string dataDir;
     auto* dataDirOption = app.add_option("--data-dir", dataDir)->check(notAnOption);
     std::string first, second;
@@ -129,8 +122,7 @@ Command parseCommand(const std::vector<std::string>& args) {
     auto* equalTo = query->add_option("--equal-to", c.equalTo)->required();
     query->add_option("--type", c.type)->check(notAnOption);
     try {
-        std::vector<std::string> reversed(args.rbegin(), args.rend());
-        app.parse(reversed);
+        base::parseFlags(app, args);
     } catch (const CLI::ParseError& e) {
         if (c.help) return c;
         throw BadInput{e.what()};
