@@ -64,6 +64,8 @@ void BM_VerifyEs256(benchmark::State& state) { verifyTokens(state, "ec"); }
 BENCHMARK(BM_VerifyRs256)->Threads(8)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_VerifyEs256)->Threads(8)->UseRealTime()->MinTime(2);
 
+}  // namespace
+
 std::string signInServer() {
     static std::string url = [] {
         auto& backend = test::TestBackend::instance();
@@ -110,6 +112,13 @@ void BM_SignInOverServer(benchmark::State& state) {
 }
 BENCHMARK(BM_SignInOverServer)->Threads(8)->UseRealTime()->MinTime(3);
 
-}  // namespace
-
-BENCHMARK_MAIN();
+// The cluster and the server are started on the main thread: a child is told to stop when the
+// thread that started it ends, and the benchmark's threads end with each run.
+int main(int argc, char** argv) {
+    signInServer();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
