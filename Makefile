@@ -4,7 +4,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?= --output-on-failure -j$(JOBS) --timeout 600
 
-.PHONY: all deps configure build test bench sanitize asan tsan fuzz run server clean
+.PHONY: all deps configure build test bench sanitize asan tsan fuzz run server cluster cluster-test clean
 
 all: build
 
@@ -46,13 +46,13 @@ asan: deps
 	@# depending on the memory layout only. Our own code has no dynamic TLS.
 	@cd build-asan && ASAN_OPTIONS=$(ASAN_RUN_OPTIONS) \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest $(CTEST_FLAGS) -LE no-asan
+	  ctest $(CTEST_FLAGS) -LE 'no-asan|cluster'
 
 tsan: deps
 	@cmake -S . -B build-tsan -DQUORB_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-tsan -j$(JOBS)
 	@cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizer/tsan.supp \
-	  ctest $(CTEST_FLAGS) -LE no-tsan
+	  ctest $(CTEST_FLAGS) -LE 'no-tsan|cluster'
 
 # Fuzzing, apart from `make test`: libFuzzer with ASan and UBSan over picture decoding (with the
 # system's libpng and libjpeg) and over the JSON paths (database values, stored configuration, the
@@ -109,6 +109,16 @@ run: build
 # A local PostgreSQL and quorb-server on 127.0.0.1:8787 (PORT=...), until Ctrl-C.
 server: build
 	@BUILD=$(BUILD) server/run-local.sh
+
+# Three etcd members, three PostgreSQL nodes under Patroni and two quorb-servers (8787, 8788)
+# under build/cluster, until Ctrl-C. server/DEPLOY.md has the same files on three machines.
+cluster: build
+	@BUILD=$(BUILD) server/cluster/run.sh
+
+# Only the cluster's fault program (label "cluster"; also part of `make test`, not of the sanitizer
+# runs), with the time from each fault to the first write after it and the writes per second.
+cluster-test: build
+	@cd $(BUILD) && ctest --output-on-failure -V -L cluster
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz

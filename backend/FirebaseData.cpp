@@ -3,7 +3,7 @@
 #include "backend/BackendAccess.h"
 #include "backend/contract/App.h"
 #include "model/SnapshotFields.h"
-#include "platform/Regex.h"
+#include "base/Regex.h"
 #include "platform/StringHelper.h"
 
 #include <algorithm>

@@ -18,6 +18,8 @@
 #include "engine/ui/LayoutParameter.h"
 #include "engine/ui/RelativeBox.h"
 
+#include <algorithm>
+
 namespace quorb {
 
 namespace {
@@ -81,7 +83,7 @@ bool BaseDialog::init() {
     addChild(backdrop);
 
     const float margin = QuorbHelper::isTablet() ? kTabletMargin : kPhoneMargin;
-    panel = engine::ui::RelativeBox::create(engine::Size(visibleSize.width - margin, kPanelHeight));
+    panel = engine::ui::RelativeBox::create(engine::Size(panelWidth(margin), kPanelHeight));
     panel->setName("panel");
     panel->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     panel->setPosition(visibleSize.width * 0.5f, visibleSize.height * 0.5f);
@@ -98,14 +100,15 @@ bool BaseDialog::init() {
 
     closeButton = engine::ui::Button::create("res/dialogs/close.png");
     closeButton->setName("closeButton");
-    closeButton->setLayoutParameter(
-        RelativeLayoutParameter::create(Align::ParentTopRight, Margin(0, 7, 7, 0)));
+    closeButton->setLayoutParameter(RelativeLayoutParameter::create(
+        Align::ParentTopRight, Margin(0, kCloseInset, kCloseInset, 0)));
     closeButton->addClickEventListener([this](engine::Ref*) { runExitAnimations(); });
     header->addChild(closeButton);
 
     titleArea = engine::ui::Layout::create();
     titleArea->setName("titleArea");
-    titleArea->setContentSize(engine::Size(headerSize.width - 10, headerSize.height - 15));
+    titleArea->setContentSize(
+        engine::Size(headerSize.width - kTitleAreaInsetX, headerSize.height - kTitleAreaInsetY));
     titleArea->setLayoutParameter(RelativeLayoutParameter::create(Align::CenterInParent));
     const engine::Size titleSize = titleArea->getContentSize();
 
@@ -147,15 +150,26 @@ void BaseDialog::useCompactHeader(const std::string& title) {
     titleLabel->setFontSize(10);
     titleLabel->setPositionY(titleLabel->getPositionY() + 3);
     titleIcon->setVisible(false);
-    closeButton->setLayoutParameter(
-        RelativeLayoutParameter::create(Align::ParentTopRight, Margin(0, 10, 12, 0)));
+    closeButton->setLayoutParameter(RelativeLayoutParameter::create(
+        Align::ParentTopRight, Margin(0, kCompactCloseTop, kCompactCloseRight, 0)));
 }
 
-void BaseDialog::useEditPanel(const engine::Size& size) {
-    panel->setBackGroundImageScale9Enabled(true);
-    panel->setBackGroundImage("res/dialogs/editBg.png");
-    panel->setBackGroundImageCapInsets(engine::Rect(20, 20, 20, 20));
-    panel->setContentSize(size);
+void BaseDialog::placePanel(const PanelPlacement& placement) {
+    if (placement.editPicture) {
+        panel->setBackGroundImageScale9Enabled(true);
+        panel->setBackGroundImage("res/dialogs/editBg.png");
+        panel->setBackGroundImageCapInsets(engine::Rect(20, 20, 20, 20));
+    }
+    const float width =
+        placement.size.width > 0 ? placement.size.width : panel->getContentSize().width;
+    const float height = placement.size.height;
+    panel->setContentSize(engine::Size(width, height));
+    float y = visibleSize.height * 0.5f + placement.lift;
+    if (placement.topMargin)
+        y = std::min(y, visibleSize.height - height * 0.5f - *placement.topMargin);
+    panel->setPositionY(y);
+    if (placement.contentFillsPanel)
+        content->setContentSize(engine::Size(content->getContentSize().width, height));
 }
 
 void BaseDialog::showOver(engine::Node* parent, int zOrder, E_DIALOG type,

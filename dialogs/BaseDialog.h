@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/core/Geometry.h"
@@ -73,6 +74,13 @@ public:
     static constexpr float kHeaderHeight = 35;
     static constexpr float kPhoneMargin = 20;
     static constexpr float kTabletMargin = 40;
+    // The close button's inset from the header's top right corner (the compact header's one), and
+    // how much narrower and lower the title area is than the header.
+    static constexpr float kCloseInset = 7;
+    static constexpr float kCompactCloseTop = 10;
+    static constexpr float kCompactCloseRight = 12;
+    static constexpr float kTitleAreaInsetX = 10;
+    static constexpr float kTitleAreaInsetY = 15;
 
     // The bare frame, with nothing in its content area.
     static BaseDialog* create();
@@ -122,9 +130,24 @@ protected:
     // The look the editing dialogs share: the title in 10 points, 3 points higher, without its
     // icon, and the close button at 10 from the top and 12 from the right.
     void useCompactHeader(const std::string& title);
-    // The editing dialogs' panel picture ("res/dialogs/editBg.png", cap insets 20, 20, 20, 20)
-    // at `size`.
-    void useEditPanel(const engine::Size& size);
+    // How a dialog sizes and places its panel; placePanel is the one place both are set.
+    struct PanelPlacement {
+        // The panel's size; a width of 0 keeps the frame's.
+        engine::Size size;
+        // The panel's middle this far above the middle of the visible area.
+        float lift = 0;
+        // When set, the panel's top stays at least this far under the top of the visible area.
+        std::optional<float> topMargin = std::nullopt;
+        // The editing dialogs' panel picture ("res/dialogs/editBg.png", cap insets 20, 20, 20,
+        // 20) instead of the frame's.
+        bool editPicture = false;
+        // The content area as high as the whole panel (the editing dialogs lay their content
+        // over the header's band).
+        bool contentFillsPanel = false;
+    };
+    void placePanel(const PanelPlacement& placement);
+    // The width of a panel `margin` narrower than the visible area.
+    float panelWidth(float margin) const { return visibleSize.width - margin; }
 
     ClosedCallback closedCallback;
     engine::Size visibleSize;

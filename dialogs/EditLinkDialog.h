@@ -19,10 +19,9 @@ class SelectTypeDialog;
 // the address (for a link without a type yet); the test button opens the address as the link
 // would be opened, and the save button hands the result to saveCallback and removes the dialog.
 //
-// Opening: create(); add to the scene at the default z-order (the type picker goes to the same
-// parent at 800, and must stay above the dialog); setLink; runAnimations; set saveCallback and
-// the closed callback. The picker leaves with the dialog; the back key while the picker shows
-// closes only the picker.
+// Opening: create(); setLink; set saveCallback; then shown over the scene (BaseDialog::showOver).
+// The type picker goes to the same parent, above the dialog (at 800 or more); it leaves with the
+// dialog; the back key while the picker shows closes only the picker.
 class EditLinkDialog : public BaseDialog, public engine::ui::EditBoxDelegate {
 public:
     using SaveCallback = std::function<void(const Link& link)>;

@@ -27,7 +27,38 @@ using Align = RelativeLayoutParameter::Align;
 
 constexpr int kPerPage = 12;
 constexpr int kPerRow = 3;
-constexpr float kButtonX[kPerRow] = {30, 80, 130};
+
+// The dialog's geometry: the panel on the visible area, the rest in the content area (the whole
+// panel, `contentDrop` lower), the buttons in their rows.
+struct CategoryLayout {
+    // The panel: the visible width less the margin (wider on tablets), `panelHeight` high.
+    float panelMargin;
+    float panelHeight = 250;
+    float contentDrop = 10;
+    // The skip button: centred, its middle `skipY` above the content's bottom.
+    float skipY = 7;
+    float skipScale = 1.2f;
+    // The pages: the visible width wide, the content's height less `pagesHeightInset` high, at
+    // (pagesX, pagesY); each page `pageDrop` lower, a column of rows `rowHeight` high.
+    float pagesHeightInset = 40;
+    float pagesX;
+    float pagesY = 20;
+    float pageDrop = 20;
+    float rowHeight = 50;
+    // A row's buttons: their middles at these x and at `buttonY`, each caption's middle at
+    // `captionY` on its button.
+    float buttonX[kPerRow] = {30, 80, 130};
+    float buttonY = 20;
+    float buttonScale = 1.1f;
+    float captionY = -8;
+
+    static CategoryLayout on(bool tablet) {
+        CategoryLayout layout;
+        layout.panelMargin = tablet ? 80.0f : 20.0f;
+        layout.pagesX = tablet ? 20.0f : 0.0f;
+        return layout;
+    }
+};
 
 }  // namespace
 
@@ -38,17 +69,18 @@ SelectCategoryDialog* SelectCategoryDialog::create() {
 void SelectCategoryDialog::onDialogStart() {
     useCompactHeader("SELECT CATEGORY");
 
-    const bool tablet = QuorbHelper::isTablet();
-    useEditPanel(engine::Size(visibleSize.width - (tablet ? 80 : 20), 250));
-    content->setContentSize(engine::Size(content->getContentSize().width, 250));
-    content->setLayoutParameter(
-        RelativeLayoutParameter::create(Align::ParentBottomCenterHorizontal, Margin(0, 0, 0, -10)));
+    const CategoryLayout layout = CategoryLayout::on(QuorbHelper::isTablet());
+    placePanel({.size = engine::Size(panelWidth(layout.panelMargin), layout.panelHeight),
+                .editPicture = true,
+                .contentFillsPanel = true});
+    content->setLayoutParameter(RelativeLayoutParameter::create(
+        Align::ParentBottomCenterHorizontal, Margin(0, 0, 0, -layout.contentDrop)));
     const engine::Size area = content->getContentSize();
 
     engine::ui::Button* skip = engine::ui::Button::create("res/icons/category/skip.png");
     skip->setName("skipButton");
-    skip->setScale(1.2f);
-    skip->setPosition(engine::Vec2(area.width * 0.5f, 7));
+    skip->setScale(layout.skipScale);
+    skip->setPosition(engine::Vec2(area.width * 0.5f, layout.skipY));
     skip->addClickEventListener([this](engine::Ref*) { skipPressed(); });
     content->addChild(skip);
 
@@ -56,8 +88,9 @@ void SelectCategoryDialog::onDialogStart() {
     pageView->setName("pageView");
     pageView->setDirection(engine::ui::ScrollView::Direction::Horizontal);
     pageView->setIndicatorEnabled(false);
-    pageView->setContentSize(engine::Size(visibleSize.width, area.height - 40));
-    pageView->setPosition(engine::Vec2(tablet ? 20 : 0, 20));
+    pageView->setContentSize(
+        engine::Size(visibleSize.width, area.height - layout.pagesHeightInset));
+    pageView->setPosition(engine::Vec2(layout.pagesX, layout.pagesY));
     pageView->setSwallowTouches(true);
     content->addChild(pageView);
 
@@ -68,10 +101,10 @@ void SelectCategoryDialog::onDialogStart() {
     const engine::Color3B red = ColorsHelper::fromHex(COLOR_RED);
     for (int p = 0; p < pages; ++p) {
         engine::ui::VBox* page = engine::ui::VBox::create(pageSize);
-        page->setPosition(engine::Vec2(0, -20));
+        page->setPosition(engine::Vec2(0, -layout.pageDrop));
         for (int r = 0; r < kPerPage / kPerRow; ++r) {
             engine::ui::Layout* row = engine::ui::Layout::create();
-            row->setContentSize(engine::Size(pageSize.width, 50));
+            row->setContentSize(engine::Size(pageSize.width, layout.rowHeight));
             page->addChild(row);
             for (int c = 0; c < kPerRow; ++c) {
                 const int index = p * kPerPage + r * kPerRow + c;
@@ -79,9 +112,9 @@ void SelectCategoryDialog::onDialogStart() {
                 const Category& category = categories[index];
                 engine::ui::Button* button = engine::ui::Button::create("res/bubblebg.png");
                 button->setName("category" + std::to_string(index));
-                button->setScale(1.1f);
+                button->setScale(layout.buttonScale);
                 button->setTag(index);
-                button->setPosition(engine::Vec2(kButtonX[c], 20));
+                button->setPosition(engine::Vec2(layout.buttonX[c], layout.buttonY));
                 button->addClickEventListener([this](engine::Ref* s) { categoryPressed(s); });
                 const engine::Size size = button->getContentSize();
                 if (engine::Texture* texture = IconTexture::fromDataAddress(category.icon)) {
@@ -92,7 +125,7 @@ void SelectCategoryDialog::onDialogStart() {
                 }
                 engine::Label* caption = engine::Label::createWithTTF(
                     StringHelper::asciiUpper(category.name), FONT_REGULAR, 6);
-                caption->setPosition(size.width * 0.5f, -8);
+                caption->setPosition(size.width * 0.5f, layout.captionY);
                 button->addChild(caption);
                 row->addChild(button);
             }
@@ -123,7 +156,7 @@ void SelectCategoryDialog::choose(int category) {
         CategoryCallback callback = categoryCallback;
         callback(category);
     }
-    if (getParent()) removeFromParent();
+    closeNow();
 }
 
 }  // namespace quorb

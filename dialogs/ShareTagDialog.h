@@ -13,10 +13,10 @@ class Tag;
 // address is put on the clipboard as soon as the dialog is given its tag.
 //
 // The address is DeploymentSettings' shareBaseAddress followed by the name as one percent-encoded
-// path segment (platform/host/ShareAddress.h), the same text that the host builds from the name
+// path segment (base/ShareAddress.h), the same text that the host builds from the name
 // it is given to share; the box shows it with "http://" in place of "https://".
 //
-// Opening: create(), setTag(tag), add to the scene, runAnimations(), setClosedCallback.
+// Opening: create(), setTag(tag), then shown over the scene (BaseDialog::showOver).
 class ShareTagDialog : public BaseDialog {
 public:
     static ShareTagDialog* create();

@@ -1,8 +1,8 @@
 #include "platform/NativeLaunchersHelper.h"
 
-#include "platform/LinkAddress.h"
-#include "platform/LinkGuess.h"
-#include "platform/Regex.h"
+#include "base/LinkAddress.h"
+#include "base/LinkGuess.h"
+#include "base/Regex.h"
 #include "platform/StringHelper.h"
 
 #include "engine/platform/HttpClient.h"

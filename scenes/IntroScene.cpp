@@ -34,6 +34,71 @@ constexpr float kRevealFade = 0.2f;
 // The position of the last tour page.
 constexpr int kLastPosition = 4;
 
+// The intro's geometry. The skip button is measured from the visible area's top right corner;
+// everything else from the edges of the content area (_area) or from the element it names, the
+// pictures stacked from the top of the area down and the next button from its bottom up. A gap is
+// between the facing edges of two elements; a negative one lets them overlap.
+struct IntroLayout {
+    // The skip button: `skipRightInset` in from the right edge, `skipBelowTop` under the top.
+    float skipRightInset = 10;
+    float skipBelowTop = 3;
+
+    // The welcome box: the logo's middle its own height under the top, then the rocket (it
+    // bounces in from beyond the right edge), the header, the message and the tour button.
+    float rocketScale = 0.8f;
+    float rocketOverlap = 5;
+    float headerScale = 0.8f;
+    float headerOverlap = 10;
+    float welcomeMessageGap = 10;
+    float tourButtonGap = 15;
+    float tourButtonPadding = 14;
+
+    // The tour: its logo `tourLogoBelowTop` under its own height from the top, the next button's
+    // middle `nextButtonY` above the bottom; on every page the tagline `taglineGap` under the
+    // logo and the bottom text `bottomTextGap` over the next button.
+    float tourLogoBelowTop = 10;
+    float nextButtonY = 20;
+    float nextButtonPadding = 70;
+    float taglineGap = 10;
+    float bottomTextGap = 20;
+    // The tour buttons: the title's size plus the padding and `buttonHeightPad`, the title
+    // `buttonTitleDrop` under the button's middle.
+    float buttonHeightPad = 6;
+    float buttonTitleDrop = 1;
+
+    // Page 1: the icons overlapping the tagline, the search field `inputAboveMiddle` over the
+    // area's middle.
+    float iconsScale = 0.8f;
+    float iconsOverlap = 20;
+    float inputScale = 0.8f;
+    float inputAboveMiddle = 3;
+    // Page 2: the first illustration under the tagline, the second at the left edge under it,
+    // the third at the right edge beside the second (`thirdRaise` higher); each one's tag
+    // overhangs its top right corner.
+    float illustrationGap = 15;
+    float secondLeftInset = 10;
+    float secondScale = 0.8f;
+    float thirdRightInset = 15;
+    float thirdRaise = 3;
+    float thirdScale = 0.8f;
+    float tagOverhang = 10;
+    // Page 3 (the tag and its address), page 5 (its message, address and two profiles) and
+    // page 4 (discover, its message and three tags in a row from the left edge).
+    float bigTagScale = 0.9f;
+    float addressScale = 0.8f;
+    float addressGap = 5;
+    float shareMessageGap = 10;
+    float profileScale = 0.85f;
+    float profileOverlap = 5;
+    float discoverScale = 0.9f;
+    float discoverGap = 5;
+    float discoverTagsLeft = 3;
+    float discoverTagsGap = 3;
+    float discoverTagsBelow = 8;
+};
+
+const IntroLayout kLayout;
+
 engine::Sprite* picture(const std::string& path, float scale = 1.0f) {
     engine::Sprite* sprite = engine::Sprite::create(path);
     if (!sprite) sprite = engine::Sprite::create();
@@ -62,9 +127,10 @@ engine::ui::Button* tourButton(const char* titleKey, float padding) {
     button->setTitleColor(kButtonTitle);
     engine::Label* title = button->getTitleRenderer();
     const engine::Size titleSize = title->getContentSize();
-    button->setContentSize(engine::Size(titleSize.width + padding, titleSize.height + 6));
+    button->setContentSize(
+        engine::Size(titleSize.width + padding, titleSize.height + kLayout.buttonHeightPad));
     const engine::Size size = button->getContentSize();
-    title->setPosition(size.width * 0.5f, size.height * 0.5f - 1);
+    title->setPosition(size.width * 0.5f, size.height * 0.5f - kLayout.buttonTitleDrop);
     return button;
 }
 
@@ -122,8 +188,8 @@ bool IntroScene::init() {
     skip->setTitleColor(engine::Color3B(255, 255, 255));
     skip->setAnchorPoint(engine::Vec2(0, 0.5f));
     const engine::Size skipSize = skip->getContentSize();
-    skip->setPosition(origin.x + visibleSize.width - skipSize.width - 10,
-                      _visible.top() - skipSize.height - 3);
+    skip->setPosition(_visible.right() - skipSize.width - kLayout.skipRightInset,
+                      _visible.top() - skipSize.height - kLayout.skipBelowTop);
     skip->addClickEventListener(boundTo<engine::Ref*>(
         this, [](IntroScene* self, engine::Ref*) { self->showSignupDialog(); }));
     addChild(skip);
@@ -139,32 +205,33 @@ bool IntroScene::init() {
     const float logoY = logo->getPositionY();
 
     // Right of the visible area, whatever the scale.
-    engine::Sprite* rocket = picture("res/intro/rocket.png", 0.8f);
+    engine::Sprite* rocket = picture("res/intro/rocket.png", kLayout.rocketScale);
     rocket->setName("rocket");
     const engine::Size rocketSize = rocket->getContentSize();
     rocket->setPosition(w + rocketSize.width, logoY - logoSize.height - rocketSize.height);
     box->addChild(rocket);
     rocket->runAction(engine::EaseBounceIn::create(engine::MoveTo::create(
-        1.2f, engine::Vec2(cx, logoY - logoSize.height * 0.5f - rocketSize.height * 0.5f + 5))));
+        1.2f, engine::Vec2(cx, logoY - logoSize.height * 0.5f - rocketSize.height * 0.5f +
+                                   kLayout.rocketOverlap))));
 
-    engine::Sprite* header = picture("res/intro/header.png", 0.8f);
+    engine::Sprite* header = picture("res/intro/header.png", kLayout.headerScale);
     header->setName("header");
     const engine::Size headerSize = header->getContentSize();
-    header->setPosition(
-        cx, logoY - logoSize.height * 0.5f - rocketSize.height - headerSize.height * 0.5f + 10);
+    header->setPosition(cx, logoY - logoSize.height * 0.5f - rocketSize.height -
+                                headerSize.height * 0.5f + kLayout.headerOverlap);
     box->addChild(header);
 
     engine::Label* message = whiteText("intro_message_0", 8);
     message->setName("message");
     const float messageHeight = message->getContentSize().height;
-    message->setPosition(
-        cx, header->getPositionY() - headerSize.height * 0.5f - messageHeight * 0.5f - 10);
+    message->setPosition(cx, header->getPositionY() - headerSize.height * 0.5f -
+                                 messageHeight * 0.5f - kLayout.welcomeMessageGap);
     box->addChild(message);
 
-    engine::ui::Button* tour = tourButton("intro_button_tour", 14);
+    engine::ui::Button* tour = tourButton("intro_button_tour", kLayout.tourButtonPadding);
     tour->setName("tourButton");
     tour->setPosition(cx, message->getPositionY() - messageHeight * 0.5f -
-                              tour->getContentSize().height * 0.5f - 15);
+                              tour->getContentSize().height * 0.5f - kLayout.tourButtonGap);
     tour->addClickEventListener(boundTo<engine::Ref*>(this, [](IntroScene* self, engine::Ref*) {
         self->startTheTour();
         // NOTE: the button has gone with the welcome box.
@@ -182,12 +249,12 @@ void IntroScene::startTheTour() {
 
     engine::Sprite* logo = picture("res/intro/logo2.png");
     logo->setName("logo");
-    logo->setPosition(cx, h - logo->getContentSize().height - 10);
+    logo->setPosition(cx, h - logo->getContentSize().height - kLayout.tourLogoBelowTop);
     _content->addChild(logo);
 
-    engine::ui::Button* next = tourButton("intro_button_next", 70);
+    engine::ui::Button* next = tourButton("intro_button_next", kLayout.nextButtonPadding);
     next->setName("nextButton");
-    next->setPosition(cx, 20);
+    next->setPosition(cx, kLayout.nextButtonY);
     next->addClickEventListener(boundTo<engine::Ref*>(
         this, [](IntroScene* self, engine::Ref*) { self->nextButtonPressed(); }));
     _content->addChild(next);
@@ -235,8 +302,8 @@ engine::ui::Layout* IntroScene::makePage(const char* tagline, float* taglineY) {
     // The pages cover the tour's area, so the logo's position is in page coordinates too.
     engine::Node* logo = _content->getChildByName("logo");
     const float logoHeight = logo->getContentSize().height;
-    *taglineY =
-        logo->getPositionY() - logoHeight * 0.5f - picture->getContentSize().height * 0.5f - 10;
+    *taglineY = logo->getPositionY() - logoHeight * 0.5f - picture->getContentSize().height * 0.5f -
+                kLayout.taglineGap;
     picture->setPosition(_area.width * 0.5f, *taglineY);
     page->addChild(picture);
     return page;
@@ -248,7 +315,8 @@ void IntroScene::addBottomText(engine::ui::Layout* page, const char* key, float 
     engine::Node* next = _content->getChildByName("nextButton");
     const float nextY = next->getPositionY();
     bottom->setPosition(_area.width * 0.5f, nextY + next->getContentSize().height * 0.5f +
-                                                bottom->getContentSize().height * 0.5f + 20);
+                                                bottom->getContentSize().height * 0.5f +
+                                                kLayout.bottomTextGap);
     page->addChild(bottom);
 }
 
@@ -267,17 +335,19 @@ engine::ui::Layout* IntroScene::getPage1() {
     icons->setName("icons");
     page->addChild(icons);
     for (int n = 0; n < 4; ++n) {
-        engine::Sprite* icon = picture("res/intro/icons/" + std::to_string(n) + ".png", 0.8f);
+        engine::Sprite* icon =
+            picture("res/intro/icons/" + std::to_string(n) + ".png", kLayout.iconsScale);
         icon->setName("icon" + std::to_string(n));
-        icon->setPosition(
-            cx, taglineY - taglineHeight * 0.5f - icon->getContentSize().height * 0.5f + 20);
+        icon->setPosition(cx, taglineY - taglineHeight * 0.5f -
+                                  icon->getContentSize().height * 0.5f + kLayout.iconsOverlap);
         icons->addChild(icon);
         addReveal(icon, (n + 1) * 0.2f, true);
     }
 
-    engine::Sprite* input = picture("res/intro/magic-input.png", 0.8f);
+    engine::Sprite* input = picture("res/intro/magic-input.png", kLayout.inputScale);
     input->setName("input");
-    input->setPosition(cx, h * 0.5f + input->getContentSize().height * 0.5f + 3);
+    input->setPosition(cx,
+                       h * 0.5f + input->getContentSize().height * 0.5f + kLayout.inputAboveMiddle);
     page->addChild(input);
     addReveal(input, 0.7f, true);
 
@@ -302,7 +372,8 @@ engine::ui::Layout* IntroScene::getPage2() {
         engine::Sprite* tag = picture(tagPath);
         tag->setName(tagName);
         const engine::Size is = illustration->getContentSize(), ts = tag->getContentSize();
-        tag->setPosition(is.width - ts.width * 0.5f + dx, is.height - ts.height * 0.5f + 10);
+        tag->setPosition(is.width - ts.width * 0.5f + dx,
+                         is.height - ts.height * 0.5f + kLayout.tagOverhang);
         illustration->addChild(tag);
         addReveal(tag, delay);
     };
@@ -310,23 +381,26 @@ engine::ui::Layout* IntroScene::getPage2() {
     engine::Sprite* one = picture("res/intro/illustration1.png");
     one->setName("illustration1");
     const float oneHeight = one->getContentSize().height;
-    one->setPosition(cx, taglineY - taglineHeight * 0.5f - oneHeight * 0.5f - 15);
+    one->setPosition(cx,
+                     taglineY - taglineHeight * 0.5f - oneHeight * 0.5f - kLayout.illustrationGap);
     page->addChild(one);
     addReveal(one, 0);
     withTag(one, "tag1", "res/intro/tag1.png", 10, 0.2f);
 
-    engine::Sprite* two = picture("res/intro/illustration2.png", 0.8f);
+    engine::Sprite* two = picture("res/intro/illustration2.png", kLayout.secondScale);
     two->setName("illustration2");
     const engine::Size twoSize = two->getContentSize();
-    two->setPosition(10 + twoSize.width * 0.5f,
-                     one->getPositionY() - oneHeight * 0.5f - twoSize.height * 0.5f - 15);
+    two->setPosition(
+        kLayout.secondLeftInset + twoSize.width * 0.5f,
+        one->getPositionY() - oneHeight * 0.5f - twoSize.height * 0.5f - kLayout.illustrationGap);
     page->addChild(two);
     addReveal(two, 0.4f);
     withTag(two, "tag2", "res/intro/tag2.png", 25, 0.6f);
 
-    engine::Sprite* three = picture("res/intro/illustration3.png", 0.8f);
+    engine::Sprite* three = picture("res/intro/illustration3.png", kLayout.thirdScale);
     three->setName("illustration3");
-    three->setPosition(w - three->getContentSize().width * 0.5f - 15, two->getPositionY() + 3);
+    three->setPosition(w - three->getContentSize().width * 0.5f - kLayout.thirdRightInset,
+                       two->getPositionY() + kLayout.thirdRaise);
     page->addChild(three);
     addReveal(three, 0.8f);
     withTag(three, "tag3", "res/intro/tag3.png", 15, 1.0f);
@@ -342,17 +416,18 @@ engine::ui::Layout* IntroScene::getPage4() {
     engine::ui::Layout* page = makePage("res/intro/tagline3.png", &taglineY);
     const float taglineHeight = page->getChildByName("tagline")->getContentSize().height;
 
-    engine::Sprite* tag = picture("res/intro/bigtag.png", 0.9f);
+    engine::Sprite* tag = picture("res/intro/bigtag.png", kLayout.bigTagScale);
     tag->setName("tag");
     const float tagHeight = tag->getContentSize().height;
     tag->setPosition(cx, taglineY - taglineHeight * 0.5f - tagHeight * 0.5f);
     page->addChild(tag);
     addReveal(tag, 0);
 
-    engine::Sprite* url = picture("res/intro/url.png", 0.8f);
+    engine::Sprite* url = picture("res/intro/url.png", kLayout.addressScale);
     url->setName("url");
     const float urlHeight = url->getContentSize().height;
-    url->setPosition(cx, tag->getPositionY() - tagHeight * 0.5f - urlHeight * 0.5f - 5);
+    url->setPosition(
+        cx, tag->getPositionY() - tagHeight * 0.5f - urlHeight * 0.5f - kLayout.addressGap);
     page->addChild(url);
     addReveal(url, 0.2f);
 
@@ -377,28 +452,32 @@ engine::ui::Layout* IntroScene::getPage5() {
     engine::Label* message = whiteText("intro_message_7", 8);
     message->setName("message1");
     const float messageHeight = message->getContentSize().height;
-    message->setPosition(cx, taglineY - taglineHeight * 0.5f - messageHeight * 0.5f - 10);
+    message->setPosition(
+        cx, taglineY - taglineHeight * 0.5f - messageHeight * 0.5f - kLayout.shareMessageGap);
     page->addChild(message);
     addReveal(message, 0);
 
-    engine::Sprite* url = picture("res/intro/url.png", 0.8f);
+    engine::Sprite* url = picture("res/intro/url.png", kLayout.addressScale);
     url->setName("url");
     const float urlHeight = url->getContentSize().height;
-    url->setPosition(cx, message->getPositionY() - messageHeight * 0.5f - urlHeight * 0.5f - 10);
+    url->setPosition(cx, message->getPositionY() - messageHeight * 0.5f - urlHeight * 0.5f -
+                             kLayout.shareMessageGap);
     page->addChild(url);
     addReveal(url, 0.2f);
 
-    engine::Sprite* instagram = picture("res/intro/instagram.png", 0.85f);
+    engine::Sprite* instagram = picture("res/intro/instagram.png", kLayout.profileScale);
     instagram->setName("instagram");
     const float instagramHeight = instagram->getContentSize().height;
-    instagram->setPosition(cx, url->getPositionY() - urlHeight * 0.5f - instagramHeight * 0.5f + 5);
+    instagram->setPosition(cx, url->getPositionY() - urlHeight * 0.5f - instagramHeight * 0.5f +
+                                   kLayout.profileOverlap);
     page->addChild(instagram);
     addReveal(instagram, 0.4f);
 
-    engine::Sprite* snapchat = picture("res/intro/snapchat.png", 0.85f);
+    engine::Sprite* snapchat = picture("res/intro/snapchat.png", kLayout.profileScale);
     snapchat->setName("snapchat");
     snapchat->setPosition(cx, instagram->getPositionY() - instagramHeight * 0.5f -
-                                  snapchat->getContentSize().height * 0.5f + 5);
+                                  snapchat->getContentSize().height * 0.5f +
+                                  kLayout.profileOverlap);
     page->addChild(snapchat);
     addReveal(snapchat, 0.6f);
 
@@ -413,35 +492,37 @@ engine::ui::Layout* IntroScene::getPage3() {
     engine::ui::Layout* page = makePage("res/intro/tagline4.png", &taglineY);
     const float taglineHeight = page->getChildByName("tagline")->getContentSize().height;
 
-    engine::Sprite* discover = picture("res/intro/discover.png", 0.9f);
+    engine::Sprite* discover = picture("res/intro/discover.png", kLayout.discoverScale);
     discover->setName("discover");
     const float discoverHeight = discover->getContentSize().height;
-    discover->setPosition(cx, taglineY - taglineHeight * 0.5f - discoverHeight * 0.5f - 5);
+    discover->setPosition(
+        cx, taglineY - taglineHeight * 0.5f - discoverHeight * 0.5f - kLayout.discoverGap);
     page->addChild(discover);
     addReveal(discover, 0);
 
     engine::Label* message = whiteText("intro_message_5", 8);
     message->setName("message1");
     const float messageHeight = message->getContentSize().height;
-    message->setPosition(
-        cx, discover->getPositionY() - discoverHeight * 0.5f - messageHeight * 0.5f - 5);
+    message->setPosition(cx, discover->getPositionY() - discoverHeight * 0.5f -
+                                 messageHeight * 0.5f - kLayout.discoverGap);
     page->addChild(message);
     addReveal(message, 0.2f);
 
-    // Three tags in a row from the left edge, 3 points apart.
+    // Three tags in a row from the left edge.
     engine::Sprite* previous = nullptr;
     const char* paths[] = {"res/intro/discover-tag1.png", "res/intro/discover-tag2.png",
                            "res/intro/discover-tag3.png"};
     for (int i = 0; i < 3; ++i) {
-        engine::Sprite* tag = picture(paths[i], 0.9f);
+        engine::Sprite* tag = picture(paths[i], kLayout.discoverScale);
         tag->setName("tag" + std::to_string(i + 1));
         const engine::Size size = tag->getContentSize();
         if (!previous)
-            tag->setPosition(3 + size.width * 0.5f, message->getPositionY() - messageHeight * 0.5f -
-                                                        size.height * 0.5f - 8);
+            tag->setPosition(kLayout.discoverTagsLeft + size.width * 0.5f,
+                             message->getPositionY() - messageHeight * 0.5f - size.height * 0.5f -
+                                 kLayout.discoverTagsBelow);
         else
             tag->setPosition(previous->getPositionX() + previous->getContentSize().width * 0.5f +
-                                 size.width * 0.5f + 3,
+                                 size.width * 0.5f + kLayout.discoverTagsGap,
                              previous->getPositionY());
         page->addChild(tag);
         addReveal(tag, 0.4f + 0.2f * i);

@@ -84,6 +84,14 @@ ALTER TABLE quorb_refresh ADD COLUMN IF NOT EXISTS session text;
 CREATE TABLE IF NOT EXISTS quorb_revoked(
   id bigserial PRIMARY KEY, session text NOT NULL, until timestamptz NOT NULL);
 )sql"},
+    {5, "views and clicks counted once per visitor within a window", R"sql(
+-- By counter and (hashed) visitor, with when it was counted; a row older than the window means
+-- nothing and may be swept by time.
+CREATE TABLE IF NOT EXISTS quorb_seen(
+  counter text COLLATE "C" NOT NULL, visitor text NOT NULL, at timestamptz NOT NULL,
+  PRIMARY KEY (counter, visitor));
+CREATE INDEX IF NOT EXISTS quorb_seen_at ON quorb_seen (at);
+)sql"},
 };
 
 const size_t kMigrationCount = sizeof(kMigrations) / sizeof(kMigrations[0]);
@@ -256,6 +264,23 @@ RETURNS TABLE(status int, message text, results jsonb) LANGUAGE plpgsql AS $$
 DECLARE base numeric; counted bigint; k text; prev jsonb; added int := 0;
   answers jsonb := '[]'::jsonb;
 BEGIN
+  -- Increments without idempotency keys of a counter that has its row: one UPDATE, whose row lock
+  -- orders them as the general way's does.
+  IF cardinality(p_items) > 0 AND cardinality(array_remove(p_items, NULL)) = 0 THEN
+    SELECT quorb_whole(r.value #> p_keys) INTO base FROM quorb_record r WHERE r.path = p_record;
+    IF base IS NOT NULL THEN
+      added := cardinality(p_items);
+      UPDATE quorb_counter q SET n = q.n + added WHERE q.record = p_record AND q.keys = p_keys
+        RETURNING q.n INTO counted;
+      IF FOUND THEN
+        SELECT jsonb_agg(to_jsonb(base + counted - added + i) ORDER BY i) INTO answers
+          FROM generate_series(1, added) AS i;
+        IF p_notify THEN PERFORM pg_notify('quorb_change', p_record); END IF;
+        RETURN QUERY SELECT 200, ''::text, answers; RETURN;
+      END IF;
+      added := 0;
+    END IF;
+  END IF;
   INSERT INTO quorb_counter(record, keys) VALUES (p_record, p_keys) ON CONFLICT DO NOTHING;
   SELECT q.n INTO counted FROM quorb_counter q WHERE q.record = p_record AND q.keys = p_keys
     FOR UPDATE;

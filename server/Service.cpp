@@ -110,7 +110,20 @@ std::string tagOfObject(const std::string& path) {
 
 }  // namespace
 
-Service::Service(ServiceOptions options) : options_(std::move(options)) {}
+Service::Service(ServiceOptions options)
+    : options_(std::move(options)), _window(options_.countWindow) {
+    TagPage::Backend pages;
+    pages.read = [this]() -> pg::Connection& { return readDb(); };
+    pages.count = [this](const Location& where, const std::string& visitor) {
+        try {
+            count(where, std::nullopt, visitor);
+        } catch (const std::exception&) {
+            // The page is shown all the same; this view is not counted.
+        }
+    };
+    pages.publicUrl = [this] { return options_.publicUrl; };
+    _page = std::make_unique<TagPage>(std::move(pages), options_.page);
+}
 
 Service::~Service() { hub_.reset(); }
 
@@ -172,6 +185,7 @@ void Service::prepare() {
     c.exec("DELETE FROM quorb_revoked WHERE until < now()");
     auto key = c.exec("SELECT secret FROM quorb_secret WHERE id = 1");
     tokens_ = std::make_unique<Tokens>(key.text(0, 0));
+    _window.setSalt(key.text(0, 0));
     if (!options_.identityDir.empty()) {
         // Once per folder: its people sign in with the uids they had.
         if (int n = Identities::importLocalStore(c, options_.identityDir); n > 0) {
@@ -182,7 +196,8 @@ void Service::prepare() {
     for (const auto& p : options_.providers) {
         _verifiers[p.provider] = std::make_unique<OidcVerifier>(p, options_.verification);
     }
-    hub_ = std::make_unique<ListenerHub>(options_.conninfo, options_.keepAlive);
+    hub_ = std::make_unique<ListenerHub>(options_.conninfo, options_.keepAlive,
+                                         options_.watchesPerCaller);
 }
 
 std::optional<Caller> Service::caller(const Request& request, Response& refusal) {
@@ -215,6 +230,8 @@ Response Service::handle(const Request& request) {
         if (under(p, "/o", rest) && request.method == "GET") return download(rest.substr(1));
         if (p == "/v1/config") return config(request);
         if (p == "/v1/analytics") return analytics(request);
+        if (p == "/v1/site") return jsonResponse(200, {{"shareBase", _page->shareAddressOf("")}});
+        if (auto page = _page->handle(request)) return std::move(*page);
     } catch (const pg::Error& e) {
         // What the database says stays in the server's log; the client is told what to do.
         std::string first = e.what();
@@ -237,6 +254,7 @@ Response Service::healthz() {
     auto [statements, increments] = counters_.totals();
     return jsonResponse(200, {{"status", "ok"},
                               {"listeners", hub_->size()},
+                              {"watchedQueries", hub_->watched()},
                               {"listenerReconnections", hub_->reconnections()},
                               {"incrementStatements", statements},
                               {"increments", increments}});
@@ -359,10 +377,34 @@ Response Service::increment(const Request& request, const std::string& path) {
                                       request.header("idempotency-key"), where, key);
     if (!o.ok()) return error(o);
     wrote(*who);
-    CounterMerger::Answer answer = counters_.increment(db(), where, key);
+    CounterMerger::Answer answer = count(where, key, CountWindow::visitorOf(*who, request.remoteAddress));
     if (!answer.outcome.ok()) return error(answer.outcome);
-    if (answer.counted) hub_->changed({where.record});
     return jsonResponse(200, {{"value", services::toJson(answer.value)}});
+}
+
+CounterMerger::Answer Service::count(const Location& where, const std::optional<std::string>& key,
+                                     const std::string& visitor) {
+    const bool windowed = CountWindow::applies(where);
+    if (windowed && !_window.claim(db(), where.path, visitor)) {
+        // Counted for this visitor within the window already: the counter as it stands.
+        CounterMerger::Answer answer;
+        backend::QuerySpec q;
+        q.path = where.path;
+        ReadResult r = Store::read(db(), Caller(), q);
+        answer.outcome = r.outcome;
+        answer.value = r.value;
+        return answer;
+    }
+    CounterMerger::Answer answer;
+    try {
+        answer = counters_.increment(db(), where, key);
+    } catch (...) {
+        if (windowed) _window.release(db(), where.path, visitor);
+        throw;
+    }
+    if (!answer.outcome.ok() && windowed) _window.release(db(), where.path, visitor);
+    if (answer.counted) hub_->changed({where.record});
+    return answer;
 }
 
 Response Service::listen(const Request& request, const std::string& path) {
@@ -388,7 +430,14 @@ Response Service::listen(const Request& request, const std::string& path) {
     r.stream = std::make_shared<EventStream>();
     // The client reconnects after a second when the stream breaks.
     r.stream->send("retry: 1000\n\n");
-    hub_->add(r.stream, *who, q);
+    const std::string owner =
+        who->signedIn() ? "uid:" + who->uid : "address:" + request.remoteAddress;
+    if (!hub_->add(r.stream, *who, q, owner)) {
+        Response refused =
+            error(429, toInt(ErrorCode::Failed), "this caller watches as many queries as it may");
+        refused.headers.emplace_back("Retry-After", "5");
+        return refused;
+    }
     return r;
 }
 
@@ -591,7 +640,11 @@ Response Service::storage(const Request& request, const std::string& path) {
     }
     auto slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string address = options_.publicUrl + "/o/" + base::percentEncode(path);
+    std::string address;
+    {
+        std::lock_guard lock(_publicUrlMutex);
+        address = options_.publicUrl + "/o/" + base::percentEncode(path);
+    }
     auto metadata = [&](const std::string& type, int64_t size, int64_t updated) {
         return json{{"path", path},
                     {"name", name},

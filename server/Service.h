@@ -1,10 +1,12 @@
 #pragma once
 
 #include "server/HttpServer.h"
+#include "server/CountWindow.h"
 #include "server/Counters.h"
 #include "server/ListenerHub.h"
 #include "server/OidcVerifier.h"
 #include "server/Pg.h"
+#include "server/TagPage.h"
 #include "server/Tokens.h"
 
 #include <chrono>
@@ -45,10 +47,16 @@ struct ServiceOptions {
     std::chrono::seconds accessLifetime{15 * 60};
     std::chrono::seconds refreshLifetime{30 * 24 * 3600};
     std::chrono::milliseconds keepAlive{15000};
+    // Views and clicks of one visitor count once per counter within this window (0: each one).
+    std::chrono::seconds countWindow{30 * 60};
+    // The tags' web pages.
+    TagPageOptions page;
     // Analytics: what one address may send in an hour (bodies' bytes), and how many events are
     // kept in all (the sweep removes them after their time).
     size_t analyticsBytesPerHour = 1 << 20;
     int64_t analyticsMaxEvents = 10'000'000;
+    // The distinct queries one caller (a person; an address when signed out) may watch at once.
+    size_t watchesPerCaller = 64;
 };
 
 // The endpoints of quorb-server (see server/README.md). Stateless: everything lives in
@@ -61,7 +69,11 @@ public:
     // Creates the schema, the signing key; run once before serving.
     void prepare();
     Response handle(const Request& request);
-    void setPublicUrl(std::string url) { options_.publicUrl = std::move(url); }
+    // Set once the listening port is known, while requests may already come.
+    void setPublicUrl(std::string url) {
+        std::lock_guard lock(_publicUrlMutex);
+        options_.publicUrl = std::move(url);
+    }
     ListenerHub& hub() { return *hub_; }
     // How many increment statements ran, carrying how many increments.
     std::pair<uint64_t, uint64_t> incrementTotals() { return counters_.totals(); }
@@ -92,12 +104,18 @@ private:
     Response healthz();
     Response readyz();
     Response session(const Caller& caller, const std::string& profileJson);
+    // Counts one increment of the counter at `where` for `visitor`; views and clicks once per
+    // window (an answer with `counted` false and the counter's value when it was counted before).
+    CounterMerger::Answer count(const Location& where, const std::optional<std::string>& key,
+                                const std::string& visitor);
 
     ServiceOptions options_;
     std::unique_ptr<Tokens> tokens_;
     std::map<std::string, std::unique_ptr<OidcVerifier>> _verifiers;
     std::unique_ptr<ListenerHub> hub_;
     CounterMerger counters_;
+    CountWindow _window;
+    std::unique_ptr<TagPage> _page;
     // Whether the sign-in `session` was ended (by a sign-out through any server: the list is
     // read again from the database at most once a second).
     bool revoked(const std::string& session);
@@ -114,6 +132,7 @@ private:
     std::chrono::steady_clock::time_point _revokedRead{};
     std::mutex _analyticsMutex;
     std::unordered_map<std::string, Quota> _analyticsQuota;
+    std::mutex _publicUrlMutex;
     std::mutex writersMutex_;
     std::unordered_map<std::string, std::chrono::steady_clock::time_point> writers_;
 };

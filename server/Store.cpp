@@ -15,6 +15,15 @@ using services::parseJson;
 
 namespace {
 
+// A record's row as readers see it, its counters with what was counted since (the counting rule of
+// quorb_counted). The counters are looked up with the row, and the function runs only for a
+// record that has counts pending: most rows have none, and the call costs far more than the
+// look-up.
+constexpr const char* kCountedValue =
+    "CASE WHEN EXISTS (SELECT 1 FROM quorb_counter q WHERE q.record = quorb_record.path AND "
+    "q.n <> 0) THEN quorb_counted(quorb_record.path, quorb_record.value) ELSE quorb_record.value "
+    "END";
+
 int codeFor(int status) {
     switch (status) {
         case 400:
@@ -173,11 +182,9 @@ ReadResult Store::read(pg::Connection& db, const Caller& caller, const QuerySpec
     if (!r.outcome.ok()) return r;
     Location loc = locate(q.path);
     if (q.equalTo) {
-        std::string sql =
-            std::string(
-                "SELECT path, quorb_counted(path, value) FROM quorb_record WHERE parent = "
-                "$1 AND ") +
-            indexedExpression(loc.path, q.orderByChild) + " = $2::jsonb";
+        std::string sql = std::string("SELECT path, ") + kCountedValue +
+                          " FROM quorb_record WHERE parent = $1 AND " +
+                          indexedExpression(loc.path, q.orderByChild) + " = $2::jsonb";
         auto rows = db.exec(sql, {loc.path, dumpJson(*q.equalTo)});
         Variant out;
         for (int i = 0; i < rows.rows(); ++i) {
@@ -190,10 +197,9 @@ ReadResult Store::read(pg::Connection& db, const Caller& caller, const QuerySpec
     }
     if (loc.container) {
         auto [from, to] = subtreeRange(loc.path);
-        auto rows = db.exec(
-            "SELECT path, parent, quorb_counted(path, value) FROM quorb_record WHERE path "
-            ">= $1 AND path < $2",
-            {from, to});
+        auto rows = db.exec(std::string("SELECT path, parent, ") + kCountedValue +
+                                " FROM quorb_record WHERE path >= $1 AND path < $2",
+                            {from, to});
         Variant out;
         size_t depth = backend::path::split(loc.path).size();
         for (int i = 0; i < rows.rows(); ++i) {
@@ -208,9 +214,9 @@ ReadResult Store::read(pg::Connection& db, const Caller& caller, const QuerySpec
     }
     // One row, with no value when there is no record.
     auto rows = db.exec(
-        "SELECT r.v, quorb_revision($1, $2::text[], r.v #> $2::text[]) FROM (SELECT 1) AS one "
-        "LEFT JOIN (SELECT quorb_counted(path, value) AS v FROM quorb_record WHERE path = $1) "
-        "AS r ON true",
+        std::string("SELECT r.v, quorb_revision($1, $2::text[], r.v #> $2::text[]) FROM (SELECT "
+                    "1) AS one LEFT JOIN (SELECT ") +
+            kCountedValue + " AS v FROM quorb_record WHERE path = $1) AS r ON true",
         {loc.record, pg::textArray(loc.keys)});
     if (rows.isNull(0, 0)) {
         r.revision = rows.text(0, 1);

@@ -58,6 +58,12 @@ Swept Sweeper::sweep(pg::Connection& db, const SweepSettings& s) {
         "WHERE expires < now() - $1::int * interval '1 hour' LIMIT $2::int) RETURNING 1) "
         "SELECT count(*) FROM d",
         "0");
+    out.counted = deleteInBatches(
+        db,
+        "WITH d AS (DELETE FROM quorb_seen WHERE (counter, visitor) IN (SELECT counter, visitor "
+        "FROM quorb_seen WHERE at < now() - $1::int * interval '1 second' LIMIT $2::int) "
+        "RETURNING 1) SELECT count(*) FROM d",
+        std::to_string(s.countWindow.count()));
     return out;
 }
 
@@ -114,7 +120,8 @@ void Sweeper::loop() {
                            "sweep: " + std::to_string(s.idempotencyKeys) + " idempotency keys, " +
                                std::to_string(s.events) + " analytics events, " +
                                std::to_string(s.pictures) + " orphaned pictures, " +
-                               std::to_string(s.refreshTokens) + " expired refresh tokens");
+                               std::to_string(s.refreshTokens) + " expired refresh tokens, " +
+                               std::to_string(s.counted) + " counted views and clicks");
             }
         } catch (const std::exception& e) {
             Log::write(Log::Level::Error, std::string("sweep: ") + e.what());

@@ -16,6 +16,7 @@ struct SweepSettings {
     std::chrono::hours idempotency{48};      // increments' idempotency keys
     std::chrono::hours analytics{180 * 24};  // analytics events, by receive time; 0: kept
     std::chrono::hours orphanPictures{24};   // a picture whose tag is gone, unchanged this long
+    std::chrono::seconds countWindow{1800};  // views and clicks counted longer ago mean nothing
 };
 
 // What one sweep removed.
@@ -24,6 +25,7 @@ struct Swept {
     int64_t events = 0;
     int64_t pictures = 0;
     int64_t refreshTokens = 0;
+    int64_t counted = 0;  // views and clicks past the count window
 };
 
 // Removes, every interval, what nothing will read again: idempotency keys past their time,

@@ -36,6 +36,7 @@ server::SweepSettings sweepSettings(const server::Settings& s) {
     out.idempotency = std::chrono::hours(s.idempotencyHours);
     out.analytics = std::chrono::hours(24 * s.analyticsDays);
     out.orphanPictures = std::chrono::hours(s.orphanPictureHours);
+    out.countWindow = std::chrono::seconds(s.countWindowS);
     return out;
 }
 
@@ -81,8 +82,12 @@ int main(int argc, char** argv) {
     options.publicUrl = settings.publicUrl;
     options.admins.insert(settings.admins.begin(), settings.admins.end());
     options.keepAlive = std::chrono::milliseconds(settings.keepAliveMs);
+    options.countWindow = std::chrono::seconds(settings.countWindowS);
+    options.page.shareBase = settings.shareBase;
+    options.page.appAddress = settings.appAddress;
     options.analyticsBytesPerHour = settings.analyticsBytesPerHour;
     options.analyticsMaxEvents = settings.analyticsMaxEvents;
+    options.watchesPerCaller = settings.watchesPerCaller;
     server::pg::setTimeouts({settings.databaseConnectTimeoutS, settings.databaseStatementTimeoutMs,
                              settings.databaseIdleTimeoutMs});
     server::Store::setLimits({settings.maxRecordBytes, settings.maxValueBytes});
@@ -96,6 +101,7 @@ int main(int argc, char** argv) {
     http.perAddress.streamsPerAddress = settings.streamsPerAddress;
     http.perAddress.requestsPerSecond = settings.requestsPerSecond;
     http.maxStreamBufferBytes = settings.streamBufferBytes;
+    http.maxStreamBufferTotalBytes = settings.streamBufferTotalBytes;
     http.idleTimeoutSeconds = settings.idleTimeoutS;
 
     // Every open listener stream is a socket: allow as many as the system lets this process.
@@ -187,6 +193,7 @@ int main(int argc, char** argv) {
     }
     std::printf("quorb-server: listening on %s\n", address.c_str());
     std::fflush(stdout);
+    Log::startWriter();
 
     for (;;) {
         int signal = 0;
@@ -222,5 +229,6 @@ int main(int argc, char** argv) {
     httpServer->finish(std::chrono::milliseconds(settings.graceMs));
     sweeper.reset();
     service.reset();
+    Log::stopWriter();
     return 0;
 }

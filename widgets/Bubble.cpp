@@ -8,7 +8,7 @@
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
 #include "platform/DeploymentSettings.h"
-#include "platform/LinkAddress.h"
+#include "base/LinkAddress.h"
 #include "platform/QuorbHelper.h"
 
 #include "engine/actions/Actions.h"
@@ -248,7 +248,7 @@ LinkTypeFields Bubble::addressFields() const {
 std::string Bubble::getUrl() const { return LinkAddress::getUrl(url, addressFields()); }
 
 std::string Bubble::getLink() const {
-    return LinkAddress::getLink(url, addressFields(), DeploymentSettings::current());
+    return LinkAddress::getLink(url, addressFields(), DeploymentSettings::current().dynamicLinkAddress);
 }
 
 std::string Bubble::getPreviewUrl() const {

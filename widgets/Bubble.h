@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LinkAddress.h"
+#include "base/LinkAddress.h"
 
 #include "engine/ui/Button.h"
 

@@ -2,7 +2,7 @@
 
 #include "widgets/Bubble.h"
 
-#include "platform/LinkAddress.h"
+#include "base/LinkAddress.h"
 #include "platform/NativeLaunchersHelper.h"
 
 #include "engine/core/Director.h"

@@ -1,6 +1,7 @@
 #include "app/desktop/DesktopWiring.h"
 
 #include "backend/contract/App.h"
+#include "services/remote/Http.h"
 #include "services/remote/RemoteServices.h"
 #include "services/remote/ServerLocalAccounts.h"
 #include "engine/core/KeyValueStore.h"
@@ -11,6 +12,8 @@
 #include "base/AtomicFile.h"
 #include "services/EmbeddedServices.h"
 #include "services/TreeStore.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <system_error>
@@ -40,6 +43,26 @@ Previous& previous() {
     return p;
 }
 
+// The share base a quorb-server publishes tags under (its public address and "/", unless set
+// otherwise), from the first of the addresses that answers; empty when none does.
+std::string serverShareBase(const std::string& addresses) {
+    size_t start = 0;
+    while (start < addresses.size()) {
+        size_t end = addresses.find(',', start);
+        if (end == std::string::npos) end = addresses.size();
+        services::remote::HttpRequest request;
+        request.url = addresses.substr(start, end - start) + "/v1/site";
+        request.timeoutMs = 3000;
+        start = end + 1;
+        services::remote::HttpResponse r = services::remote::perform(request);
+        if (r.status != 200) continue;
+        nlohmann::json site = nlohmann::json::parse(r.body, nullptr, false);
+        if (site.is_object() && site.value("shareBase", nlohmann::json()).is_string())
+            return site["shareBase"].get<std::string>();
+    }
+    return {};
+}
+
 }  // namespace
 
 fs::path DesktopWiring::defaultDataDir() {
@@ -63,8 +86,12 @@ std::shared_ptr<DesktopHost> installDesktopWiring(const DesktopWiring& wiring, s
         return nullptr;
     }
 
+    DeploymentSettings deployment = wiring.deployment;
     if (!wiring.backendAddress.empty()) {
         services::remote::installRemoteServices(wiring.backendAddress, wiring.dataDir);
+        // Over a server, tags are shared at the addresses its pages answer, unless set otherwise.
+        if (deployment.shareBaseAddress.empty())
+            deployment.shareBaseAddress = serverShareBase(wiring.backendAddress);
     } else {
         // A folder of a later version is left as it is, untouched.
         if (auto why = services::TreeStore::laterLayout(wiring.dataDir / "database.sqlite");
@@ -82,7 +109,7 @@ std::shared_ptr<DesktopHost> installDesktopWiring(const DesktopWiring& wiring, s
     engine::KeyValueStore::getInstance()->setFilePath((wiring.dataDir / "settings.json").string());
     engine::Resources::instance().setWritablePath(wiring.dataDir.string());
 
-    DeploymentSettings::install(wiring.deployment);
+    DeploymentSettings::install(deployment);
     Previous& saved = previous();
     if (!saved.saved) {
         saved.twitterDomain = NativeLaunchersHelper::twitterDomain();
@@ -90,10 +117,8 @@ std::shared_ptr<DesktopHost> installDesktopWiring(const DesktopWiring& wiring, s
         saved.saved = true;
     }
     NativeLaunchersHelper::setWebDomains(
-        wiring.deployment.twitterDomain.empty() ? saved.twitterDomain
-                                                : wiring.deployment.twitterDomain,
-        wiring.deployment.instagramDomain.empty() ? saved.instagramDomain
-                                                  : wiring.deployment.instagramDomain);
+        deployment.twitterDomain.empty() ? saved.twitterDomain : deployment.twitterDomain,
+        deployment.instagramDomain.empty() ? saved.instagramDomain : deployment.instagramDomain);
 
     DesktopHostSettings hostSettings = wiring.host;
     hostSettings.dataDir = wiring.dataDir;
@@ -103,7 +128,7 @@ std::shared_ptr<DesktopHost> installDesktopWiring(const DesktopWiring& wiring, s
         hostSettings.accountSource =
             std::make_shared<services::remote::ServerLocalAccounts>(wiring.backendAddress);
     }
-    hostSettings.shareBaseAddress = wiring.deployment.shareBaseAddress;
+    hostSettings.shareBaseAddress = deployment.shareBaseAddress;
     auto host = std::make_shared<DesktopHost>(hostSettings);
     QuorbHelper::setHostChannel(host);
     return host;

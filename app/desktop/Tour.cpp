@@ -138,11 +138,12 @@ Tour::Step dialog(const std::string& label, int type = -1,
                             c.fail("the dialog's data is missing");
                             return true;
                         }
-                        running->getChildren().front()->addChild(d, 1000);
-                        if constexpr (std::is_base_of_v<BaseDialog, D>) {
-                            if (type >= 0) d->setDialogType(static_cast<E_DIALOG>(type));
-                            d->runAnimations();
-                        }
+                        engine::Node* layer = running->getChildren().front();
+                        if constexpr (std::is_base_of_v<BaseDialog, D>)
+                            d->showOver(layer, kDialogZOrder,
+                                        type >= 0 ? static_cast<E_DIALOG>(type) : kOwnHeader, {});
+                        else
+                            layer->addChild(d, kDialogZOrder);
                         *open = engine::WeakRef<D>(d);
                         c.next();
                         return false;

@@ -7,7 +7,8 @@
 // - BM_SearchRoundTrip: from the frame in which the typing pause ends (the search starts) to the
 //   first drawn frame with the found tag's bubbles on the ring, frames drawn back to back; and
 //   the longest frame from the pause's end to 30 frames after the bubbles (the largest over all
-//   searches, and the median of each search's longest).
+//   searches, and the median of each search's longest); beside them, as the reference measured
+//   in the same run, the frames of the home scene with nothing to do (30 after each search).
 //
 // Each measurement runs in a child process of its own (this program with --child=...), so that
 // Mesa reads its thread count at start and the memory figure is the home scene's alone.
@@ -138,8 +139,10 @@ public:
         director()->mainLoop(dt);
         auto* view = dynamic_cast<engine::SdlView*>(director()->getView());
         benchmark::DoNotOptimize(view->getRenderer()->readPixel(960, 540));
-        worstFrameMs = std::max(worstFrameMs, millisSince(start));
+        lastFrameMs = millisSince(start);
+        worstFrameMs = std::max(worstFrameMs, lastFrameMs);
     }
+    double lastFrameMs = 0;
     // The longest frame since it was last set to 0.
     double worstFrameMs = 0;
 
@@ -237,7 +240,7 @@ int childFrames() {
 int childSearch() {
     App app;
     if (!homeWithTag(app)) return 1;
-    std::vector<double> trips, worst;
+    std::vector<double> trips, worst, idle;
     const char* names[] = {"lunabakery", kNineLinks};
     for (int i = 0; i < kSearches; ++i) {
         app.type(names[i % 2]);
@@ -258,10 +261,17 @@ int childSearch() {
         // the next frames.
         for (int f = 0; f < 30; ++f) app.frame();
         worst.push_back(app.worstFrameMs);
+        // The reference, in the same run: frames of the home scene with nothing to do.
+        for (int f = 0; f < 30; ++f) {
+            app.frame();
+            idle.push_back(app.lastFrameMs);
+        }
     }
-    std::printf("median_ms %f\np99_ms %f\nworst_frame_ms %f\nworst_frame_p50_ms %f\n",
-                percentile(trips, 0.5), percentile(trips, 0.99), percentile(worst, 1.0),
-                percentile(worst, 0.5));
+    std::printf(
+        "median_ms %f\np99_ms %f\nworst_frame_ms %f\nworst_frame_p50_ms %f\nidle_frame_p50_ms "
+        "%f\nidle_frame_p99_ms %f\n",
+        percentile(trips, 0.5), percentile(trips, 0.99), percentile(worst, 1.0),
+        percentile(worst, 0.5), percentile(idle, 0.5), percentile(idle, 0.99));
     return 0;
 }
 

@@ -2,9 +2,9 @@
 // baseline of compiling the pattern for every call.
 
 #include "platform/NativeLaunchersHelper.h"
-#include "platform/Regex.h"
+#include "base/Regex.h"
 #include "platform/StringHelper.h"
-#include "platform/ValidationHelper.h"
+#include "base/ValidationHelper.h"
 
 #include <benchmark/benchmark.h>
 

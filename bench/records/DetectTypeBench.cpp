@@ -4,7 +4,7 @@
 
 #include "backend/FirebaseData.h"
 #include "model/Type.h"
-#include "platform/Regex.h"
+#include "base/Regex.h"
 #include "services/EmbeddedServices.h"
 #include "services/Json.h"
 

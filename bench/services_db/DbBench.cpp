@@ -1,7 +1,7 @@
 // The embedded database's figures: an equality query on "/tags" by "tag" at 10,000 and
 // 1,000,000 tags (median; the ratio of the two shows that the lookup is indexed), and durable
-// counter transactions per second. Beside them, on the same files, the lookup as three
-// statements in three read transactions (how the store ran it before) and the bare index query.
+// counter transactions per second. Beside them, on the same files, the bare index query with
+// three sizes of memory map.
 // The tag databases are built once under build/bench/ and kept.
 #include "bench/common/BenchData.h"
 
@@ -120,61 +120,20 @@ void BM_TagEqualityStoreOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_TagEqualityStoreOnly)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
-// Baselines on the same file, in plain SQL. Three statements: the index query, then for each
-// match a look for a leaf at its path (always missing: a match is a map) and the range of its
-// leaves, each statement in a read transaction of its own, as the store did before.
-void BM_TagEqualityThreeReadsBaseline(benchmark::State& state) {
-    const int64_t count = state.range(0);
-    services::sqlite::Connection db(tagFolder(count) / "database.sqlite", true);
-    db.exec("PRAGMA mmap_size=1073741824");
-    db.exec("PRAGMA cache_size=-32768");
-    auto query = db.prepare(
-        "SELECT path FROM node INDEXED BY node_child_value WHERE gp = ?1 AND k = ?2 AND v = ?3 "
-        "AND t IN (?4, ?5)");
-    auto leaf = db.prepare("SELECT t, v FROM node WHERE path = ?1");
-    auto range = db.prepare("SELECT path, t, v FROM node WHERE path > ?1 AND path < ?2");
-    std::mt19937_64 random(7);
-    std::uniform_int_distribution<int64_t> pick(0, count - 1);
-    for (auto _ : state) {
-        query.bind(1, std::string_view("/tags")).bind(2, std::string_view("tag"));
-        query.bind(3, "tag" + std::to_string(pick(random))).bind(4, int64_t{4}).bind(5, int64_t{4});
-        std::vector<std::string> paths;
-        while (query.step()) paths.push_back(query.columnText(0));
-        query.reset();
-        int leaves = 0;
-        for (const auto& p : paths) {
-            const std::string node = p.substr(0, p.rfind('/'));
-            leaf.bind(1, node);
-            leaves += leaf.step();
-            leaf.reset();
-            range.bind(1, node + "/").bind(2, node + "0");
-            while (range.step()) ++leaves;
-            range.reset();
-        }
-        if (paths.size() != 1 || leaves != 5) {
-            state.SkipWithError("the query did not find its tag");
-            break;
-        }
-    }
-}
-BENCHMARK(BM_TagEqualityThreeReadsBaseline)
-    ->Arg(10000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMicrosecond);
-
-// The floor: the index query alone, its one row read.
+// The bare index query and its record's row, straight on the file, with SQLite's memory map
+// off, at the store's size (TreeStore::kMmapBytes) and at 1 GiB: what chose the map's size.
 void BM_TagEqualityIndexOnlyBaseline(benchmark::State& state) {
     const int64_t count = state.range(0);
     services::sqlite::Connection db(tagFolder(count) / "database.sqlite", true);
-    db.exec("PRAGMA mmap_size=1073741824");
+    db.exec(("PRAGMA mmap_size=" + std::to_string(state.range(1) << 20)).c_str());
+    db.exec("PRAGMA cache_size=-32768");
     auto query = db.prepare(
-        "SELECT path FROM node INDEXED BY node_child_value WHERE gp = ?1 AND k = ?2 AND v = ?3 "
-        "AND t IN (?4, ?5)");
+        "SELECT path, value FROM record INDEXED BY record_tags_tag WHERE parent = '/tags' AND "
+        "json_extract(value, '$.tag') = ?1 AND json_type(value, '$.tag') IN ('text', 'text')");
     std::mt19937_64 random(7);
     std::uniform_int_distribution<int64_t> pick(0, count - 1);
     for (auto _ : state) {
-        query.bind(1, std::string_view("/tags")).bind(2, std::string_view("tag"));
-        query.bind(3, "tag" + std::to_string(pick(random))).bind(4, int64_t{4}).bind(5, int64_t{4});
+        query.bind(1, "tag" + std::to_string(pick(random)));
         int rows = 0;
         while (query.step()) ++rows;
         query.reset();
@@ -184,7 +143,10 @@ void BM_TagEqualityIndexOnlyBaseline(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_TagEqualityIndexOnlyBaseline)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TagEqualityIndexOnlyBaseline)
+    ->ArgNames({"tags", "mmap_MiB"})
+    ->ArgsProduct({{10000, 1000000}, {0, services::TreeStore::kMmapBytes >> 20, 1024}})
+    ->Unit(benchmark::kMicrosecond);
 
 // One caller: every transaction waits for the previous one to be on disk.
 void BM_CounterTransactionSequential(benchmark::State& state) {

@@ -1,7 +1,7 @@
 #include "host/desktop/DesktopHost.h"
 
 #include "platform/host/HostCallbacks.h"
-#include "platform/host/ShareAddress.h"
+#include "base/ShareAddress.h"
 #include "host/desktop/DesktopOverlay.h"
 #include "host/desktop/LogoCache.h"
 
@@ -216,6 +216,14 @@ void DesktopHost::registerMethods() {
     add("offersSendEmail", kNoArguments,
         [this](const Args&) { openAddress(settings_.offersAddress); });
     add("shareTag", kOneString, [this](const Args& a) {
+        if (settings_.shareBaseAddress.empty()) {
+            // No share address: a bare name would lead nowhere.
+            auto missing =
+                callString("getLocalizedString", "(Ljava/lang/String;)Ljava/lang/String;",
+                           {std::string("dialog_share_no_address")});
+            overlay_->showShareSheet("", missing.value_or(""));
+            return;
+        }
         overlay_->showShareSheet(shareAddress(settings_.shareBaseAddress, arg(a, 0)));
     });
     add("showExitToast", kNoArguments,

@@ -28,7 +28,7 @@ struct DesktopHostSettings {
     bool offline = false;
 
     // The share address of a tag is this followed by the tag's name as one percent-encoded path
-    // segment (platform/host/ShareAddress.h).
+    // segment (base/ShareAddress.h).
     std::string shareBaseAddress = "https://quorb.app/";
     // Opened for "send feedback", "rate the app" and the offers mail.
     std::string feedbackAddress = "mailto:feedback@quorb.app?subject=Quorb%20feedback";

@@ -14,7 +14,7 @@
 #include "engine/render/DrawNode.h"
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
-#include "host/desktop/QrCode.h"
+#include "base/QrCode.h"
 
 #include <algorithm>
 #include <cctype>
@@ -679,13 +679,14 @@ void DesktopOverlay::showChooser(const std::string& title, const std::vector<Cho
         director()->getScheduler()->runOnMainThread([chosen] { chosen(-1); });
 }
 
-void DesktopOverlay::showShareSheet(const std::string& address) {
+void DesktopOverlay::showShareSheet(const std::string& address, const std::string& missing) {
     // The code on the left, the texts and the answers in a column on its right.
     constexpr float kCodeSide = 150, kColumn = 190, kQuietModules = 4;
     const std::optional<QrCode> code = QrCode::encode(address);
     engine::Label* title = label(hostText(language_, "share_title"), true, 16, look_.text, kColumn);
     engine::Label* hint = label(hostText(language_, "share_scan"), false, 11, kDetail, kColumn);
-    engine::Label* shown = label(address, false, 13, look_.focus, kColumn);
+    engine::Label* shown =
+        label(address.empty() ? missing : address, false, 13, look_.focus, kColumn);
     const float texts = title->getContentSize().height + 6 + hint->getContentSize().height + 12 +
                         shown->getContentSize().height;
     const float column = texts + 18 + kButtonHeight + kGap + kButtonHeight;
@@ -737,6 +738,10 @@ void DesktopOverlay::showShareSheet(const std::string& address) {
                           showToast(hostText(language_, "share_copied"));
                       }};
     drawButton(content, closeButton, hostText(language_, "close"), Style::Secondary);
+    if (address.empty()) {
+        addModal("hostShareSheet", content, Size(width, height), {closeButton}, 0, nullptr);
+        return;
+    }
     drawButton(content, copyButton, hostText(language_, "copy_address"), Style::Primary);
     addModal("hostShareSheet", content, Size(width, height), {copyButton, closeButton}, 0, nullptr);
 }

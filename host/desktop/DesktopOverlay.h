@@ -100,7 +100,9 @@ public:
     // The share sheet of a tag: its address written out and as a QR code to scan, a button that
     // copies the address to the clipboard (and says so in a toast) and one that closes the sheet.
     // Copy is the default answer; Escape and a tap outside close it too.
-    void showShareSheet(const std::string& address);
+    // An empty address (no share address is configured) shows `missing` in its place, with no
+    // code and nothing to copy.
+    void showShareSheet(const std::string& address, const std::string& missing = "");
 
     // The host's nodes now in the running scene, by name: "hostToast", "hostAlert",
     // "hostColourChooser", "hostChooser", "hostShareSheet".

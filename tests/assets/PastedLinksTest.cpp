@@ -9,10 +9,10 @@
 
 #include "SeedFiles.h"
 #include "platform/DeploymentSettings.h"
-#include "platform/LinkGuess.h"
-#include "platform/LinkAddress.h"
+#include "base/LinkGuess.h"
+#include "base/LinkAddress.h"
 #include "platform/NativeLaunchersHelper.h"
-#include "platform/Regex.h"
+#include "base/Regex.h"
 #include "platform/StringHelper.h"
 
 using namespace quorb_test;
@@ -571,7 +571,7 @@ TEST_F(PastedLinksTest, BubblesOpenOneAddressWithOneSchemeAndTheAppsGetTheAccoun
         fields.detection = type.value("detection", "");
 
         const std::string text = p.text;
-        const std::string opened = quorb::LinkAddress::getLink(text, fields, {});
+        const std::string opened = quorb::LinkAddress::getLink(text, fields, "");
         std::string expected = p.opened;
         if (expected == "=") expected = text;
         if (expected == "+") expected = "http://" + text;

@@ -10,8 +10,8 @@
 #include <set>
 
 #include "SeedFiles.h"
-#include "platform/Regex.h"
-#include "platform/ValidationHelper.h"
+#include "base/Regex.h"
+#include "base/ValidationHelper.h"
 
 using namespace quorb_test;
 using nlohmann::json;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Regex.h"
+#include "base/Regex.h"
 
 namespace fs = std::filesystem;
 
@@ -144,6 +144,7 @@ const std::vector<std::string> kScreenKeys = {
     "dialog_share_title",
     "dialog_share_message",
     "dialog_share_tip",
+    "dialog_share_no_address",
     "dialog_share_button",
 };
 

@@ -139,6 +139,42 @@ TEST_F(ShareTagDialogTest, ClosingWithoutSharingLeavesTheAddressAndTheBadgeTakes
     }
 }
 
+TEST_F(ShareTagDialogTest, WithoutAShareAddressTheDialogAndTheSheetSaySoAndCopyNothing) {
+    DeploymentSettings settings = DeploymentSettings::current();
+    settings.shareBaseAddress = "";
+    DeploymentSettings::install(settings);
+    DesktopHostSettings hostSettings = host->settings();
+    hostSettings.shareBaseAddress = "";
+    host = std::make_shared<DesktopHost>(hostSettings);
+    QuorbHelper::setHostChannel(host);
+    engine::Clipboard::setText("kept");
+
+    const Tag tag = tagNamed("lunabakery");
+    for (const auto& frameSize : quorb::testing::kFrames) {
+        useFrame(frameSize.size);
+        ShareTagDialog* shown = openFor(tag);
+        screen(std::string("share-tag-no-address-") + frameSize.name);
+        shown->removeFromParent();
+        driver->advance(1);
+    }
+    useFrame(quorb::testing::kFrames[0].size);
+    openFor(tag);
+    const std::string missing = QuorbHelper::getLocalizedString("dialog_share_no_address");
+    ASSERT_FALSE(missing.empty());
+    auto* box = driver->find<engine::Sprite>("//inputBg");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(textOf(box->getChildByName("url")), missing);
+    EXPECT_EQ(engine::Clipboard::getText(), "kept") << "a bare name is no address to copy";
+    EXPECT_FALSE(driver->find("//tip")->isVisible()) << "nothing was copied";
+
+    driver->tap(centreOf(driver->find("//shareButton")));
+    driver->advance(2);
+    ASSERT_NE(host->overlay().find("hostShareSheet"), nullptr);
+    EXPECT_EQ(textOf(driver->find("//address")), missing);
+    const engine::Vec2 copy = host->overlay().buttonCentre("copy");
+    EXPECT_TRUE(copy.x == 0 && copy.y == 0) << "nothing to copy";
+}
+
 TEST_F(ShareTagDialogTest, WithoutATagItOpensNothing) {
     ShareTagDialog* dialog = ShareTagDialog::create();
     EXPECT_FALSE(dialog->setTag(nullptr));

@@ -90,11 +90,10 @@ const std::vector<Row>& table() {
 
 // Folders and files that may not reach the engine, not even through what they include.
 const std::vector<std::string> kEngineFree = {
-    "backend/contract/",  "services/",       "server/",      "model/Category",
-    "model/Discover",     "model/Faved",     "model/Group",  "model/History",
-    "model/Link",         "model/LocalJson", "model/Reward", "model/SnapshotFields",
-    "model/Tag",          "model/Type",      "model/User",   "platform/LinkAddress",
-    "platform/LinkGuess",
+    "backend/contract/", "services/",       "server/",      "model/Category",
+    "model/Discover",    "model/Faved",     "model/Group",  "model/History",
+    "model/Link",        "model/LocalJson", "model/Reward", "model/SnapshotFields",
+    "model/Tag",         "model/Type",      "model/User",   "base/",
 };
 
 // The folders scanned.
@@ -203,7 +202,10 @@ TEST(Layering, TheTableSaysWhatItMeans) {
         {"model/DataManager.h", "backend/FirebaseTags.h", false},
         {"platform/QuorbHelper.cpp", "model/DataManager.h", true},
         {"platform/QuorbHelper.h", "model/DataManager.h", false},
-        {"platform/ValidationHelper.cpp", "model/Tag.h", false},
+        {"base/ValidationHelper.cpp", "model/Tag.h", false},
+        {"base/LinkAddress.cpp", "platform/StringHelper.h", false},
+        {"server/TagPage.cpp", "base/LinkAddress.h", true},
+        {"engine/core/Node.cpp", "base/Utf8.h", true},
         {"platform/NativeLaunchersHelper.cpp", "engine/platform/HttpClient.h", true},
         {"backend/contract/Database.h", "backend/contract/Variant.h", true},
         {"backend/contract/Database.h", "engine/core/Ref.h", false},

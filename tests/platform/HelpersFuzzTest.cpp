@@ -2,11 +2,11 @@
 // and the results keep the invariants that hold for any input.
 
 #include "platform/ColorsHelper.h"
-#include "platform/LinkAddress.h"
-#include "platform/LinkGuess.h"
+#include "base/LinkAddress.h"
+#include "base/LinkGuess.h"
 #include "platform/NativeLaunchersHelper.h"
 #include "platform/StringHelper.h"
-#include "platform/ValidationHelper.h"
+#include "base/ValidationHelper.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ void exercise(const std::string& text) {
                             "",
                             "",
                             R"(^(https?://)?(www\.)?facebook\.com([/?#]|$))"};
-    (void)LinkAddress::getLink(text, facebook, {});
+    (void)LinkAddress::getLink(text, facebook, "");
 
     // Splitting and joining again gives the text without its delimiters.
     auto pieces = StringHelper::split(text, ",");

@@ -1,7 +1,8 @@
 // A link's addresses from its text and its type's fields: what is opened, what tells a web
 // address, what the search box previews.
 
-#include "platform/LinkAddress.h"
+#include "base/LinkAddress.h"
+#include "platform/DeploymentSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ TEST(LinkAddress, AddressesByKindOfLink) {
         if (!link.empty() && link[0] == '~') link = kDynamicLink + link.substr(1);
         SCOPED_TRACE(std::string(c.url) + " / " + c.type.network);
         EXPECT_EQ(LinkAddress::getUrl(c.url, c.type), c.getUrl);
-        EXPECT_EQ(LinkAddress::getLink(c.url, c.type, settings), link);
+        EXPECT_EQ(LinkAddress::getLink(c.url, c.type, settings.dynamicLinkAddress), link);
         EXPECT_EQ(LinkAddress::getPreviewUrl(c.url, c.type), c.preview);
     }
 }
@@ -109,19 +110,41 @@ TEST(LinkAddress, AppParametersFollowOnlyWhatIsSetAndNothingIsEncoded) {
     settings.dynamicLinkAddress = kDynamicLink;
     LinkTypeFields type = kLink;
     const std::string wrapped = std::string(kDynamicLink) + "http://example.com/a b?x=1";
-    EXPECT_EQ(LinkAddress::getLink("example.com/a b?x=1", type, settings), wrapped);
+    EXPECT_EQ(LinkAddress::getLink("example.com/a b?x=1", type, settings.dynamicLinkAddress),
+              wrapped);
     type.apn = "app.android";
-    EXPECT_EQ(LinkAddress::getLink("example.com/a b?x=1", type, settings),
+    EXPECT_EQ(LinkAddress::getLink("example.com/a b?x=1", type, settings.dynamicLinkAddress),
               wrapped + "&apn=app.android");
     type.ibi = "app.ios";
-    EXPECT_EQ(LinkAddress::getLink("example.com/a b?x=1", type, settings),
+    EXPECT_EQ(LinkAddress::getLink("example.com/a b?x=1", type, settings.dynamicLinkAddress),
               wrapped + "&ibi=app.ios&apn=app.android");
 
     // Without a dynamic-link service the address goes out bare, without the service's parameters.
-    EXPECT_EQ(LinkAddress::getLink("example.com/a b?x=1", type, DeploymentSettings{}),
-              "http://example.com/a b?x=1");
-    EXPECT_EQ(LinkAddress::getLink("lunabakery", kFacebook, DeploymentSettings{}),
-              "https://facebook.com/lunabakery");
+    EXPECT_EQ(LinkAddress::getLink("example.com/a b?x=1", type, ""), "http://example.com/a b?x=1");
+    EXPECT_EQ(LinkAddress::getLink("lunabakery", kFacebook, ""), "https://facebook.com/lunabakery");
+}
+
+TEST(LinkAddress, PageLinksGiveMailAndPhoneTheirSchemes) {
+    const LinkTypeFields phone = {"phone", "phone", "", "tel", "", ""};
+    const LinkTypeFields sms = {"sms", "phone", "", "sms", "", ""};
+    const LinkTypeFields whatsapp = {"whatsapp", "phone", "wa.me", "https", "", ""};
+    const struct {
+        const char* url;
+        LinkTypeFields type;
+        const char* page;
+    } cases[] = {
+        {"hello@example.com", kMail, "mailto:hello@example.com"},
+        {"hello@example.com", kUnknown, "mailto:hello@example.com"},
+        {"+33 6 12 34 56 78", phone, "tel:+33612345678"},
+        {"+33 6 12 34 56 78", sms, "sms:+33612345678"},
+        {"+33612345678", whatsapp, "https://wa.me/+33612345678"},
+        {"+44 20 7946 0958", kUnknown, "tel:+442079460958"},
+        // The other rules are getLink's, without a dynamic-link service.
+        {"lunabakery", kFacebook, "https://facebook.com/lunabakery"},
+        {"javascript:alert(1)", kLink, "javascript:alert(1)"},
+        {"lunabakery", kNoDomain, "lunabakery"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LinkAddress::getPageLink(c.url, c.type), c.page) << c.url;
 }
 
 TEST(LinkAddress, NetworkTitles) {

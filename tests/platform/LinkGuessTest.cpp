@@ -1,6 +1,6 @@
 // What the edit link dialog stores and guesses for links as people type and paste them.
 
-#include "platform/LinkGuess.h"
+#include "base/LinkGuess.h"
 
 #include <gtest/gtest.h>
 

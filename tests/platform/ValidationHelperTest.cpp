@@ -1,4 +1,4 @@
-#include "platform/ValidationHelper.h"
+#include "base/ValidationHelper.h"
 
 #include <gtest/gtest.h>
 

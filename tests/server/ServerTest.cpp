@@ -551,7 +551,8 @@ TEST_F(ServerTest, ADatabaseThatSaysNothingMakesRequestsFailInsteadOfHanging) {
     {
         StoppedDatabase stopped(backend.postgresPid());
         EXPECT_EQ(get("/healthz").status, 200);
-        EXPECT_EQ(get("/nowhere").status, 404);
+        // Not a tag's page (those read the database): an endpoint there is not.
+        EXPECT_EQ(get("/v1/nowhere").status, 404);
         auto ready = get("/readyz");
         EXPECT_EQ(ready.status, 503) << ready.error;
         EXPECT_EQ(ready.body.find("ERROR"), std::string::npos) << ready.body;

@@ -2,12 +2,13 @@
 # (tests/server/helpers/TestBackend.h), so each program is one CTest test, not one per case.
 pkg_check_modules(LIBPQ_TESTS REQUIRED IMPORTED_TARGET libpq)
 # tests/server/faults is its own program (test_server_faults): each of its cases starts a
-# primary, a standby and servers of its own, and stops or kills them.
-foreach(dir server contract server/faults)
+# primary, a standby and servers of its own, and stops or kills them. tests/server/cluster
+# (test_server_cluster, label "cluster") does the same with etcd and Patroni.
+foreach(dir server contract server/faults server/cluster)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/helpers/")
   if(dir STREQUAL "server")
-    list(FILTER sources EXCLUDE REGEX "/faults/")
+    list(FILTER sources EXCLUDE REGEX "/(faults|cluster)/")
   endif()
   string(REPLACE "/" "_" name ${dir})
   if(NOT sources)
@@ -32,6 +33,10 @@ foreach(dir server contract server/faults)
   endif()
   add_test(NAME ${name} COMMAND test_${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  if(dir STREQUAL "server/cluster")
+    target_compile_definitions(test_${name} PRIVATE QUORB_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    set_tests_properties(${name} PROPERTIES LABELS cluster TIMEOUT 600)
+  endif()
 endforeach()
 
 # `make server` stops what it starts (a script: Ctrl-C, SIGTERM, and the run after a crash).

@@ -1,6 +1,6 @@
 // Faults of a deployment on one machine, each case with a primary, a synchronous standby and
 // servers of its own: a server killed under a listener, the primary stopped at once and the
-// standby promoted, a server restarted while increments run.
+// standby promoted, a primary that stops answering, a server restarted while increments run.
 #include "backend/contract/Database.h"
 #include "server/helpers/ReplicatedBackend.h"
 #include "services/remote/Http.h"
@@ -214,6 +214,47 @@ TEST(FaultTest, PrimaryStoppedAtOnceThenStandbyPromotedLosesNoAcknowledgedWrite)
     auto health = json::parse(call(backend.url(1), Session{}, "GET", "/healthz").body);
     EXPECT_GE(health.value("listenerReconnections", 0), 1) << health.dump();
     ref.removeValueListener(&told);
+}
+
+TEST(FaultTest, APrimaryThatStopsAnsweringFailsWritesInTimeAndTheNextFindTheNewPrimary) {
+    // Its processes stopped, the primary keeps its sockets open and answers nothing: without a
+    // bound, each server thread's statement on it would wait for ever.
+    test::ReplicatedBackend backend(1, {"--database-statement-timeout-ms", "1000"});
+    Session alice = signIn(backend, "google.com", "alice");
+    auto put = [&](const std::string& key) {
+        return call(backend.url(0), alice, "PUT", "/v1/db/tags/" + key,
+                    json{{"tag", "t" + key}, {"ownerKey", alice.uid}}.dump());
+    };
+    // Every HTTP thread holds a connection to the primary.
+    std::vector<std::thread> warm;
+    for (int i = 0; i < 16; ++i) warm.emplace_back([&, i] { put("A" + std::to_string(i)); });
+    for (auto& t : warm) t.join();
+    backend.pausePrimary();
+    auto stalled = put("B");
+    EXPECT_EQ(stalled.status, 503) << stalled.status << " " << stalled.error << stalled.body;
+    backend.promoteStandby();
+    // Several at once, so that threads other than the first find their connection dead too.
+    std::atomic<int> written{0};
+    std::vector<std::thread> writers;
+    std::mutex m;
+    std::vector<std::string> answers;
+    for (int i = 0; i < 16; ++i) {
+        writers.emplace_back([&, i] {
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                auto r = put("C" + std::to_string(i) + "x" + std::to_string(attempt));
+                if (r.status == 200) {
+                    ++written;
+                    return;
+                }
+                std::lock_guard lock(m);
+                answers.push_back(std::to_string(r.status) + " " + r.error + r.body);
+            }
+        });
+    }
+    for (auto& t : writers) t.join();
+    EXPECT_EQ(written, 16) << (answers.empty() ? "" : answers.back());
+    for (const auto& a : answers) EXPECT_EQ(a.substr(0, 4), "503 ") << a;
+    backend.resumePrimary();
 }
 
 TEST(FaultTest, IncrementsRetriedAcrossARestartedServerAreEachCountedOnce) {

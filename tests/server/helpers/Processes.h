@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -49,6 +51,19 @@ public:
             throw std::runtime_error("cannot hand " + path.string() + " to nobody");
         }
         return path;
+    }
+
+    // Hands a folder made inside one from makeFolder, and everything in it, to the cluster's user.
+    void handOver(const std::filesystem::path& path) {
+        if (runAs_ == 0) return;
+        if (::chown(path.c_str(), runAs_, runAsGroup_) != 0) {
+            throw std::runtime_error("cannot hand " + path.string() + " to nobody");
+        }
+        for (const auto& e : std::filesystem::recursive_directory_iterator(path)) {
+            if (::lchown(e.path().c_str(), runAs_, runAsGroup_) != 0) {
+                throw std::runtime_error("cannot hand " + e.path().string() + " to nobody");
+            }
+        }
     }
 
     static std::string postgresBinDir() {
@@ -125,7 +140,35 @@ public:
         return status;
     }
 
+    // Signals a process and every process under it, the parent first (SIGSTOP: nothing of it
+    // runs any more, as when its machine is cut off; SIGCONT: it goes on).
+    static void signalTree(pid_t pid, int signal) {
+        if (pid <= 0) return;
+        ::kill(pid, signal);
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+            pid_t child = std::atoi(e.path().filename().c_str());
+            if (child > 0 && parentOf(child) == pid) signalTree(child, signal);
+        }
+    }
+
+    // The process id in the first line of a PostgreSQL data folder's postmaster.pid (-1: none).
+    static pid_t postmasterOf(const std::filesystem::path& dataDir) {
+        std::ifstream in(dataDir / "postmaster.pid");
+        pid_t pid = -1;
+        return in >> pid ? pid : -1;
+    }
+
 private:
+    static pid_t parentOf(pid_t pid) {
+        // /proc/PID/stat: "PID (NAME) STATE PPID ..."; NAME may hold spaces and parentheses.
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto close = stat.rfind(')');
+        if (close == std::string::npos || close + 4 >= stat.size()) return -1;
+        return std::atoi(stat.c_str() + close + 4);
+    }
+
     uid_t runAs_ = 0;
     gid_t runAsGroup_ = 0;
 };

@@ -60,6 +60,7 @@ public:
 
     ~ReplicatedBackend() {
         for (auto& s : servers_) Processes::terminate(s.pid, SIGTERM);
+        resumePrimary();
         Processes::terminate(standbyPid_, SIGINT);
         Processes::terminate(primaryPid_, SIGINT);
         std::error_code ec;
@@ -115,6 +116,10 @@ public:
         Processes::terminate(primaryPid_, SIGQUIT);
         primaryPid_ = -1;
     }
+    // The primary stops answering, as when its machine is cut off: every process of it is
+    // stopped (SIGSTOP), its sockets left open; `resumePrimary` lets it go on.
+    void pausePrimary() { Processes::signalTree(primaryPid_, SIGSTOP); }
+    void resumePrimary() { Processes::signalTree(primaryPid_, SIGCONT); }
     // The standby becomes the primary (and is written at once: the old one had no standby to
     // wait for after it, nor has the new one).
     void promoteStandby() {
@@ -204,6 +209,10 @@ private:
                                          "--max-streams-per-address",
                                          "0",
                                          "--requests-per-second",
+                                         "0",
+                                         // Every increment counts: one caller raises a counter
+                                         // many times.
+                                         "--count-window",
                                          "0"};
         args.insert(args.end(), serverFlags_.begin(), serverFlags_.end());
         pid_t pid = processes_.spawn(args, false, log("server-" + std::to_string(index)));

@@ -86,7 +86,7 @@ public:
             "--identity-dir", identityDir_.string(), "--local-provider", "--admin",
             std::string(kAdminProvider) + ":" + kAdminAccount, "--port-file",
             l.portFile.string(), "--keep-alive-ms", "1000", "--listen", "127.0.0.1:0",
-            "--requests-per-second", "0"};
+            "--requests-per-second", "0", "--count-window", "0"};
         args.insert(args.end(), extra.begin(), extra.end());
         l.pid = processes_.spawn(args, false, l.log.string());
         others_.push_back(l.pid);
@@ -206,6 +206,11 @@ private:
                                          "--keep-alive-ms",
                                          "1000",
                                          "--requests-per-second",
+                                         "0",
+                                         // Every increment counts (no window) unless `flags`
+                                         // give one: tests of counting raise one counter many
+                                         // times as one person.
+                                         "--count-window",
                                          "0"};
         args.insert(args.end(), flags.begin(), flags.end());
         pid_t pid = processes_.spawn(

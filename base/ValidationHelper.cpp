@@ -1,6 +1,6 @@
-#include "platform/ValidationHelper.h"
+#include "base/ValidationHelper.h"
 
-#include "platform/Regex.h"
+#include "base/Regex.h"
 
 namespace quorb {
 

@@ -1,9 +1,9 @@
-#include "platform/LinkGuess.h"
+#include "base/LinkGuess.h"
 
-#include "platform/LinkAddress.h"
-#include "platform/Regex.h"
-#include "platform/StringHelper.h"
-#include "platform/ValidationHelper.h"
+#include "base/LinkAddress.h"
+#include "base/Regex.h"
+#include "base/Utf8.h"
+#include "base/ValidationHelper.h"
 
 #include <algorithm>
 #include <array>
@@ -43,7 +43,7 @@ size_t spaceBefore(const std::string& text, size_t end) {
 
 bool startsWithNoCase(const std::string& text, const char* prefix) {
     size_t n = std::char_traits<char>::length(prefix);
-    return text.size() >= n && StringHelper::asciiLower(text.substr(0, n)) == prefix;
+    return text.size() >= n && base::asciiLower(text.substr(0, n)) == prefix;
 }
 
 // The text without the white space and the full stops at its end ("hello@luna.fr." at the end of
@@ -117,7 +117,7 @@ LinkGuess::Phone LinkGuess::phone(const std::string& text) {
         }
     }
     if (digits < 3) return phone;
-    std::string rest = StringHelper::asciiLower(trim(text.substr(i)));
+    std::string rest = base::asciiLower(trim(text.substr(i)));
     if (!rest.empty()) {
         // Only an extension may follow the number.
         bool marked = false;
@@ -183,7 +183,7 @@ LinkGuess LinkGuess::of(const std::string& typed) {
         return guess;
     }
     guess.text = text;
-    const std::string lower = StringHelper::asciiLower(text);
+    const std::string lower = base::asciiLower(text);
     if (LinkAddress::hasScheme(text) || ValidationHelper::isURL(lower) ||
         Regex::search(R"(^[a-z0-9-]+(\.[a-z0-9-]+)+[/?#])", lower)) {
         // A web or app address (a mail address with a known domain ending among them), or a

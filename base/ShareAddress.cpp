@@ -1,4 +1,4 @@
-#include "platform/host/ShareAddress.h"
+#include "base/ShareAddress.h"
 
 #include "base/Percent.h"
 

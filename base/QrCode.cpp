@@ -1,4 +1,4 @@
-#include "host/desktop/QrCode.h"
+#include "base/QrCode.h"
 
 #include <qrencode.h>
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/DeploymentSettings.h"
-
 #include <string>
 
 namespace quorb {
@@ -47,10 +45,19 @@ public:
 
     // The address handed to the host to open the link: as getUrl, but a built address is wrapped
     // in the dynamic-link address, followed by "&ibi=" and "&apn=" when they are set. A type whose
-    // connection is "empty" counts as a web address here. Without a dynamic-link address in
-    // `settings` the built address goes out bare, without the app parameters.
+    // connection is "empty" counts as a web address here. Without a dynamic-link address (the
+    // deployment's; empty when there is no such service) the built address goes out bare,
+    // without the app parameters.
     static std::string getLink(const std::string& url, const LinkTypeFields& type,
-                               const DeploymentSettings& settings);
+                               const std::string& dynamicLinkAddress);
+
+    // The address a web page links to, where there is no native app to hand a bare mail address
+    // or phone number to: getLink's address (without a dynamic-link service) when it has a
+    // scheme; otherwise a mail address or phone number in the type's own form, its extension as
+    // the scheme ("mailto:", "tel:", "sms:"; "https://" + domain + "/" for a type with a web
+    // domain), or "mailto:" and "tel:" for a type without one. Blanks are dropped from a phone
+    // number. Anything else is given back as getLink gives it (with no scheme: no link).
+    static std::string getPageLink(const std::string& url, const LinkTypeFields& type);
 
     // The address as the search box previews it: without "http://" or "https://", except for the
     // text of a type with a connection, which shows as typed.

@@ -1,9 +1,9 @@
-#include "platform/LinkAddress.h"
+#include "base/LinkAddress.h"
 
-#include "platform/LinkGuess.h"
-#include "platform/Regex.h"
-#include "platform/StringHelper.h"
-#include "platform/ValidationHelper.h"
+#include "base/LinkGuess.h"
+#include "base/Regex.h"
+#include "base/Utf8.h"
+#include "base/ValidationHelper.h"
 
 namespace quorb {
 
@@ -16,8 +16,7 @@ bool isMailOrPhone(const std::string& url) {
 }
 
 bool startsWithNoCase(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() &&
-           StringHelper::asciiLower(text.substr(0, prefix.size())) == prefix;
+    return text.size() >= prefix.size() && base::asciiLower(text.substr(0, prefix.size())) == prefix;
 }
 
 std::string withoutWebScheme(const std::string& url) {
@@ -47,7 +46,7 @@ bool LinkAddress::hasScheme(const std::string& url) {
 
 bool LinkAddress::isWebAddress(const std::string& url, const LinkTypeFields& type) {
     if (ValidationHelper::isURL(url)) return true;
-    const std::string lower = StringHelper::asciiLower(url);
+    const std::string lower = base::asciiLower(url);
     if (lower != url && ValidationHelper::isURL(lower)) return true;
     // Only a type with a web form has web addresses to recognise: the patterns of mail, phone
     // and text-message types describe the address itself.
@@ -63,7 +62,7 @@ std::string LinkAddress::getUrl(const std::string& url, const LinkTypeFields& ty
 }
 
 std::string LinkAddress::getLink(const std::string& url, const LinkTypeFields& type,
-                                 const DeploymentSettings& settings) {
+                                 const std::string& dynamicLinkAddress) {
     if (isMailOrPhone(url) || hasScheme(url)) return url;
 
     // The address to wrap.
@@ -77,11 +76,28 @@ std::string LinkAddress::getLink(const std::string& url, const LinkTypeFields& t
 
     // Without a dynamic-link service the address is opened as it is: the app parameters belong
     // to the service's query and would only spoil the address.
-    if (settings.dynamicLinkAddress.empty()) return target;
-    std::string link = settings.dynamicLinkAddress + target;
+    if (dynamicLinkAddress.empty()) return target;
+    std::string link = dynamicLinkAddress + target;
     if (!type.ibi.empty()) link += "&ibi=" + type.ibi;
     if (!type.apn.empty()) link += "&apn=" + type.apn;
     return link;
+}
+
+std::string LinkAddress::getPageLink(const std::string& url, const LinkTypeFields& type) {
+    const std::string link = getLink(url, type, "");
+    if (hasScheme(link)) return link;
+    const bool mail = ValidationHelper::isMail(url);
+    if (!mail && !ValidationHelper::isPhone(url) && !LinkGuess::isPhoneNumber(url)) return link;
+    std::string value = url;
+    if (!mail) {
+        const LinkGuess::Phone phone = LinkGuess::phone(url);
+        if (!phone.number.empty()) value = phone.number;
+    }
+    if (!type.extension.empty() && type.extension.find_first_of(":/") == std::string::npos) {
+        if (type.domain.empty()) return type.extension + ":" + value;
+        return type.extension + "://" + type.domain + "/" + value;
+    }
+    return (mail ? "mailto:" : "tel:") + value;
 }
 
 std::string LinkAddress::getPreviewUrl(const std::string& url, const LinkTypeFields& type) {
