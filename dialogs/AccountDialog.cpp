@@ -27,6 +27,22 @@ engine::Sprite* picture(const char* path) {
     engine::Sprite* sprite = engine::Sprite::create(path);
     return sprite ? sprite : engine::Sprite::create();
 }
+
+// The dialog's geometry, in the content area: a column of seven rows, the first icon's top
+// `firstRowBelowTop` under the content's top and each further one `rowGap` under the one above;
+// the icons `rowLeft` in from the left, the texts after the icon and `textDrop` lower; a field's
+// underline `underlineDrop` under it, the content's width less `underlineInset` long.
+struct AccountLayout {
+    float firstRowBelowTop = 4;
+    float rowGap = 10;
+    float rowLeft = 15;
+    float textDrop = 6;
+    float underlineDrop = 2;
+    float underlineInset = 35;
+};
+
+const AccountLayout kLayout;
+
 }  // namespace
 
 AccountDialog* AccountDialog::create() { return initAndAutorelease(new AccountDialog()); }
@@ -59,10 +75,11 @@ void AccountDialog::onDialogStart() {
     for (int row = 0; row < 7; ++row) {
         engine::Sprite* icon = picture(icons[row]);
         const engine::Size iconSize = icon->getContentSize();
-        y = row == 0 ? area.height - iconSize.height - 4 : y - iconSize.height - 10;
-        icon->setPosition(15, y);
+        y = row == 0 ? area.height - iconSize.height - kLayout.firstRowBelowTop
+                     : y - iconSize.height - kLayout.rowGap;
+        icon->setPosition(kLayout.rowLeft, y);
         content->addChild(icon);
-        const engine::Vec2 textAt(iconSize.width + 15, y - 6);
+        const engine::Vec2 textAt(iconSize.width + kLayout.rowLeft, y - kLayout.textDrop);
 
         if (row >= 3) {
             engine::Label* label = engine::Label::createWithTTF(labels[row - 3], FONT_REGULAR, 9);
@@ -82,9 +99,9 @@ void AccountDialog::onDialogStart() {
         if (value && *value != "empty") field->setString(*value);
         field->setAnchorPoint(engine::Vec2(0, 0));
         field->setPosition(textAt);
-        engine::LayerColor* underline =
-            engine::LayerColor::create(engine::Color4B(kCyan, 50), area.width - 35, 1);
-        underline->setPosition(textAt.x, textAt.y - 2);
+        engine::LayerColor* underline = engine::LayerColor::create(
+            engine::Color4B(kCyan, 50), area.width - kLayout.underlineInset, 1);
+        underline->setPosition(textAt.x, textAt.y - kLayout.underlineDrop);
         underline->setVisible(false);
         content->addChild(field);
         content->addChild(underline);

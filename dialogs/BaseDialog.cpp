@@ -100,14 +100,15 @@ bool BaseDialog::init() {
 
     closeButton = engine::ui::Button::create("res/dialogs/close.png");
     closeButton->setName("closeButton");
-    closeButton->setLayoutParameter(
-        RelativeLayoutParameter::create(Align::ParentTopRight, Margin(0, 7, 7, 0)));
+    closeButton->setLayoutParameter(RelativeLayoutParameter::create(
+        Align::ParentTopRight, Margin(0, kCloseInset, kCloseInset, 0)));
     closeButton->addClickEventListener([this](engine::Ref*) { runExitAnimations(); });
     header->addChild(closeButton);
 
     titleArea = engine::ui::Layout::create();
     titleArea->setName("titleArea");
-    titleArea->setContentSize(engine::Size(headerSize.width - 10, headerSize.height - 15));
+    titleArea->setContentSize(
+        engine::Size(headerSize.width - kTitleAreaInsetX, headerSize.height - kTitleAreaInsetY));
     titleArea->setLayoutParameter(RelativeLayoutParameter::create(Align::CenterInParent));
     const engine::Size titleSize = titleArea->getContentSize();
 
@@ -149,8 +150,8 @@ void BaseDialog::useCompactHeader(const std::string& title) {
     titleLabel->setFontSize(10);
     titleLabel->setPositionY(titleLabel->getPositionY() + 3);
     titleIcon->setVisible(false);
-    closeButton->setLayoutParameter(
-        RelativeLayoutParameter::create(Align::ParentTopRight, Margin(0, 10, 12, 0)));
+    closeButton->setLayoutParameter(RelativeLayoutParameter::create(
+        Align::ParentTopRight, Margin(0, kCompactCloseTop, kCompactCloseRight, 0)));
 }
 
 void BaseDialog::placePanel(const PanelPlacement& placement) {

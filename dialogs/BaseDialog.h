@@ -74,6 +74,13 @@ public:
     static constexpr float kHeaderHeight = 35;
     static constexpr float kPhoneMargin = 20;
     static constexpr float kTabletMargin = 40;
+    // The close button's inset from the header's top right corner (the compact header's one), and
+    // how much narrower and lower the title area is than the header.
+    static constexpr float kCloseInset = 7;
+    static constexpr float kCompactCloseTop = 10;
+    static constexpr float kCompactCloseRight = 12;
+    static constexpr float kTitleAreaInsetX = 10;
+    static constexpr float kTitleAreaInsetY = 15;
 
     // The bare frame, with nothing in its content area.
     static BaseDialog* create();

@@ -38,6 +38,32 @@ constexpr size_t kGuessAfterChars = 3;
 // How far the bubble moves down and the edit box up once a type shows (the hint goes).
 constexpr float kTypeShift = 5;
 
+// The dialog's geometry: the panel the visible width less `panelMargin` (more on tablets) wide,
+// `panelHeight` high and `panelLift` above the middle; in the content area (the whole panel,
+// `contentDrop` lower), the bubble centred, its top `bubbleBelowTop` under the content's top,
+// the "select network" text `selectBelowBubble` under the bubble's middle, the address box
+// (`inputSize`) `inputBelowBubble` under the bubble's bottom, and the test and save buttons
+// `buttonsBelowInput` under the box's bottom, `buttonInset` in from the left and right edges.
+struct EditLinkLayout {
+    float panelMargin;
+    float panelHeight = 140;
+    float panelLift = 40;
+    float contentDrop = 10;
+    float bubbleScale = 1.1f;
+    float bubbleBelowTop = 15;
+    float selectBelowBubble = 25;
+    engine::Size inputSize{150, 20};
+    float inputBelowBubble = 35;
+    float buttonsBelowInput = 20;
+    float buttonInset = 10;
+
+    static EditLinkLayout on(bool tablet) {
+        EditLinkLayout layout;
+        layout.panelMargin = tablet ? 40.0f : 20.0f;
+        return layout;
+    }
+};
+
 // The dialogs' action button, 16 points wider than its title.
 engine::ui::Button* textButton(const std::string& picture, const std::string& title) {
     engine::ui::Button* button = createDialogButton(picture, title, 0);
@@ -52,12 +78,13 @@ EditLinkDialog* EditLinkDialog::create() { return initAndAutorelease(new EditLin
 void EditLinkDialog::onDialogStart() {
     useCompactHeader(QuorbHelper::getLocalizedString("dialog_edit_link_title"));
 
-    placePanel({.size = engine::Size(panelWidth(QuorbHelper::isTablet() ? 40 : 20), 140),
-                .lift = 40,
+    const EditLinkLayout layout = EditLinkLayout::on(QuorbHelper::isTablet());
+    placePanel({.size = engine::Size(panelWidth(layout.panelMargin), layout.panelHeight),
+                .lift = layout.panelLift,
                 .editPicture = true,
                 .contentFillsPanel = true});
-    content->setLayoutParameter(
-        RelativeLayoutParameter::create(Align::ParentBottomCenterHorizontal, Margin(0, 0, 0, -10)));
+    content->setLayoutParameter(RelativeLayoutParameter::create(
+        Align::ParentBottomCenterHorizontal, Margin(0, 0, 0, -layout.contentDrop)));
     const engine::Size area = content->getContentSize();
 
     _bubble = Bubble::create();
@@ -66,19 +93,20 @@ void EditLinkDialog::onDialogStart() {
     _bubble->customColors = false;
     _bubble->setTag(1);
     _bubble->setBubbleType(E_BUBBLE_TYPE_SELECT);
-    _bubble->setScale(1.1f);
+    _bubble->setScale(layout.bubbleScale);
     const float bubbleHeight = _bubble->getContentSize().height;
-    _bubble->setPosition(area.width * 0.5f, area.height - bubbleHeight - 15);
+    _bubble->setPosition(area.width * 0.5f, area.height - bubbleHeight - layout.bubbleBelowTop);
     _bubble->addClickEventListener([this](engine::Ref*) { showIconPicker(); });
     content->addChild(_bubble);
 
     _selectText = engine::Label::createWithTTF("SELECT NETWORK", FONT_REGULAR, 8);
     _selectText->setName("selectText");
     _selectText->enableUnderline(true);
-    _selectText->setPosition(_bubble->getPositionX(), _bubble->getPositionY() - 25);
+    _selectText->setPosition(_bubble->getPositionX(),
+                             _bubble->getPositionY() - layout.selectBelowBubble);
     content->addChild(_selectText);
 
-    _input = engine::ui::EditBox::create(engine::Size(150, 20), "res/enterLinkBg.png");
+    _input = engine::ui::EditBox::create(layout.inputSize, "res/enterLinkBg.png");
     _input->setName("editLinkInput");
     _input->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     _input->setInputMode(engine::ui::EditBox::InputMode::SingleLine);
@@ -89,23 +117,26 @@ void EditLinkDialog::onDialogStart() {
     _input->setFont(FONT_REGULAR, 8);
     _input->setFontColor(engine::Color3B(0, 0, 0));
     _input->setPosition(
-        engine::Vec2(area.width * 0.5f, _bubble->getPositionY() - bubbleHeight * 0.5f - 35));
+        engine::Vec2(area.width * 0.5f,
+                     _bubble->getPositionY() - bubbleHeight * 0.5f - layout.inputBelowBubble));
     _input->setDelegate(this);
     content->addChild(_input);
-    const float buttonsY = _input->getPositionY() - _input->getContentSize().height * 0.5f - 20;
+    const float buttonsY =
+        _input->getPositionY() - _input->getContentSize().height * 0.5f - layout.buttonsBelowInput;
 
     engine::ui::Button* test =
         textButton("res/shareBg.png", QuorbHelper::getLocalizedString("dialog_edit_link_test"));
     test->setName("testButton");
-    test->setPosition(engine::Vec2(10 + test->getContentSize().width * 0.5f, buttonsY));
+    test->setPosition(
+        engine::Vec2(layout.buttonInset + test->getContentSize().width * 0.5f, buttonsY));
     test->addClickEventListener([this](engine::Ref*) { testLinkPressed(); });
     content->addChild(test);
 
     engine::ui::Button* save =
         textButton("res/deleteBg.png", QuorbHelper::getLocalizedString("dialog_edit_link_save"));
     save->setName("saveButton");
-    save->setPosition(
-        engine::Vec2(area.width - save->getContentSize().width * 0.5f - 10, buttonsY));
+    save->setPosition(engine::Vec2(
+        area.width - save->getContentSize().width * 0.5f - layout.buttonInset, buttonsY));
     save->addClickEventListener([this](engine::Ref*) { saveLinkPressed(); });
     content->addChild(save);
 

@@ -27,7 +27,26 @@ namespace {
 constexpr int kCustomType = 33;
 constexpr int kTypesPerPage = 12;
 constexpr int kTypesPerRow = 4;
-constexpr float kEntryX[kTypesPerRow] = {30, 70, 110, 150};
+
+// The picker's geometry: the gradient panel the visible area above the soft keyboard; in it the
+// title `titleBelowTop` under its top, the search strip along its bottom (`stripHeight` high, the
+// field `fieldDrop` under its middle), and the pages over the strip: `pagesBottom` above the
+// panel's bottom, the panel's height less `pagesHeightInset` high, each page `pageRaise` higher
+// and three rows high. A row's bubbles at these x and at `entryY`, each caption `captionBelow`
+// under its bubble.
+struct TypeLayout {
+    float titleBelowTop = 15;
+    float stripHeight = 20;
+    float fieldDrop = 1;
+    float pagesBottom = 20;
+    float pagesHeightInset = 50;
+    float pageRaise = 20;
+    float entryX[kTypesPerRow] = {30, 70, 110, 150};
+    float entryY = 30;
+    float captionBelow = 25;
+};
+
+const TypeLayout kLayout;
 
 void keepNamesContaining(std::vector<Type>& types, const std::string& text) {
     std::erase_if(types,
@@ -99,13 +118,13 @@ bool SelectTypeDialog::init() {
 
     titleLabel = engine::Label::createWithTTF(QuorbHelper::getLocalizedString("dialog_type_title"),
                                               FONT_REGULAR, 10);
-    titleLabel->setPosition(_visibleSize.width * 0.5f, panelHeight - 15);
+    titleLabel->setPosition(_visibleSize.width * 0.5f, panelHeight - kLayout.titleBelowTop);
     gradientPanel->addChild(titleLabel);
 
     typeList = catalogueTypes(true);
 
-    engine::LayerColor* strip =
-        engine::LayerColor::create(engine::Color4B(255, 255, 255, 255), _visibleSize.width, 20);
+    engine::LayerColor* strip = engine::LayerColor::create(engine::Color4B(255, 255, 255, 255),
+                                                           _visibleSize.width, kLayout.stripHeight);
     strip->setPosition(0, 0);
     gradientPanel->addChild(strip);
     director->setSoftKeyboardVisible(true);
@@ -118,7 +137,7 @@ bool SelectTypeDialog::init() {
     searchField->setTextHorizontalAlignment(engine::TextHAlignment::Center);
     searchField->setTextVerticalAlignment(engine::TextVAlignment::Center);
     searchField->setPosition(strip->getContentSize().width * 0.5f,
-                             strip->getContentSize().height * 0.5f - 1);
+                             strip->getContentSize().height * 0.5f - kLayout.fieldDrop);
     searchField->addEventListener([this](engine::Ref* sender, engine::ui::TextField::EventType t) {
         textFieldEvent(sender, static_cast<int>(t));
     });
@@ -138,8 +157,9 @@ void SelectTypeDialog::addPageView() {
     pageView->setIndicatorIndexNodesScale(0.3f);
     pageView->setIndicatorPositionAsAnchorPoint(engine::Vec2(0.5f, 0.01f));
     pageView->setIndicatorSelectedIndexColor(ColorsHelper::fromHex(COLOR_RED));
-    pageView->setContentSize(engine::Size(_visibleSize.width, std::max(0.0f, panelHeight - 50)));
-    pageView->setPosition(engine::Vec2(0, 20));
+    pageView->setContentSize(
+        engine::Size(_visibleSize.width, std::max(0.0f, panelHeight - kLayout.pagesHeightInset)));
+    pageView->setPosition(engine::Vec2(0, kLayout.pagesBottom));
     pageView->setSwallowTouches(true);
     gradientPanel->addChild(pageView);
 
@@ -150,7 +170,7 @@ void SelectTypeDialog::addPageView() {
     const engine::Size rowSize(pageSize.width, pageSize.height / 3);
     for (int p = 0; p < pages; ++p) {
         engine::ui::VBox* page = engine::ui::VBox::create(pageSize);
-        page->setPosition(engine::Vec2(0, 20));
+        page->setPosition(engine::Vec2(0, kLayout.pageRaise));
         engine::ui::Layout* row = nullptr;
         for (int slot = 0; slot < kTypesPerPage; ++slot) {
             const int index = p * kTypesPerPage + slot;
@@ -166,13 +186,14 @@ void SelectTypeDialog::addPageView() {
             if (type.id == kCustomType) bubble->typeText = "TYPE";
             bubble->setLinkType(type.id);
             bubble->setTag(type.id);
-            bubble->setPosition(kEntryX[slot % kTypesPerRow], 30);
+            bubble->setPosition(kLayout.entryX[slot % kTypesPerRow], kLayout.entryY);
             bubble->addClickEventListener([this](engine::Ref* sender) { iconClicked(sender); });
             row->addChild(bubble);
             if (captions) {
                 engine::Label* caption = engine::Label::createWithTTF(
                     StringHelper::asciiUpper(type.network), FONT_REGULAR, 7);
-                caption->setPosition(bubble->getPositionX(), bubble->getPositionY() - 25);
+                caption->setPosition(bubble->getPositionX(),
+                                     bubble->getPositionY() - kLayout.captionBelow);
                 row->addChild(caption);
             }
         }

@@ -16,7 +16,26 @@
 
 namespace quorb {
 
-namespace {}  // namespace
+namespace {
+
+// The dialog's geometry: the panel `panelHeight` high and `panelLift` above the middle; in the
+// content area (the whole panel) a column from the top: the description, the field's background
+// (`fieldHeight` high, `fieldInset` narrower than the content), the field over it and the
+// remaining count, each the given gap under the one above.
+struct TypeTextLayout {
+    float panelHeight = 100;
+    float panelLift = 40;
+    float descriptionBelowTop = 35;
+    float fieldInset = 10;
+    float fieldHeight = 15;
+    float fieldBelowDescription = 6;
+    float textRaise = 6.5f;
+    float remainingBelowField = 8;
+};
+
+const TypeTextLayout kLayout;
+
+}  // namespace
 
 SelectTypeTextDialog* SelectTypeTextDialog::create() {
     return initAndAutorelease(new SelectTypeTextDialog());
@@ -28,7 +47,9 @@ void SelectTypeTextDialog::onDialogStart() {
     titleIcon->setVisible(false);
     confirmed = false;
 
-    placePanel({.size = engine::Size(0, 100), .lift = 40, .contentFillsPanel = true});
+    placePanel({.size = engine::Size(0, kLayout.panelHeight),
+                .lift = kLayout.panelLift,
+                .contentFillsPanel = true});
     const engine::Size area = content->getContentSize();
     const engine::Color3B blue = ColorsHelper::fromHex(COLOR_BLUE);
 
@@ -36,14 +57,15 @@ void SelectTypeTextDialog::onDialogStart() {
         QuorbHelper::getLocalizedString("dialog_type_text_desc"), FONT_REGULAR, 10);
     description->setName("description");
     description->setTextColor(engine::Color4B(blue, 255));
-    description->setPosition(area.width * 0.5f,
-                             area.height - description->getContentSize().height - 35);
+    description->setPosition(area.width * 0.5f, area.height - description->getContentSize().height -
+                                                    kLayout.descriptionBelowTop);
     content->addChild(description);
 
     engine::NineSliceSprite* background = engine::NineSliceSprite::create("res/saveTagTextBg.png");
-    background->setContentSize(engine::Size(area.width - 10, 15));
-    background->setPosition(area.width * 0.5f,
-                            description->getPositionY() - background->getContentSize().height - 6);
+    background->setContentSize(engine::Size(area.width - kLayout.fieldInset, kLayout.fieldHeight));
+    background->setPosition(area.width * 0.5f, description->getPositionY() -
+                                                   background->getContentSize().height -
+                                                   kLayout.fieldBelowDescription);
     content->addChild(background);
 
     textField = engine::ui::TextField::create(
@@ -56,8 +78,9 @@ void SelectTypeTextDialog::onDialogStart() {
     textField->setMaxLengthEnabled(true);
     textField->setMaxLength(kMaxLength);
     textField->setDetachWithIMEOnTouchOutside(false);
-    textField->setPosition(area.width * 0.5f, background->getPositionY() -
-                                                  textField->getContentSize().height * 0.5f + 6.5f);
+    textField->setPosition(
+        area.width * 0.5f,
+        background->getPositionY() - textField->getContentSize().height * 0.5f + kLayout.textRaise);
     textField->addEventListener([this](engine::Ref* sender, engine::ui::TextField::EventType t) {
         textFieldChanged(sender, static_cast<int>(t));
     });
@@ -68,8 +91,9 @@ void SelectTypeTextDialog::onDialogStart() {
         "6 " + QuorbHelper::getLocalizedString("dialog_type_text_remaining"), FONT_REGULAR, 9);
     remainingLabel->setName("remainingLabel");
     remainingLabel->setTextColor(engine::Color4B(blue, 255));
-    remainingLabel->setPosition(
-        area.width * 0.5f, textField->getPositionY() - remainingLabel->getContentSize().height - 8);
+    remainingLabel->setPosition(area.width * 0.5f, textField->getPositionY() -
+                                                       remainingLabel->getContentSize().height -
+                                                       kLayout.remainingBelowField);
     content->addChild(remainingLabel);
 }
 

@@ -16,6 +16,28 @@ namespace quorb {
 
 namespace {
 constexpr float kRowHeight = 25;
+
+// The dialog's geometry: the panel `panelHeight` high (less without the sign-out row), in its
+// content area a column of rows `kRowHeight` high, the first one's top `firstRowBelowTop` under
+// the content's top (lower without the sign-out row); in a row, the icon and the text
+// `rowInset` in from the left, the tick `rowInset` in from the right; each divider
+// `dividerBelowRow` under its row's middle.
+struct SettingsLayout {
+    float panelHeight;
+    float firstRowBelowTop;
+    float rowInset = 2;
+    float dividerBelowRow = 12;
+    float iconScale = 0.8f;
+    float signOutIconScale = 0.5f;
+    float tickScale = 0.8f;
+
+    static SettingsLayout on(bool signedIn) {
+        SettingsLayout layout;
+        layout.panelHeight = signedIn ? 185.0f : 160.0f;
+        layout.firstRowBelowTop = signedIn ? 45.0f : 70.0f;
+        return layout;
+    }
+};
 const engine::Color3B kRowColor(81, 162, 232);
 
 struct Row {
@@ -56,11 +78,12 @@ void SettingsDialog::onDialogStart() {
     const bool signedIn = FirebaseAuth::getInstance()->isUserLoggedIn();
     // The panel shrinks to its rows; it stays centred, and the content area keeps its size at the
     // panel's bottom.
-    placePanel({.size = engine::Size(0, signedIn ? 185.0f : 160.0f)});
+    const SettingsLayout layout = SettingsLayout::on(signedIn);
+    placePanel({.size = engine::Size(0, layout.panelHeight)});
     const engine::Size area = content->getContentSize();
 
     const size_t rows = signedIn ? std::size(kRows) : std::size(kRows) - 1;
-    float y = area.height - kRowHeight * 0.5f - (signedIn ? 45 : 70);
+    float y = area.height - kRowHeight * 0.5f - layout.firstRowBelowTop;
     for (size_t i = 0; i < rows; ++i, y -= kRowHeight) {
         const Row& row = kRows[i];
         engine::ui::Button* button = engine::ui::Button::create("res/empty.png");
@@ -76,15 +99,17 @@ void SettingsDialog::onDialogStart() {
         if (!icon) icon = engine::Sprite::create();
         const float iconWidth = icon->getContentSize().width;
         icon->setColor(kRowColor);
-        icon->setScale(std::string(row.name) == "signout" ? 0.5f : 0.8f);
-        icon->setPosition(2 + iconWidth * 0.5f, kRowHeight * 0.5f);
+        icon->setScale(std::string(row.name) == "signout" ? layout.signOutIconScale
+                                                          : layout.iconScale);
+        icon->setPosition(layout.rowInset + iconWidth * 0.5f, kRowHeight * 0.5f);
         button->addChild(icon);
 
         engine::Label* text = engine::Label::createWithTTF(
             QuorbHelper::getLocalizedString(row.textKey), FONT_REGULAR, 10);
         text->setName("text");
         text->setTextColor(engine::Color4B(kRowColor, 255));
-        text->setPosition(iconWidth + 2 + text->getContentSize().width * 0.5f, kRowHeight * 0.5f);
+        text->setPosition(iconWidth + layout.rowInset + text->getContentSize().width * 0.5f,
+                          kRowHeight * 0.5f);
         button->addChild(text);
 
         if (row.isSwitch) {
@@ -92,9 +117,10 @@ void SettingsDialog::onDialogStart() {
             if (!checked) checked = engine::Sprite::create();
             checked->setName("checked");
             checked->setColor(kRowColor);
-            checked->setScale(0.8f);
-            checked->setPosition(area.width - checked->getContentSize().width * 0.5f - 2,
-                                 kRowHeight * 0.5f);
+            checked->setScale(layout.tickScale);
+            checked->setPosition(
+                area.width - checked->getContentSize().width * 0.5f - layout.rowInset,
+                kRowHeight * 0.5f);
             button->addChild(checked);
         }
 
@@ -102,7 +128,7 @@ void SettingsDialog::onDialogStart() {
             engine::LayerColor* divider =
                 engine::LayerColor::create(engine::Color4B(0, 137, 255, 50), area.width, 1);
             divider->setName(std::string("divider-") + row.name);
-            divider->setPosition(0, y - 12);
+            divider->setPosition(0, y - layout.dividerBelowRow);
             content->addChild(divider);
         }
     }

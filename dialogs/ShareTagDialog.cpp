@@ -32,6 +32,27 @@ constexpr float kBoxPadding = 8;
 constexpr float kSharePanelHeight = 195;
 constexpr float kTopMargin = 5;
 
+// The dialog's geometry: the panel the visible width less `panelMargin` wide and `panelLift`
+// above the middle; in the content area (the whole panel, `contentDrop` lower) a column from the
+// top: the badge's middle `badgeBelowTop` under the top, then the message, the address box and
+// the tip, each the given gap under the one above; the share button's middle `shareY` above the
+// bottom, its title's width plus `shareWidthPad`.
+struct ShareLayout {
+    float panelMargin = 20;
+    float panelLift = 40;
+    float contentDrop = 10;
+    float badgeBelowTop = 55;
+    float badgeScale = 1.1f;
+    float messageGap = 15;
+    float boxGap = 15;
+    float boxScale = 1.1f;
+    float tipGap = 10;
+    float shareY = 15;
+    float shareWidthPad = 20;
+};
+
+const ShareLayout kLayout;
+
 engine::Label* label(const std::string& text, float size) {
     engine::Label* made = engine::Label::createWithTTF(text, FONT_REGULAR, size);
     made->setTextColor(engine::Color4B(255, 255, 255, 255));
@@ -46,36 +67,37 @@ void ShareTagDialog::onDialogStart() {
 
     // 40 points above the middle, but never past the top of the visible area: on a frame wider
     // than 3:2 (a visible height of 270) that would cut the panel's top off.
-    placePanel({.size = engine::Size(panelWidth(20), kSharePanelHeight),
-                .lift = 40,
+    placePanel({.size = engine::Size(panelWidth(kLayout.panelMargin), kSharePanelHeight),
+                .lift = kLayout.panelLift,
                 .topMargin = kTopMargin,
                 .editPicture = true,
                 .contentFillsPanel = true});
-    content->setLayoutParameter(
-        RelativeLayoutParameter::create(Align::ParentBottomCenterHorizontal, Margin(0, 0, 0, -10)));
+    content->setLayoutParameter(RelativeLayoutParameter::create(
+        Align::ParentBottomCenterHorizontal, Margin(0, 0, 0, -kLayout.contentDrop)));
     const engine::Size area = content->getContentSize();
 
     QuorbTag* badge = QuorbTag::create();
     badge->setName("quorb");
     badge->setTagStyle(E_TAG_STYLE_SMALL);
     badge->setTagName("");
-    badge->setScale(1.1f);
-    badge->setPosition(engine::Vec2(area.width * 0.5f, area.height - 55));
+    badge->setScale(kLayout.badgeScale);
+    badge->setPosition(engine::Vec2(area.width * 0.5f, area.height - kLayout.badgeBelowTop));
     content->addChild(badge);
 
     engine::Label* message = label(QuorbHelper::getLocalizedString("dialog_share_message"), 8.5f);
     message->setName("message");
-    message->setPosition(area.width * 0.5f, badge->getPositionY() -
-                                                badge->getContentSize().height * 0.5f -
-                                                message->getContentSize().height * 0.5f - 15);
+    message->setPosition(area.width * 0.5f,
+                         badge->getPositionY() - badge->getContentSize().height * 0.5f -
+                             message->getContentSize().height * 0.5f - kLayout.messageGap);
     content->addChild(message);
 
     engine::Sprite* box = engine::Sprite::create("res/dialogs/shareTagInput.png");
     if (!box) box = engine::Sprite::create();
     box->setName("inputBg");
-    box->setScale(1.1f);
+    box->setScale(kLayout.boxScale);
     const engine::Size boxSize = box->getContentSize();
-    box->setPosition(area.width * 0.5f, message->getPositionY() - boxSize.height * 0.5f - 15);
+    box->setPosition(area.width * 0.5f,
+                     message->getPositionY() - boxSize.height * 0.5f - kLayout.boxGap);
     content->addChild(box);
 
     engine::Label* url = engine::Label::createWithTTF("", FONT_REGULAR, 8);
@@ -89,15 +111,15 @@ void ShareTagDialog::onDialogStart() {
     tip->enableItalics(true);
     tip->setHorizontalAlignment(engine::TextHAlignment::Center);
     tip->setPosition(area.width * 0.5f, box->getPositionY() - boxSize.height * 0.5f -
-                                            tip->getContentSize().height * 0.5f - 10);
+                                            tip->getContentSize().height * 0.5f - kLayout.tipGap);
     content->addChild(tip);
 
     engine::ui::Button* share = createDialogButton(
         "res/saveBg.png", QuorbHelper::getLocalizedString("dialog_share_button"), area.width);
     share->setName("shareButton");
-    share->setPosition(engine::Vec2(area.width * 0.5f, 15));
-    share->setContentSize(
-        engine::Size(share->getContentSize().width + 20, share->getContentSize().height));
+    share->setPosition(engine::Vec2(area.width * 0.5f, kLayout.shareY));
+    share->setContentSize(engine::Size(share->getContentSize().width + kLayout.shareWidthPad,
+                                       share->getContentSize().height));
     content->addChild(share);
 }
 
@@ -113,12 +135,7 @@ bool ShareTagDialog::setTag(const Tag* tag) {
 
     if (badge) {
         badge->setTagName(_name);
-        if (tag->customColorsEnabled) {
-            badge->setLeftColor(tag->color1);
-            badge->setTopColor(tag->color2);
-            badge->setRightColor(tag->color3);
-            badge->setBottomColor(tag->color4);
-        }
+        badge->paintColorsOf(*tag);
     }
 
     // Without a share address a bare name would lead nowhere: the box says so, nothing is copied.

@@ -21,6 +21,33 @@ namespace {
 
 const engine::Color4B kTextBlue(97, 179, 237, 255);
 
+// The dialog's geometry, in the content area, columns from the top down, each entry the given gap
+// under the one above. The explanation: the points, two messages, the sign-up picture (it
+// overlaps the second message) and the skip link. The providers: a message, three buttons the
+// content's width less `providerInset` wide and `providerHeight` high (each one's picture
+// `providerIconLeft` in from its left), the policy text, and the loading cover over the buttons.
+struct SignupLayout {
+    float pointsBelowTop = 10;
+    float messageGap = 15;
+    float signupOverlap = 11;
+    float skipGap = 30;
+    float providersMessageBelowTop = 20;
+    float providerInset = 20;
+    float providerHeight = 21;
+    float firstProviderGap = 20;
+    float providerGap = 10;
+    float providerIconLeft = 2;
+    float facebookTextGap = 10;
+    float providerTextGap = 15;
+    float policyGap = 20;
+    float coverBelowLast = 12;
+    float coverHeight = 90;
+    float spinnerY = 45;
+    float spinnerScale = 1.3f;
+};
+
+const SignupLayout kLayout;
+
 engine::Label* textLabel(const std::string& key, float size, const engine::Color4B& colour) {
     engine::Label* label =
         engine::Label::createWithTTF(QuorbHelper::getLocalizedString(key), FONT_REGULAR, size);
@@ -40,7 +67,8 @@ engine::ui::Button* providerButton(const std::string& background, const engine::
     button->setContentSize(size);
     engine::Sprite* icon = engine::Sprite::create(picture);
     if (!icon) icon = engine::Sprite::create();
-    icon->setPosition(2 + icon->getContentSize().width * 0.5f, size.height * 0.5f);
+    icon->setPosition(kLayout.providerIconLeft + icon->getContentSize().width * 0.5f,
+                      size.height * 0.5f);
     button->addChild(icon);
     engine::Label* label =
         engine::Label::createWithTTF(QuorbHelper::getLocalizedString(textKey), FONT_REGULAR, 10);
@@ -74,15 +102,18 @@ void SignupDialog::showSignupText() {
     pointsLabel->setName("pointsLabel");
     pointsLabel->setTextColor(kTextBlue);
     pointsLabel->setHorizontalAlignment(engine::TextHAlignment::Center);
-    pointsLabel->setPosition(cx, size.height - pointsLabel->getContentSize().height * 0.5f - 10);
+    pointsLabel->setPosition(
+        cx, size.height - pointsLabel->getContentSize().height * 0.5f - kLayout.pointsBelowTop);
 
     engine::Label* message1 = textLabel("dialog_signup_message1", 8.5f, kTextBlue);
     message1->setName("message1");
-    message1->setPosition(cx, pointsLabel->getPositionY() - message1->getContentSize().height - 15);
+    message1->setPosition(
+        cx, pointsLabel->getPositionY() - message1->getContentSize().height - kLayout.messageGap);
 
     engine::Label* message2 = textLabel("dialog_signup_message2", 9, kTextBlue);
     message2->setName("message2");
-    message2->setPosition(cx, message1->getPositionY() - message2->getContentSize().height - 15);
+    message2->setPosition(
+        cx, message1->getPositionY() - message2->getContentSize().height - kLayout.messageGap);
 
     for (engine::Label* label : {pointsLabel, message1, message2}) {
         label->setOpacity(200);
@@ -91,8 +122,8 @@ void SignupDialog::showSignupText() {
 
     engine::ui::Button* signupButton = engine::ui::Button::create("res/signup.png");
     signupButton->setName("signupButton");
-    signupButton->setPosition(
-        cx, message2->getPositionY() - signupButton->getContentSize().height + 11);
+    signupButton->setPosition(cx, message2->getPositionY() - signupButton->getContentSize().height +
+                                      kLayout.signupOverlap);
     signupButton->addClickEventListener([this](engine::Ref* sender) {
         signupButtonPressed(sender);
         // NOTE: the button is gone now with the rest of the explanatory view.
@@ -106,7 +137,7 @@ void SignupDialog::showSignupText() {
     skipButton->setTitleText(QuorbHelper::getLocalizedString("dialog_signup_skip"));
     skipButton->setTitleColor(engine::Color3B(97, 179, 237));
     skipButton->setPosition(
-        cx, signupButton->getPositionY() - skipButton->getContentSize().height - 30);
+        cx, signupButton->getPositionY() - skipButton->getContentSize().height - kLayout.skipGap);
     skipButton->addClickEventListener([this](engine::Ref*) { closeNow(); });
     content->addChild(skipButton);
 
@@ -125,50 +156,53 @@ void SignupDialog::showSignupLinks() {
 
     engine::Label* message = textLabel("dialog_signup_message3", 8, engine::Color4B(0, 4, 7, 255));
     message->setName("message3");
-    message->setPosition(cx, size.height - message->getContentSize().height * 0.5f - 20);
+    message->setPosition(cx, size.height - message->getContentSize().height * 0.5f -
+                                 kLayout.providersMessageBelowTop);
     content->addChild(message);
 
-    const engine::Size buttonSize(size.width - 20, 21);
+    const engine::Size buttonSize(size.width - kLayout.providerInset, kLayout.providerHeight);
     engine::ui::Button* facebook =
         providerButton("res/fbBg.png", engine::Rect(15, 15, 50, 50), buttonSize, "res/facebook.png",
-                       "dialog_signup_facebook", 10);
+                       "dialog_signup_facebook", kLayout.facebookTextGap);
     facebook->setName("facebookButton");
-    facebook->setPosition(cx, message->getPositionY() - buttonSize.height - 20);
+    facebook->setPosition(cx,
+                          message->getPositionY() - buttonSize.height - kLayout.firstProviderGap);
     facebook->addClickEventListener([this](engine::Ref*) { signupWithFacebook(); });
     content->addChild(facebook);
 
     engine::ui::Button* twitter =
         providerButton("res/twitterBg.png", engine::Rect(15, 10, 50, 50), buttonSize,
-                       "res/twitter.png", "dialog_signup_twitter", 15);
+                       "res/twitter.png", "dialog_signup_twitter", kLayout.providerTextGap);
     twitter->setName("twitterButton");
-    twitter->setPosition(cx, facebook->getPositionY() - buttonSize.height - 10);
+    twitter->setPosition(cx, facebook->getPositionY() - buttonSize.height - kLayout.providerGap);
     twitter->addClickEventListener([this](engine::Ref*) { signupWithTwitter(); });
     content->addChild(twitter);
 
     engine::ui::Button* google =
         providerButton("res/googleBg.png", engine::Rect(15, 10, 50, 50), buttonSize,
-                       "res/google.png", "dialog_signup_google", 15);
+                       "res/google.png", "dialog_signup_google", kLayout.providerTextGap);
     google->setName("googleButton");
-    google->setPosition(cx, twitter->getPositionY() - buttonSize.height - 10);
+    google->setPosition(cx, twitter->getPositionY() - buttonSize.height - kLayout.providerGap);
     google->addClickEventListener([this](engine::Ref*) { signupWithGoogle(); });
     content->addChild(google);
 
-    engine::LayerColor* cover =
-        engine::LayerColor::create(engine::Color4B(255, 255, 255, 255), size.width, 90);
-    cover->setPosition(0, google->getPositionY() - 12);
+    engine::LayerColor* cover = engine::LayerColor::create(engine::Color4B(255, 255, 255, 255),
+                                                           size.width, kLayout.coverHeight);
+    cover->setPosition(0, google->getPositionY() - kLayout.coverBelowLast);
     cover->setVisible(false);
     content->addChild(cover, 1000, "loadingBg");
     engine::Sprite* spinner = engine::Sprite::create("res/icons/spinner-black.png");
     if (!spinner) spinner = engine::Sprite::create();
     spinner->setName("spinner");
-    spinner->setPosition(size.width * 0.5f, 45);
-    spinner->setScale(1.3f);
+    spinner->setPosition(size.width * 0.5f, kLayout.spinnerY);
+    spinner->setScale(kLayout.spinnerScale);
     cover->addChild(spinner);
 
     engine::Label* policy =
         textLabel("dialog_signup_policy", 7, engine::Color4B(140, 139, 139, 255));
     policy->setName("policy");
-    policy->setPosition(cx, google->getPositionY() - policy->getContentSize().height - 20);
+    policy->setPosition(
+        cx, google->getPositionY() - policy->getContentSize().height - kLayout.policyGap);
     content->addChild(policy);
 }
 

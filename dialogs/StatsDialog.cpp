@@ -19,6 +19,26 @@ namespace quorb {
 namespace {
 const engine::Color4B kTextColor(255, 185, 51, 255);
 
+// The dialog's geometry, in the content area: the header band `headerHeight` high; the badge
+// `badgeAbove` over the content's top; the title in the band, `titleDrop` under its middle, its
+// icon `iconGap` left of it; then the rows, each `rowGap` under the one above (`firstRowGap`
+// under the title), their icons `rowLeft` in from the left, their texts after the icon and
+// `textDrop` lower; the message `messageBelowRows` under the last row.
+struct StatsLayout {
+    float headerHeight = 45;
+    float badgeAbove = 13;
+    float badgeScale = 0.8f;
+    float titleDrop = 5;
+    float iconGap = 10;
+    float firstRowGap = 15;
+    float rowGap = 10;
+    float rowLeft = 15;
+    float textDrop = 6;
+    float messageBelowRows = 30;
+};
+
+const StatsLayout kLayout;
+
 engine::Sprite* picture(const char* path) {
     engine::Sprite* sprite = engine::Sprite::create(path);
     return sprite ? sprite : engine::Sprite::create();
@@ -51,31 +71,27 @@ bool StatsDialog::showDataFor(const Tag* tag) {
     _filled = true;
     const engine::Size area = content->getContentSize();
 
-    header->setContentSize(engine::Size(panel->getContentSize().width, 45));
+    header->setContentSize(engine::Size(panel->getContentSize().width, kLayout.headerHeight));
     const float headerHeight = header->getContentSize().height;
 
     QuorbTag* badge = QuorbTag::create();
     badge->setName("tag");
     badge->setTagStyle(E_TAG_STYLE_SMALL);
     badge->setTagName(tag->tag);
-    badge->setScale(0.8f);
-    if (tag->customColorsEnabled) {
-        badge->setLeftColor(tag->color1);
-        badge->setTopColor(tag->color2);
-        badge->setRightColor(tag->color3);
-        badge->setBottomColor(tag->color4);
-    }
-    badge->setPosition(engine::Vec2(area.width * 0.5f, area.height + 13));
+    badge->setScale(kLayout.badgeScale);
+    badge->paintColorsOf(*tag);
+    badge->setPosition(engine::Vec2(area.width * 0.5f, area.height + kLayout.badgeAbove));
     content->addChild(badge);
 
     engine::Label* title = label(QuorbHelper::getLocalizedString("dialog_stats_title"), 10);
     title->setName("title");
-    title->setPosition(area.width * 0.5f, area.height - headerHeight * 0.5f - 5);
+    title->setPosition(area.width * 0.5f, area.height - headerHeight * 0.5f - kLayout.titleDrop);
     content->addChild(title);
 
     engine::Sprite* icon = picture("res/dialogs/icons/analytics.png");
-    icon->setPosition(title->getPositionX() - title->getContentSize().width * 0.5f - 10,
-                      title->getPositionY());
+    icon->setPosition(
+        title->getPositionX() - title->getContentSize().width * 0.5f - kLayout.iconGap,
+        title->getPositionY());
     content->addChild(icon);
 
     const std::string times = " " + QuorbHelper::getLocalizedString("dialog_stats_label_times");
@@ -97,20 +113,20 @@ bool StatsDialog::showDataFor(const Tag* tag) {
     int index = 1;
     for (const Row& row : rows) {
         engine::Sprite* rowIcon = picture(row.icon);
-        y -= rowIcon->getContentSize().height + (index == 1 ? 15 : 10);
-        rowIcon->setPosition(15, y);
+        y -= rowIcon->getContentSize().height + (index == 1 ? kLayout.firstRowGap : kLayout.rowGap);
+        rowIcon->setPosition(kLayout.rowLeft, y);
         content->addChild(rowIcon);
         engine::Label* text = label(row.text, 9);
         text->setName("row" + std::to_string(index));
         text->setAnchorPoint(engine::Vec2(0, 0));
-        text->setPosition(rowIcon->getContentSize().width + 15, y - 6);
+        text->setPosition(rowIcon->getContentSize().width + kLayout.rowLeft, y - kLayout.textDrop);
         content->addChild(text);
         ++index;
     }
 
     engine::Label* message = label(QuorbHelper::getLocalizedString("dialog_stats_message"), 8);
     message->setName("message");
-    message->setPosition(area.width * 0.5f, y - 30);
+    message->setPosition(area.width * 0.5f, y - kLayout.messageBelowRows);
     content->addChild(message);
 
     engine::ui::Button* button = createDialogButton(

@@ -22,6 +22,35 @@ namespace {
 using engine::ui::Margin;
 using engine::ui::RelativeLayoutParameter;
 using Align = RelativeLayoutParameter::Align;
+
+// The dialog's geometry: the panel the visible width less `panelMargin` (more on tablets) wide,
+// `panelHeight` high and `panelLift` above the middle. In the content area (the whole panel),
+// measured from its bottom: the badge, the text box (its background `boxBackground` high and
+// `boxBackgroundInset` narrower than the content, the edit box over it a little smaller), the
+// placeholder `placeholderLeft` right of the box's middle, and the remaining count.
+struct DescriptionLayout {
+    float panelMargin;
+    float panelHeight = 160;
+    float panelLift = 60;
+    float badgeY = 115;
+    float badgeScale = 0.8f;
+    float boxBackgroundY = 66;
+    float boxBackgroundInset = 10;
+    float boxBackgroundHeight = 45;
+    float boxY = 67;
+    float boxInset = 20;
+    float boxHeight = 42;
+    float placeholderLeft = 5;
+    float placeholderY = 65;
+    float remainingY = 33;
+
+    static DescriptionLayout on(bool tablet) {
+        DescriptionLayout layout;
+        layout.panelMargin = tablet ? 40.0f : 20.0f;
+        return layout;
+    }
+};
+
 }  // namespace
 
 TagDescriptionDialog* TagDescriptionDialog::create() {
@@ -31,8 +60,9 @@ TagDescriptionDialog* TagDescriptionDialog::create() {
 void TagDescriptionDialog::onDialogStart() {
     useCompactHeader("ENTER TAG DESCRIPTION");
 
-    placePanel({.size = engine::Size(panelWidth(QuorbHelper::isTablet() ? 40 : 20), 160),
-                .lift = 60,
+    const DescriptionLayout layout = DescriptionLayout::on(QuorbHelper::isTablet());
+    placePanel({.size = engine::Size(panelWidth(layout.panelMargin), layout.panelHeight),
+                .lift = layout.panelLift,
                 .editPicture = true,
                 .contentFillsPanel = true});
     const engine::Size area = content->getContentSize();
@@ -41,20 +71,21 @@ void TagDescriptionDialog::onDialogStart() {
     _badge->setName("tag");
     _badge->setTagStyle(E_TAG_STYLE_SMALL);
     _badge->setTagName("HAKLAKA");
-    _badge->setScale(0.8f);
-    _badge->setPosition(engine::Vec2(area.width * 0.5f, 115));
+    _badge->setScale(layout.badgeScale);
+    _badge->setPosition(engine::Vec2(area.width * 0.5f, layout.badgeY));
     content->addChild(_badge);
 
     engine::NineSliceSprite* background = engine::NineSliceSprite::create("res/desc-input.png");
-    background->setContentSize(engine::Size(area.width - 10, 45));
-    background->setPosition(area.width * 0.5f, 66);
+    background->setContentSize(
+        engine::Size(area.width - layout.boxBackgroundInset, layout.boxBackgroundHeight));
+    background->setPosition(area.width * 0.5f, layout.boxBackgroundY);
     content->addChild(background);
 
-    _textInput =
-        engine::ui::EditBox::create(engine::Size(area.width - 20, 42), "res/desc-input.png");
+    _textInput = engine::ui::EditBox::create(
+        engine::Size(area.width - layout.boxInset, layout.boxHeight), "res/desc-input.png");
     _textInput->setName("textInput");
     _textInput->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-    _textInput->setPosition(engine::Vec2(area.width * 0.5f, 67));
+    _textInput->setPosition(engine::Vec2(area.width * 0.5f, layout.boxY));
     _textInput->setInputFlag(engine::ui::EditBox::InputFlag::Sensitive);
     _textInput->setReturnType(engine::ui::EditBox::KeyboardReturnType::Done);
     _textInput->setFontColor(engine::Color3B(0, 0, 0));
@@ -73,12 +104,13 @@ void TagDescriptionDialog::onDialogStart() {
         "Type here the tag description\n of 100 caracters maximum !", FONT_REGULAR, 9);
     _placeholder->setName("placeholder");
     _placeholder->setTextColor(engine::Color4B(166, 166, 166, 255));
-    _placeholder->setPosition(5 + _textInput->getContentSize().width * 0.5f, 65);
+    _placeholder->setPosition(layout.placeholderLeft + _textInput->getContentSize().width * 0.5f,
+                              layout.placeholderY);
     content->addChild(_placeholder);
 
     _remaining = engine::Label::createWithTTF("0/100", FONT_REGULAR, 10);
     _remaining->setName("remaining");
-    _remaining->setPosition(area.width * 0.5f, 33);
+    _remaining->setPosition(area.width * 0.5f, layout.remainingY);
     content->addChild(_remaining);
 
     engine::ui::Button* button =
@@ -91,12 +123,7 @@ void TagDescriptionDialog::onDialogStart() {
 void TagDescriptionDialog::showDataFor(const Tag& tag) {
     titleLabel->setString("+" + StringHelper::asciiUpper(tag.tag) + " INFO");
     _badge->setTagName(tag.tag);
-    if (tag.customColorsEnabled) {
-        _badge->setLeftColor(tag.color1);
-        _badge->setTopColor(tag.color2);
-        _badge->setRightColor(tag.color3);
-        _badge->setBottomColor(tag.color4);
-    }
+    _badge->paintColorsOf(tag);
     if (!tag.description.empty()) {
         const std::string text = StringHelper::prefixBytes(tag.description, kMaxBytes);
         _textInput->setText(text);

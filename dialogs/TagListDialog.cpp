@@ -21,7 +21,30 @@
 namespace quorb {
 
 namespace {
+
+// The dialog's geometry, in the content area: the delete-all button's bottom `deleteAllBottom`
+// above the content's bottom; the list over it, `listBottomGap` above the button's middle and the
+// content's height less `listHeightInset` high. In the list, a grid of `kCell` cells, 3 a row on
+// phones and 4 on tablets, the first badge's middle at (cellLeft, cellTopInset under the list's
+// top) and a phone's grid `phoneShift` further right; the list `listBottomPad` taller than its
+// rows. On a badge, the delete mark `markInset` in from its top right corner.
 constexpr float kCell = 50;
+
+struct TagListLayout {
+    float deleteAllBottom = 5;
+    float listBottomGap = 25;
+    float listHeightInset = 40;
+    float cellLeft = 25;
+    float cellTopInset = 30;
+    float phoneShift = 5;
+    float listBottomPad = 60;
+    float badgeScale = 0.55f;
+    float markInset = 5;
+    float markScale = 1.2f;
+};
+
+const TagListLayout kLayout;
+
 }  // namespace
 
 std::string TagListDialog::caption(const std::string& tagName) {
@@ -50,7 +73,8 @@ void TagListDialog::onDialogStart() {
     deleteAllButton->setPressedActionEnabled(false);
     deleteAllButton->setZoomScale(0);
     const engine::Size buttonSize = deleteAllButton->getContentSize();
-    deleteAllButton->setPosition(engine::Vec2(area.width * 0.5f, buttonSize.height * 0.5f + 5));
+    deleteAllButton->setPosition(
+        engine::Vec2(area.width * 0.5f, buttonSize.height * 0.5f + kLayout.deleteAllBottom));
     deleteAllButton->setVisible(false);
     engine::Sprite* trash = engine::Sprite::create("res/dialogs/icons/trash.png");
     if (trash) {
@@ -64,8 +88,8 @@ void TagListDialog::onDialogStart() {
     listView = engine::ui::ScrollView::create();
     listView->setName("listView");
     listView->setDirection(engine::ui::ScrollView::Direction::Vertical);
-    listView->setContentSize(engine::Size(area.width, area.height - 40));
-    listView->setPosition(engine::Vec2(0, buttonSize.height * 0.5f + 25));
+    listView->setContentSize(engine::Size(area.width, area.height - kLayout.listHeightInset));
+    listView->setPosition(engine::Vec2(0, buttonSize.height * 0.5f + kLayout.listBottomGap));
     listView->setTouchEnabled(true);
     listView->setBounceEnabled(true);
     listView->setScrollBarEnabled(false);
@@ -82,7 +106,8 @@ void TagListDialog::initItems() {
 
     const int n = static_cast<int>(entries.size());
     const engine::Size inner = listView->getInnerContainerSize();
-    listView->setInnerContainerSize(engine::Size(inner.width, (n / perRow) * kCell + 60));
+    listView->setInnerContainerSize(
+        engine::Size(inner.width, (n / perRow) * kCell + kLayout.listBottomPad));
     const float innerHeight = listView->getInnerContainerSize().height;
 
     if (n > 0) {
@@ -90,12 +115,13 @@ void TagListDialog::initItems() {
     } else {
         emptyLabel->setVisible(true);
     }
-    const float phoneShift = perRow == 3 ? 5 : 0;
+    const float phoneShift = perRow == 3 ? kLayout.phoneShift : 0;
     for (int i = 0; i < n; ++i) {
         const int col = i % perRow;
         const int row = i / perRow;
-        const float x = col * kCell + 25 + phoneShift;
-        const float y = static_cast<float>(static_cast<int>(innerHeight - 30 - row * kCell));
+        const float x = col * kCell + kLayout.cellLeft + phoneShift;
+        const float y =
+            static_cast<float>(static_cast<int>(innerHeight - kLayout.cellTopInset - row * kCell));
         addItem(engine::Vec2(x, y), entries[i], i);
     }
 }
@@ -103,7 +129,7 @@ void TagListDialog::initItems() {
 void TagListDialog::addItem(const engine::Vec2& position, const Entry& entry, int index) {
     engine::ui::Button* badge = engine::ui::Button::create("res/quorb/drawer-large.png");
     badge->setPosition(position);
-    badge->setScale(0.55f);
+    badge->setScale(kLayout.badgeScale);
     badge->setName(entry.tagName);
     badge->setTag(index);
     const engine::Size size = badge->getContentSize();
@@ -123,8 +149,9 @@ void TagListDialog::addItem(const engine::Vec2& position, const Entry& entry, in
     small->setTitleText("X");
     const engine::Size smallSize = small->getContentSize();
     small->getTitleRenderer()->setPosition(smallSize.width * 0.5f, smallSize.height * 0.5f - 0.3f);
-    small->setScale(1.2f);
-    small->setPosition(engine::Vec2(size.width - 5, size.height - 5));
+    small->setScale(kLayout.markScale);
+    small->setPosition(
+        engine::Vec2(size.width - kLayout.markInset, size.height - kLayout.markInset));
     small->setTag(0);
     small->setVisible(false);
     small->setName(entry.tagObjectId);

@@ -28,16 +28,28 @@ const std::string* Request::arg(const std::string& name) const {
 }
 
 bool EventStream::send(const std::string& text) {
+    return send(std::make_shared<const std::string>(text));
+}
+
+bool EventStream::send(std::shared_ptr<const std::string> event) {
     std::lock_guard lock(mutex_);
     if (closed_ || finished_) return false;
-    if (!pending_.empty() && pending_.size() + text.size() > _limit) {
-        // A reader this far behind is not reading: it is dropped, and what waited is freed. (One
-        // event larger than the limit still goes to a reader that has taken everything else.)
-        std::string().swap(pending_);
+    const size_t size = event->size();
+    const bool overBudget = _budget && _budget->bytes.load() + size > _budget->limit;
+    if (_waiting > 0 && (_waiting + size > _limit || overBudget)) {
+        // A reader this far behind is not reading (or the streams together hold all they may):
+        // it is dropped, and what waited is let go. One event larger than the limit still goes
+        // to a reader that has taken everything else.
+        if (_budget) _budget->bytes -= _waiting;
+        std::deque<std::shared_ptr<const std::string>>().swap(_queue);
+        _offset = 0;
+        _waiting = 0;
         closed_ = true;
         _dropped = true;
-    } else {
-        pending_ += text;
+    } else if (size > 0) {
+        _queue.push_back(std::move(event));
+        _waiting += size;
+        if (_budget) _budget->bytes += size;
     }
     if (suspended_ && connection_) {
         suspended_ = false;
@@ -68,10 +80,13 @@ bool EventStream::isFinished() {
 struct StreamAccess {
     static ssize_t read(void* cls, uint64_t, char* buf, size_t max);
     static void free(void* cls);
-    static void attach(EventStream& s, MHD_Connection* c, size_t limit) {
+    static void attach(EventStream& s, MHD_Connection* c, size_t limit,
+                       EventStream::Budget* budget) {
         std::lock_guard lock(s.mutex_);
         s.connection_ = c;
         s._limit = limit;
+        s._budget = budget;
+        budget->bytes += s._waiting;
     }
 };
 
@@ -91,10 +106,21 @@ ssize_t StreamAccess::read(void* cls, uint64_t, char* buf, size_t max) {
     auto& s = *holder->stream;
     std::lock_guard lock(s.mutex_);
     if (s._dropped) return MHD_CONTENT_READER_END_WITH_ERROR;
-    if (!s.pending_.empty()) {
-        size_t n = std::min(max, s.pending_.size());
-        std::memcpy(buf, s.pending_.data(), n);
-        s.pending_.erase(0, n);
+    if (s._waiting > 0) {
+        size_t n = 0;
+        while (n < max && !s._queue.empty()) {
+            const std::string& front = *s._queue.front();
+            size_t part = std::min(max - n, front.size() - s._offset);
+            std::memcpy(buf + n, front.data() + s._offset, part);
+            n += part;
+            s._offset += part;
+            if (s._offset == front.size()) {
+                s._queue.pop_front();
+                s._offset = 0;
+            }
+        }
+        s._waiting -= n;
+        if (s._budget) s._budget->bytes -= n;
         if (holder->sent) *holder->sent += n;
         return static_cast<ssize_t>(n);
     }
@@ -111,6 +137,12 @@ void StreamAccess::free(void* cls) {
         std::lock_guard lock(holder->stream->mutex_);
         holder->stream->finished_ = true;
         holder->stream->connection_ = nullptr;
+        auto& st = *holder->stream;
+        if (st._budget) st._budget->bytes -= st._waiting;
+        st._budget = nullptr;
+        std::deque<std::shared_ptr<const std::string>>().swap(st._queue);
+        st._offset = 0;
+        st._waiting = 0;
     }
     holder->limits->closeStream(holder->address);
     delete holder;
@@ -202,6 +234,7 @@ unsigned HttpServer::defaultThreads() {
 
 HttpServer::HttpServer(Options options, Handler handler)
     : options_(std::move(options)), handler_(std::move(handler)), _limits(options_.perAddress) {
+    _streamBudget.limit = options_.maxStreamBufferTotalBytes;
     // An IPv6 address ("::1"; "::" also takes IPv4 clients) or an IPv4 one.
     sockaddr_storage addr{};
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME |
@@ -358,13 +391,16 @@ int HttpServer::queue(MHD_Connection* connection, Response response, const std::
         if (!response.stream) *call->sent = response.body.size();
     }
     if (response.stream) {
-        StreamAccess::attach(*response.stream, connection, options_.maxStreamBufferBytes);
+        StreamAccess::attach(*response.stream, connection, options_.maxStreamBufferBytes,
+                             &_streamBudget);
         auto* holder =
             new StreamHolder{response.stream, &_limits, address, call ? call->sent : nullptr};
         r = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 4096, &StreamAccess::read, holder,
                                               &StreamAccess::free);
         MHD_add_response_header(r, "Content-Type", "text/event-stream");
         MHD_add_response_header(r, "Cache-Control", "no-cache");
+        // A proxy in front (nginx) passes each event on as it comes instead of buffering it.
+        MHD_add_response_header(r, "X-Accel-Buffering", "no");
     } else {
         r = MHD_create_response_from_buffer(response.body.size(), response.body.data(),
                                             MHD_RESPMEM_MUST_COPY);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,20 +39,31 @@ public:
     // is dropped (the stream closes, what waited for it is freed) once more than the server's
     // stream buffer limit waits to be sent.
     bool send(const std::string& text);
+    // The same event for many streams: each keeps a reference, not a copy.
+    bool send(std::shared_ptr<const std::string> event);
     void close();
     bool isOpen();
     // True once the connection is gone (after close, when the end was sent).
     bool isFinished();
 
+    // What all the streams of a server hold waiting for their readers, and how much they may.
+    struct Budget {
+        std::atomic<size_t> bytes{0};
+        size_t limit = SIZE_MAX;
+    };
+
 private:
     friend struct StreamAccess;
     std::mutex mutex_;
-    std::string pending_;
+    std::deque<std::shared_ptr<const std::string>> _queue;  // waiting to be sent
+    size_t _offset = 0;   // of the first, already handed to the connection
+    size_t _waiting = 0;  // bytes in the queue not yet handed over
     bool closed_ = false;
     bool finished_ = false;  // the connection is gone
     bool suspended_ = false;
     bool _dropped = false;  // closed for a client that did not read: the connection is cut
     size_t _limit = SIZE_MAX;
+    Budget* _budget = nullptr;
     MHD_Connection* connection_ = nullptr;
 };
 
@@ -88,7 +100,8 @@ public:
         unsigned maxConnections = 10000;
         unsigned connectionsPerAddress = 256;
         AddressLimits::Settings perAddress;
-        size_t maxStreamBufferBytes = 1 << 20;
+        size_t maxStreamBufferBytes = 256 << 10;
+        size_t maxStreamBufferTotalBytes = 256 << 20;  // all streams together
         unsigned idleTimeoutSeconds = 30;
         // HTTPS with the certificate that Tls.h holds (and replaces on reload).
         bool tls = false;
@@ -126,6 +139,7 @@ private:
     Options options_;
     Handler handler_;
     AddressLimits _limits;
+    EventStream::Budget _streamBudget;
     MHD_Daemon* daemon_ = nullptr;
     uint16_t port_ = 0;
     std::atomic<size_t> active_{0};

@@ -6,6 +6,7 @@
 #include "server/Store.h"
 #include "services/Json.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -37,6 +38,8 @@ struct ListenerHub::Listener {
     std::shared_ptr<EventStream> stream;
     Caller caller;
     backend::QuerySpec query;
+    std::string owner;  // whose watch it counts as
+    std::string key;    // of its watched query
     bool told = false;  // has been sent a value
 };
 
@@ -53,9 +56,13 @@ struct Watched {
     std::vector<std::shared_ptr<ListenerHub::Listener>> members;
 };
 
+// Tags and the catalogue read alike for every caller (administrators apart), so their watched
+// queries are shared by all who ask; what else a caller reads depends on who they are.
 std::string watchKey(const Caller& caller, const backend::QuerySpec& q) {
+    Area area = locate(q.path).area;
+    bool shared = area == Area::Tags || area == Area::Catalogue;
     return q.path + "\n" + q.orderByChild + "\n" +
-           (q.equalTo ? services::dumpJson(*q.equalTo) : "") + "\n" + caller.uid +
+           (q.equalTo ? services::dumpJson(*q.equalTo) : "") + "\n" + (shared ? "" : caller.uid) +
            (caller.admin ? "\na" : "\n");
 }
 
@@ -66,8 +73,9 @@ std::string valueEvent(const Variant& value) {
 
 }  // namespace
 
-ListenerHub::ListenerHub(std::string conninfo, std::chrono::milliseconds keepAlive)
-    : conninfo_(std::move(conninfo)), keepAlive_(keepAlive) {
+ListenerHub::ListenerHub(std::string conninfo, std::chrono::milliseconds keepAlive,
+                         size_t watchesPerCaller)
+    : conninfo_(std::move(conninfo)), keepAlive_(keepAlive), _watchesPerCaller(watchesPerCaller) {
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     thread_ = std::thread([this] { loop(); });
 }
@@ -91,21 +99,42 @@ void ListenerHub::wake() {
     [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
 }
 
-void ListenerHub::add(std::shared_ptr<EventStream> stream, Caller caller,
-                      backend::QuerySpec query) {
+bool ListenerHub::add(std::shared_ptr<EventStream> stream, Caller caller, backend::QuerySpec query,
+                      const std::string& owner) {
     auto l = std::make_shared<Listener>();
     l->stream = std::move(stream);
     l->caller = std::move(caller);
     l->query = std::move(query);
+    l->owner = owner;
+    l->key = watchKey(l->caller, l->query);
     {
         std::lock_guard lock(mutex_);
         if (stopping_) {
             l->stream->close();
-            return;
+            return true;
         }
+        auto& mine = _watchesByOwner[owner];
+        if (_watchesPerCaller > 0 && !mine.count(l->key) && mine.size() >= _watchesPerCaller) {
+            return false;
+        }
+        ++mine[l->key];
         added_.push_back(std::move(l));
     }
     wake();
+    return true;
+}
+
+void ListenerHub::forget(const Listener& l) {
+    auto owner = _watchesByOwner.find(l.owner);
+    if (owner == _watchesByOwner.end()) return;
+    auto key = owner->second.find(l.key);
+    if (key != owner->second.end() && --key->second == 0) owner->second.erase(key);
+    if (owner->second.empty()) _watchesByOwner.erase(owner);
+}
+
+size_t ListenerHub::watched() {
+    std::lock_guard lock(mutex_);
+    return _watched;
 }
 
 void ListenerHub::changed(const std::vector<std::string>& paths) {
@@ -133,6 +162,8 @@ void ListenerHub::loop() {
     std::unique_ptr<pg::Connection> db;
     std::map<std::string, Watched> watched;
     auto lastKeepAlive = Clock::now();
+    auto lastTrim = Clock::time_point{};
+    bool trimDue = false;
     auto nextConnect = Clock::now();
     auto nextRetry = Clock::time_point::max();
     auto backoff = std::chrono::milliseconds(50);
@@ -193,12 +224,16 @@ void ListenerHub::loop() {
                     l->stream->send(sseEvent("cancel", body.dump()));
                     l->stream->close();
                 }
+                {
+                    std::lock_guard lock(mutex_);
+                    for (auto& l : w.members) forget(*l);
+                }
                 it = watched.erase(it);
                 continue;
             }
             const bool changed = !w.value || *w.value != r.value;
             if (changed) w.value = std::move(r.value);
-            std::string event = valueEvent(*w.value);
+            auto event = std::make_shared<const std::string>(valueEvent(*w.value));
             for (auto& l : w.members) {
                 if (changed || !l->told) l->stream->send(event);
                 l->told = true;
@@ -245,7 +280,7 @@ void ListenerHub::loop() {
             }
         }
         for (auto& l : added) {
-            Watched& w = watched[watchKey(l->caller, l->query)];
+            Watched& w = watched[l->key];
             if (w.members.empty() && !w.value) {
                 w.caller = l->caller;
                 w.query = l->query;
@@ -266,17 +301,37 @@ void ListenerHub::loop() {
         if (Clock::now() - lastKeepAlive >= keepAlive_) {
             lastKeepAlive = Clock::now();
             for (auto& [key, w] : watched) {
-                for (auto& l : w.members) l->stream->send(": keep-alive\n\n");
+                static const auto keepAlive =
+                    std::make_shared<const std::string>(": keep-alive\n\n");
+                for (auto& l : w.members) l->stream->send(keepAlive);
             }
         }
         size_t count = 0;
+        std::vector<std::shared_ptr<Listener>> gone;
         for (auto it = watched.begin(); it != watched.end();) {
-            std::erase_if(it->second.members, [](const auto& l) { return !l->stream->isOpen(); });
+            std::erase_if(it->second.members, [&](const auto& l) {
+                if (l->stream->isOpen()) return false;
+                gone.push_back(l);
+                return true;
+            });
             count += it->second.members.size();
             it = it->second.members.empty() ? watched.erase(it) : std::next(it);
         }
-        std::lock_guard lock(mutex_);
-        count_ = count;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto& l : gone) forget(*l);
+            count_ = count;
+            _watched = watched.size();
+        }
+        // What the streams that ended held goes back to the system, not only to the heap (at
+        // most once a second).
+        trimDue = trimDue || !gone.empty();
+        if (trimDue && Clock::now() - lastTrim >= std::chrono::seconds(1)) {
+            gone.clear();
+            trimDue = false;
+            lastTrim = Clock::now();
+            malloc_trim(0);
+        }
     }
     std::vector<std::shared_ptr<Listener>> all;
     {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,7 +25,10 @@ namespace quorb::server {
 // a keep-alive comment now and then, which is also how a client that went away is found.
 class ListenerHub {
 public:
-    ListenerHub(std::string conninfo, std::chrono::milliseconds keepAlive);
+    // `watchesPerCaller`: the distinct queries one caller (`owner` of add) may watch at once
+    // (0: no limit).
+    ListenerHub(std::string conninfo, std::chrono::milliseconds keepAlive,
+                size_t watchesPerCaller = 64);
     ~ListenerHub();
 
     // Closes every stream and waits (a little) for their connections to end, so that the HTTP
@@ -32,9 +36,14 @@ public:
     // after this are closed at once.
     void stop();
 
-    void add(std::shared_ptr<EventStream> stream, Caller caller, backend::QuerySpec query);
+    // False when `owner` (a person, or an address for the signed out) watches as many
+    // distinct queries as it may and this is another one; the stream is then not kept.
+    bool add(std::shared_ptr<EventStream> stream, Caller caller, backend::QuerySpec query,
+             const std::string& owner);
     void changed(const std::vector<std::string>& paths);
     size_t size();
+    // How many distinct queries are watched (each read once per change, for all its streams).
+    size_t watched();
     // How many times the connection to the primary was made again after it broke.
     size_t reconnections();
 
@@ -53,6 +62,11 @@ private:
     std::vector<std::string> changed_;
     bool stopping_ = false;
     size_t count_ = 0;
+    size_t _watched = 0;
+    size_t _watchesPerCaller;
+    // Per owner, its watched queries and the streams on each.
+    std::map<std::string, std::map<std::string, size_t>> _watchesByOwner;
+    void forget(const Listener& listener);
     size_t reconnections_ = 0;
 
     std::thread thread_;

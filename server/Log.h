@@ -5,8 +5,9 @@
 
 namespace quorb::server {
 
-// The server's log: one line per entry on standard error, each written whole with one call, so
-// that lines from several threads never mix.
+// The server's log: one line per entry on standard error; lines from several threads never mix.
+// Between startWriter and stopWriter, request lines are gathered and written together at least
+// every 50 ms (one system call for many lines); every other line is written at once.
 //   2027-01-03T22:58:01.042Z info GET /v1/db/tags?orderByChild&equalTo 200 0.412ms 123B 127.0.0.1
 class Log {
 public:
@@ -15,6 +16,9 @@ public:
     // "error", "warn", "info" or "debug"; false for anything else.
     static bool parseLevel(const std::string& name, Level& level);
     static void setLevel(Level level);
+    static void startWriter();
+    // Writes what waits, and stops the writer's thread.
+    static void stopWriter();
     static bool enabled(Level level);
     static void write(Level level, const std::string& message);
 

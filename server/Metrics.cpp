@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace quorb::server {
 
@@ -66,10 +67,30 @@ void Metrics::setLive(std::function<Live()> live) {
 
 void Metrics::request(const std::string& path, const std::string& method, int status,
                       double seconds) {
+    // A family's Add finds a series by its labels under the family's lock; each thread keeps
+    // the series it used (they live as long as the registry), so a request takes no lock here.
+    struct Series {
+        prometheus::Counter* count;
+        prometheus::Histogram* latency;
+    };
+    thread_local std::unordered_map<std::string, Series> seen;
     std::string route = routeOf(path);
-    _requests.Add({{"route", route}, {"method", method}, {"status", std::to_string(status)}})
-        .Increment();
-    _latency.Add({{"route", route}}, kLatencyBuckets).Observe(seconds);
+    std::string key = route;
+    key += ' ';
+    key += method;
+    key += ' ';
+    key += std::to_string(status);
+    auto it = seen.find(key);
+    if (it == seen.end()) {
+        if (seen.size() > 4096) seen.clear();  // methods are the client's: bound what is kept
+        Series series{
+            &_requests.Add(
+                {{"route", route}, {"method", method}, {"status", std::to_string(status)}}),
+            &_latency.Add({{"route", route}}, kLatencyBuckets)};
+        it = seen.emplace(std::move(key), series).first;
+    }
+    it->second.count->Increment();
+    it->second.latency->Observe(seconds);
 }
 
 void Metrics::databaseError() { _databaseErrors.Add({}).Increment(); }
@@ -182,6 +203,12 @@ bool MetricsAccess::allows(const Request& request) {
         }
     }
     if (_any) return true;
+    // Through a proxy the address is the proxy's, which is often one allowed (loopback): such a
+    // request gets in with the token only.
+    if (!request.header("x-forwarded-for").empty() || !request.header("forwarded").empty() ||
+        !request.header("x-real-ip").empty()) {
+        return false;
+    }
     unsigned char bytes[16] = {};
     int family = 0;
     if (inet_pton(AF_INET6, request.clientAddress.c_str(), bytes) == 1) {

@@ -196,7 +196,8 @@ void Service::prepare() {
     for (const auto& p : options_.providers) {
         _verifiers[p.provider] = std::make_unique<OidcVerifier>(p, options_.verification);
     }
-    hub_ = std::make_unique<ListenerHub>(options_.conninfo, options_.keepAlive);
+    hub_ = std::make_unique<ListenerHub>(options_.conninfo, options_.keepAlive,
+                                         options_.watchesPerCaller);
 }
 
 std::optional<Caller> Service::caller(const Request& request, Response& refusal) {
@@ -253,6 +254,7 @@ Response Service::healthz() {
     auto [statements, increments] = counters_.totals();
     return jsonResponse(200, {{"status", "ok"},
                               {"listeners", hub_->size()},
+                              {"watchedQueries", hub_->watched()},
                               {"listenerReconnections", hub_->reconnections()},
                               {"incrementStatements", statements},
                               {"increments", increments}});
@@ -428,7 +430,14 @@ Response Service::listen(const Request& request, const std::string& path) {
     r.stream = std::make_shared<EventStream>();
     // The client reconnects after a second when the stream breaks.
     r.stream->send("retry: 1000\n\n");
-    hub_->add(r.stream, *who, q);
+    const std::string owner =
+        who->signedIn() ? "uid:" + who->uid : "address:" + request.remoteAddress;
+    if (!hub_->add(r.stream, *who, q, owner)) {
+        Response refused =
+            error(429, toInt(ErrorCode::Failed), "this caller watches as many queries as it may");
+        refused.headers.emplace_back("Retry-After", "5");
+        return refused;
+    }
     return r;
 }
 
@@ -631,7 +640,11 @@ Response Service::storage(const Request& request, const std::string& path) {
     }
     auto slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string address = options_.publicUrl + "/o/" + base::percentEncode(path);
+    std::string address;
+    {
+        std::lock_guard lock(_publicUrlMutex);
+        address = options_.publicUrl + "/o/" + base::percentEncode(path);
+    }
     auto metadata = [&](const std::string& type, int64_t size, int64_t updated) {
         return json{{"path", path},
                     {"name", name},

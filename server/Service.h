@@ -55,6 +55,8 @@ struct ServiceOptions {
     // kept in all (the sweep removes them after their time).
     size_t analyticsBytesPerHour = 1 << 20;
     int64_t analyticsMaxEvents = 10'000'000;
+    // The distinct queries one caller (a person; an address when signed out) may watch at once.
+    size_t watchesPerCaller = 64;
 };
 
 // The endpoints of quorb-server (see server/README.md). Stateless: everything lives in
@@ -67,7 +69,11 @@ public:
     // Creates the schema, the signing key; run once before serving.
     void prepare();
     Response handle(const Request& request);
-    void setPublicUrl(std::string url) { options_.publicUrl = std::move(url); }
+    // Set once the listening port is known, while requests may already come.
+    void setPublicUrl(std::string url) {
+        std::lock_guard lock(_publicUrlMutex);
+        options_.publicUrl = std::move(url);
+    }
     ListenerHub& hub() { return *hub_; }
     // How many increment statements ran, carrying how many increments.
     std::pair<uint64_t, uint64_t> incrementTotals() { return counters_.totals(); }
@@ -126,6 +132,7 @@ private:
     std::chrono::steady_clock::time_point _revokedRead{};
     std::mutex _analyticsMutex;
     std::unordered_map<std::string, Quota> _analyticsQuota;
+    std::mutex _publicUrlMutex;
     std::mutex writersMutex_;
     std::unordered_map<std::string, std::chrono::steady_clock::time_point> writers_;
 };

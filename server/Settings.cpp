@@ -57,7 +57,8 @@ std::vector<std::string> Settings::fixedChangesFrom(const Settings& b) const {
     note(keepAliveMs != b.keepAliveMs, "keep-alive-ms");
     note(maxConnections != b.maxConnections || connectionsPerAddress != b.connectionsPerAddress ||
              streamsPerAddress != b.streamsPerAddress || requestsPerSecond != b.requestsPerSecond ||
-             streamBufferBytes != b.streamBufferBytes || idleTimeoutS != b.idleTimeoutS,
+             streamBufferBytes != b.streamBufferBytes ||
+             streamBufferTotalBytes != b.streamBufferTotalBytes || idleTimeoutS != b.idleTimeoutS,
          "the connection and address limits");
     note(databaseConnectTimeoutS != b.databaseConnectTimeoutS ||
              databaseStatementTimeoutMs != b.databaseStatementTimeoutMs ||
@@ -65,8 +66,8 @@ std::vector<std::string> Settings::fixedChangesFrom(const Settings& b) const {
          "the database timeouts");
     note(maxRecordBytes != b.maxRecordBytes || maxValueBytes != b.maxValueBytes ||
              analyticsBytesPerHour != b.analyticsBytesPerHour ||
-             analyticsMaxEvents != b.analyticsMaxEvents,
-         "the size limits and the analytics quota");
+             analyticsMaxEvents != b.analyticsMaxEvents || watchesPerCaller != b.watchesPerCaller,
+         "the size limits, the analytics quota and the watches per caller");
     note(portFile != b.portFile, "port-file");
     note(countWindowS != b.countWindowS || shareBase != b.shareBase || appAddress != b.appAddress,
          "the count window and the tag pages' addresses");
@@ -139,6 +140,9 @@ bool parseSettings(int argc, const char* const* argv, Settings& s, int& exitCode
     opt("--stream-buffer-bytes", s.streamBufferBytes,
         "what may wait for one listener stream's reader; a reader further behind is dropped "
         "(at least 1024)");
+    opt("--stream-buffer-total-bytes", s.streamBufferTotalBytes,
+        "what may wait for the readers of all listener streams together; past it, a stream "
+        "that falls behind is dropped");
     opt("--idle-timeout-s", s.idleTimeoutS, "a connection silent this long is closed")
         ->check(CLI::PositiveNumber);
     opt("--count-window", s.countWindowS,
@@ -167,6 +171,9 @@ bool parseSettings(int argc, const char* const* argv, Settings& s, int& exitCode
     opt("--analytics-max-events", s.analyticsMaxEvents,
         "analytics events kept in all; more gets 429")
         ->check(CLI::NonNegativeNumber);
+    opt("--max-watches-per-caller", s.watchesPerCaller,
+        "distinct queries one caller (a person; an address when signed out) may listen to at "
+        "once; more get 429 (0: no limit)");
     opt("--log-level", s.logLevel,
         "error, warn, info (one line per request on standard error) or debug")
         ->check(CLI::IsMember({"error", "warn", "info", "debug"}));

@@ -32,7 +32,8 @@ struct Settings {
     unsigned connectionsPerAddress = 256;
     size_t streamsPerAddress = 128;
     double requestsPerSecond = 200;
-    size_t streamBufferBytes = 1 << 20;
+    size_t streamBufferBytes = 256 << 10;
+    size_t streamBufferTotalBytes = 256 << 20;
     unsigned idleTimeoutS = 30;
     int countWindowS = 1800;
     std::string shareBase;
@@ -44,6 +45,7 @@ struct Settings {
     size_t maxValueBytes = 64 << 10;
     size_t analyticsBytesPerHour = 1 << 20;
     int64_t analyticsMaxEvents = 10'000'000;
+    size_t watchesPerCaller = 64;
 
     std::string logLevel = "info";
     bool metrics = true;

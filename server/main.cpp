@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
     options.page.appAddress = settings.appAddress;
     options.analyticsBytesPerHour = settings.analyticsBytesPerHour;
     options.analyticsMaxEvents = settings.analyticsMaxEvents;
+    options.watchesPerCaller = settings.watchesPerCaller;
     server::pg::setTimeouts({settings.databaseConnectTimeoutS, settings.databaseStatementTimeoutMs,
                              settings.databaseIdleTimeoutMs});
     server::Store::setLimits({settings.maxRecordBytes, settings.maxValueBytes});
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     http.perAddress.streamsPerAddress = settings.streamsPerAddress;
     http.perAddress.requestsPerSecond = settings.requestsPerSecond;
     http.maxStreamBufferBytes = settings.streamBufferBytes;
+    http.maxStreamBufferTotalBytes = settings.streamBufferTotalBytes;
     http.idleTimeoutSeconds = settings.idleTimeoutS;
 
     // Every open listener stream is a socket: allow as many as the system lets this process.
@@ -191,6 +193,7 @@ int main(int argc, char** argv) {
     }
     std::printf("quorb-server: listening on %s\n", address.c_str());
     std::fflush(stdout);
+    Log::startWriter();
 
     for (;;) {
         int signal = 0;
@@ -226,5 +229,6 @@ int main(int argc, char** argv) {
     httpServer->finish(std::chrono::milliseconds(settings.graceMs));
     sweeper.reset();
     service.reset();
+    Log::stopWriter();
     return 0;
 }

@@ -23,7 +23,10 @@
 #include <vector>
 #include <condition_variable>
 #include <mutex>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <thread>
 
 using namespace quorb;
 using services::remote::HttpRequest;
@@ -51,6 +54,7 @@ void seedTags() {
         std::string sql =
             "INSERT INTO quorb_record(path, parent, value) SELECT '/tags/t' || i, '/tags', "
             "jsonb_build_object('tag', 'tag' || i, 'ownerKey', 'u' || (i % 5000), 'aliases', '', "
+            "'shared', 0, "
             "'counter', 0, 'color1', '#1FBB7E', 'description', 'a tag for the benchmark', "
             "'links', jsonb_build_object('L1', jsonb_build_object('url', 'https://example.org/' "
             "|| i, 'type', 1, 'counter', 0))) FROM generate_series(1, " +
@@ -248,17 +252,24 @@ void BM_IncrementsAt8ConnectionsAgainstPgbench(benchmark::State& state) {
         PQfinish(c);
     }
     const std::string update = "UPDATE bench_counter SET n = n + 1 WHERE id = :client_id + 1;\n";
-    std::vector<double> server, reference;
+    // The server's own statement, straight from pgbench: what of the gap is the statement's.
+    const std::string statement =
+        "SELECT status, message, results FROM quorb_increment_many('/tags/t' || (:client_id + "
+        "200), '{shared}', ARRAY[NULL]::text[], false);\n";
+    std::vector<double> server, reference, function;
     for (auto _ : state) {
         for (int round = 0; round < 3; ++round) {
             server.push_back(callsPerSecond(8, 3.0, [&](int t, std::mt19937&) {
                 HttpRequest r;
                 r.method = "POST";
-                r.url = url + "/v1/increment/tags/t" + std::to_string(t + 100) + "/counter";
+                // "shared": counted at every increment (a view counter counts a visitor once a
+                // window).
+                r.url = url + "/v1/increment/tags/t" + std::to_string(t + 100) + "/shared";
                 r.headers = {"Authorization: Bearer " + token};
                 return perform(r).status == 200;
             }));
             reference.push_back(pgbench(update, 8, 3));
+            function.push_back(pgbench(statement, 8, 3, true));
         }
     }
     if (*std::min_element(server.begin(), server.end()) < 0 ||
@@ -269,6 +280,7 @@ void BM_IncrementsAt8ConnectionsAgainstPgbench(benchmark::State& state) {
     state.counters["server_per_s"] = median(server);
     state.counters["pgbench_per_s"] = median(reference);
     state.counters["ratio_to_pgbench"] = median(server) / median(reference);
+    state.counters["pgbench_server_statement_per_s"] = median(function);
 }
 BENCHMARK(BM_IncrementsAt8ConnectionsAgainstPgbench)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -324,5 +336,94 @@ void BM_ListenerLatencyAcrossServers(benchmark::State& state) {
 BENCHMARK(BM_ListenerLatencyAcrossServers)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// What the request log (a line per request on standard error, here into the server's log file)
+// and the metrics cost the lookups: two servers over the same database, one with both and one
+// with neither, each taking 8 clients' lookups by name for a second at a time, in turns, so that
+// the machine's load falls on both alike.
+void BM_LookupRateWithAndWithoutLogAndMetrics(benchmark::State& state) {
+    seedTags();
+    auto& backend = test::TestBackend::instance();
+    static std::string withBoth = backend.startServer();
+    static std::string withNeither =
+        backend.startServer({"--log-level", "warn", "--metrics", "false"});
+    constexpr int kClients = 8, kRounds = 10;
+    // The server's CPU time (user and system) in seconds, from /proc.
+    auto cpu = [&](const std::string& url) {
+        std::ifstream in("/proc/" + std::to_string(backend.serverPid(url)) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string f;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> f; ++i) {
+            if (i == 14 || i == 15) ticks += std::stod(f);
+        }
+        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    };
+    // Lookups per second, and the server's CPU microseconds per lookup.
+    auto rate = [&](const std::string& url) -> std::pair<double, double> {
+        double cpuBefore = cpu(url);
+        std::atomic<bool> stop{false};
+        std::atomic<int64_t> done{0}, failed{0};
+        std::vector<std::thread> clients;
+        for (int c = 0; c < kClients; ++c) {
+            clients.emplace_back([&, c] {
+                std::mt19937 random(static_cast<unsigned>(c));
+                while (!stop.load()) {
+                    HttpRequest r;
+                    r.url = url + "/v1/db/tags?orderByChild=tag&equalTo=%22tag" +
+                            std::to_string(random() % kTags + 1) + "%22";
+                    if (perform(r).status == 200) {
+                        ++done;
+                    } else {
+                        ++failed;
+                    }
+                }
+            });
+        }
+        auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        stop = true;
+        for (auto& t : clients) t.join();
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (failed.load() > 0) state.SkipWithError("a lookup failed");
+        double n = static_cast<double>(std::max<int64_t>(1, done.load()));
+        return {n / seconds, (cpu(url) - cpuBefore) * 1e6 / n};
+    };
+    for (auto _ : state) {
+        rate(withBoth);  // warms both servers' connections and caches
+        rate(withNeither);
+        std::vector<double> both, neither, bothCpu, neitherCpu;
+        auto measure = [&](const std::string& url, std::vector<double>& rates,
+                           std::vector<double>& cpus) {
+            auto [perSecond, cpuMicros] = rate(url);
+            rates.push_back(perSecond);
+            cpus.push_back(cpuMicros);
+        };
+        for (int round = 0; round < kRounds; ++round) {
+            if (round % 2 == 0) {
+                measure(withBoth, both, bothCpu);
+                measure(withNeither, neither, neitherCpu);
+            } else {
+                measure(withNeither, neither, neitherCpu);
+                measure(withBoth, both, bothCpu);
+            }
+        }
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+        };
+        double a = median(both), b = median(neither);
+        double ca = median(bothCpu), cb = median(neitherCpu);
+        state.counters["with_log_and_metrics_per_s"] = a;
+        state.counters["without_per_s"] = b;
+        state.counters["rate_cost_percent"] = 100.0 * (b - a) / b;
+        state.counters["with_cpu_us_per_lookup"] = ca;
+        state.counters["without_cpu_us_per_lookup"] = cb;
+        state.counters["cpu_cost_percent"] = 100.0 * (ca - cb) / cb;
+    }
+}
+BENCHMARK(BM_LookupRateWithAndWithoutLogAndMetrics)->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

@@ -442,14 +442,16 @@ void RemoteDatabase::streamLoop() {
         int left = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
+            // NOTE: closing the stream removes its handle, which frees msg: keep the handle.
+            CURL* finished = msg->easy_handle;
             for (auto& l : open) {
-                if (l->easy != msg->easy_handle) continue;
+                if (l->easy != finished) continue;
                 long status = l->status;
                 std::string body = l->errorBody;
                 close(*l);
                 if (status == 401 && session_->refreshAccess()) {
                     l->openAt = now;  // open again at once with the new token
-                } else if (status >= 400 && status < 500 && status != 401) {
+                } else if (status >= 400 && status < 500 && status != 401 && status != 429) {
                     HttpResponse r;
                     r.status = status;
                     r.body = body;
@@ -461,9 +463,10 @@ void RemoteDatabase::streamLoop() {
                         l->target->OnCancelled(e.code, e.message);
                     }
                 } else {
-                    // Broken or ended: the server is likely gone (stopped, restarted), so the
-                    // stream opens again on the next one, at once the first time, then after
-                    // 0.1 s, 0.2 s, ... up to 5 s. It starts with the current value.
+                    // Broken or ended: the server is likely gone (stopped, restarted), or busy
+                    // (429: this address holds its share of streams), so the stream opens again
+                    // on the next one, at once the first time, then after 0.1 s, 0.2 s, ... up to
+                    // 5 s. It starts with the current value.
                     session_->serverFailed(l->server);
                     int shift = std::min(l->failures++, 6);
                     l->openAt =

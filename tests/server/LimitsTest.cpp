@@ -183,3 +183,42 @@ TEST_F(LimitsTest, ARequestWithTwoLengthsIsRefused) {
     EXPECT_TRUE(call(url, admin, "GET", "/v1/db/settings/x").body.find("\"value\":null") !=
                 std::string::npos);
 }
+
+TEST_F(LimitsTest, WatchedQueriesAreLimitedPerCallerAndSharedAcrossCallers) {
+    std::string limited =
+        test::TestBackend::instance().startServer({"--max-watches-per-caller", "2"});
+    uint16_t limitedPort = test::TestBackend::instance().port(limited);
+    auto byName = [](const std::string& name) {
+        return listenRequest("/tags?orderByChild=tag&equalTo=%22" + name + "%22");
+    };
+    auto watched = [&] {
+        auto r = call(limited, "", "GET", "/healthz");
+        return r.status == 200 ? json::parse(r.body).value("watchedQueries", size_t{0}) : 0;
+    };
+    std::vector<std::unique_ptr<RawClient>> open;
+    auto listen = [&](const std::string& from, const std::string& name,
+                      const std::string& token = "") {
+        open.push_back(std::make_unique<RawClient>(limitedPort, from));
+        std::string request = byName(name);
+        if (!token.empty()) {
+            request.insert(request.size() - 2, "Authorization: Bearer " + token + "\r\n");
+        }
+        return open.back()->request(request);
+    };
+    EXPECT_EQ(listen("127.0.0.13", "a"), 200);
+    EXPECT_EQ(listen("127.0.0.13", "b"), 200);
+    EXPECT_EQ(listen("127.0.0.13", "c"), 429);
+    EXPECT_EQ(listen("127.0.0.13", "a"), 200);  // a query it watches already
+    EXPECT_EQ(listen("127.0.0.14", "c"), 200);  // another caller
+    // Each query is watched once, whoever asks: a signed-in caller joins the same one.
+    EXPECT_EQ(listen("127.0.0.15", "a", adminToken(limited)), 200);
+    EXPECT_TRUE(waitUntil([&] { return watched() == 4; })) << watched();
+    auto issued = test::TestBackend::instance().issue("google.com", "watcher");
+    auto signedIn =
+        call(limited, "", "POST", "/v1/auth/signin",
+             json{{"provider", "google.com"}, {"token", issued.token}, {"secret", issued.secret}}
+                 .dump());
+    ASSERT_EQ(signedIn.status, 200);
+    EXPECT_EQ(listen("127.0.0.15", "b", json::parse(signedIn.body)["accessToken"]), 200);
+    EXPECT_TRUE(waitUntil([&] { return watched() == 4; })) << watched();
+}

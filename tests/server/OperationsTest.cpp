@@ -409,3 +409,86 @@ TEST_F(OperationsTest, TheSweepRemovesWhatNothingReadsAgainAndKeepsTheRest) {
         eventually([&] { return readFile(server.log).find("sweep: ") != std::string::npos; }));
     backend.stopLaunched(server);
 }
+
+TEST_F(OperationsTest, TheShippedNginxAndSettingsFilesServeStreamsAsTheyCome) {
+    if (!std::filesystem::exists("/usr/sbin/nginx")) GTEST_SKIP() << "nginx is not installed";
+    const std::filesystem::path deploy = std::filesystem::path(QUORB_SOURCE_DIR) / "server/deploy";
+    // The shipped settings, with what differs on this machine given as flags (which win).
+    auto server = backend.launch({"--settings", (deploy / "server.toml").string(), "--listen",
+                                  "127.0.0.1:0", "--database", backend.conninfo(), "--identity-dir",
+                                  backend.identityDir().string(), "--public-url", ""});
+    ASSERT_FALSE(server.url.empty()) << readFile(server.log);
+
+    auto work = dir() / "nginx";
+    std::filesystem::create_directories(work);
+    auto cert = work / "proxy.crt", key = work / "proxy.key";
+    makeCertificate(cert, key);
+    int port = 0;
+    {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+        port = ntohs(a.sin_port);
+        ::close(fd);
+    }
+    // The snippet as shipped, but for its addresses and certificate.
+    std::string snippet = readFile(deploy / "nginx-quorb.conf");
+    auto replace = [&](const std::string& from, const std::string& to) {
+        auto at = snippet.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        snippet.replace(at, from.size(), to);
+    };
+    replace("127.0.0.1:8787", server.url.substr(7));
+    replace("listen 443 ssl http2;", "listen 127.0.0.1:" + std::to_string(port) + " ssl http2;");
+    replace("listen [::]:443 ssl http2;", "");
+    replace("/etc/ssl/quorb/fullchain.pem", cert.string());
+    replace("/etc/ssl/quorb/privkey.pem", key.string());
+    std::ofstream(work / "quorb.conf") << snippet;
+    std::string w = work.string();
+    std::ofstream(work / "nginx.conf")
+        << (::geteuid() == 0 ? "user root;\n" : "") << "daemon off;\nworker_processes 1;\npid " << w
+        << "/nginx.pid;\nerror_log " << w << "/error.log;\nevents {}\nhttp {\n  access_log " << w
+        << "/access.log;\n  client_body_temp_path " << w << "/body;\n  proxy_temp_path " << w
+        << "/proxy;\n  include " << w << "/quorb.conf;\n}\n";
+    test::Processes processes;
+    pid_t nginx = processes.spawn({"/usr/sbin/nginx", "-p", w, "-c", w + "/nginx.conf"}, false,
+                                  w + "/nginx.out");
+    std::string url = "https://127.0.0.1:" + std::to_string(port);
+    std::string curl = "curl -sS --cacert " + cert.string() + " ";
+    ASSERT_TRUE(eventually([&] {
+        return shell(curl + "-o /dev/null -w '%{http_code}' " + url + "/healthz").first == "200";
+    })) << readFile(work / "error.log")
+        << readFile(work / "nginx.out");
+
+    // A stream through the proxy gets its first value, then a change, while it is open.
+    auto events = work / "events.txt";
+    std::thread stream([&] {
+        shell(curl + "-N --max-time 3 -o " + events.string() + " " + url + "/v1/listen/settings");
+    });
+    EXPECT_TRUE(eventually([&] {
+        return readFile(events).find("event: value") != std::string::npos;
+    })) << readFile(events);
+    SignedIn admin = signIn(server.url, test::TestBackend::kAdminAccount);
+    auto put = shell(curl + "-o /dev/null -w '%{http_code}' -X PUT -H 'Authorization: Bearer " +
+                     admin.accessToken + "' --data '{\"proxied\": \"yes\"}' " + url +
+                     "/v1/db/settings/proxy-check");
+    EXPECT_EQ(put.first, "200");
+    EXPECT_TRUE(eventually([&] { return readFile(events).find("proxied") != std::string::npos; }))
+        << readFile(events);
+    stream.join();
+
+    // The metrics are not open through the proxy, though it reaches the server from loopback.
+    EXPECT_EQ(shell(curl + "-o /dev/null -w '%{http_code}' " + url + "/metrics").first, "404");
+    auto direct = call(server.url, "GET", "/metrics");
+    EXPECT_EQ(direct.status, 200);
+    HttpRequest forwarded;
+    forwarded.url = server.url + "/metrics";
+    forwarded.headers = {"X-Forwarded-For: 203.0.113.7"};
+    EXPECT_EQ(services::remote::perform(forwarded).status, 403);
+    test::Processes::terminate(nginx, SIGQUIT);
+    backend.stopLaunched(server);
+}

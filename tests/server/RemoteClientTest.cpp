@@ -119,11 +119,20 @@ TEST(RemoteClient, ABrokenEventCancelsOrReopensTheStream) {
             }
             return HostileServer::events("event: value\ndata: {\"value\":1}\n\n");
         }
+        if (line.find("/v1/listen/busy") != std::string::npos) {
+            return before == 0 ? HostileServer::json(429, R"({"code":1,"error":"busy"})")
+                               : HostileServer::events("event: value\ndata: {\"value\":2}\n\n");
+        }
         return HostileServer::json(404, "{}");
     });
     auto app = services::remote::createRemoteApp({hostile.url(), {}});
     auto* db = backend::Database::getInstance(app.get());
-    Told cancelled, garbled;
+    Told cancelled, garbled, busy;
+    // A server that holds as many streams as it may is asked again later.
+    db->getReference("/busy").addValueListener(&busy);
+    EXPECT_TRUE(busy.waitFor([&] { return !busy.values.empty() || busy.cancelled; }));
+    EXPECT_FALSE(busy.cancelled);
+    db->getReference("/busy").removeValueListener(&busy);
     db->getReference("/cancelled").addValueListener(&cancelled);
     db->getReference("/garbled").addValueListener(&garbled);
     EXPECT_TRUE(cancelled.waitFor([&] { return cancelled.cancelled; }));
