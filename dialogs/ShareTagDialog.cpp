@@ -135,12 +135,7 @@ bool ShareTagDialog::setTag(const Tag* tag) {
 
     if (badge) {
         badge->setTagName(_name);
-        if (tag->customColorsEnabled) {
-            badge->setLeftColor(tag->color1);
-            badge->setTopColor(tag->color2);
-            badge->setRightColor(tag->color3);
-            badge->setBottomColor(tag->color4);
-        }
+        badge->paintColorsOf(*tag);
     }
 
     // Without a share address a bare name would lead nowhere: the box says so, nothing is copied.

@@ -79,12 +79,7 @@ bool StatsDialog::showDataFor(const Tag* tag) {
     badge->setTagStyle(E_TAG_STYLE_SMALL);
     badge->setTagName(tag->tag);
     badge->setScale(kLayout.badgeScale);
-    if (tag->customColorsEnabled) {
-        badge->setLeftColor(tag->color1);
-        badge->setTopColor(tag->color2);
-        badge->setRightColor(tag->color3);
-        badge->setBottomColor(tag->color4);
-    }
+    badge->paintColorsOf(*tag);
     badge->setPosition(engine::Vec2(area.width * 0.5f, area.height + kLayout.badgeAbove));
     content->addChild(badge);
 

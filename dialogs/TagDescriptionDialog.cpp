@@ -123,12 +123,7 @@ void TagDescriptionDialog::onDialogStart() {
 void TagDescriptionDialog::showDataFor(const Tag& tag) {
     titleLabel->setString("+" + StringHelper::asciiUpper(tag.tag) + " INFO");
     _badge->setTagName(tag.tag);
-    if (tag.customColorsEnabled) {
-        _badge->setLeftColor(tag.color1);
-        _badge->setTopColor(tag.color2);
-        _badge->setRightColor(tag.color3);
-        _badge->setBottomColor(tag.color4);
-    }
+    _badge->paintColorsOf(tag);
     if (!tag.description.empty()) {
         const std::string text = StringHelper::prefixBytes(tag.description, kMaxBytes);
         _textInput->setText(text);

@@ -1,5 +1,7 @@
 #include "scenes/DrawerScreen.h"
 
+#include "backend/FirebaseAuth.h"
+#include "backend/FirebaseData.h"
 #include "backend/FirebaseTags.h"
 #include "backend/contract/Analytics.h"
 #include "dialogs/AccountDialog.h"
@@ -9,6 +11,7 @@
 #include "dialogs/SettingsDialog.h"
 #include "dialogs/StatsDialog.h"
 #include "dialogs/TagListDialog.h"
+#include "engine/core/Clock.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"
@@ -18,11 +21,20 @@
 #include "platform/QuorbHelper.h"
 #include "scenes/EditLinksScene.h"
 #include "scenes/HomeScene.h"
-#include "scenes/SceneHelper.h"
 #include "scenes/TagCreateScene.h"
 #include "widgets/NavigationBar.h"
 
+#include <ctime>
+#include <vector>
+
 namespace quorb {
+
+namespace {
+
+// The category value of a creation whose category choice was skipped.
+constexpr int kNoCategory = 1000;
+
+}  // namespace
 
 // --- the bar and the drawer ---
 
@@ -242,7 +254,7 @@ void DrawerScreen::chooseCategory(std::function<void(int category)> chosen) {
 void DrawerScreen::createTagNamed(const std::string& name, int category) {
     if (_creation.creating || isLeaving()) return;
     backend::Analytics::logEvent("TAG", "CREATE", name);
-    _creation.tag = SceneHelper::newTag(name, category);
+    _creation.tag = newTag(name, category);
     _creation.creating = true;
     FirebaseTags::createTag(
         *_creation.tag,
@@ -254,7 +266,7 @@ void DrawerScreen::createTagNamed(const std::string& name, int category) {
 
 void DrawerScreen::creationAnswered(const std::string& result) {
     _creation.creating = false;
-    const std::optional<int> category = SceneHelper::keepCreatedTag(_creation.tag, result);
+    const std::optional<int> category = keepCreatedTag(_creation.tag, result);
     if (!category) return;
     if (*category == SelectCategoryDialog::kSkipped) {
         leaveFor(&EditLinksScene::createScene);
@@ -268,6 +280,48 @@ void DrawerScreen::creationAnswered(const std::string& result) {
                                                            [done](bool) { done(); });
         },
         &EditLinksScene::createScene);
+}
+
+std::optional<int> DrawerScreen::keepCreatedTag(std::unique_ptr<Tag>& created,
+                                                const std::string& result) {
+    if (!created) return std::nullopt;
+    if (result == "error") {
+        created.reset();
+        QuorbHelper::showToast("Something strange happened!");
+        return std::nullopt;
+    }
+    created->key = result;
+    const int category = created->category;
+    DataManager* data = DataManager::getInstance();
+    data->userTags.push_back(std::shared_ptr<Tag>(std::move(created)));
+    data->editTagKey = result;
+    return category;
+}
+
+std::unique_ptr<Tag> DrawerScreen::newTag(const std::string& name, int category) {
+    const int64_t now = engine::Clock::nowSeconds();
+    auto tag = std::make_unique<Tag>();
+    tag->tag = name;
+    tag->startingDate = static_cast<int>(now);
+    tag->endingDate = static_cast<int>(oneMonthLater(now));
+    tag->category = category;
+    if (category != kNoCategory) {
+        const std::vector<Category>& categories = FirebaseData::getInstance()->categories;
+        if (category >= 0 && category < static_cast<int>(categories.size()))
+            tag->discoverEnabled = categories[category].discoverEnabled;
+    }
+    tag->ownerKey = FirebaseAuth::getInstance()->getUserUID();
+    return tag;
+}
+
+int64_t DrawerScreen::oneMonthLater(int64_t seconds) {
+    const std::time_t start = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&start, &local);
+    local.tm_mon += 1;
+    // The wall-clock time stays; whether summer time applies then is mktime's to find.
+    local.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&local));
 }
 
 }  // namespace quorb

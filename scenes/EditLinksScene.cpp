@@ -26,7 +26,6 @@
 #include "platform/Constants.h"
 #include "platform/QuorbHelper.h"
 #include "scenes/HomeScene.h"
-#include "scenes/SceneHelper.h"
 #include "scenes/TagCreateScene.h"
 #include "widgets/GradientBackground.h"
 #include "widgets/IconTexture.h"
@@ -149,7 +148,7 @@ void EditLinksScene::displayMainTag() {
     badge->tagName = tag->tag;
     badge->tagKey = tag->key;
     badge->setScale(_layout.badgeScale);
-    if (tag->customColorsEnabled) SceneHelper::paintBadge(badge, *tag);
+    badge->paintColorsOf(*tag);
     const float headY = size.height - _layout.headBelowTop;
     badge->setPosition(engine::Vec2(size.width * 0.5f - _layout.badgeLeftOfMiddle, headY));
     badge->addClickEventListener([this](engine::Ref*) { showTagOptions(); });
@@ -374,7 +373,7 @@ void EditLinksScene::displayOtherTags() {
             badge->tagName = tag.tag;
             badge->tagKey = tag.key;
             badge->setOpacity(255);
-            if (tag.customColorsEnabled) SceneHelper::paintBadge(badge, tag);
+            badge->paintColorsOf(tag);
             engine::WeakRef<QuorbTag> weakBadge(badge);
             badge->addClickEventListener([this, weakBadge](engine::Ref*) {
                 if (QuorbTag* pressed = weakBadge.get()) swapTags(pressed);
@@ -421,7 +420,7 @@ void EditLinksScene::swapTags(QuorbTag* badge) {
     badge->setTagName(current->tag);
     badge->tagName = current->tag;
     badge->tagKey = current->key;
-    SceneHelper::paintBadge(badge, *current);
+    badge->paintColorsOf(*current);
     badge->runChangeAnimation(255);
 
     if (found != tagList.end()) std::iter_swap(tagList.begin(), found);

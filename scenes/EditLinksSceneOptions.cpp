@@ -18,7 +18,6 @@
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
 #include "platform/QuorbHelper.h"
-#include "scenes/SceneHelper.h"
 #include "scenes/TagCreateScene.h"
 #include "widgets/ColorPickerView.h"
 #include "widgets/QuorbTag.h"
@@ -315,7 +314,7 @@ void EditLinksScene::enableTagColors(engine::ui::Button* toggle) {
         badge = holder->getChildByName<QuorbTag>("mainTag");
     tag->customColorsEnabled = !tag->customColorsEnabled;
     writeField(*tag, "customColorsEnabled", backend::Variant(tag->customColorsEnabled));
-    if (badge) SceneHelper::paintBadge(badge, *tag);
+    if (badge) badge->paintColorsOf(*tag);
     showDisc(toggle, tag->customColorsEnabled);
     _drawer->refreshUserTags();
 }

@@ -36,7 +36,6 @@
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 #include "scenes/EditLinksScene.h"
-#include "scenes/SceneHelper.h"
 #include "scenes/TagCreateScene.h"
 #include "widgets/NavigationBar.h"
 #include "widgets/QuorbTag.h"

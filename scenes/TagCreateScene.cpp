@@ -26,7 +26,6 @@
 #include "platform/QuorbHelper.h"
 #include "scenes/EditLinksScene.h"
 #include "scenes/HomeScene.h"
-#include "scenes/SceneHelper.h"
 #include "widgets/Bubble.h"
 #include "widgets/BubblesBox.h"
 #include "widgets/GradientBackground.h"

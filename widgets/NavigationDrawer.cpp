@@ -111,14 +111,10 @@ void sizeTo(engine::Node* node, float width, float height) {
 // The badge in the tag's colours, or the default ones when the tag has none of its own (or is no
 // longer in the local store).
 void colourBadge(QuorbTag* badge, const Tag* tag) {
-    if (tag && tag->customColorsEnabled) {
-        badge->setLeftColor(tag->color1);
-        badge->setTopColor(tag->color2);
-        badge->setRightColor(tag->color3);
-        badge->setBottomColor(tag->color4);
-    } else {
+    if (tag)
+        badge->paintColorsOf(*tag);
+    else
         badge->revertColors();
-    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "widgets/QuorbTag.h"
 
+#include "model/Tag.h"
+
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
 #include "platform/StringHelper.h"
@@ -157,6 +159,17 @@ void QuorbTag::setRightColor(const std::string& color) {
 void QuorbTag::setBottomColor(const std::string& color) {
     _pieces[BOTTOM1]->setColor(ColorsHelper::fromHex(color));
     _pieces[BOTTOM2]->setColor(ColorsHelper::fromHex(color));
+}
+
+void QuorbTag::paintColorsOf(const Tag& tag) {
+    if (!tag.customColorsEnabled) {
+        revertColors();
+        return;
+    }
+    setLeftColor(tag.color1);
+    setTopColor(tag.color2);
+    setRightColor(tag.color3);
+    setBottomColor(tag.color4);
 }
 
 void QuorbTag::revertColors() {

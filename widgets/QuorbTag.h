@@ -12,6 +12,8 @@ class Sprite;
 
 namespace quorb {
 
+class Tag;
+
 enum E_TAG_STYLE {
     // An empty slot: grey pieces, no name, the plus mark, small pieces.
     E_TAG_STYLE_EMPTY = 0,
@@ -45,6 +47,8 @@ public:
     void setBottomColor(const std::string& color);
     // The four default colours again.
     void revertColors();
+    // The tag's own four colours when they are on, the default ones otherwise.
+    void paintColorsOf(const Tag& tag);
 
     // Scales the pieces, the sign and the sign's text (so the text is drawn at x * x); the badge
     // keeps its own scale and size, the plus mark is not scaled.

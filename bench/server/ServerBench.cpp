@@ -54,6 +54,7 @@ void seedTags() {
         std::string sql =
             "INSERT INTO quorb_record(path, parent, value) SELECT '/tags/t' || i, '/tags', "
             "jsonb_build_object('tag', 'tag' || i, 'ownerKey', 'u' || (i % 5000), 'aliases', '', "
+            "'shared', 0, "
             "'counter', 0, 'color1', '#1FBB7E', 'description', 'a tag for the benchmark', "
             "'links', jsonb_build_object('L1', jsonb_build_object('url', 'https://example.org/' "
             "|| i, 'type', 1, 'counter', 0))) FROM generate_series(1, " +
@@ -251,17 +252,24 @@ void BM_IncrementsAt8ConnectionsAgainstPgbench(benchmark::State& state) {
         PQfinish(c);
     }
     const std::string update = "UPDATE bench_counter SET n = n + 1 WHERE id = :client_id + 1;\n";
-    std::vector<double> server, reference;
+    // The server's own statement, straight from pgbench: what of the gap is the statement's.
+    const std::string statement =
+        "SELECT status, message, results FROM quorb_increment_many('/tags/t' || (:client_id + "
+        "200), '{shared}', ARRAY[NULL]::text[], false);\n";
+    std::vector<double> server, reference, function;
     for (auto _ : state) {
         for (int round = 0; round < 3; ++round) {
             server.push_back(callsPerSecond(8, 3.0, [&](int t, std::mt19937&) {
                 HttpRequest r;
                 r.method = "POST";
-                r.url = url + "/v1/increment/tags/t" + std::to_string(t + 100) + "/counter";
+                // "shared": counted at every increment (a view counter counts a visitor once a
+                // window).
+                r.url = url + "/v1/increment/tags/t" + std::to_string(t + 100) + "/shared";
                 r.headers = {"Authorization: Bearer " + token};
                 return perform(r).status == 200;
             }));
             reference.push_back(pgbench(update, 8, 3));
+            function.push_back(pgbench(statement, 8, 3, true));
         }
     }
     if (*std::min_element(server.begin(), server.end()) < 0 ||
@@ -272,6 +280,7 @@ void BM_IncrementsAt8ConnectionsAgainstPgbench(benchmark::State& state) {
     state.counters["server_per_s"] = median(server);
     state.counters["pgbench_per_s"] = median(reference);
     state.counters["ratio_to_pgbench"] = median(server) / median(reference);
+    state.counters["pgbench_server_statement_per_s"] = median(function);
 }
 BENCHMARK(BM_IncrementsAt8ConnectionsAgainstPgbench)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <iostream>
 
 using namespace quorb;
 using test::LoopbackIssuer;
@@ -63,6 +64,8 @@ void BM_VerifyEs256(benchmark::State& state) { verifyTokens(state, "ec"); }
 BENCHMARK(BM_VerifyRs256)->Threads(8)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_VerifyEs256)->Threads(8)->UseRealTime()->MinTime(2);
 
+}  // namespace
+
 std::string signInServer() {
     static std::string url = [] {
         auto& backend = test::TestBackend::instance();
@@ -96,12 +99,26 @@ void BM_SignInOverServer(benchmark::State& state) {
         r.headers = {"Content-Type: application/json"};
         r.body = bodies[i++ % bodies.size()];
         auto answer = services::remote::perform(r);
-        if (answer.status != 200) state.SkipWithError(answer.body.c_str());
+        if (answer.status != 200) {
+            std::string why = std::to_string(answer.status) + " " + answer.body + answer.error;
+            state.SkipWithError(why.c_str());
+            std::ifstream log(test::TestBackend::instance().identityDir().parent_path() /
+                              "server-1.log");
+            std::cerr << log.rdbuf();
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SignInOverServer)->Threads(8)->UseRealTime()->MinTime(3);
 
-}  // namespace
-
-BENCHMARK_MAIN();
+// The cluster and the server are started on the main thread: a child is told to stop when the
+// thread that started it ends, and the benchmark's threads end with each run.
+int main(int argc, char** argv) {
+    signInServer();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

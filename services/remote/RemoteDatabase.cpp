@@ -442,8 +442,10 @@ void RemoteDatabase::streamLoop() {
         int left = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
+            // NOTE: closing the stream removes its handle, which frees msg: keep the handle.
+            CURL* finished = msg->easy_handle;
             for (auto& l : open) {
-                if (l->easy != msg->easy_handle) continue;
+                if (l->easy != finished) continue;
                 long status = l->status;
                 std::string body = l->errorBody;
                 close(*l);

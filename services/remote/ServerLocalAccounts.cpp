@@ -29,7 +29,8 @@ std::vector<LocalAccount> ServerLocalAccounts::accounts(const std::string& provi
     std::vector<LocalAccount> out;
     if (answer.status != 200) return out;
     try {
-        for (const auto& a : json::parse(answer.body).at("accounts")) {
+        const json body = json::parse(answer.body);
+        for (const auto& a : body.at("accounts")) {
             out.push_back({a.value("account", ""), a.value("displayName", ""), a.value("email", ""),
                            a.value("photoUrl", ""), a.value("phoneNumber", "")});
         }

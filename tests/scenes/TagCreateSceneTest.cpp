@@ -18,6 +18,8 @@
 #include "scenes/EditLinksScene.h"
 #include "scenes/HomeScene.h"
 #include "scenes/TagCreateScene.h"
+#include "backend/contract/App.h"
+#include "services/EmbeddedAnalytics.h"
 #include "services/FaultInjector.h"
 #include "widgets/Bubble.h"
 #include "widgets/BubblesBox.h"
@@ -27,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +93,19 @@ struct CreateSceneRun {
         app.advanceSeconds(0.4);
         ASSERT_NE(app.find("//" + choice), nullptr) << choice;
         ASSERT_TRUE(app.tap("//" + choice));
+    }
+
+    // The analytics events logged so far with that parameter and value.
+    int events(const std::string& parameter, const std::string& value) const {
+        auto* analytics =
+            dynamic_cast<services::EmbeddedAnalytics*>(app.shell()->backendApp()->analytics());
+        if (analytics) analytics->waitIdle();
+        std::ifstream in(app.dataDir() / "analytics.jsonl");
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line.find("\"" + parameter + "\"") != std::string::npos &&
+                 line.find("\"" + value + "\"") != std::string::npos;
+        return n;
     }
 
     AppHarness app;
@@ -377,6 +393,30 @@ TEST(TagCreateScene, LeavingClearsRenameMode) {
         EXPECT_FALSE(data->renameMode);
         EXPECT_TRUE(data->renameTagKey.empty());
     }
+}
+
+// Deleting one of the person's tags from the drawer: the event names the deleted tag (not the
+// first of the person's tags), the key the drawer chose is emptied, and the scene stays.
+TEST(TagCreateScene, DeletingADrawerTagNamesTheDeletedTag) {
+    CreateSceneRun run;
+    for (const char* name : {"keepthis", "dropthis"}) {
+        run.check(name);
+        run.pressCreateAndChoose("skipButton");
+        ASSERT_NE(run.app.waitForLayer<EditLinksScene>(), nullptr);
+        run.open();
+    }
+    const std::string key = run.tagKeysNamed("dropthis").at(0);
+    DataManager* data = DataManager::getInstance();
+    ASSERT_EQ(data->userTags.front()->tag, "keepthis");
+
+    run.app.scriptAlert(true);
+    run.scene->drawerTagCallback({key, "dropthis"}, E_DRAWER_TAG_ACTION_DELETE);
+    ASSERT_TRUE(run.app.advanceUntil([&] { return data->getCurrentUserTag(key) == nullptr; }));
+    EXPECT_TRUE(run.app.advanceUntil([&] { return run.app.get("/tags/" + key).isNull(); }));
+    EXPECT_TRUE(run.scene->selectedTagKey.empty());
+    EXPECT_EQ(run.app.layer<TagCreateScene>(), run.scene);
+    EXPECT_EQ(run.events("DELETE", "dropthis"), 1);
+    EXPECT_EQ(run.events("DELETE", "keepthis"), 0);
 }
 
 // The scene's states, drawn at each frame size (build/test-artifacts/screens/).

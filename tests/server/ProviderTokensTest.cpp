@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <netinet/in.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -226,6 +227,30 @@ TEST_F(ProviderTokens, WithTheKeyAddressDownCachedKeysWorkAndNewOnesAreRefusedWi
     OidcVerifier never(silentSettings, optionsWith(clock, now));
     EXPECT_EQ(never.verifyIdToken(own.sign("k1", claims), "").refusal, Refusal::UnknownKey);
     ::close(silent);
+}
+
+// Threads sharing one verifier: the first ones wait for the one fetch, tokens with made-up key
+// ids fetch at most once more, and every good token is taken.
+TEST_F(ProviderTokens, ManyThreadsShareOneKeySet) {
+    const int64_t now = wallClock();
+    OidcVerifier verifier(settingsFor(*issuer), {});
+    std::string rsa = issuer->sign("rsa-1", LoopbackIssuer::claims("t", now));
+    std::string ec = issuer->sign("ec-1", LoopbackIssuer::claims("t", now));
+    std::string unknown = issuer->sign("rsa-unpublished", LoopbackIssuer::claims("t", now));
+    std::atomic<int> accepted{0}, refused{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                const std::string& token = i % 5 == 4 ? unknown : (t + i) % 2 ? rsa : ec;
+                (verifier.verifyIdToken(token, "").identity ? accepted : refused)++;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(accepted, 8 * 16);
+    EXPECT_EQ(refused, 8 * 4);
+    EXPECT_LE(verifier.keys()->fetches(), 2);
 }
 
 TEST_F(ProviderTokens, AccessTokensAreCheckedByTheUserInfoAddress) {
