@@ -292,12 +292,20 @@ TEST_F(OperationsTest, ServesHttpsAndTakesANewCertificateOnSighup) {
 
 TEST_F(OperationsTest, SighupReadsTheSettingsFileAgain) {
     auto settings = dir() / "reload.toml";
-    std::ofstream(settings) << "log-level = \"warn\"\nthreads = 4\n";
+    std::ofstream(settings) << "log-level = \"warn\"\nthreads = 4\nmetrics = true\n";
     auto server = backend.launch({"--settings", settings.string()});
     ASSERT_FALSE(server.url.empty()) << readFile(server.log);
     ASSERT_EQ(call(server.url, "GET", "/healthz?first").status, 200);
+    // A request's line is written when the server has finished with it, which may come after
+    // its client has the answer: the reload waits until the metrics, told at the same point,
+    // count it.
+    const std::string counted =
+        R"(quorb_http_requests_total{method="GET",route="/healthz",status="200"})";
+    ASSERT_TRUE(eventually([&] {
+        return call(server.url, "GET", "/metrics").body.find(counted) != std::string::npos;
+    }));
 
-    std::ofstream(settings) << "log-level = \"info\"\nthreads = 6\n";
+    std::ofstream(settings) << "log-level = \"info\"\nthreads = 6\nmetrics = true\n";
     ::kill(server.pid, SIGHUP);
     ASSERT_TRUE(eventually([&] {
         return readFile(server.log).find("reload:") != std::string::npos;
