@@ -480,7 +480,7 @@ Response Service::signIn(const Request& request) {
         switch (Identities::verifyLocalToken(db(), provider, token, secret, local)) {
             case Identities::LocalCheck::Accepted: {
                 Caller c{local.uid, provider, local.profile.account,
-                         options_.admins.count(provider + ":" + local.profile.account) > 0};
+                         options_.admins.count(provider + ":" + local.profile.account) > 0, {}};
                 return session(c, local.profile.toJson());
             }
             case Identities::LocalCheck::Expired:
@@ -512,7 +512,7 @@ Response Service::signIn(const Request& request) {
                     ""};
     std::string uid = Identities::link(db(), provider, provider, profile);
     Caller c{uid, provider, profile.account,
-             options_.admins.count(provider + ":" + profile.account) > 0};
+             options_.admins.count(provider + ":" + profile.account) > 0, {}};
     return session(c, profile.toJson());
 }
 
@@ -576,7 +576,7 @@ Response Service::refresh(const Request& request) {
         return error(401, toInt(ErrorCode::InvalidCredential),
                      "the refresh token is not valid or has expired");
     }
-    Caller c{rows.text(0, 0), rows.text(0, 1), rows.text(0, 2), false};
+    Caller c{rows.text(0, 0), rows.text(0, 1), rows.text(0, 2), false, {}};
     c.admin = options_.admins.count(c.provider + ":" + c.account) > 0;
     c.session = rows.text(0, 4);
     return session(c, rows.text(0, 3));

@@ -1,6 +1,7 @@
 // What one client may take of a server: connections, listener streams, requests per second and
 // the memory of a stream it does not read. Each case comes from loopback addresses of its own
 // (127.0.0.3, ...), so that the limits of one do not touch the others.
+#include "server/helpers/LastValue.h"
 #include "server/helpers/RawClient.h"
 #include "server/helpers/TestBackend.h"
 #include "backend/contract/Database.h"
@@ -91,21 +92,7 @@ TEST_F(LimitsTest, AStreamWhoseReaderStallsIsDroppedWhileOthersKeepTheirs) {
     }
     // A reader that keeps up, over the app's client.
     auto app = services::remote::createRemoteApp({url, {}});
-    struct Last : backend::ValueListener {
-        void OnValueChanged(const backend::DataSnapshot& s) override {
-            std::lock_guard lock(m);
-            last = s.value();
-            cv.notify_all();
-        }
-        void OnCancelled(int, const std::string&) override {}
-        bool waitFor(const backend::Variant& v) {
-            std::unique_lock lock(m);
-            return cv.wait_for(lock, std::chrono::seconds(20), [&] { return last == v; });
-        }
-        std::mutex m;
-        std::condition_variable cv;
-        backend::Variant last;
-    } reader;
+    test::LastValue reader;
     auto ref = backend::Database::getInstance(app.get())->getReference("/tags/S1/tag");
     ref.addValueListener(&reader);
     ASSERT_TRUE(waitUntil([&] { return listeners(url) == 4; }));

@@ -1,5 +1,6 @@
 #include "server/helpers/TestBackend.h"
 #include "backend/contract/Database.h"
+#include "server/helpers/LastValue.h"
 #include "services/remote/Http.h"
 #include "services/remote/RemoteServices.h"
 
@@ -295,22 +296,7 @@ TEST_F(ServerTest, SignInRefreshAndStoredPictures) {
 TEST_F(ServerTest, CatalogueChangesReachListenersOnAnotherServer) {
     std::string other = test::TestBackend::instance().startServer();
     auto app = services::remote::createRemoteApp({other, {}});
-    struct Last : backend::ValueListener {
-        void OnValueChanged(const backend::DataSnapshot& s) override {
-            std::lock_guard lock(m);
-            values.push_back(s.value());
-            cv.notify_all();
-        }
-        void OnCancelled(int, const std::string&) override {}
-        bool waitFor(const backend::Variant& v) {
-            std::unique_lock lock(m);
-            return cv.wait_for(lock, std::chrono::seconds(10),
-                               [&] { return !values.empty() && values.back() == v; });
-        }
-        std::mutex m;
-        std::condition_variable cv;
-        std::vector<backend::Variant> values;
-    } settings;
+    test::LastValue settings;
     auto ref = backend::Database::getInstance(app.get())->getReference("/settings/version");
     ref.addValueListener(&settings);
     ASSERT_TRUE(settings.waitFor(backend::Variant()));
@@ -387,21 +373,7 @@ TEST_F(ServerTest, ConcurrentIncrementsAreCountedOnceEachWithoutRewritingTheTag)
 
 TEST_F(ServerTest, ListenersReadEveryValueAgainAfterTheirConnectionComesBack) {
     auto app = services::remote::createRemoteApp({test::TestBackend::instance().url(), {}});
-    struct Last : backend::ValueListener {
-        void OnValueChanged(const backend::DataSnapshot& s) override {
-            std::lock_guard lock(m);
-            last = s.value();
-            cv.notify_all();
-        }
-        void OnCancelled(int, const std::string&) override {}
-        bool waitFor(const backend::Variant& v) {
-            std::unique_lock lock(m);
-            return cv.wait_for(lock, std::chrono::seconds(20), [&] { return last == v; });
-        }
-        std::mutex m;
-        std::condition_variable cv;
-        backend::Variant last{"none yet"};
-    } told;
+    test::LastValue told;
     ASSERT_EQ(call(admin.accessToken, "PUT", "/v1/db/settings/again", "1").status, 200);
     auto ref = backend::Database::getInstance(app.get())->getReference("/settings/again");
     ref.addValueListener(&told);
