@@ -380,6 +380,8 @@ void HomeScene::searchForTag() {
     backend::Analytics::logEvent("TAG", "SEARCH", searchedName);
     typingTimer = 0;
     typingPending = false;
+    // Until this search answers, no tag is shown (the last one's buttons and panel go with it).
+    tagShown = false;
 
     const std::string asked = searchedName;
     FirebaseTags::search(

@@ -21,15 +21,19 @@ bool NavigationBar::init() {
     addChild(titleText);
 
     drawerButton = engine::ui::Button::create("res/icons/drawer.png");
+    drawerButton->setName("drawerButton");
     addChild(drawerButton);
 
     plusButton = engine::ui::Button::create("res/icons/plus-button.png");
+    plusButton->setName("plusButton");
     addChild(plusButton);
 
     shuffleButton = engine::ui::Button::create("res/icons/shuffle.png");
+    shuffleButton->setName("shuffleButton");
     addChild(shuffleButton);
 
     infoButton = engine::ui::Button::create("res/icons/info.png");
+    infoButton->setName("infoButton");
     infoButton->setVisible(false);
     addChild(infoButton);
 
