@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -24,10 +25,10 @@ namespace {
 // every screen passes.
 const std::set<std::string> kNotYetFixed = {
     // scenes
-    "welcome", "page1", "page2", "page3", "page4", "page5", "tutorial", "prompt", "typed", "found",
-    "preview", "opening", "not-found", "saved", "historyPage", "infoPage", "description-card",
-    "drawer", "empty", "free-name", "edit-links", "edit-links-tag-options", "edit-links-colours",
-    "edit-links-picture", "edit-links-picture-panel", "offline",
+    "welcome", "page1", "page2", "page3", "page4", "page5", "found", "preview", "opening",
+    "not-found", "saved", "historyPage", "infoPage", "description-card", "drawer", "free-name",
+    "edit-links", "edit-links-tag-options", "edit-links-colours", "edit-links-picture",
+    "edit-links-picture-panel",
     // dialogs
     "signup", "account", "faved", "history", "settings", "stats", "share", "description",
     "category", "edit-links-stats", "edit-links-description", "edit-link", "select-type",
@@ -53,7 +54,8 @@ TEST(LayoutTour, EveryScreenAtEveryShapePassesTheLayoutCheck) {
         Tour tour(app.host(), [&](const std::string& label) {
             ++screens;
             labels.insert(label);
-            if (kNotYetFixed.count(label)) return;
+            // QUORB_LAYOUT_ALL=1 checks the listed screens too.
+            if (kNotYetFixed.count(label) && !std::getenv("QUORB_LAYOUT_ALL")) return;
             const auto found =
                 checkLayout(app, label, first ? &reference : nullptr, first ? nullptr : &reference);
             for (const LayoutFault& fault : found) faults.push_back(fault.text());
