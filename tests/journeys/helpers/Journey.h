@@ -28,7 +28,8 @@
 
 namespace quorb::testing {
 
-// A phone and a tablet, each journey runs on both.
+// The devices every journey runs on: a 3:2 phone and a 4:3 tablet, and today's shapes, a 19.5:9
+// phone and a 16:10 tablet.
 struct Device {
     const char* name;
     engine::Size frame;
@@ -37,6 +38,8 @@ struct Device {
 inline constexpr Device kDevices[] = {
     {"Phone", engine::Size(960, 640), false},
     {"Tablet", engine::Size(2048, 1536), true},
+    {"WidePhone", engine::Size(2340, 1080), false},
+    {"WideTablet", engine::Size(2560, 1600), true},
 };
 
 inline const HarnessUser kAlice = HarnessUser::make("google.com", "alice", "Alice");
