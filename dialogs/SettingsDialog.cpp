@@ -1,5 +1,7 @@
 #include "dialogs/SettingsDialog.h"
 
+#include "dialogs/DialogColors.h"
+
 #include "backend/FirebaseAuth.h"
 #include "model/DataManager.h"
 #include "platform/Constants.h"
@@ -35,7 +37,7 @@ struct SettingsLayout {
         return layout;
     }
 };
-const engine::Color3B kRowColor(81, 162, 232);
+const engine::Color3B kRowColor = kDialogBlueText;
 
 struct Row {
     const char* name;
@@ -77,20 +79,17 @@ void SettingsDialog::onDialogStart() {
     // header.
     const SettingsLayout layout = SettingsLayout::on(signedIn);
     placePanel({.height = layout.panelHeight});
-    const engine::Size area = content->getContentSize();
 
     const size_t rows = signedIn ? std::size(kRows) : std::size(kRows) - 1;
-    float y = area.height - kRowHeight * 0.5f;
-    for (size_t i = 0; i < rows; ++i, y -= kRowHeight) {
+    for (size_t i = 0; i < rows; ++i) {
         const Row& row = kRows[i];
         engine::ui::Button* button = engine::ui::Button::create("res/empty.png");
         button->setScale9Enabled(true);
         button->setCapInsets(engine::Rect(0, 0, 1, 1));
-        button->setContentSize(engine::Size(area.width, kRowHeight));
         button->setName(row.name);
-        button->setPosition(engine::Vec2(area.width * 0.5f, y));
         button->addClickEventListener([this](engine::Ref* sender) { buttonPressed(sender); });
         content->addChild(button);
+        _rows.push_back(button);
 
         engine::Sprite* icon = engine::Sprite::create(row.icon);
         if (!icon) icon = engine::Sprite::create();
@@ -115,18 +114,38 @@ void SettingsDialog::onDialogStart() {
             checked->setName("checked");
             checked->setColor(kRowColor);
             checked->setScale(layout.tickScale);
-            checked->setPosition(
-                area.width - checked->getContentSize().width * 0.5f - layout.rowInset,
-                kRowHeight * 0.5f);
             button->addChild(checked);
         }
 
         if (i + 1 < rows) {
             engine::LayerColor* divider =
-                engine::LayerColor::create(engine::Color4B(0, 137, 255, 50), area.width, 1);
+                engine::LayerColor::create(engine::Color4B(0, 137, 255, 50), 0, 1);
             divider->setName(std::string("divider-") + row.name);
-            divider->setPosition(0, y - layout.dividerBelowRow);
             content->addChild(divider);
+            _dividers.push_back(divider);
+        }
+    }
+}
+
+void SettingsDialog::relayout() {
+    BaseDialog::relayout();
+    // The insets are the same signed in or out.
+    const SettingsLayout layout = SettingsLayout::on(false);
+    SettingsLayout::on(!_dividers.empty() && _rows.size() == std::size(kRows));
+    const engine::Size area = content->getContentSize();
+    float y = area.height - kRowHeight * 0.5f;
+    for (size_t i = 0; i < _rows.size(); ++i, y -= kRowHeight) {
+        engine::ui::Button* button = _rows[i];
+        button->setContentSize(engine::Size(area.width, kRowHeight));
+        button->setPosition(engine::Vec2(area.width * 0.5f, y));
+        if (engine::Node* checked = button->getChildByName("checked")) {
+            checked->setPosition(
+                area.width - checked->getContentSize().width * 0.5f - layout.rowInset,
+                kRowHeight * 0.5f);
+        }
+        if (i < _dividers.size()) {
+            _dividers[i]->setContentSize(engine::Size(area.width, 1));
+            _dividers[i]->setPosition(0, y - layout.dividerBelowRow);
         }
     }
 }

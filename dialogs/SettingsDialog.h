@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quorb {
 
@@ -23,6 +24,8 @@ public:
 
     void onDialogStart() override;
     void onDialogExit() override {}
+    // The rows across the panel's width, from the header down.
+    void relayout() override;
 
     // The click handler of every row; rows are told apart by their names.
     void buttonPressed(engine::Ref* sender);
@@ -35,6 +38,9 @@ protected:
 private:
     // The stored value of a switch row ("sound", "vibrate", "notifications").
     static bool switchValue(const std::string& name);
+
+    std::vector<engine::ui::Button*> _rows;
+    std::vector<engine::LayerColor*> _dividers;
 };
 
 }  // namespace quorb

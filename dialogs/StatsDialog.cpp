@@ -1,6 +1,7 @@
 #include "dialogs/StatsDialog.h"
 
 #include "dialogs/DialogButton.h"
+#include "dialogs/DialogColors.h"
 
 #include "model/Tag.h"
 #include "platform/Constants.h"
@@ -17,13 +18,15 @@
 namespace quorb {
 
 namespace {
-const engine::Color4B kTextColor(255, 185, 51, 255);
+const engine::Color4B kTextColor(kDialogAmberText, 255);
 
 // The dialog's geometry, in the content area: the header band `headerHeight` high; the badge
 // `badgeAbove` over the content's top; the title in the band, `titleDrop` under its middle, its
-// icon `iconGap` left of it; then the rows, each `rowGap` under the one above (`firstRowGap`
-// under the title), their icons `rowLeft` in from the left, their texts after the icon and
-// `textDrop` lower; the message `messageBelowRows` under the last row.
+// icon `iconGap` left of it; then the rows (IconRows), each `rowGap` under the one above, the
+// first `firstRowGap` under the title, their texts `textDrop` lower than their icons; the
+// message `messageBelowRows` under the last row's middle, and the button `buttonBottom` above the
+// content's bottom with at least `messageAboveButton` of room over it. The panel is as high as
+// that column needs; where the visible height is too short for it, the rows go two by two.
 struct StatsLayout {
     float headerHeight = 45;
     float badgeAbove = 13;
@@ -32,9 +35,11 @@ struct StatsLayout {
     float iconGap = 10;
     float firstRowGap = 15;
     float rowGap = 10;
-    float rowLeft = 15;
     float textDrop = 6;
     float messageBelowRows = 30;
+    float messageAboveButton = 4;
+    float buttonBottom = 5;
+    size_t firstColumnRows = 2;
 };
 
 const StatsLayout kLayout;
@@ -69,30 +74,22 @@ std::string StatsDialog::localDate(std::time_t seconds) {
 bool StatsDialog::showDataFor(const Tag* tag) {
     if (!tag || _filled) return false;
     _filled = true;
-    const engine::Size area = content->getContentSize();
-
     header->setContentSize(engine::Size(panel->getContentSize().width, kLayout.headerHeight));
-    const float headerHeight = header->getContentSize().height;
 
-    QuorbTag* badge = QuorbTag::create();
-    badge->setName("tag");
-    badge->setTagStyle(E_TAG_STYLE_SMALL);
-    badge->setTagName(tag->tag);
-    badge->setScale(kLayout.badgeScale);
-    badge->paintColorsOf(*tag);
-    badge->setPosition(engine::Vec2(area.width * 0.5f, area.height + kLayout.badgeAbove));
-    content->addChild(badge);
+    _badge = QuorbTag::create();
+    _badge->setName("tag");
+    _badge->setTagStyle(E_TAG_STYLE_SMALL);
+    _badge->setTagName(tag->tag);
+    _badge->setScale(kLayout.badgeScale);
+    _badge->paintColorsOf(*tag);
+    content->addChild(_badge);
 
-    engine::Label* title = label(QuorbHelper::getLocalizedString("dialog_stats_title"), 10);
-    title->setName("title");
-    title->setPosition(area.width * 0.5f, area.height - headerHeight * 0.5f - kLayout.titleDrop);
-    content->addChild(title);
+    _title = label(QuorbHelper::getLocalizedString("dialog_stats_title"), 10);
+    _title->setName("title");
+    content->addChild(_title);
 
-    engine::Sprite* icon = picture("res/dialogs/icons/analytics.png");
-    icon->setPosition(
-        title->getPositionX() - title->getContentSize().width * 0.5f - kLayout.iconGap,
-        title->getPositionY());
-    content->addChild(icon);
+    _titleIcon = picture("res/dialogs/icons/analytics.png");
+    content->addChild(_titleIcon);
 
     const std::string times = " " + QuorbHelper::getLocalizedString("dialog_stats_label_times");
     struct Row {
@@ -109,31 +106,27 @@ bool StatsDialog::showDataFor(const Tag* tag) {
         {"res/dialogs/icons/expiring.png",
          QuorbHelper::getLocalizedString("dialog_stats_label4") + " " + localDate(tag->endingDate)},
     };
-    float y = icon->getPositionY();
     int index = 1;
     for (const Row& row : rows) {
         engine::Sprite* rowIcon = picture(row.icon);
-        y -= rowIcon->getContentSize().height + (index == 1 ? kLayout.firstRowGap : kLayout.rowGap);
-        rowIcon->setPosition(kLayout.rowLeft, y);
         content->addChild(rowIcon);
         engine::Label* text = label(row.text, 9);
         text->setName("row" + std::to_string(index));
         text->setAnchorPoint(engine::Vec2(0, 0));
-        text->setPosition(rowIcon->getContentSize().width + kLayout.rowLeft, y - kLayout.textDrop);
         content->addChild(text);
+        _rows.push_back({rowIcon, text});
         ++index;
     }
 
-    engine::Label* message = label(QuorbHelper::getLocalizedString("dialog_stats_message"), 8);
-    message->setName("message");
-    message->setPosition(area.width * 0.5f, y - kLayout.messageBelowRows);
-    content->addChild(message);
+    _message = label(QuorbHelper::getLocalizedString("dialog_stats_message"), 8);
+    _message->setName("message");
+    content->addChild(_message);
 
-    engine::ui::Button* button = createDialogButton(
-        "res/deleteBg.png", QuorbHelper::getLocalizedString("dialog_stats_button"),
-        panel->getContentSize().width);
-    button->setName("actionButton");
-    button->addClickEventListener([this](engine::Ref*) {
+    _button = createDialogButton("res/deleteBg.png",
+                                 QuorbHelper::getLocalizedString("dialog_stats_button"),
+                                 panel->getContentSize().width);
+    _button->setName("actionButton");
+    _button->addClickEventListener([this](engine::Ref*) {
         engine::RefPtr<StatsDialog> keep(this);
         if (actionCallback) {
             std::function<void()> callback = actionCallback;
@@ -141,8 +134,49 @@ bool StatsDialog::showDataFor(const Tag* tag) {
         }
         closeNow();
     });
-    content->addChild(button);
+    content->addChild(_button);
+    relayout();
     return true;
+}
+
+void StatsDialog::relayout() {
+    BaseDialog::relayout();
+    if (!_filled) return;
+    IconRows rows;
+    rows.gap = kLayout.rowGap;
+    rows.textDrop = kLayout.textDrop;
+    // Measured down from the content's top: the title's middle, the rows' top, the message's
+    // bottom, then the button.
+    const float titleBelowTop = kLayout.headerHeight * 0.5f + kLayout.titleDrop;
+    const float firstIcon = _rows.front().icon->getContentSize().height;
+    const float rowsBelowTop = titleBelowTop + kLayout.firstRowGap + firstIcon * 0.5f;
+    const float lastIcon = _rows.back().icon->getContentSize().height;
+    const float buttonHeight = _button->getContentSize().height;
+    const auto panelFor = [&](int columns) {
+        const float lowestMiddle =
+            rowsBelowTop + rows.height(_rows, columns, kLayout.firstColumnRows) - lastIcon * 0.5f;
+        const float messageBottom =
+            lowestMiddle + kLayout.messageBelowRows + _message->getContentSize().height * 0.5f;
+        return kHeaderHeight + messageBottom + kLayout.messageAboveButton + buttonHeight +
+               kLayout.buttonBottom;
+    };
+    const float room = visibleSize.height - 2 * kScreenGap;
+    const int columns = panelFor(1) <= room ? 1 : 2;
+    placePanel({.height = columns == 1 ? std::max(kPanelHeight, panelFor(1)) : panelFor(2)});
+
+    const engine::Size area = content->getContentSize();
+    _badge->setPosition(engine::Vec2(area.width * 0.5f, area.height + kLayout.badgeAbove));
+    _title->setPosition(area.width * 0.5f, area.height - titleBelowTop);
+    _titleIcon->setPosition(
+        _title->getPositionX() - _title->getContentSize().width * 0.5f - kLayout.iconGap,
+        _title->getPositionY());
+    const float rowsTop = area.height - rowsBelowTop;
+    rows.place(_rows, columns, kLayout.firstColumnRows, area.width, rowsTop);
+    const float lowestMiddle =
+        rowsTop - rows.height(_rows, columns, kLayout.firstColumnRows) + lastIcon * 0.5f;
+    _message->setPosition(area.width * 0.5f, lowestMiddle - kLayout.messageBelowRows);
+    _button->setPosition(
+        engine::Vec2(area.width * 0.5f, buttonHeight * 0.5f + kLayout.buttonBottom));
 }
 
 void StatsDialog::onEnter() {

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "dialogs/BaseDialog.h"
+#include "dialogs/IconRows.h"
 
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quorb {
 
+class QuorbTag;
 class Tag;
 
 // The counters of one of the person's own tags (found, saved, shared) and the date it ends, with
@@ -30,6 +33,9 @@ public:
     static std::string localDate(std::time_t seconds);
 
     void onEnter() override;
+    // The panel as high as its column of rows needs (two columns where the visible height is too
+    // short), inside the visible area.
+    void relayout() override;
 
     std::function<void()> actionCallback;
 
@@ -38,6 +44,12 @@ protected:
 
 private:
     bool _filled = false;
+    QuorbTag* _badge = nullptr;
+    engine::Label* _title = nullptr;
+    engine::Sprite* _titleIcon = nullptr;
+    std::vector<IconRows::Row> _rows;
+    engine::Label* _message = nullptr;
+    engine::ui::Button* _button = nullptr;
 };
 
 }  // namespace quorb
