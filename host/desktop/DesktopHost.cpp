@@ -180,10 +180,13 @@ DesktopHost::DesktopHost(DesktopHostSettings settings) : settings_(std::move(set
             const int height = settings_.keyboardHeight;
             answer([height] { nativeKeyboardHeight(height); });
         });
+    frameSizeListener_ = engine::Director::getInstance()->addFrameSizeListener(
+        [this](const engine::Size&) { overlay_->relayout(); });
 }
 
 DesktopHost::~DesktopHost() {
     engine::Director::getInstance()->removeSoftKeyboardListener(keyboardListener_);
+    engine::Director::getInstance()->removeFrameSizeListener(frameSizeListener_);
     waitForPicker();
 }
 

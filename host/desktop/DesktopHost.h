@@ -73,6 +73,7 @@ private:
     std::map<std::string, std::function<void(const Args&)>> voidMethods_;
     std::unique_ptr<DesktopOverlay> overlay_;
     int keyboardListener_ = -1;
+    int frameSizeListener_ = -1;
     std::thread picker_;
     std::atomic<bool> picking_{false};
     std::unique_ptr<LogoCache> _logos;
