@@ -10,8 +10,10 @@
 #include "engine/core/KeyValueStore.h"
 #include "engine/core/Scheduler.h"
 #include "engine/render/Resources.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "model/DataManager.h"
 #include "platform/Constants.h"
+#include "platform/HostClipboard.h"
 #include "platform/QuorbHelper.h"
 #include "platform/host/HostChannel.h"
 
@@ -110,6 +112,10 @@ bool AppShell::launch() {
     director->setContentScaleFactor(contentScaleFor(frameHeight));
     engine::Resources::instance().setResourceFolder(
         resourceFolderFor(resourceSizeFor(frameHeight)));
+
+    // The keyboard's reach into the screens, and the text fields' clipboard through the host.
+    engine::ui::KeyboardFocus::install();
+    engine::ui::TextClipboard::install(std::make_shared<HostClipboard>());
 
     // 5. One more launch.
     DataManager::getInstance()->increaseSessionCount();

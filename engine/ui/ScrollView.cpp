@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
 #include "engine/core/Touch.h"
+#include "engine/ui/KeyboardFocus.h"
 
 namespace engine::ui {
 
@@ -38,6 +41,28 @@ bool ScrollView::init() {
     _inner = Layout::create();
     addRendererChild(_inner, 0);
     scheduleUpdate();
+    ScrollListener* wheel = ScrollListener::create();
+    wheel->onScroll = [this](const Vec2& location, const Vec2& delta, Event*) {
+        if (!isEnabled() || !hitTest(location) || !KeyboardFocus::isInTopmostScope(this))
+            return false;
+        return handleWheel(delta);
+    };
+    Director::getInstance()->getEventDispatcher()->addListener(wheel, this);
+    return true;
+}
+
+bool ScrollView::handleWheel(const Vec2& delta) {
+    const Vec2 lo = minContainerPosition();
+    Vec2 move;
+    if ((_direction == Direction::Vertical || _direction == Direction::Both) && lo.y < 0)
+        move.y = -delta.y * kWheelStep;
+    if ((_direction == Direction::Horizontal || _direction == Direction::Both) && lo.x < 0) {
+        const float steps = delta.x != 0 || _direction == Direction::Both ? delta.x : -delta.y;
+        move.x = -steps * kWheelStep;
+    }
+    if (move == Vec2()) return false;
+    stopScrolling();
+    moveContainer(clampToBounds(_inner->getPosition() + move));
     return true;
 }
 
