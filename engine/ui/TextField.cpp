@@ -268,6 +268,30 @@ bool TextField::deleted(bool changed) {
     return true;
 }
 
+void TextField::paste(const std::string& text) {
+    // Typed one character at a time, as the keyboard would: the owner filters each (the search
+    // box drops blanks, which then take no room), until one does not fit or a line break ends the
+    // edit. A paste larger than any field is cut first, on a character boundary.
+    constexpr size_t kMaxPasteBytes = 4096;
+    const std::string_view pasted = base::utf8PrefixWithin(text, kMaxPasteBytes);
+    RefPtr<TextField> keep(this);
+    for (size_t i = 0; i < pasted.size();) {
+        // NOTE: each event's handler may have detached or removed the field.
+        if (!isAttachedWithIME() || !canEdit()) return;
+        const size_t n = base::utf8CharBytes(pasted, i);
+        const std::string ch(pasted.substr(i, n));
+        i += n;
+        if (ch == "\n" || ch == "\r") {
+            detachWithIME();
+            return;
+        }
+        if (_maxLengthEnabled &&
+            _buffer.length() - _buffer.selectedLength() >= size_t(std::max(0, _maxLength)))
+            return;
+        insertText(ch);
+    }
+}
+
 bool TextField::performEditCommand(TextEditCommand command) {
     if (!canEdit()) return false;
     using Motion = TextEditBuffer::Motion;
@@ -302,14 +326,12 @@ bool TextField::performEditCommand(TextEditCommand command) {
             // The answer may come later (a host's clipboard): typed then, if the field still
             // takes text.
             WeakRef<TextField> weak(this);
-            TextClipboard::current().requestText(command == TextEditCommand::Paste
+            const ClipboardSelection selection = command == TextEditCommand::Paste
                                                      ? ClipboardSelection::Clipboard
-                                                     : ClipboardSelection::Primary,
-                                                 [weak](const std::string& text) {
-                                                     TextField* self = weak.get();
-                                                     if (self && self->isAttachedWithIME())
-                                                         self->insertText(text);
-                                                 });
+                                                     : ClipboardSelection::Primary;
+            TextClipboard::current().requestText(selection, [weak](const std::string& text) {
+                if (TextField* self = weak.get()) self->paste(text);
+            });
             return true;
         }
         case TextEditCommand::MoveHome:

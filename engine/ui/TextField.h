@@ -33,10 +33,10 @@ namespace engine::ui {
 // Editing (performEditCommand): select-all, Home/End and the arrows (Shift extends the
 // selection), Delete, Ctrl+Backspace (the word before the caret), copy and cut of the selection
 // (never of a password) and paste. Pasted text comes through TextClipboard and is typed as typed
-// text is, so the same length limit applies, the owner's event handler filters it as it filters
-// typing, and a line break in it ends the edit as the return key does. Every deletion reports
-// EventType::DeleteBackward, every insert EventType::InsertText. A selection also becomes the
-// primary selection.
+// text is, a character at a time (an InsertText event each), so the same length limit applies,
+// the owner's event handler filters it as it filters typing, and a line break in it ends the edit
+// as the return key does (up to 4 KiB of it). Every deletion reports EventType::DeleteBackward,
+// every insert EventType::InsertText. A selection also becomes the primary selection.
 //
 // Drawing: the text, or the placeholder in its colour while the text is empty; while attached and
 // with the cursor on, the cursor character follows the text. The content size follows the label
@@ -129,6 +129,8 @@ private:
     void updateRenderer();
     void drawSelection(const std::string& shown, size_t shownStart, size_t shownEnd);
     bool canEdit() const;
+    // Pasted text, typed as typed text is.
+    void paste(const std::string& text);
     // A deletion the buffer made: redraw and report it.
     bool deleted(bool changed);
 

@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Clipboard.h"
+#include "engine/platform/SdlView.h"
+#include "engine/testing/TestDriver.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EditBox.h"
+#include "engine/ui/KeyboardFocus.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/PageView.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/TextEditBuffer.h"
+#include "engine/ui/TextField.h"
+
+using namespace engine;
+using namespace engine::ui;
+
+namespace {
+
+// The editing buffer on its own: each row runs a few steps on a text (UTF-8 beyond ASCII) and
+// shows the result with the caret as "|" and the selection in brackets.
+std::string shown(const TextEditBuffer& b) {
+    std::string s = b.text();
+    if (!b.hasSelection()) return s.insert(b.caret(), "|");
+    s.insert(b.selectionEnd(), "]");
+    s.insert(b.selectionStart(), "[");
+    return s;
+}
+
+TEST(TextEditBuffer, EditsAtTheCaretOnCharacterBoundaries) {
+    using M = TextEditBuffer::Motion;
+    struct Case {
+        const char* start;
+        std::function<void(TextEditBuffer&)> steps;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"añb", [](auto& b) { b.move(M::Left, false), b.move(M::Left, false); }, "a|ñb"},
+        {"añb", [](auto& b) { b.move(M::Left, false), b.deleteBackward(); }, "a|b"},
+        {"añb", [](auto& b) { b.move(M::Home, false), b.deleteForward(); }, "|ñb"},
+        {"añb", [](auto& b) { b.move(M::Home, false), b.move(M::End, true); }, "[añb]"},
+        {"añb", [](auto& b) { b.move(M::Left, true), b.move(M::Left, true); }, "a[ñb]"},
+        // Left over a selection goes to its start; typing replaces it.
+        {"añb", [](auto& b) { b.selectAll(), b.move(M::Left, false); }, "|añb"},
+        {"añb", [](auto& b) { b.selectAll(), b.insert("€"); }, "€|"},
+        {"go to  ", [](auto& b) { b.deleteWordBackward(); }, "go |"},
+        {"x.com/føø", [](auto& b) { b.deleteWordBackward(); }, "x.com/|"},
+        {"x.com/", [](auto& b) { b.deleteWordBackward(); }, "x.com|"},
+        {"", [](auto& b) { EXPECT_FALSE(b.deleteWordBackward() || b.deleteBackward()); }, "|"},
+        // A stray byte is a character of its own: no edit splits what follows.
+        {"a\x80ñ", [](auto& b) { b.move(M::Left, false), b.move(M::Left, false); }, "a|\x80ñ"},
+    };
+    for (const Case& c : cases) {
+        TextEditBuffer b;
+        b.setText(c.start);
+        c.steps(b);
+        EXPECT_EQ(shown(b), c.expected) << "from \"" << c.start << "\"";
+    }
+}
+
+// The headless frame takes what SDL's event queue holds as a window does: each helper pushes an
+// event as SDL would deliver it, and the next frame polls it.
+class SdlInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        driver = std::make_unique<TestDriver>(Size(480, 320), Size(480, 320));
+        auto view = HeadlessView::create(Size(480, 320));
+        if (!view) GTEST_SKIP() << "no offscreen OpenGL context";
+        Director::getInstance()->setView(std::move(view));
+        scene = driver->runScene(Scene::create());
+        KeyboardFocus::install();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        driver.reset();
+    }
+
+    void push(SDL_Event e) {
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        driver->advance();
+    }
+    void key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.sym = sym;
+            e.key.keysym.mod = mod;
+            push(e);
+            // A window types the space of a pressed space bar.
+            if (type == SDL_KEYDOWN && sym == SDLK_SPACE) text(" ");
+        }
+    }
+    void text(const char* typed) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::strncpy(e.text.text, typed, sizeof(e.text.text) - 1);
+        push(e);
+    }
+    void wheel(int x, int y, float dx, float dy) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.preciseX = dx, e.wheel.preciseY = dy;
+        e.wheel.x = int(dx), e.wheel.y = int(dy);
+        e.wheel.mouseX = x, e.wheel.mouseY = y;
+        push(e);
+    }
+    void middleClick() {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_MIDDLE;
+        push(e);
+    }
+
+    // A search-box-like field: 15 characters, the events recorded by number.
+    TextField* field(std::string& log) {
+        TextField* f = TextField::create("_", "", 14);
+        f->setMaxLengthEnabled(true);
+        f->setMaxLength(15);
+        f->setPosition(Vec2(240, 250));
+        f->addEventListener([&log](Ref*, TextField::EventType t) {
+            log += (log.empty() ? "" : " ") + std::to_string(int(t));
+        });
+        scene->addChild(f);
+        f->attachWithIME();
+        return f;
+    }
+
+    std::unique_ptr<TestDriver> driver;
+    Scene* scene = nullptr;
+};
+
+TEST_F(SdlInputTest, TextFieldShortcutsEditCopyAndPasteThroughTheQueue) {
+    std::string log;
+    TextField* f = field(log);
+    text("héllo wörld");
+    EXPECT_EQ(f->getString(), "héllo wörld");
+
+    key(SDLK_BACKSPACE, KMOD_LCTRL);  // the word before the caret
+    EXPECT_EQ(f->getString(), "héllo ");
+    key(SDLK_HOME);
+    text("¡");
+    EXPECT_EQ(f->getString(), "¡héllo ");
+    key(SDLK_END, KMOD_LSHIFT);
+    key(SDLK_c, KMOD_LCTRL);
+    EXPECT_EQ(Clipboard::getText(), "héllo ");
+    EXPECT_EQ(Clipboard::getText(ClipboardSelection::Primary), "héllo ")
+        << "a selection is the primary selection";
+    key(SDLK_x, KMOD_LCTRL);
+    EXPECT_EQ(f->getString(), "¡");
+
+    // Pasted text is typed, a character at a time, up to the 15 characters.
+    Clipboard::setText("ééééé ééééé ééééé");
+    log.clear();
+    key(SDLK_v, KMOD_LCTRL);
+    EXPECT_EQ(f->getString(), "¡ééééé ééééé éé");
+    EXPECT_EQ(log, "2 2 2 2 2 2 2 2 2 2 2 2 2 2");
+    key(SDLK_a, KMOD_LCTRL);
+    key(SDLK_INSERT, KMOD_LSHIFT);  // replaces the selection
+    EXPECT_EQ(f->getString(), "ééééé ééééé ééé");
+
+    // A line break in pasted text ends the edit as the return key does.
+    Clipboard::setText("ab\ncd");
+    f->setString("");
+    log.clear();
+    key(SDLK_v, KMOD_LCTRL);
+    EXPECT_EQ(f->getString(), "ab");
+    EXPECT_EQ(log, "2 2 1");
+    EXPECT_FALSE(f->isAttachedWithIME());
+
+    // The middle button pastes the primary selection.
+    f->attachWithIME();
+    Clipboard::setText("xy", ClipboardSelection::Primary);
+    middleClick();
+    EXPECT_EQ(f->getString(), "abxy");
+}
+
+TEST_F(SdlInputTest, EditBoxPastesAtTheCaretAndAPastedLineBreakIsTheReturnKey) {
+    struct Log : EditBoxDelegate {
+        std::string text;
+        void editBoxTextChanged(EditBox*, const std::string& t) override { text += "[" + t + "]"; }
+        void editBoxReturn(EditBox*) override { text += "return"; }
+    } log;
+    EditBox* box = EditBox::create(Size(200, 24), "");
+    box->setInputMode(EditBox::InputMode::SingleLine);
+    box->setMaxLength(10);
+    box->setPosition(Vec2(240, 100));
+    box->setDelegate(&log);
+    scene->addChild(box);
+    box->openKeyboard();
+    text("https");
+    key(SDLK_LEFT);
+    key(SDLK_LEFT, KMOD_LSHIFT);
+    key(SDLK_DELETE);
+    EXPECT_EQ(box->getText(), "htts");
+    Clipboard::setText("p://www.example.org\n");
+    key(SDLK_v, KMOD_LCTRL);
+    EXPECT_EQ(box->getText(), "http://wws") << "typed at the caret, cut at 10 characters";
+    EXPECT_EQ(log.text, "[https][htts][http://wws]return");
+    EXPECT_FALSE(box->isEditing());
+}
+
+TEST_F(SdlInputTest, TabMovesTheRingInReadingOrderAndEnterOrSpacePressesTheButton) {
+    std::vector<std::string> clicks;
+    auto button = [&](Node* parent, const char* name, Vec2 at) {
+        Button* b = Button::create();
+        b->setTitleText(name);
+        b->setContentSize(Size(60, 30));
+        b->setPosition(at);
+        b->addClickEventListener([&clicks, name](Ref*) { clicks.push_back(name); });
+        parent->addChild(b);
+        return b;
+    };
+    // Two rows on the screen, added out of order; an off-screen one and a hidden one take no focus.
+    button(scene, "c", Vec2(100, 100));
+    button(scene, "b", Vec2(300, 250));
+    button(scene, "a", Vec2(100, 252));
+    button(scene, "off", Vec2(-200, 100));
+    button(scene, "hidden", Vec2(300, 100))->setVisible(false);
+    std::string log;
+    TextField* f = field(log);
+
+    auto focusedTitle = [] {
+        auto* b = dynamic_cast<Button*>(KeyboardFocus::focused());
+        return b ? b->getTitleText() : std::string("none");
+    };
+    std::vector<std::string> order;
+    for (int i = 0; i < 4; ++i) {
+        key(SDLK_TAB);
+        order.push_back(focusedTitle());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c", "a"}));
+    key(SDLK_TAB, KMOD_LSHIFT);
+    key(SDLK_TAB, KMOD_LSHIFT);
+    EXPECT_EQ(focusedTitle(), "b");
+    ASSERT_NE(scene->getChildByName("keyboardFocusRing"), nullptr) << "the ring shows";
+
+    // Enter and Space press it; neither reaches the attached field.
+    key(SDLK_RETURN);
+    key(SDLK_SPACE);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"b", "b"}));
+    EXPECT_EQ(f->getString(), "");
+    EXPECT_TRUE(f->isAttachedWithIME());
+
+    // A dialog over them is the screen: only its button takes the focus.
+    Layout* dialog = Layout::create();
+    dialog->setContentSize(Size(480, 320));
+    scene->addChild(dialog, 10);
+    KeyboardFocus::setScope(dialog, true);
+    button(dialog, "ok", Vec2(240, 160));
+    EXPECT_EQ(KeyboardFocus::focused(), nullptr);
+    key(SDLK_TAB);
+    key(SDLK_TAB);
+    key(SDLK_SPACE);
+    EXPECT_EQ(clicks.back(), "ok");
+    dialog->removeFromParent();
+
+    // A touch puts the ring away: Space types again.
+    key(SDLK_TAB);
+    driver->tap(Vec2(400, 40));
+    driver->advance();
+    EXPECT_EQ(KeyboardFocus::focused(), nullptr);
+    f->attachWithIME();
+    key(SDLK_SPACE);
+    EXPECT_EQ(f->getString(), " ");
+}
+
+TEST_F(SdlInputTest, WheelScrollsTheViewUnderThePointerAndTurnsPages) {
+    ScrollView* list = ScrollView::create();
+    list->setContentSize(Size(200, 100));
+    list->setInnerContainerSize(Size(200, 400));
+    list->setPosition(Vec2(0, 0));
+    scene->addChild(list);
+    PageView* pages = PageView::create();
+    pages->setContentSize(Size(200, 100));
+    pages->setPosition(Vec2(240, 0));
+    for (int i = 0; i < 3; ++i) {
+        Layout* p = Layout::create();
+        p->setContentSize(Size(200, 100));
+        pages->addPage(p);
+    }
+    std::vector<int> turns;
+    pages->addEventListener(
+        [&](Ref*, PageView::EventType) { turns.push_back(pages->getCurrentPageIndex()); });
+    scene->addChild(pages);
+
+    // The list at the top: the wheel down moves its content up, a step at a time, within bounds.
+    const float top = list->getInnerContainerPosition().y;
+    wheel(100, 270, 0, -2);  // frame pixels, y down: the list's middle
+    EXPECT_FLOAT_EQ(list->getInnerContainerPosition().y, top + 2 * ScrollView::kWheelStep);
+    wheel(100, 270, 0, 50);
+    EXPECT_FLOAT_EQ(list->getInnerContainerPosition().y, top);
+    wheel(100, 100, 0, -1);  // above the list: nothing there
+    EXPECT_FLOAT_EQ(list->getInnerContainerPosition().y, top);
+
+    // Pages: a whole step turns one page, a trackpad's fractions add up; one turn at a time.
+    wheel(340, 270, 0, -1);
+    EXPECT_EQ(turns, (std::vector<int>{1}));
+    wheel(340, 270, 0, -1);  // while it turns
+    driver->advanceSeconds(0.5);
+    wheel(340, 270, 0.4f, 0);
+    wheel(340, 270, 0.7f, 0);
+    EXPECT_EQ(turns, (std::vector<int>{1, 2}));
+
+    // The arrows turn it too, unless a field with text keeps them for its caret.
+    driver->advanceSeconds(0.5);
+    key(SDLK_LEFT);
+    EXPECT_EQ(turns.back(), 1);
+    std::string log;
+    TextField* f = field(log);
+    key(SDLK_LEFT);
+    EXPECT_EQ(turns.back(), 0) << "an empty field lets the arrows through";
+    text("ab");
+    key(SDLK_RIGHT);
+    EXPECT_EQ(turns.back(), 0);
+    EXPECT_EQ(f->getString(), "ab");
+
+    // Under a dialog neither moves.
+    Layout* dialog = Layout::create();
+    dialog->setContentSize(Size(480, 320));
+    scene->addChild(dialog, 10);
+    KeyboardFocus::setScope(dialog, true);
+    wheel(100, 270, 0, -1);
+    wheel(340, 270, 0, -1);
+    EXPECT_FLOAT_EQ(list->getInnerContainerPosition().y, top);
+    EXPECT_EQ(turns.size(), 4u);
+}
+
+}  // namespace
