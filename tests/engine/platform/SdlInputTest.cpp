@@ -10,6 +10,7 @@
 #include "engine/core/Scene.h"
 #include "engine/platform/Clipboard.h"
 #include "engine/platform/SdlView.h"
+#include "engine/testing/SdlEvents.h"
 #include "engine/testing/TestDriver.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EditBox.h"
@@ -77,49 +78,19 @@ protected:
         Director::getInstance()->setView(std::move(view));
         scene = driver->runScene(Scene::create());
         KeyboardFocus::install();
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SdlEvents::flush();
+        events = std::make_unique<SdlEvents>(*driver);
     }
     void TearDown() override {
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SdlEvents::flush();
+        events.reset();
         driver.reset();
     }
 
-    void push(SDL_Event e) {
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-        driver->advance();
-    }
-    void key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
-        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-            SDL_Event e{};
-            e.type = type;
-            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.key.keysym.sym = sym;
-            e.key.keysym.mod = mod;
-            push(e);
-            // A window types the space of a pressed space bar.
-            if (type == SDL_KEYDOWN && sym == SDLK_SPACE) text(" ");
-        }
-    }
-    void text(const char* typed) {
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        std::strncpy(e.text.text, typed, sizeof(e.text.text) - 1);
-        push(e);
-    }
-    void wheel(int x, int y, float dx, float dy) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEWHEEL;
-        e.wheel.preciseX = dx, e.wheel.preciseY = dy;
-        e.wheel.x = int(dx), e.wheel.y = int(dy);
-        e.wheel.mouseX = x, e.wheel.mouseY = y;
-        push(e);
-    }
-    void middleClick() {
-        SDL_Event e{};
-        e.type = SDL_MOUSEBUTTONDOWN;
-        e.button.button = SDL_BUTTON_MIDDLE;
-        push(e);
-    }
+    void key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) { events->key(sym, mod); }
+    void text(const char* typed) { events->text(typed); }
+    void wheel(int x, int y, float dx, float dy) { events->wheel(x, y, dx, dy); }
+    void middleClick() { events->middleClick(); }
 
     // A search-box-like field: 15 characters, the events recorded by number.
     TextField* field(std::string& log) {
@@ -136,6 +107,7 @@ protected:
     }
 
     std::unique_ptr<TestDriver> driver;
+    std::unique_ptr<SdlEvents> events;
     Scene* scene = nullptr;
 };
 
