@@ -12,25 +12,12 @@
 #include "engine/core/Scene.h"
 #include "engine/render/DrawNode.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/PageView.h"
+#include "engine/ui/ScrollView.h"
 
 namespace engine::ui {
 
 namespace {
-
-// The rectangle a node covers on the screen, in world (design) points.
-Rect worldBox(const Node& node) {
-    const Size s = node.getContentSize();
-    const Vec2 corners[] = {node.convertToWorldSpace(Vec2(0, 0)),
-                            node.convertToWorldSpace(Vec2(s.width, 0)),
-                            node.convertToWorldSpace(Vec2(0, s.height)),
-                            node.convertToWorldSpace(Vec2(s.width, s.height))};
-    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
-    for (const Vec2& c : corners) {
-        x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
-        y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
-    }
-    return Rect(x0, y0, x1 - x0, y1 - y0);
-}
 
 bool isInside(const Node* node, const Node* ancestor) {
     for (const Node* n = node; n; n = n->getParent())
@@ -61,38 +48,57 @@ State& state() {
     return *s;
 }
 
+// A list that scrolls up and down: its buttons take the focus even while scrolled out of it, and
+// the list scrolls to the focused one.
+ScrollView* asScrollingList(Node* node) {
+    auto* view = dynamic_cast<ScrollView*>(node);
+    if (!view || dynamic_cast<PageView*>(view)) return nullptr;
+    const auto d = view->getDirection();
+    return d == ScrollView::Direction::Vertical || d == ScrollView::Direction::Both ? view
+                                                                                    : nullptr;
+}
+
+// Inside every clipping ancestor but the scrolling lists, which scroll to show it.
+bool insideClips(const Widget* w, const Vec2& worldPoint) {
+    for (Node* n = w->getParent(); n; n = n->getParent()) {
+        auto* clip = dynamic_cast<Widget*>(n);
+        if (!clip || !clip->isClippingEnabled() || asScrollingList(clip)) continue;
+        if (!clip->getWorldBoundingBox().containsPoint(worldPoint)) return false;
+    }
+    return true;
+}
+
 bool canTakeFocus(Widget* w, const Node* scope, const Rect& visible) {
     if (!dynamic_cast<Button*>(w)) return false;
     if (!w->isRunning() || !w->isVisibleInTree() || !w->isEnabled() || !w->isTouchEnabled())
         return false;
     for (Node* n = w->getParent(); n && n != scope; n = n->getParent())
         if (auto* parent = dynamic_cast<Widget*>(n); parent && !parent->isEnabled()) return false;
-    const Rect box = worldBox(*w);
+    const Rect box = w->getWorldBoundingBox();
     const Vec2 middle(box.getMidX(), box.getMidY());
-    return box.size.width > 0 && box.size.height > 0 && visible.containsPoint(middle) &&
-           w->isClippingParentContainsPoint(middle);
+    if (box.size.width <= 0 || box.size.height <= 0 || !insideClips(w, middle)) return false;
+    // A button in a scrolling list counts where its list shows; any other where it is.
+    for (Node* n = w->getParent(); n; n = n->getParent())
+        if (ScrollView* list = asScrollingList(n)) {
+            const Rect shown = list->getWorldBoundingBox();
+            return visible.containsPoint(Vec2(shown.getMidX(), shown.getMidY()));
+        }
+    return visible.containsPoint(middle);
 }
 
-void collect(Node* node, const Node* scope, const Rect& visible, std::vector<Widget*>& out) {
-    if (!node->isVisible()) return;
-    if (auto* w = dynamic_cast<Widget*>(node); w && canTakeFocus(w, scope, visible))
-        out.push_back(w);
-    for (Node* child : node->getChildren()) collect(child, scope, visible, out);
-}
+// One entry of the reading order: a button, or a scrolling list's buttons as one block where the
+// list stands.
+struct Item {
+    Rect box;
+    std::vector<Widget*> widgets;
+};
 
-// Reading order: rows from the top (widgets whose middles lie within half the lower one's height
+// Reading order: rows from the top (entries whose middles lie within half the lower one's height
 // share a row), each row from the left.
-void sortInReadingOrder(std::vector<Widget*>& widgets) {
-    struct Item {
-        Widget* widget;
-        Rect box;
-    };
-    std::vector<Item> items;
-    for (Widget* w : widgets) items.push_back({w, worldBox(*w)});
+std::vector<Widget*> inReadingOrder(std::vector<Item> items) {
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         return a.box.getMidY() > b.box.getMidY();
     });
-    std::vector<Item> ordered;
     for (size_t i = 0; i < items.size();) {
         size_t end = i + 1;
         while (end < items.size() &&
@@ -104,8 +110,24 @@ void sortInReadingOrder(std::vector<Widget*>& widgets) {
             [](const Item& a, const Item& b) { return a.box.getMidX() < b.box.getMidX(); });
         i = end;
     }
-    widgets.clear();
-    for (const Item& item : items) widgets.push_back(item.widget);
+    std::vector<Widget*> ordered;
+    for (const Item& item : items)
+        ordered.insert(ordered.end(), item.widgets.begin(), item.widgets.end());
+    return ordered;
+}
+
+void collect(Node* node, const Node* scope, const Rect& visible, std::vector<Item>& out) {
+    if (!node->isVisible()) return;
+    if (auto* w = dynamic_cast<Widget*>(node); w && canTakeFocus(w, scope, visible))
+        out.push_back({w->getWorldBoundingBox(), {w}});
+    if (ScrollView* list = node != scope ? asScrollingList(node) : nullptr) {
+        std::vector<Item> inside;
+        for (Node* child : list->getInnerContainer()->getChildren())
+            collect(child, scope, visible, inside);
+        if (!inside.empty()) out.push_back({list->getWorldBoundingBox(), inReadingOrder(inside)});
+        return;
+    }
+    for (Node* child : node->getChildren()) collect(child, scope, visible, out);
 }
 
 bool isFocusable(Widget* w) {
@@ -120,7 +142,7 @@ void FocusRing::draw(Renderer& renderer, const Transform& worldTransform) {
     Widget* w = state().focused.get();
     if (w && isFocusable(w)) {
         // The ring's node sits at the scene's origin unscaled: its points are world points.
-        const Rect box = worldBox(*w);
+        const Rect box = w->getWorldBoundingBox();
         const float grow = 3;
         const Vec2 a(box.getMinX() - grow, box.getMinY() - grow);
         const Vec2 b(box.getMaxX() + grow, box.getMaxY() + grow);
@@ -177,12 +199,11 @@ bool KeyboardFocus::isInTopmostScope(const Node* node) {
 }
 
 std::vector<Widget*> KeyboardFocus::focusableWidgets() {
-    std::vector<Widget*> out;
     Node* scope = topmostScope();
-    if (!scope) return out;
-    collect(scope, scope, Director::getInstance()->getVisibleRect(), out);
-    sortInReadingOrder(out);
-    return out;
+    if (!scope) return {};
+    std::vector<Item> items;
+    collect(scope, scope, Director::getInstance()->getVisibleRect(), items);
+    return inReadingOrder(std::move(items));
 }
 
 Widget* KeyboardFocus::focused() {
@@ -204,8 +225,12 @@ void KeyboardFocus::focusNext(bool backwards) {
         const long n = long(widgets.size());
         index = (long(at - widgets.begin()) + (backwards ? n - 1 : 1)) % n;
     }
-    state().focused = widgets[size_t(index)];
+    Widget* next = widgets[size_t(index)];
+    state().focused = next;
     state().pressedKey = KeyCode::Unknown;
+    // The lists around it scroll to show it, the innermost first.
+    for (Node* n = next->getParent(); n; n = n->getParent())
+        if (ScrollView* list = asScrollingList(n)) list->scrollToShow(next);
     showRing();
 }
 

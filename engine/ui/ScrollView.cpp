@@ -51,6 +51,27 @@ bool ScrollView::init() {
     return true;
 }
 
+void ScrollView::scrollToShow(const Node* descendant) {
+    if (!descendant) return;
+    // The node's box in the view's own space, and how far the container must move for it.
+    const Rect world = descendant->getWorldBoundingBox();
+    const Vec2 lo = convertToNodeSpace(Vec2(world.getMinX(), world.getMinY()));
+    const Vec2 hi = convertToNodeSpace(Vec2(world.getMaxX(), world.getMaxY()));
+    const Size view = getContentSize();
+    auto shift = [](float low, float high, float size) {
+        if (high - low > size || low < 0) return -low;  // too big, or below: its start shows
+        if (high > size) return size - high;
+        return 0.0f;
+    };
+    Vec2 move;
+    if (_direction != Direction::Horizontal)
+        move.y = -shift(view.height - hi.y, view.height - lo.y, view.height);
+    if (_direction != Direction::Vertical) move.x = shift(lo.x, hi.x, view.width);
+    if (move == Vec2()) return;
+    stopScrolling();
+    moveContainer(clampToBounds(_inner->getPosition() + move));
+}
+
 bool ScrollView::handleWheel(const Vec2& delta) {
     const Vec2 lo = minContainerPosition();
     Vec2 move;

@@ -60,6 +60,9 @@ public:
     void scrollToLeft(float seconds);
     void scrollToRight(float seconds);
     void scrollToContainerPosition(const Vec2& position, float seconds);
+    // Scrolls at once, as little as it takes, so that a node inside shows whole (or as much of
+    // it as the view can show, from its top or left).
+    void scrollToShow(const Node* descendant);
     void jumpToTop() { scrollToTop(0.0f); }
     void jumpToBottom() { scrollToBottom(0.0f); }
 

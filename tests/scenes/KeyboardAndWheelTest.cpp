@@ -181,6 +181,18 @@ TEST_F(KeyboardAndWheelTest, EscapeClosesTheDrawerAndTheWheelScrollsTheSavedList
     events->wheel(int(over.x), int(over.y), 0, -1000);
     EXPECT_FLOAT_EQ(list->getInnerContainerPosition().y, 0) << "down to the end, no further";
 
+    // Scrolled to its end, the list still gives its first badges to Tab, scrolling back to each.
+    engine::ui::Widget* badge = nullptr;
+    for (int i = 0; i < 6 && !badge; ++i) {
+        events->key(SDLK_TAB);
+        engine::ui::Widget* focused = engine::ui::KeyboardFocus::focused();
+        for (engine::Node* n = focused; n && !badge; n = n->getParent())
+            if (n == list) badge = focused;
+    }
+    ASSERT_NE(badge, nullptr);
+    EXPECT_TRUE(list->getWorldBoundingBox().containsPoint(app->centreOf(badge)));
+    EXPECT_LT(list->getInnerContainerPosition().y, 0);
+
     // Escape closes the dialog, not the screen under it.
     events->key(SDLK_ESCAPE);
     app->advance();

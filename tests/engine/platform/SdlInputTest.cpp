@@ -246,6 +246,40 @@ TEST_F(SdlInputTest, TabMovesTheRingInReadingOrderAndEnterOrSpacePressesTheButto
     EXPECT_EQ(f->getString(), " ");
 }
 
+TEST_F(SdlInputTest, TabReachesTheButtonsOfAListScrolledOutOfViewAndScrollsToThem) {
+    // A list showing two rows of 40 of its six, between a button above it and one below.
+    ScrollView* list = ScrollView::create();
+    list->setContentSize(Size(200, 80));
+    list->setInnerContainerSize(Size(200, 240));
+    list->setPosition(Vec2(140, 100));
+    scene->addChild(list);
+    auto add = [](Node* parent, const std::string& name, Vec2 at) {
+        Button* b = Button::create();
+        b->setName(name);
+        b->setContentSize(Size(100, 30));
+        b->setPosition(at);
+        parent->addChild(b);
+    };
+    add(scene, "above", Vec2(240, 250));
+    add(scene, "below", Vec2(240, 50));
+    for (int i = 0; i < 6; ++i) add(list, "row" + std::to_string(i), Vec2(100, 220 - 40 * i));
+
+    std::vector<std::string> order;
+    for (int i = 0; i < 9; ++i) {
+        key(SDLK_TAB);
+        Widget* focused = KeyboardFocus::focused();
+        order.push_back(focused ? focused->getName() : "none");
+        if (focused && focused->getName() == "row5") {
+            // As little as it takes: the row's bottom (5 in the list) at the list's bottom.
+            EXPECT_FLOAT_EQ(list->getInnerContainerPosition().y, -5) << "scrolled to the last row";
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"above", "row0", "row1", "row2", "row3", "row4",
+                                               "row5", "below", "above"}));
+    key(SDLK_TAB);  // back to the first row (its top 235 in the list): the list scrolls back up
+    EXPECT_FLOAT_EQ(list->getInnerContainerPosition().y, 80 - 235);
+}
+
 TEST_F(SdlInputTest, WheelScrollsTheViewUnderThePointerAndTurnsPages) {
     ScrollView* list = ScrollView::create();
     list->setContentSize(Size(200, 100));
