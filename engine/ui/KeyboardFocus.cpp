@@ -130,9 +130,26 @@ void collect(Node* node, const Node* scope, const Rect& visible, std::vector<Ite
     for (Node* child : node->getChildren()) collect(child, scope, visible, out);
 }
 
-bool isFocusable(Widget* w) {
+// The drawing ranks say which scope is on top: refreshed by a pass of their own, except while the
+// frame is being drawn (the ring draws last, when every other node has its rank of this frame).
+enum class Ranks { Refresh, AsDrawn };
+
+Node* findTopmostScope(Ranks ranks) {
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (!scene) return nullptr;
+    if (ranks == Ranks::Refresh) VisitPass(nullptr).run(*scene);
+    Node* top = nullptr;
+    for (const WeakRef<Node>& s : state().scopes) {
+        Node* n = s.get();
+        if (!n || !n->isRunning() || !n->isVisibleInTree() || !isInside(n, scene)) continue;
+        if (!top || n->getDrawOrder() > top->getDrawOrder()) top = n;
+    }
+    return top ? top : scene;
+}
+
+bool isFocusable(Widget* w, Ranks ranks = Ranks::Refresh) {
     if (!w) return false;
-    Node* scope = KeyboardFocus::topmostScope();
+    Node* scope = findTopmostScope(ranks);
     return scope && isInside(w, scope) &&
            canTakeFocus(w, scope, Director::getInstance()->getVisibleRect());
 }
@@ -140,7 +157,7 @@ bool isFocusable(Widget* w) {
 void FocusRing::draw(Renderer& renderer, const Transform& worldTransform) {
     clear();
     Widget* w = state().focused.get();
-    if (w && isFocusable(w)) {
+    if (w && isFocusable(w, Ranks::AsDrawn)) {
         // The ring's node sits at the scene's origin unscaled: its points are world points.
         const Rect box = w->getWorldBoundingBox();
         const float grow = 3;
@@ -179,19 +196,7 @@ void KeyboardFocus::setScope(Node* node, bool scope) {
     if (scope) scopes.emplace_back(node);
 }
 
-Node* KeyboardFocus::topmostScope() {
-    Scene* scene = Director::getInstance()->getRunningScene();
-    if (!scene) return nullptr;
-    // The drawing ranks as the tree stands now.
-    VisitPass(nullptr).run(*scene);
-    Node* top = nullptr;
-    for (const WeakRef<Node>& s : state().scopes) {
-        Node* n = s.get();
-        if (!n || !n->isRunning() || !n->isVisibleInTree() || !isInside(n, scene)) continue;
-        if (!top || n->getDrawOrder() > top->getDrawOrder()) top = n;
-    }
-    return top ? top : scene;
-}
+Node* KeyboardFocus::topmostScope() { return findTopmostScope(Ranks::Refresh); }
 
 bool KeyboardFocus::isInTopmostScope(const Node* node) {
     Node* scope = topmostScope();
