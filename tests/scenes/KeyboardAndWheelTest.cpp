@@ -137,7 +137,15 @@ TEST_F(KeyboardAndWheelTest, TabReachesOnlyTheDialogsButtonsAndEscapePutsTheTuto
         }
     }
     ASSERT_TRUE(reachedClose);
-    app->frame("signup-focus-ring-960x640");
+    // The ring shows: amber just outside the button's right edge.
+    const engine::Image image = app->frame("signup-focus-ring-960x640");
+    const engine::Rect box = engine::ui::KeyboardFocus::focused()->getWorldBoundingBox();
+    if (!image.empty()) {
+        const uint32_t ring = app->pixel(image, {box.getMaxX() + 3, box.getMidY()});
+        EXPECT_GT(ring >> 24, 200u) << std::hex << ring;
+        EXPECT_GT((ring >> 16) & 0xff, 150u) << std::hex << ring;
+        EXPECT_LT((ring >> 8) & 0xff, 100u) << std::hex << ring;
+    }
     events->key(SDLK_RETURN);
     app->advanceSeconds(0.5);
     EXPECT_FALSE(scene->dialogOpen) << "Enter pressed the close button";
