@@ -9,6 +9,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/KeyCode.h"
 #include "engine/core/TextInput.h"
+#include "engine/ui/KeyboardFocus.h"
 
 namespace engine {
 
@@ -130,6 +131,8 @@ bool SdlInput::handle(Director& director, const SDL_Event& event, const ToFrame&
                 return true;
             }
             _dropSpaceText = false;
+            // Typing into the field takes the keyboard back from a focused button.
+            if (director.getTextInput()) ui::KeyboardFocus::clear();
             director.insertText(event.text.text);
             return true;
         case SDL_MOUSEBUTTONDOWN:

@@ -20,7 +20,7 @@ class Director;
 // Shift+Insert, Home/End and the arrows (Shift selecting), Delete and Ctrl+Backspace. A key the
 // input took goes no further; the caret keys it left (an empty field) reach the key listeners,
 // where page views turn with the arrows. The space of a key press that a listener stopped (a
-// focused button pressed with Space) is not typed.
+// focused button pressed with Space) is not typed; other typing puts the focus ring away.
 //
 // The middle button pastes the primary selection into the attached input. The wheel (and a
 // trackpad's fractional steps) scrolls what lies under the pointer (Director::handleScroll).

@@ -222,6 +222,12 @@ TEST_F(SdlInputTest, TabMovesTheRingInReadingOrderAndEnterOrSpacePressesTheButto
     EXPECT_EQ(clicks, (std::vector<std::string>{"b", "b"}));
     EXPECT_EQ(f->getString(), "");
     EXPECT_TRUE(f->isAttachedWithIME());
+    // Typing a letter gives the keys back to the field: the space after it is typed.
+    text("x");
+    key(SDLK_SPACE);
+    EXPECT_EQ(f->getString(), "x ");
+    EXPECT_EQ(clicks.size(), 2u);
+    f->setString("");
 
     // A dialog over them is the screen: only its button takes the focus.
     Layout* dialog = Layout::create();
