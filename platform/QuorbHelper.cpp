@@ -87,14 +87,22 @@ void QuorbHelper::shareTag(const std::string& name) { callVoid("shareTag", kOneS
 void QuorbHelper::showExitToast() { callVoid("showExitToast", kNoArguments); }
 void QuorbHelper::getClipboardText() { callVoid("getClipboardText", kNoArguments); }
 
+namespace {
+// A paste the host cannot answer leaves nothing waiting for a later answer.
+bool requestClipboard(const char* method, QuorbHelper::StringCallback callback) {
+    QuorbHelper::clipboardCallback.set(std::move(callback));
+    if (callVoid(method, kNoArguments)) return true;
+    QuorbHelper::clipboardCallback.reset();
+    return false;
+}
+}  // namespace
+
 bool QuorbHelper::getClipboardText(StringCallback callback) {
-    clipboardCallback.set(std::move(callback));
-    return callVoid("getClipboardText", kNoArguments);
+    return requestClipboard("getClipboardText", std::move(callback));
 }
 
 bool QuorbHelper::getPrimarySelectionText(StringCallback callback) {
-    clipboardCallback.set(std::move(callback));
-    return callVoid("getPrimarySelectionText", kNoArguments);
+    return requestClipboard("getPrimarySelectionText", std::move(callback));
 }
 
 void QuorbHelper::savePrimarySelectionText(const std::string& text) {

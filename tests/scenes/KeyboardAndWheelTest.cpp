@@ -19,6 +19,7 @@
 #include "engine/ui/PageView.h"
 #include "engine/ui/ScrollView.h"
 #include "model/Faved.h"
+#include "platform/host/HostCallbacks.h"
 #include "widgets/NavigationDrawer.h"
 
 namespace quorb::testing {
@@ -62,6 +63,8 @@ TEST_F(KeyboardAndWheelTest, SearchBoxTakesAPasteAsTypingAndCopiesItsName) {
     app->advance(2);  // the host answers on a later frame
     EXPECT_EQ(fieldText(), "MARCORUNSAROUND");
     EXPECT_TRUE(home()->typingPending) << "a paste starts the pause as typing does";
+    quorb::nativeGetClipboardCallback(std::string("more"));  // a host answering twice
+    EXPECT_EQ(fieldText(), "MARCORUNSAROUND") << "one paste, one answer";
 
     events->key(SDLK_BACKSPACE, KMOD_LCTRL);
     EXPECT_EQ(fieldText(), "");
