@@ -18,6 +18,7 @@
 #include "dialogs/SettingsDialog.h"
 #include "dialogs/SignupDialog.h"
 #include "dialogs/StatsDialog.h"
+#include "widgets/LinkClicksChart.h"
 #include "engine/actions/Actions.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Director.h"
@@ -214,11 +215,14 @@ void HomeScene::showBottomContainer() {
         if (engine::Node* arrow = pages->getProtectedChildByTag(kPreviousArrowTag))
             arrow->setVisible(p > 0);
         if (engine::Node* arrow = pages->getProtectedChildByTag(kNextArrowTag))
-            arrow->setVisible(p == 0 || (p == 1 && n == 3));
+            arrow->setVisible(static_cast<size_t>(p) + 1 < n);
     });
     addChild(view);
 
-    if (currentTag && currentTag->mobileStatsEnabled) showTagStats();
+    if (currentTag && currentTag->mobileStatsEnabled) {
+        showTagStats();
+        showTagLinkClicks();
+    }
     showUserHistory();
     showUserStats();
 }
@@ -309,6 +313,27 @@ void HomeScene::showTagStats() {
     addCounterColumn(page, 3, tagColorOr(tag, tag.color4, engine::Color3B(31, 187, 126)),
                      "res/icons/sharedIcon.png", StringHelper::formatNumber(tag.shared),
                      "home_bottom_stats_label4");
+    view->addPage(page);
+}
+
+void HomeScene::showTagLinkClicks() {
+    auto* view = getChildByName<engine::ui::PageView>("pageViewController");
+    if (!view || !currentTag) return;
+    engine::ui::Layout* page =
+        makeBottomPage("linksPage", QuorbHelper::getLocalizedString("home_bottom_links_title"));
+    const engine::Size size = page->getContentSize();
+    const engine::Node* title = page->getChildByName("title");
+    const float top = title->getPositionY() - title->getContentSize().height / 2;
+    // Between the arrows, under the title, down to the panel's own inset.
+    const float left = _layout.arrowInset * 2;
+    LinkClicksChart* chart = LinkClicksChart::create(
+        *currentTag,
+        engine::Size(size.width - 2 * left, top - _layout.titleBelowTop - _layout.columnBottom),
+        kWhiteText);
+    if (!chart) return;
+    chart->setName("chart");
+    chart->setPosition(left, _layout.columnBottom);
+    page->addChild(chart);
     view->addPage(page);
 }
 
