@@ -158,8 +158,7 @@ bool StatsDialog::showDataFor(const Tag* tag) {
 
 void StatsDialog::addLinksChart(const Tag& tag, float top, float bottom) {
     const engine::Size area = content->getContentSize();
-    engine::Label* caption =
-        label(QuorbHelper::getLocalizedString("dialog_stats_links_title"), 9);
+    engine::Label* caption = label(QuorbHelper::getLocalizedString("dialog_stats_links_title"), 9);
     caption->setName("chartCaption");
     caption->setAnchorPoint(engine::Vec2(0, 1));
     const float left = area.width * kLayout.chartLeft;

@@ -193,7 +193,8 @@ std::string Bubble::indexColor(int index, bool customColors,
 
 std::string Bubble::colorByIndex() const {
     const int index = getTag();
-    if (index >= 0 && index <= 8) return indexColor(index, customColors, {color1, color2, color3, color4});
+    if (index >= 0 && index <= 8)
+        return indexColor(index, customColors, {color1, color2, color3, color4});
     const char* drawn[] = {COLOR_CYAN, COLOR_RED, COLOR_AMBER, COLOR_GREEN};
     return drawn[std::rand() % 4];
 }
@@ -250,7 +251,8 @@ LinkTypeFields Bubble::addressFields() const {
 std::string Bubble::getUrl() const { return LinkAddress::getUrl(url, addressFields()); }
 
 std::string Bubble::getLink() const {
-    return LinkAddress::getLink(url, addressFields(), DeploymentSettings::current().dynamicLinkAddress);
+    return LinkAddress::getLink(url, addressFields(),
+                                DeploymentSettings::current().dynamicLinkAddress);
 }
 
 std::string Bubble::getPreviewUrl() const {
