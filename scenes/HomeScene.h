@@ -191,6 +191,8 @@ private:
     void placeTagButtons();
     void placeBottomPanel();
     void placeBottomPage(engine::ui::Layout* page) const;
+    // The links page's chart, drawn anew for the page's size.
+    void placeLinksChart(engine::ui::Layout* page) const;
     void placeTagDescription();
     // Removes the child of that name, if there is one.
     void removeNamed(const std::string& name);
