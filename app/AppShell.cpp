@@ -6,19 +6,21 @@
 #include "backend/contract/Analytics.h"
 #include "backend/contract/App.h"
 #include "backend/contract/RemoteConfig.h"
+#include "base/Log.h"
 #include "dialogs/BaseDialog.h"
 #include "engine/core/Director.h"
 #include "engine/core/KeyValueStore.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Scheduler.h"
+#include "engine/render/FontCache.h"
 #include "engine/render/Resources.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "model/DataManager.h"
 #include "platform/Constants.h"
+#include "platform/HostClipboard.h"
 #include "platform/QuorbHelper.h"
 #include "platform/host/HostChannel.h"
 #include "scenes/AppScreen.h"
-
-#include <syslog.h>
 
 #include <algorithm>
 #include <vector>
@@ -58,9 +60,9 @@ void relayoutTree(engine::Node* node) {
 }  // namespace
 
 void nativeEntry() {
-    openlog("main", LOG_PID, LOG_USER);
-    syslog(LOG_DEBUG, "native entry: creating the application object");
-    closelog();
+    base::log(base::LogLevel::Debug, "main", "native entry: creating the application object");
+    // Where no font service answers (a phone), the system font is the app's own regular face.
+    engine::FontCache::setFallbackSystemFont(FONT_REGULAR);
     if (!entryInstance() && !AppShell::getInstance())
         entryInstance() = std::make_unique<AppShell>();
 }
@@ -130,6 +132,10 @@ bool AppShell::launch() {
     _frameSizeListener = director->addFrameSizeListener([](const engine::Size&) {
         if (AppShell* shell = AppShell::getInstance()) shell->frameSizeChanged();
     });
+
+    // The keyboard's reach into the screens, and the text fields' clipboard through the host.
+    engine::ui::KeyboardFocus::install();
+    engine::ui::TextClipboard::install(std::make_shared<HostClipboard>());
 
     // 5. One more launch.
     DataManager::getInstance()->increaseSessionCount();

@@ -162,14 +162,26 @@ void Director::handleTouch(TouchPhase phase, int id, const Vec2& framePoint) {
     _eventDispatcher->dispatchTouch(phase, id, convertFrameToDesign(framePoint));
 }
 
-void Director::handleKey(KeyCode key, bool pressed) {
-    if (pressed && _textInput) {
+bool Director::handleKey(KeyCode key, bool pressed) {
+    const bool stopped = _eventDispatcher->dispatchKey(key, pressed);
+    // NOTE: a listener may have detached the input or attached another; the one attached now
+    // takes the key.
+    if (!stopped && pressed && _textInput) {
         if (key == KeyCode::Backspace)
             _textInput->deleteBackward();
         else if (key == KeyCode::Enter)
             _textInput->insertText("\n");
     }
-    _eventDispatcher->dispatchKey(key, pressed);
+    return stopped;
+}
+
+bool Director::editText(TextEditCommand command) {
+    if (!_textInput || !_keyboardVisible) return false;
+    return _textInput->performEditCommand(command);
+}
+
+void Director::handleScroll(const Vec2& framePoint, const Vec2& delta) {
+    _eventDispatcher->dispatchScroll(convertFrameToDesign(framePoint), delta);
 }
 
 void Director::insertText(const std::string& text) {

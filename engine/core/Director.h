@@ -21,6 +21,7 @@ class Scene;
 class Scheduler;
 class TextInputReceiver;
 class View;
+enum class TextEditCommand;
 
 enum class ResolutionPolicy {
     // The design area scaled uniformly to cover the whole frame; the overhang is cropped.
@@ -130,8 +131,15 @@ public:
 
     // --- input from the view ---
     void handleTouch(TouchPhase phase, int id, const Vec2& framePoint);
-    // Keys go to key listeners; Backspace and Enter also edit the attached text input.
-    void handleKey(KeyCode key, bool pressed);
+    // Keys go to key listeners; then, unless a listener stopped the key (a focused button took
+    // Enter), Backspace and Enter edit the attached text input. True when a listener stopped it.
+    bool handleKey(KeyCode key, bool pressed);
+    // An editing command for the attached text input while the keyboard is up; true when it
+    // acted on it.
+    bool editText(TextEditCommand command);
+    // The mouse wheel or a trackpad over a frame point: `delta` in wheel steps, x to the right
+    // and y away from the person (up); fractions come from trackpads. Scroll listeners decide.
+    void handleScroll(const Vec2& framePoint, const Vec2& delta);
     // Typed text for the attached text input (dropped when none is attached).
     void insertText(const std::string& text);
     void deleteBackward();

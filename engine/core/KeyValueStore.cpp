@@ -1,6 +1,7 @@
 #include "engine/core/KeyValueStore.h"
 
 #include "base/AtomicFile.h"
+#include "base/Log.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -85,8 +86,9 @@ KeyValueStore::LoadState KeyValueStore::readFile(Values& values) const {
     int readErrno = errno;
     if (fd >= 0) ::close(fd);
     if (!readOk) {
-        std::fprintf(stderr, "KeyValueStore: cannot read %s (%s); it is left as it is\n",
-                     _path.c_str(), std::strerror(readErrno));
+        base::logf(base::LogLevel::Warning, "KeyValueStore",
+                   "cannot read %s (%s); it is left as it is", _path.c_str(),
+                   std::strerror(readErrno));
         return LoadState::Unreadable;
     }
 
@@ -104,9 +106,9 @@ KeyValueStore::LoadState KeyValueStore::readFile(Values& values) const {
         } else if (v.is_string()) {
             values[it.key()] = v.get<std::string>();
         } else {
-            std::fprintf(stderr,
-                         "KeyValueStore: %s: \"%s\" holds no value the store keeps; dropped\n",
-                         _path.c_str(), it.key().c_str());
+            base::logf(base::LogLevel::Warning, "KeyValueStore",
+                       "%s: \"%s\" holds no value the store keeps; dropped", _path.c_str(),
+                       it.key().c_str());
         }
     }
     return LoadState::Loaded;

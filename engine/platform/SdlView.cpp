@@ -158,8 +158,12 @@ HeadlessView::HeadlessView(const Size& frameSize)
     : SdlView("Quorb", frameSize, SDL_WINDOW_HIDDEN, true) {}
 
 void HeadlessView::pollEvents(Director& director) {
+    // What reaches the queue (a test's SDL_PushEvent, say) is taken as a window's input would be;
+    // there is no pointer, so the wheel's place is the event's own.
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (_input.handle(director, event, [](int x, int y) { return Vec2(float(x), float(y)); }))
+            continue;
         if (event.type == SDL_QUIT) director.end();
         if (event.type == SDL_WINDOWEVENT) handleWindowEvent(director, event);
     }
@@ -281,46 +285,9 @@ void WindowView::pollEvents(Director& director) {
     while (SDL_PollEvent(&event)) handleEvent(director, event);
 }
 
-namespace {
-
-KeyCode keyCodeOf(SDL_Keycode key) {
-    switch (key) {
-        case SDLK_ESCAPE:
-        case SDLK_AC_BACK:
-            return KeyCode::Back;
-        case SDLK_MENU:
-            return KeyCode::Menu;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            return KeyCode::Enter;
-        case SDLK_BACKSPACE:
-            return KeyCode::Backspace;
-        case SDLK_TAB:
-            return KeyCode::Tab;
-        case SDLK_SPACE:
-            return KeyCode::Space;
-        case SDLK_LEFT:
-            return KeyCode::Left;
-        case SDLK_RIGHT:
-            return KeyCode::Right;
-        case SDLK_UP:
-            return KeyCode::Up;
-        case SDLK_DOWN:
-            return KeyCode::Down;
-        case SDLK_HOME:
-            return KeyCode::Home;
-        case SDLK_END:
-            return KeyCode::End;
-        case SDLK_DELETE:
-            return KeyCode::Delete;
-        default:
-            return KeyCode::Unknown;
-    }
-}
-
-}  // namespace
-
 void WindowView::handleEvent(Director& director, const SDL_Event& event) {
+    if (_input.handle(director, event, [this](int x, int y) { return toFramePixels(x, y); }))
+        return;
     switch (event.type) {
         case SDL_QUIT:
             director.end();
@@ -343,20 +310,6 @@ void WindowView::handleEvent(Director& director, const SDL_Event& event) {
                 director.handleTouch(TouchPhase::Ended, 0,
                                      toFramePixels(event.button.x, event.button.y));
             }
-            break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const bool pressed = event.type == SDL_KEYDOWN;
-            KeyCode key = keyCodeOf(event.key.keysym.sym);
-            // Without a text field to edit, Backspace goes back like Escape.
-            if (key == KeyCode::Backspace && !director.getTextInput()) key = KeyCode::Back;
-            if (key != KeyCode::Unknown && !(pressed && event.key.repeat && key == KeyCode::Back)) {
-                director.handleKey(key, pressed);
-            }
-            break;
-        }
-        case SDL_TEXTINPUT:
-            director.insertText(event.text.text);
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/View.h"
+#include "engine/platform/SdlInput.h"
 #include "engine/render/Image.h"
 
 struct SDL_Window;
@@ -59,13 +60,16 @@ protected:
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
+    // Keys, typing, the wheel (SdlInput.h).
+    SdlInput _input;
     std::unique_ptr<Renderer> renderer_;
     std::string error_;
     Color4B clearColor_{0, 0, 0, 255};
 };
 
 // The frame drawn with no window on screen: SDL's offscreen video driver with EGL on Mesa (or the
-// GPU's driver), the same renderer as the window. It has no input; tests drive the Director.
+// GPU's driver), the same renderer as the window. No person gives it input, but what SDL's event
+// queue holds (a test's SDL_PushEvent) is taken as the window takes it.
 class HeadlessView : public SdlView {
 public:
     // Null when the offscreen context cannot be made.
@@ -90,10 +94,10 @@ private:
     bool drawOnRead_ = false;
 };
 
-// A desktop window. The mouse is one touch (id 0; leaving the window cancels it); Escape is the
-// back key, and so is Backspace while no text field is attached; typed text goes to the attached
-// text field; minimising and restoring report background and foreground; closing ends the loop.
-// The person may resize it: the frame follows (Director::setFrameSize), down to kMinimumWidth x kMinimumHeight points.
+// A desktop window. The mouse is one touch (id 0; leaving the window cancels it); keys, typing,
+// the middle button and the wheel as SdlInput.h says; minimising and restoring report background
+// and foreground; closing ends the loop. The person may resize it: the frame follows
+// (Director::setFrameSize), down to kMinimumWidth x kMinimumHeight points.
 class WindowView : public SdlView {
 public:
     enum class HighDpi { Off, On };

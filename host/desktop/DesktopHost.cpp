@@ -238,6 +238,15 @@ void DesktopHost::registerMethods() {
     });
     add("saveClipboardText", kOneString,
         [](const Args& a) { engine::Clipboard::setText(arg(a, 0)); });
+    // The desktop's own: X11's primary selection (what is selected, pasted by the middle button),
+    // answered as the clipboard is.
+    add("getPrimarySelectionText", kNoArguments, [](const Args&) {
+        std::string text = engine::Clipboard::getText(engine::ClipboardSelection::Primary);
+        answer([text] { nativeGetClipboardCallback(text); });
+    });
+    add("savePrimarySelectionText", kOneString, [](const Args& a) {
+        engine::Clipboard::setText(arg(a, 0), engine::ClipboardSelection::Primary);
+    });
     add("showAlertDialog", kThreeStrings, [this](const Args& a) {
         // The JNI signature carries no style, so a destructive confirm is known by its text.
         const bool destructive = isDestructiveAnswer(arg(a, 2), {&texts_, &englishTexts_});

@@ -11,6 +11,7 @@
 #include "engine/core/Scheduler.h"
 #include "engine/core/Touch.h"
 #include "engine/platform/Clipboard.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "engine/render/DrawNode.h"
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
@@ -338,6 +339,8 @@ bool DesktopOverlay::addModal(const std::string& name, engine::Node* content, co
     engine::Node* root = engine::Node::create();
     root->setName(name);
     modal->node = root;
+    // The wheel and the app's focus ring leave the screens under it alone.
+    engine::ui::KeyboardFocus::setScope(root, true);
     engine::LayerColor* dim = engine::LayerColor::create(kDim, 1, 1);
     dim->setOpacity(0);
     dim->runAction(engine::FadeTo::create(kFadeSeconds, kDim.a));
