@@ -6,6 +6,7 @@
 #include "model/Tag.h"
 #include "platform/Constants.h"
 #include "platform/QuorbHelper.h"
+#include "widgets/LinkClicksChart.h"
 #include "widgets/QuorbTag.h"
 
 #include "engine/actions/Actions.h"
@@ -20,30 +21,6 @@ namespace quorb {
 namespace {
 const engine::Color4B kTextColor(kDialogAmberText, 255);
 
-// The dialog's geometry, in the content area: the header band `headerHeight` high; the badge
-// `badgeAbove` over the content's top; the title in the band, `titleDrop` under its middle, its
-// icon `iconGap` left of it; then the rows (IconRows), each `rowGap` under the one above, the
-// first `firstRowGap` under the title, their texts `textDrop` lower than their icons; the
-// message `messageBelowRows` under the last row's middle, and the button `buttonBottom` above the
-// content's bottom with at least `messageAboveButton` of room over it. The panel is as high as
-// that column needs; where the visible height is too short for it, the rows go two by two.
-struct StatsLayout {
-    float headerHeight = 45;
-    float badgeAbove = 13;
-    float badgeScale = 0.8f;
-    float titleDrop = 5;
-    float iconGap = 10;
-    float firstRowGap = 15;
-    float rowGap = 10;
-    float textDrop = 6;
-    float messageBelowRows = 30;
-    float messageAboveButton = 4;
-    float buttonBottom = 5;
-    size_t firstColumnRows = 2;
-};
-
-const StatsLayout kLayout;
-
 engine::Sprite* picture(const char* path) {
     engine::Sprite* sprite = engine::Sprite::create(path);
     return sprite ? sprite : engine::Sprite::create();
@@ -55,6 +32,45 @@ engine::Label* label(const std::string& text, float size) {
     return l;
 }
 }  // namespace
+
+// The dialog's geometry, in the content area: the header band `headerHeight` high; the badge
+// `badgeAbove` over the content's top; the title in the band, `titleDrop` under its middle, its
+// icon `iconGap` left of it; then the rows (IconRows), each `rowGap` under the one above, the
+// first `firstRowGap` under the title, their texts `textDrop` lower than their icons; the
+// message `messageBelowRows` under the last row's middle, and the button `buttonBottom` above the
+// content's bottom with at least `messageAboveButton` of room over it. The links' chart sits in
+// the right part of the rows' band, from `chartLeft` of the content's width to `chartRight` from
+// its right edge, under its caption; the rows are centred in the part left of it (in the whole
+// width without a chart). The panel is as high as that column needs; where the visible height is
+// too short for it, the gaps close up to the `compact` ones.
+struct StatsDialog::Layout {
+    float headerHeight = 45;
+    float badgeAbove = 13;
+    float badgeScale = 0.8f;
+    float titleDrop = 5;
+    float iconGap = 10;
+    float firstRowGap = 15;
+    float rowGap = 10;
+    float textDrop = 6;
+    float messageBelowRows = 30;
+    float messageAboveButton = 4;
+    float buttonBottom = 5;
+    float chartLeft = 0.5f;
+    float chartRight = 15;
+    float chartCaptionGap = 4;
+
+    // The same with the gaps closed up, for short frames.
+    static Layout compact() {
+        Layout layout;
+        layout.firstRowGap = 8;
+        layout.rowGap = 4;
+        layout.messageBelowRows = 20;
+        return layout;
+    }
+};
+
+const StatsDialog::Layout kLayout;
+const StatsDialog::Layout kCompactLayout = StatsDialog::Layout::compact();
 
 StatsDialog* StatsDialog::create() { return initAndAutorelease(new StatsDialog()); }
 
@@ -118,6 +134,12 @@ bool StatsDialog::showDataFor(const Tag* tag) {
         ++index;
     }
 
+    _tag = *tag;
+    _chartCaption = label(QuorbHelper::getLocalizedString("dialog_stats_links_title"), 9);
+    _chartCaption->setName("chartCaption");
+    _chartCaption->setAnchorPoint(engine::Vec2(0, 1));
+    content->addChild(_chartCaption);
+
     _message = label(QuorbHelper::getLocalizedString("dialog_stats_message"), 8);
     _message->setName("message");
     content->addChild(_message);
@@ -142,41 +164,66 @@ bool StatsDialog::showDataFor(const Tag* tag) {
 void StatsDialog::relayout() {
     BaseDialog::relayout();
     if (!_filled) return;
-    IconRows rows;
-    rows.gap = kLayout.rowGap;
-    rows.textDrop = kLayout.textDrop;
     // Measured down from the content's top: the title's middle, the rows' top, the message's
     // bottom, then the button.
     const float titleBelowTop = kLayout.headerHeight * 0.5f + kLayout.titleDrop;
     const float firstIcon = _rows.front().icon->getContentSize().height;
-    const float rowsBelowTop = titleBelowTop + kLayout.firstRowGap + firstIcon * 0.5f;
     const float lastIcon = _rows.back().icon->getContentSize().height;
     const float buttonHeight = _button->getContentSize().height;
-    const auto panelFor = [&](int columns) {
+    const auto rowsFor = [](const Layout& layout) {
+        IconRows rows;
+        rows.gap = layout.rowGap;
+        rows.textDrop = layout.textDrop;
+        return rows;
+    };
+    const auto rowsBelowTop = [&](const Layout& layout) {
+        return titleBelowTop + layout.firstRowGap + firstIcon * 0.5f;
+    };
+    const auto panelFor = [&](const Layout& layout) {
         const float lowestMiddle =
-            rowsBelowTop + rows.height(_rows, columns, kLayout.firstColumnRows) - lastIcon * 0.5f;
+            rowsBelowTop(layout) + rowsFor(layout).height(_rows, 1, 0) - lastIcon * 0.5f;
         const float messageBottom =
-            lowestMiddle + kLayout.messageBelowRows + _message->getContentSize().height * 0.5f;
-        return kHeaderHeight + messageBottom + kLayout.messageAboveButton + buttonHeight +
-               kLayout.buttonBottom;
+            lowestMiddle + layout.messageBelowRows + _message->getContentSize().height * 0.5f;
+        return kHeaderHeight + messageBottom + layout.messageAboveButton + buttonHeight +
+               layout.buttonBottom;
     };
     const float room = visibleSize.height - 2 * kScreenGap;
-    const int columns = panelFor(1) <= room ? 1 : 2;
-    placePanel({.height = columns == 1 ? std::max(kPanelHeight, panelFor(1)) : panelFor(2)});
+    const Layout& layout = panelFor(kLayout) <= room ? kLayout : kCompactLayout;
+    placePanel({.height = std::max(kPanelHeight, panelFor(layout))});
 
     const engine::Size area = content->getContentSize();
-    _badge->setPosition(engine::Vec2(area.width * 0.5f, area.height + kLayout.badgeAbove));
+    _badge->setPosition(engine::Vec2(area.width * 0.5f, area.height + layout.badgeAbove));
     _title->setPosition(area.width * 0.5f, area.height - titleBelowTop);
     _titleIcon->setPosition(
-        _title->getPositionX() - _title->getContentSize().width * 0.5f - kLayout.iconGap,
+        _title->getPositionX() - _title->getContentSize().width * 0.5f - layout.iconGap,
         _title->getPositionY());
-    const float rowsTop = area.height - rowsBelowTop;
-    rows.place(_rows, columns, kLayout.firstColumnRows, area.width, rowsTop);
-    const float lowestMiddle =
-        rowsTop - rows.height(_rows, columns, kLayout.firstColumnRows) + lastIcon * 0.5f;
-    _message->setPosition(area.width * 0.5f, lowestMiddle - kLayout.messageBelowRows);
+    const IconRows rows = rowsFor(layout);
+    const float rowsTop = area.height - rowsBelowTop(layout);
+    const float rowsBottom = rowsTop - rows.height(_rows, 1, 0);
+    const bool chart = placeLinksChart(layout, rowsTop, rowsBottom);
+    rows.place(_rows, 1, 0, chart ? area.width * layout.chartLeft : area.width, rowsTop);
+    _message->setPosition(area.width * 0.5f,
+                          rowsBottom + lastIcon * 0.5f - layout.messageBelowRows);
     _button->setPosition(
-        engine::Vec2(area.width * 0.5f, buttonHeight * 0.5f + kLayout.buttonBottom));
+        engine::Vec2(area.width * 0.5f, buttonHeight * 0.5f + layout.buttonBottom));
+}
+
+bool StatsDialog::placeLinksChart(const Layout& layout, float top, float bottom) {
+    // Built again for its size: it keeps nothing but what the tag says.
+    if (_chart) _chart->removeFromParent();
+    _chart = nullptr;
+    const engine::Size area = content->getContentSize();
+    const float left = area.width * layout.chartLeft;
+    _chartCaption->setPosition(left, top);
+    const float chartTop = top - _chartCaption->getContentSize().height - layout.chartCaptionGap;
+    const engine::Size size(area.width - layout.chartRight - left, chartTop - bottom);
+    _chart = LinkClicksChart::create(_tag, size, kTextColor);
+    _chartCaption->setVisible(_chart != nullptr);
+    if (!_chart) return false;
+    _chart->setName("linksChart");
+    _chart->setPosition(left, bottom);
+    content->addChild(_chart);
+    return true;
 }
 
 void StatsDialog::onEnter() {
