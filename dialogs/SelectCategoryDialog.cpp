@@ -1,5 +1,7 @@
 #include "dialogs/SelectCategoryDialog.h"
 
+#include "dialogs/DialogButton.h"
+
 #include "backend/FirebaseData.h"
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
@@ -73,7 +75,10 @@ void SelectCategoryDialog::onDialogStart() {
 
     _skip = engine::ui::Button::create("res/icons/category/skip.png");
     _skip->setName("skipButton");
-    _skip->setScale(layout.skipScale);
+    // At least as high as a finger needs.
+    const float skipHeight = _skip->getContentSize().height;
+    _skip->setScale(skipHeight > 0 ? std::max(layout.skipScale, kMinTouchSize / skipHeight)
+                                   : layout.skipScale);
     _skip->addClickEventListener([this](engine::Ref*) { skipPressed(); });
     content->addChild(_skip);
 
@@ -132,7 +137,7 @@ void SelectCategoryDialog::relayout() {
     // then widens as far as six columns need (within the visible width).
     BaseDialog::relayout();
     const float panelHeight = panel->getContentSize().height;
-    const float skipHeight = _skip->getContentSize().height * layout.skipScale;
+    const float skipHeight = _skip->getContentSize().height * _skip->getScaleY();
     const float skipY = layout.contentDrop + layout.skipAbovePanel + skipHeight * 0.5f;
     const float gridBottom = skipY + skipHeight * 0.5f + layout.gridGap;
     // The content's top lies `contentDrop` under the panel's; the header band covers the rest.
