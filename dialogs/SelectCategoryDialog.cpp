@@ -3,6 +3,7 @@
 #include "backend/FirebaseData.h"
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 #include "widgets/IconTexture.h"
@@ -67,7 +68,7 @@ SelectCategoryDialog* SelectCategoryDialog::create() {
 }
 
 void SelectCategoryDialog::onDialogStart() {
-    useCompactHeader("SELECT CATEGORY");
+    useCompactHeader(LocalizedText::text("dialog_category_title"));
 
     const CategoryLayout layout = CategoryLayout::on(QuorbHelper::isTablet());
     placePanel({.size = engine::Size(panelWidth(layout.panelMargin), layout.panelHeight),
@@ -124,7 +125,9 @@ void SelectCategoryDialog::onDialogStart() {
                     button->addChild(icon);
                 }
                 engine::Label* caption = engine::Label::createWithTTF(
-                    StringHelper::asciiUpper(category.name), FONT_REGULAR, 6);
+                    LocalizedText::textOr("category_" + category.name,
+                                          StringHelper::asciiUpper(category.name)),
+                    FONT_REGULAR, 6);
                 caption->setPosition(size.width * 0.5f, layout.captionY);
                 button->addChild(caption);
                 row->addChild(button);

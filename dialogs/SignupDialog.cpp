@@ -5,6 +5,7 @@
 #include "backend/UserDataLoader.h"
 #include "model/DataManager.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 
 #include "engine/actions/Actions.h"
@@ -95,9 +96,8 @@ void SignupDialog::showSignupText() {
     const float cx = size.width * 0.5f;
 
     const User* user = DataManager::getInstance()->user.get();
-    const std::string points = QuorbHelper::getLocalizedString("dialog_signup_points_message") +
-                               std::to_string(user ? user->points : 0) +
-                               QuorbHelper::getLocalizedString("dialog_signup_points");
+    const std::string points =
+        LocalizedText::count("dialog_signup_points", user ? user->points : 0);
     engine::Label* pointsLabel = engine::Label::createWithTTF(points, FONT_REGULAR, 16);
     pointsLabel->setName("pointsLabel");
     pointsLabel->setTextColor(kTextBlue);

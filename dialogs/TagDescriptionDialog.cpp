@@ -4,6 +4,7 @@
 
 #include "model/Tag.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 #include "widgets/QuorbTag.h"
@@ -58,7 +59,7 @@ TagDescriptionDialog* TagDescriptionDialog::create() {
 }
 
 void TagDescriptionDialog::onDialogStart() {
-    useCompactHeader("ENTER TAG DESCRIPTION");
+    useCompactHeader(LocalizedText::text("dialog_description_title"));
 
     const DescriptionLayout layout = DescriptionLayout::on(QuorbHelper::isTablet());
     placePanel({.size = engine::Size(panelWidth(layout.panelMargin), layout.panelHeight),
@@ -100,8 +101,8 @@ void TagDescriptionDialog::onDialogStart() {
                                      if (engine::ui::EditBox* b = box.get()) b->openKeyboard();
                                  })));
 
-    _placeholder = engine::Label::createWithTTF(
-        "Type here the tag description\n of 100 caracters maximum !", FONT_REGULAR, 9);
+    _placeholder = engine::Label::createWithTTF(LocalizedText::text("dialog_description_hint"),
+                                                FONT_REGULAR, 9);
     _placeholder->setName("placeholder");
     _placeholder->setTextColor(engine::Color4B(166, 166, 166, 255));
     _placeholder->setPosition(layout.placeholderLeft + _textInput->getContentSize().width * 0.5f,
@@ -121,7 +122,8 @@ void TagDescriptionDialog::onDialogStart() {
 }
 
 void TagDescriptionDialog::showDataFor(const Tag& tag) {
-    titleLabel->setString("+" + StringHelper::asciiUpper(tag.tag) + " INFO");
+    titleLabel->setString(LocalizedText::format("dialog_description_title_tag",
+                                                {{"name", StringHelper::asciiUpper(tag.tag)}}));
     _badge->setTagName(tag.tag);
     _badge->paintColorsOf(tag);
     if (!tag.description.empty()) {

@@ -87,6 +87,7 @@ DataManager::DataManager() : user(std::make_unique<User>(currentTimeSeconds())) 
     sound = store().getBool("sound", true);
     vibrate = store().getBool("vibrate", true);
     notifications = store().getBool("notifications", true);
+    analytics = store().getBool("analytics", true);
     userCountry = QuorbHelper::getUserCountry();
 }
 
@@ -113,7 +114,16 @@ void DataManager::setBool(const std::string& key, bool value) {
         vibrate = value;
     else if (key == "notifications")
         notifications = value;
+    else if (key == "analytics")
+        analytics = value;
     store().setBool(key, value);
+    store().flush();
+}
+
+std::string DataManager::chosenLanguage() const { return store().getString("language", ""); }
+
+void DataManager::setChosenLanguage(const std::string& language) {
+    store().setString("language", language);
     store().flush();
 }
 

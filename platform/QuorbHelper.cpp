@@ -130,6 +130,12 @@ std::string QuorbHelper::getLocalizedString(const std::string& key) {
     return callString("getLocalizedString", kStringToString, {key});
 }
 
+std::string QuorbHelper::getAppLanguage() { return callString("getAppLanguage", kToString); }
+
+void QuorbHelper::setAppLanguage(const std::string& language) {
+    callVoid("setAppLanguage", kOneString, {language});
+}
+
 void QuorbHelper::performSearch(const std::string& name) {
     if (name.empty()) return;
     // The home scene reads it when it is built.

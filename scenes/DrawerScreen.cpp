@@ -18,6 +18,7 @@
 #include "engine/render/Label.h"
 #include "engine/ui/Button.h"
 #include "model/DataManager.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "scenes/EditLinksScene.h"
 #include "scenes/HomeScene.h"
@@ -287,7 +288,7 @@ std::optional<int> DrawerScreen::keepCreatedTag(std::unique_ptr<Tag>& created,
     if (!created) return std::nullopt;
     if (result == "error") {
         created.reset();
-        QuorbHelper::showToast("Something strange happened!");
+        QuorbHelper::showToast(LocalizedText::text("drawer_error_toast"));
         return std::nullopt;
     }
     created->key = result;

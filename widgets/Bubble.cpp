@@ -9,6 +9,7 @@
 #include "platform/Constants.h"
 #include "platform/DeploymentSettings.h"
 #include "base/LinkAddress.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 
 #include "engine/actions/Actions.h"
@@ -248,7 +249,8 @@ LinkTypeFields Bubble::addressFields() const {
 std::string Bubble::getUrl() const { return LinkAddress::getUrl(url, addressFields()); }
 
 std::string Bubble::getLink() const {
-    return LinkAddress::getLink(url, addressFields(), DeploymentSettings::current().dynamicLinkAddress);
+    return LinkAddress::getLink(url, addressFields(),
+                                DeploymentSettings::current().dynamicLinkAddress);
 }
 
 std::string Bubble::getPreviewUrl() const {
@@ -291,8 +293,7 @@ void Bubble::runClickAnimation(std::function<void()> onCovered, std::function<vo
     fake->setScale(1.2f);
 
     engine::RefPtr<engine::Label> opening(engine::Label::createWithTTF(
-        QuorbHelper::getLocalizedString("bubble_open_label") + " " + networkName, FONT_REGULAR,
-        11));
+        LocalizedText::format("bubble_open_label", {{"network", networkName}}), FONT_REGULAR, 11));
     opening->setName(kOpeningLabel);
     opening->setTextColor(engine::Color4B(255, 255, 255, 255));
     opening->setPosition(centre.x, fake->getPositionY() - opening->getContentSize().height - 10);

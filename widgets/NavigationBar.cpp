@@ -1,5 +1,6 @@
 #include "widgets/NavigationBar.h"
 
+#include "platform/LocalizedText.h"
 #include "platform/Constants.h"
 
 #include "engine/actions/Actions.h"
@@ -23,7 +24,8 @@ bool NavigationBar::init() {
     setPosition(origin.x, director->getVisibleTop());
     const engine::Size bar = getContentSize();
 
-    titleText = engine::Label::createWithTTF("Browse", FONT_REGULAR, 14);
+    titleText =
+        engine::Label::createWithTTF(LocalizedText::text("navigation_title"), FONT_REGULAR, 14);
     titleText->setTextColor(engine::Color4B(255, 255, 255, 255));
     const float titleY = bar.height * 0.5f - titleText->getContentSize().height + 1;
     titleText->setPosition(bar.width * 0.5f, titleY);

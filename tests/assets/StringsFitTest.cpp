@@ -1,10 +1,12 @@
-// Texts that sit in a fixed space fit it in both languages, measured with the app's regular face
+// Texts that sit in a fixed space fit it in every language, measured with the app's regular face
 // at the size the screen draws them (sizes and widths in design points).
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <SDL_ttf.h>
+
+#include "platform/LocaleRules.h"
 
 #include <filesystem>
 #include <fstream>
@@ -54,6 +56,21 @@ const Place kPlaces[] = {
     {"dialog_signup_facebook", 10, 200, "sign-up button"},
     {"dialog_signup_twitter", 10, 200, "sign-up button"},
     {"dialog_signup_google", 10, 200, "sign-up button"},
+    // The edit links scene's option buttons: 7-point titles on 65-point buttons.
+    {"edit_options_bio", 7, 61, "tag options button"},
+    {"edit_options_colors", 7, 61, "tag options button"},
+    {"edit_options_stats", 7, 61, "tag options button"},
+    {"edit_options_rename", 7, 61, "tag options button"},
+    {"edit_image_upload", 7, 61, "tag picture button"},
+    {"edit_image_delete", 7, 61, "tag picture button"},
+    // Settings rows: the text between the icon and the switch of a row about 300 points wide.
+    {"dialog_settings_feedback", 10, 230, "settings row"},
+    {"dialog_settings_sound", 10, 230, "settings row"},
+    {"dialog_settings_vibrate", 10, 230, "settings row"},
+    {"dialog_settings_notifications", 10, 230, "settings row"},
+    {"dialog_settings_analytics", 10, 230, "settings row"},
+    {"dialog_settings_rate_android", 10, 230, "settings row"},
+    {"dialog_settings_sign_out", 10, 230, "settings row"},
 };
 
 nlohmann::json loadTexts(const char* lang) {
@@ -61,10 +78,11 @@ nlohmann::json loadTexts(const char* lang) {
     return nlohmann::json::parse(in, nullptr, false);
 }
 
-TEST(StringsFitTest, FixedPlaceTextsFitInBothLanguages) {
+TEST(StringsFitTest, FixedPlaceTextsFitInEveryLanguage) {
     ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
     std::string face = (fs::path(QUORB_ASSET_DIR) / "fonts/AvenirNext-Regular.ttf").string();
-    for (const char* lang : {"en", "fr"}) {
+    for (const std::string& language : quorb::locale::shippedLanguages()) {
+        const char* lang = language.c_str();
         nlohmann::json texts = loadTexts(lang);
         ASSERT_TRUE(texts.is_object()) << lang;
         for (const Place& place : kPlaces) {

@@ -194,18 +194,17 @@ TEST_F(TagDialogsTest, StatsShowTheCountersAndTheLocalEndingDate) {
         ASSERT_TRUE(dialog->showDataFor(&tag));
         open(dialog, E_DIALOG_STATS);
         auto row = [&](int n) { return textOf(driver->find("//row" + std::to_string(n))); };
-        const std::string times = " " + QuorbHelper::getLocalizedString("dialog_stats_label_times");
-        EXPECT_EQ(row(1),
-                  QuorbHelper::getLocalizedString("dialog_stats_label1") + " 1234567" + times);
-        EXPECT_EQ(row(2), QuorbHelper::getLocalizedString("dialog_stats_label2") + " 999" + times);
-        EXPECT_EQ(row(3), QuorbHelper::getLocalizedString("dialog_stats_label3") + " 0" + times);
-        EXPECT_EQ(row(4), QuorbHelper::getLocalizedString("dialog_stats_label4") + " 1969-12-31");
+        // One sentence each, the number inside it, counters without grouping.
+        EXPECT_EQ(row(1), "Viewed 1234567 times");
+        EXPECT_EQ(row(2), "Saved 999 times");
+        EXPECT_EQ(row(3), "Shared 0 times");
+        EXPECT_EQ(row(4), "Expires on Dec 31, 1969");
         dialog->removeFromParent();
     }
     {
         TimeZone east("Europe/Paris");
-        EXPECT_EQ(StatsDialog::localDate(0), "1970-01-01");
-        EXPECT_EQ(StatsDialog::localDate(1798761599), "2027-01-01");  // 2026-12-31 23:59:59 UTC
+        EXPECT_EQ(StatsDialog::localDate(0), "Jan 1, 1970");
+        EXPECT_EQ(StatsDialog::localDate(1798761599), "Jan 1, 2027");  // 2026-12-31 23:59:59 UTC
     }
     // A time the C library cannot convert gives an empty date, not a crash.
     EXPECT_EQ(StatsDialog::localDate(std::numeric_limits<std::time_t>::max()), "");

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/LocaleRules.h"
+
+#include <cstdint>
+#include <string>
+
+namespace quorb {
+
+// The texts a person reads, in the language the host answers in: plain texts by key, messages
+// with their {placeholders} filled, counted messages in the plural form of their number, and the
+// short counters and calendar dates written the way that language writes them.
+//
+// A counted message has one text per plural category of its language, under its key followed by
+// "_one", "_many" or "_other" (dialog_stats_label1_one is "Viewed {count} time"). Main thread.
+class LocalizedText {
+public:
+    LocalizedText() = delete;
+
+    // The language the host's texts are in; "en" when the host does not say or answers in a
+    // language the app does not ship.
+    static std::string language();
+
+    static std::string text(const std::string& key);
+    // The text of `key`, or `fallback` when the strings have none (a catalogue entry added after
+    // this build, say).
+    static std::string textOr(const std::string& key, const std::string& fallback);
+    static std::string format(const std::string& key, const locale::Arguments& arguments);
+    // The message for `count` things: the form of its plural category, {count} written out, and
+    // any further arguments filled too.
+    static std::string count(const std::string& key, int64_t count,
+                             const locale::Arguments& more = {});
+
+    // A counter's short form (1.2K, 1,2K in French).
+    static std::string shortNumber(int32_t n);
+    // Seconds since 1970 as a calendar date in the device's time zone, in the language's own
+    // order and month names ("Jan 4, 2027", "4 janv. 2027").
+    static std::string date(int64_t secondsSince1970);
+};
+
+}  // namespace quorb
