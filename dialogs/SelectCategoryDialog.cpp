@@ -71,7 +71,8 @@ void SelectCategoryDialog::onDialogStart() {
     useCompactHeader(LocalizedText::text("dialog_category_title"));
 
     const CategoryLayout layout = CategoryLayout::on(QuorbHelper::isTablet());
-    placePanel({.size = engine::Size(panelWidth(layout.panelMargin), layout.panelHeight),
+    placePanel({.margin = layout.panelMargin,
+                .height = layout.panelHeight,
                 .editPicture = true,
                 .contentFillsPanel = true});
     content->setLayoutParameter(RelativeLayoutParameter::create(

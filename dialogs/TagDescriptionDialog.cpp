@@ -62,7 +62,8 @@ void TagDescriptionDialog::onDialogStart() {
     useCompactHeader(LocalizedText::text("dialog_description_title"));
 
     const DescriptionLayout layout = DescriptionLayout::on(QuorbHelper::isTablet());
-    placePanel({.size = engine::Size(panelWidth(layout.panelMargin), layout.panelHeight),
+    placePanel({.margin = layout.panelMargin,
+                .height = layout.panelHeight,
                 .lift = layout.panelLift,
                 .editPicture = true,
                 .contentFillsPanel = true});
