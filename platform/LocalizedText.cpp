@@ -3,9 +3,51 @@
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 
+#include "engine/render/Label.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EditBox.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextField.h"
+
 #include <ctime>
+#include <deque>
+#include <mutex>
+#include <optional>
 
 namespace quorb {
+
+namespace {
+
+// A message handed out with its arguments, to be written again in another language.
+struct Shown {
+    std::string text;
+    std::string key;
+    locale::Arguments arguments;
+    std::optional<int64_t> count;
+};
+
+// Tag names and numbers make the messages many; only the latest are kept.
+constexpr size_t kShownMessages = 256;
+
+struct Memory {
+    std::mutex mutex;
+    std::map<std::string, std::string> texts;  // key to the text given out
+    std::deque<Shown> messages;
+};
+
+Memory& memory() {
+    static Memory instance;
+    return instance;
+}
+
+void rememberMessage(Shown shown) {
+    Memory& m = memory();
+    std::lock_guard lock(m.mutex);
+    m.messages.push_back(std::move(shown));
+    if (m.messages.size() > kShownMessages) m.messages.pop_front();
+}
+
+}  // namespace
 
 std::string LocalizedText::language() {
     std::string language = QuorbHelper::getAppLanguage();
@@ -22,7 +64,9 @@ std::string LocalizedText::textOr(const std::string& key, const std::string& fal
 }
 
 std::string LocalizedText::format(const std::string& key, const locale::Arguments& arguments) {
-    return locale::fill(QuorbHelper::getLocalizedString(key), arguments);
+    std::string text = locale::fill(QuorbHelper::getLocalizedString(key), arguments);
+    rememberMessage({text, key, arguments, std::nullopt});
+    return text;
 }
 
 std::string LocalizedText::count(const std::string& key, int64_t count,
@@ -33,7 +77,9 @@ std::string LocalizedText::count(const std::string& key, int64_t count,
     if (pattern.empty()) pattern = QuorbHelper::getLocalizedString(key + "_other");
     locale::Arguments arguments = more;
     arguments.emplace_back("count", std::to_string(count));
-    return locale::fill(pattern, arguments);
+    std::string text = locale::fill(pattern, arguments);
+    rememberMessage({text, key, more, count});
+    return text;
 }
 
 std::string LocalizedText::shortNumber(int32_t n) { return locale::shortNumber(language(), n); }
@@ -52,6 +98,68 @@ std::string LocalizedText::date(int64_t secondsSince1970) {
     return locale::fill(pattern, {{"day", std::to_string(local.tm_mday)},
                                   {"month", monthName},
                                   {"year", std::to_string(local.tm_year + 1900)}});
+}
+
+void LocalizedText::remember(const std::string& key, const std::string& text) {
+    if (text.empty()) return;
+    Memory& m = memory();
+    std::lock_guard lock(m.mutex);
+    m.texts[key] = text;
+}
+
+LocalizedText::Translation LocalizedText::switchLanguage(const std::string& language) {
+    std::map<std::string, std::string> texts;
+    std::deque<Shown> messages;
+    {
+        Memory& m = memory();
+        std::lock_guard lock(m.mutex);
+        texts.swap(m.texts);
+        messages.swap(m.messages);
+    }
+    QuorbHelper::setAppLanguage(language);
+    // The same old text may have come from two keys; the first one's new text is taken.
+    Translation translation;
+    for (const auto& [key, old] : texts) translation.emplace(old, text(key));
+    for (const Shown& shown : messages) {
+        const std::string now = shown.count ? count(shown.key, *shown.count, shown.arguments)
+                                            : format(shown.key, shown.arguments);
+        translation.emplace(shown.text, now);
+    }
+    return translation;
+}
+
+void LocalizedText::relabel(engine::Node* root, const Translation& translation) {
+    if (!root || translation.empty()) return;
+    auto translated = [&](const std::string& old) -> const std::string* {
+        auto it = translation.find(old);
+        return it == translation.end() || it->second.empty() ? nullptr : &it->second;
+    };
+    // What a person typed is not a text of the app: fields give only their placeholders.
+    if (auto* field = dynamic_cast<engine::ui::TextField*>(root)) {
+        if (const std::string* now = translated(field->getPlaceHolder()))
+            field->setPlaceHolder(*now);
+        return;
+    }
+    if (auto* box = dynamic_cast<engine::ui::EditBox*>(root)) {
+        if (const std::string* now = translated(box->getPlaceHolder())) box->setPlaceHolder(*now);
+        return;
+    }
+    engine::Node* skip = nullptr;
+    if (auto* button = dynamic_cast<engine::ui::Button*>(root)) {
+        if (!button->getTitleText().empty()) {
+            if (const std::string* now = translated(button->getTitleText()))
+                button->setTitleText(*now);
+            skip = button->getTitleRenderer();
+        }
+    } else if (auto* label = dynamic_cast<engine::Label*>(root)) {
+        if (const std::string* now = translated(label->getString())) label->setString(*now);
+    } else if (auto* widget = dynamic_cast<engine::ui::Text*>(root)) {
+        if (const std::string* now = translated(widget->getString())) widget->setString(*now);
+        return;
+    }
+    const auto children = root->getChildren();
+    for (engine::Node* child : children)
+        if (child != skip) relabel(child, translation);
 }
 
 }  // namespace quorb

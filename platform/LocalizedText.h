@@ -3,7 +3,12 @@
 #include "platform/LocaleRules.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
+
+namespace engine {
+class Node;
+}
 
 namespace quorb {
 
@@ -36,6 +41,17 @@ public:
     // Seconds since 1970 as a calendar date in the device's time zone, in the language's own
     // order and month names ("Jan 4, 2027", "4 janv. 2027").
     static std::string date(int64_t secondsSince1970);
+
+    // Switching the language while screens are open. Every text handed out since the last
+    // switch is remembered (the key's text, or the message with its arguments); switchLanguage
+    // asks the host for `language` ("" for the device's) and gives, for each remembered text, the
+    // same text in the new language. relabel then rewrites every label, button title, text widget
+    // and placeholder under `root` that shows one of the old texts (what a person typed stays).
+    using Translation = std::map<std::string, std::string>;
+    static Translation switchLanguage(const std::string& language);
+    static void relabel(engine::Node* root, const Translation& translation);
+    // Called by the bridge for every text the host gives out.
+    static void remember(const std::string& key, const std::string& text);
 };
 
 }  // namespace quorb
