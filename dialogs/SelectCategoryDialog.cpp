@@ -79,7 +79,8 @@ void SelectCategoryDialog::onDialogStart() {
         Align::ParentBottomCenterHorizontal, Margin(0, 0, 0, -layout.contentDrop)));
     const engine::Size area = content->getContentSize();
 
-    engine::ui::Button* skip = engine::ui::Button::create("res/icons/category/skip.png");
+    engine::ui::Button* skip =
+        engine::ui::Button::create(LocalizedText::picture("res/icons/category/skip.png"));
     skip->setName("skipButton");
     skip->setScale(layout.skipScale);
     skip->setPosition(engine::Vec2(area.width * 0.5f, layout.skipY));

@@ -120,7 +120,8 @@ void SignupDialog::showSignupText() {
         content->addChild(label);
     }
 
-    engine::ui::Button* signupButton = engine::ui::Button::create("res/signup.png");
+    engine::ui::Button* signupButton =
+        engine::ui::Button::create(LocalizedText::picture("res/signup.png"));
     signupButton->setName("signupButton");
     signupButton->setPosition(cx, message2->getPositionY() - signupButton->getContentSize().height +
                                       kLayout.signupOverlap);

@@ -116,7 +116,8 @@ void TagDescriptionDialog::onDialogStart() {
     content->addChild(_remaining);
 
     engine::ui::Button* button =
-        createDialogButton("res/deleteBg.png", "SAVE", panel->getContentSize().width);
+        createDialogButton("res/deleteBg.png", LocalizedText::text("dialog_description_save"),
+                           panel->getContentSize().width);
     button->setName("saveButton");
     button->addClickEventListener([this](engine::Ref*) { save(Closing::Later); });
     content->addChild(button);

@@ -4,6 +4,7 @@
 #include "platform/StringHelper.h"
 
 #include "engine/render/Label.h"
+#include "engine/render/Resources.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/Text.h"
@@ -98,6 +99,13 @@ std::string LocalizedText::date(int64_t secondsSince1970) {
     return locale::fill(pattern, {{"day", std::to_string(local.tm_mday)},
                                   {"month", monthName},
                                   {"year", std::to_string(local.tm_year + 1900)}});
+}
+
+std::string LocalizedText::picture(const std::string& path) {
+    const std::string language = LocalizedText::language();
+    if (language == "en" || path.rfind("res/", 0) != 0) return path;
+    const std::string drawn = "res/" + language + "/" + path.substr(4);
+    return engine::Resources::instance().exists(drawn) ? drawn : path;
 }
 
 void LocalizedText::remember(const std::string& key, const std::string& text) {

@@ -41,6 +41,9 @@ public:
     // Seconds since 1970 as a calendar date in the device's time zone, in the language's own
     // order and month names ("Jan 4, 2027", "4 janv. 2027").
     static std::string date(int64_t secondsSince1970);
+    // A picture with words in it ("res/intro/tagline1.png") as drawn for the language in use
+    // (the same path under res/fr/) when the build rendered one; else the path as it is.
+    static std::string picture(const std::string& path);
 
     // Switching the language while screens are open. Every text handed out since the last
     // switch is remembered (the key's text, or the message with its arguments); switchLanguage

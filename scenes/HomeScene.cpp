@@ -17,6 +17,7 @@
 #include "engine/ui/Layout.h"
 #include "model/DataManager.h"
 #include "model/History.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 #include "widgets/Bubble.h"
@@ -195,7 +196,7 @@ void HomeScene::addTutorial(const std::string& name, int zOrder, const std::stri
 
     // The bar's y inside the container: the top of the visible area.
     const float barY = visibleSize.height;
-    engine::Sprite* image = engine::Sprite::create(picture);
+    engine::Sprite* image = engine::Sprite::create(LocalizedText::picture(picture));
     image->setScale(place.scale);
     const float imageHeight = image->getContentSize().height * place.scale;
     image->setPosition(place.pictureX, barY - imageHeight / 2 - place.pictureBelowTop);

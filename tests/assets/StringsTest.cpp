@@ -132,6 +132,7 @@ const std::vector<std::string> kScreenKeys = {
     "dialog_description_title",
     "dialog_description_title_tag",
     "dialog_description_hint",
+    "dialog_description_save",
     // type pickers
     "dialog_type_title",
     "dialog_type_title2",
@@ -184,6 +185,26 @@ const std::vector<std::string> kScreenKeys = {
     "dialog_share_tip",
     "dialog_share_no_address",
     "dialog_share_button",
+    // words drawn into pictures (res/ sources with data-text)
+    "picture_welcome",
+    "picture_tagline1",
+    "picture_tagline2",
+    "picture_tagline3",
+    "picture_tagline4",
+    "picture_tagline5",
+    "picture_discover_title",
+    "picture_discover_line1",
+    "picture_discover_line2",
+    "picture_create_line1",
+    "picture_create_line2",
+    "picture_signup",
+    "picture_sample_name",
+    "picture_skip",
+    "picture_profile_photos",
+    "picture_profile_chat",
+    "picture_country_italy",
+    "picture_country_portugal",
+    "picture_country_france",
     // the desktop host's own dialogs and toasts
     "host_cancel",
     "host_share_copied",
@@ -421,6 +442,23 @@ TEST_F(StringsTest, EveryNetworkAndCategoryOfTheSeedCatalogueHasItsTexts) {
                 messages[language].plain.count("category_" + category["name"].get<std::string>()))
                 << language << ": no name for " << category["name"];
     }
+}
+
+TEST_F(StringsTest, WordsDrawnIntoPicturesAreTheEnglishTextsOfTheirKeys) {
+    // The sources are the English pictures; the other languages' are made from them by key.
+    static const quorb::Regex worded(
+        R"re(<text data-text="([a-z0-9_]+)"[^>]*>([^<]*)</text>)re");
+    size_t found = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(QUORB_SOURCE_DIR) / "res")) {
+        if (entry.path().extension() != ".svg") continue;
+        for (const auto& m : findAll(worded, readFile(entry.path()))) {
+            ++found;
+            auto it = texts["en"].find(m[1]);
+            ASSERT_NE(it, texts["en"].end()) << entry.path() << ": no text " << m[1];
+            EXPECT_EQ(m[2], it->second) << entry.path() << " " << m[1];
+        }
+    }
+    EXPECT_GT(found, 0u);
 }
 
 TEST_F(StringsTest, EveryKeyTheCodeUsesHasATextInEveryLanguage) {
