@@ -59,6 +59,12 @@ void DrawerScreen::addBarAndDrawer(const BarSetup& setup) {
     addChild(_drawer, setup.drawerZOrder);
 }
 
+void DrawerScreen::relayout() {
+    _visible = VisibleArea::current();
+    if (_navigationBar) _navigationBar->relayout(_visible);
+    if (_drawer) _drawer->relayout(_visible);
+}
+
 void DrawerScreen::leaveOnBackKey() {
     // The listener lives with the scene's layer and goes with it.
     engine::KeyListener* keys = engine::KeyListener::create();
@@ -227,6 +233,8 @@ void DrawerScreen::showSettingsDialog() {
     if (!dialog) return;
     dialog->settingsCallback = [this](C_SETTINGS result) {
         if (result == C_SETTINGS_SIGNED_OUT) leaveFor(&HomeScene::createScene);
+        // The texts are in the new language already; they may be longer or shorter.
+        if (result == C_SETTINGS_LANGUAGE_CHANGED) relayout();
     };
     openDialog(dialog, E_DIALOG_SETTINGS, [this] { afterDrawerDialog(); });
 }

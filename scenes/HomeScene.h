@@ -63,6 +63,10 @@ public:
     void searchBoxTouched(engine::Ref* sender, engine::ui::TouchEventType type);
     void drawerStatusCallback(E_DRAWER_STATUS status) override;
 
+    // Every node of the scene on the visible area now, the shown tag, its panels and the typed
+    // name kept (see AppScreen::relayout).
+    void relayout() override;
+
     // The per-frame step: the picture download, the typing pause, the held bubble's preview and
     // the shuffle button's return.
     void update(float dt) override;
@@ -179,6 +183,13 @@ private:
     // A full-screen, touch-swallowing tutorial layer with its picture and a copy of a bar button.
     void addTutorial(const std::string& name, int zOrder, const std::string& picture,
                      const HomeLayout::Tutorial& place, void (HomeScene::*action)());
+    // Places the tutorial of that name, when it is on the scene.
+    void placeTutorial(const std::string& name, const HomeLayout::Tutorial& place);
+    // Place what is on the scene of the tag holder, the bottom panel and the description card.
+    void placeTagButtons();
+    void placeBottomPanel();
+    void placeBottomPage(engine::ui::Layout* page) const;
+    void placeTagDescription();
     // Removes the child of that name, if there is one.
     void removeNamed(const std::string& name);
     void attachSearchFieldLater();
