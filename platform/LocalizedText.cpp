@@ -12,19 +12,17 @@
 
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <mutex>
-#include <optional>
 
 namespace quorb {
 
 namespace {
 
-// A message handed out with its arguments, to be written again in another language.
+// A text made from a message, a number or a date, and how to make it again in another language.
 struct Shown {
     std::string text;
-    std::string key;
-    locale::Arguments arguments;
-    std::optional<int64_t> count;
+    std::function<std::string()> again;
 };
 
 // Tag names and numbers make the messages many; only the latest are kept.
@@ -66,7 +64,7 @@ std::string LocalizedText::textOr(const std::string& key, const std::string& fal
 
 std::string LocalizedText::format(const std::string& key, const locale::Arguments& arguments) {
     std::string text = locale::fill(QuorbHelper::getLocalizedString(key), arguments);
-    rememberMessage({text, key, arguments, std::nullopt});
+    rememberMessage({text, [key, arguments] { return format(key, arguments); }});
     return text;
 }
 
@@ -79,11 +77,17 @@ std::string LocalizedText::count(const std::string& key, int64_t count,
     locale::Arguments arguments = more;
     arguments.emplace_back("count", std::to_string(count));
     std::string text = locale::fill(pattern, arguments);
-    rememberMessage({text, key, more, count});
+    rememberMessage({text, [key, count, more] { return LocalizedText::count(key, count, more); }});
     return text;
 }
 
-std::string LocalizedText::shortNumber(int32_t n) { return locale::shortNumber(language(), n); }
+std::string LocalizedText::shortNumber(int32_t n) {
+    std::string text = locale::shortNumber(language(), n);
+    // Only a number with a decimal mark reads differently in another language.
+    if (text.find_first_of(".,") != std::string::npos)
+        rememberMessage({text, [n] { return shortNumber(n); }});
+    return text;
+}
 
 std::string LocalizedText::date(int64_t secondsSince1970) {
     const std::time_t when = static_cast<std::time_t>(secondsSince1970);
@@ -96,9 +100,11 @@ std::string LocalizedText::date(int64_t secondsSince1970) {
         month < months.size() ? months[month] : std::to_string(local.tm_mon + 1);
     std::string pattern = QuorbHelper::getLocalizedString("date_format");
     if (pattern.empty()) pattern = "{year}-{month}-{day}";
-    return locale::fill(pattern, {{"day", std::to_string(local.tm_mday)},
-                                  {"month", monthName},
-                                  {"year", std::to_string(local.tm_year + 1900)}});
+    std::string text = locale::fill(pattern, {{"day", std::to_string(local.tm_mday)},
+                                              {"month", monthName},
+                                              {"year", std::to_string(local.tm_year + 1900)}});
+    rememberMessage({text, [secondsSince1970] { return date(secondsSince1970); }});
+    return text;
 }
 
 std::string LocalizedText::picture(const std::string& path) {
@@ -128,11 +134,7 @@ LocalizedText::Translation LocalizedText::switchLanguage(const std::string& lang
     // The same old text may have come from two keys; the first one's new text is taken.
     Translation translation;
     for (const auto& [key, old] : texts) translation.emplace(old, text(key));
-    for (const Shown& shown : messages) {
-        const std::string now = shown.count ? count(shown.key, *shown.count, shown.arguments)
-                                            : format(shown.key, shown.arguments);
-        translation.emplace(shown.text, now);
-    }
+    for (const Shown& shown : messages) translation.emplace(shown.text, shown.again());
     return translation;
 }
 
