@@ -137,6 +137,7 @@ const std::vector<std::string> kScreenKeys = {
     "dialog_type_title",
     "dialog_type_title2",
     "dialog_type_placeholder",
+    "dialog_type_custom",  // the custom type's bubble, at most 6 letters
     "dialog_type_text_title",
     "dialog_type_text_desc",
     "dialog_type_text_placeholder",
