@@ -6,16 +6,16 @@
 #include "backend/contract/Analytics.h"
 #include "backend/contract/App.h"
 #include "backend/contract/RemoteConfig.h"
+#include "base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/KeyValueStore.h"
 #include "engine/core/Scheduler.h"
+#include "engine/render/FontCache.h"
 #include "engine/render/Resources.h"
 #include "model/DataManager.h"
 #include "platform/Constants.h"
 #include "platform/QuorbHelper.h"
 #include "platform/host/HostChannel.h"
-
-#include <syslog.h>
 
 #include <algorithm>
 
@@ -40,9 +40,9 @@ const char* resourceFolderFor(const engine::Size& resourceSize) {
 }  // namespace
 
 void nativeEntry() {
-    openlog("main", LOG_PID, LOG_USER);
-    syslog(LOG_DEBUG, "native entry: creating the application object");
-    closelog();
+    base::log(base::LogLevel::Debug, "main", "native entry: creating the application object");
+    // Where no font service answers (a phone), the system font is the app's own regular face.
+    engine::FontCache::setFallbackSystemFont(FONT_REGULAR);
     if (!entryInstance() && !AppShell::getInstance())
         entryInstance() = std::make_unique<AppShell>();
 }

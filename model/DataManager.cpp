@@ -8,6 +8,7 @@
 #include "backend/FirebaseRewarded.h"
 #include "backend/FirebaseTags.h"
 #include "backend/FirebaseUsers.h"
+#include "base/Log.h"
 #include "engine/core/KeyValueStore.h"
 #include "model/LocalJson.h"
 #include "platform/QuorbHelper.h"
@@ -32,8 +33,8 @@ bool signedIn() { return FirebaseAuth::getInstance()->isUserLoggedIn(); }
 
 // A stored text that does not parse, or parses to the wrong shape, is treated as absent.
 void reportCorrupt(const char* key) {
-    std::fprintf(
-        stderr, "DataManager: the stored \"%s\" is not readable; starting from the default\n", key);
+    base::logf(base::LogLevel::Warning, "DataManager",
+               "the stored \"%s\" is not readable; starting from the default", key);
 }
 
 // The elements of a stored JSON list of objects; nothing (and `corrupt` set) for any other text.

@@ -1,6 +1,7 @@
 #include "engine/core/KeyValueStore.h"
 
 #include "base/AtomicFile.h"
+#include "base/Log.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -63,8 +64,9 @@ void KeyValueStore::load() {
     int readErrno = errno;
     if (fd >= 0) ::close(fd);
     if (!readOk) {
-        std::fprintf(stderr, "KeyValueStore: cannot read %s (%s); it is left as it is\n",
-                     _path.c_str(), std::strerror(readErrno));
+        base::logf(base::LogLevel::Warning, "KeyValueStore",
+                   "cannot read %s (%s); it is left as it is", _path.c_str(),
+                   std::strerror(readErrno));
         _loadState = LoadState::Unreadable;
         return;
     }
@@ -90,9 +92,9 @@ void KeyValueStore::load() {
         } else if (v.is_string()) {
             values[it.key()] = v.get<std::string>();
         } else {
-            std::fprintf(stderr,
-                         "KeyValueStore: %s: \"%s\" holds no value the store keeps; dropped\n",
-                         _path.c_str(), it.key().c_str());
+            base::logf(base::LogLevel::Warning, "KeyValueStore",
+                       "%s: \"%s\" holds no value the store keeps; dropped", _path.c_str(),
+                       it.key().c_str());
         }
     }
     _values = std::move(values);

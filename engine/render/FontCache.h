@@ -22,8 +22,13 @@ public:
     // opened as a font.
     TTF_Font* font(const std::string& file, float pixelSize);
 
-    // The file of fontconfig's default sans-serif face.
+    // The file of fontconfig's default sans-serif face. Where there is no fontconfig (a phone),
+    // or it knows no such face, the fallback font's file; "" when there is neither.
     static std::string systemFontPath();
+
+    // The font (a path looked up through Resources, like a label's) that stands for the system
+    // font where fontconfig cannot answer: a phone app names a face of its own assets.
+    static void setFallbackSystemFont(const std::string& fontName);
 
     // Closes every font (when the process shuts the text machinery down).
     void clear();
@@ -32,6 +37,7 @@ public:
 
 private:
     FontCache() = default;
+    static std::string& fallbackSystemFont();
 
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
     std::map<std::string, std::string> resolved_;

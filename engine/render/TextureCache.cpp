@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/Log.h"
 #include "engine/render/Resources.h"
 
 namespace engine {
@@ -22,13 +23,13 @@ Texture* TextureCache::addImage(const std::string& path) {
     const std::string full = Resources::instance().fullPath(path);
     if (full.empty()) {
         lastError_ = "no picture file for " + path;
-        std::fprintf(stderr, "engine: %s\n", lastError_.c_str());
+        base::log(base::LogLevel::Warning, "engine", lastError_);
         return nullptr;
     }
     Image image = Image::load(full);
     if (image.empty()) {
         lastError_ = image.error();
-        std::fprintf(stderr, "engine: %s\n", lastError_.c_str());
+        base::log(base::LogLevel::Warning, "engine", lastError_);
         return nullptr;
     }
     Texture* texture = Texture::create(std::move(image));

@@ -37,6 +37,7 @@ const std::vector<std::string> kScreenKeys = {
     "home_bottom_stats_label2",
     "home_bottom_stats_label3",
     "home_bottom_stats_label4",
+    "home_bottom_links_title",
     "home_bottom_user_title",
     "home_bottom_user_label1",
     "home_bottom_user_label2",
@@ -169,7 +170,8 @@ const std::vector<std::string> kScreenKeys = {
     "language_fr",
     "language_es",
     "language_de",
-    // dates, wherever one is shown
+    // percentages and dates, wherever one is shown
+    "number_percent",
     "date_format",
     "date_months",
     // statistics
@@ -179,6 +181,7 @@ const std::vector<std::string> kScreenKeys = {
     "dialog_stats_label3",
     "dialog_stats_label4",
     "dialog_stats_message",
+    "dialog_stats_links_title",
     "dialog_stats_button",
     // share
     "dialog_share_title",
