@@ -6,6 +6,7 @@
 
 #include <SDL_ttf.h>
 
+#include "engine/render/Image.h"
 #include "platform/LocaleRules.h"
 
 #include <filesystem>
@@ -102,6 +103,41 @@ TEST(StringsFitTest, FixedPlaceTextsFitInEveryLanguage) {
         }
     }
     TTF_Quit();
+}
+
+// Whether any pixel of the column (x) or row (y) at the picture's edge shows.
+bool edgeShows(const engine::Image& image, bool column, int at) {
+    const int count = column ? image.height() : image.width();
+    for (int i = 0; i < count; ++i) {
+        const int x = column ? at : i, y = column ? i : at;
+        if (image.pixels()[(static_cast<size_t>(y) * image.width() + x) * 4 + 3] > 24) return true;
+    }
+    return false;
+}
+
+TEST(StringsFitTest, WordsDrawnIntoPicturesStayInsideThemInEveryLanguage) {
+    // A longer text than the English one would run off the picture's edges and be cut there.
+    const fs::path small = fs::path(QUORB_ASSET_DIR) / "small" / "res";
+    size_t checked = 0;
+    for (const std::string& language : quorb::locale::shippedLanguages()) {
+        if (language == "en") continue;
+        ASSERT_TRUE(fs::is_directory(small / language)) << language;
+        for (const auto& entry : fs::recursive_directory_iterator(small / language)) {
+            if (entry.path().extension() != ".png") continue;
+            const fs::path english = small / fs::relative(entry.path(), small / language);
+            const engine::Image drawn = engine::Image::load(entry.path().string());
+            const engine::Image original = engine::Image::load(english.string());
+            ASSERT_FALSE(drawn.empty() || original.empty()) << entry.path();
+            for (bool column : {true, false}) {
+                const int last = (column ? drawn.width() : drawn.height()) - 1;
+                for (int at : {0, last})
+                    EXPECT_FALSE(edgeShows(drawn, column, at) && !edgeShows(original, column, at))
+                        << entry.path() << ": the words reach the picture's edge";
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0u);
 }
 
 }  // namespace
