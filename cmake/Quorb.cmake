@@ -111,3 +111,32 @@ function(quorb_link_check)
     target_link_options(${lib}_link_check PRIVATE -Wl,--no-undefined)
   endforeach()
 endfunction()
+
+# quorb_assets(file...)
+# Declares files laid out under ${QUORB_ASSET_DIR} as assets the app needs at run time: they are
+# listed in the asset folder's manifest (which the program checks at start) and installed under
+# share/quorb.
+function(quorb_assets)
+  foreach(file ${ARGN})
+    file(RELATIVE_PATH rel ${QUORB_ASSET_DIR} ${file})
+    set_property(GLOBAL APPEND PROPERTY QUORB_ASSET_FILES ${rel})
+  endforeach()
+endfunction()
+
+# quorb_asset_manifest()
+# Writes ${QUORB_ASSET_DIR}/manifest.txt from every quorb_assets() call, and installs the assets
+# with it. Called once, after every folder that lays out assets.
+function(quorb_asset_manifest)
+  get_property(files GLOBAL PROPERTY QUORB_ASSET_FILES)
+  list(REMOVE_DUPLICATES files)
+  list(SORT files)
+  list(JOIN files "\n" text)
+  file(GENERATE OUTPUT ${QUORB_ASSET_DIR}/manifest.txt CONTENT "${text}\n")
+  foreach(rel ${files})
+    get_filename_component(dir ${rel} DIRECTORY)
+    install(FILES ${QUORB_ASSET_DIR}/${rel} DESTINATION ${CMAKE_INSTALL_DATADIR}/quorb/${dir}
+      COMPONENT app)
+  endforeach()
+  install(FILES ${QUORB_ASSET_DIR}/manifest.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/quorb
+    COMPONENT app)
+endfunction()
