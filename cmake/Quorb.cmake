@@ -174,3 +174,21 @@ function(quorb_asset_manifest)
   install(FILES ${QUORB_ASSET_DIR}/manifest.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/quorb
     COMPONENT app)
 endfunction()
+
+# quorb_program_path(VAR target)
+# The path a test starts `target` by: the program itself, or in a cross build a script beside it
+# that runs it through the emulator (CMAKE_CROSSCOMPILING_EMULATOR), since the build machine
+# cannot execute it directly.
+function(quorb_program_path var target)
+  if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+    set(script ${CMAKE_BINARY_DIR}/emulated/${target})
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+    file(GENERATE OUTPUT ${script}
+      CONTENT "#!/bin/sh\nexec ${emulator} $<TARGET_FILE:${target}> \"$@\"\n"
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+        WORLD_READ WORLD_EXECUTE)
+    set(${var} ${script} PARENT_SCOPE)
+  else()
+    set(${var} $<TARGET_FILE:${target}> PARENT_SCOPE)
+  endif()
+endfunction()

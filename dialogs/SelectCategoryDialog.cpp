@@ -70,7 +70,8 @@ void SelectCategoryDialog::onDialogStart() {
     useCompactHeader("SELECT CATEGORY");
 
     const CategoryLayout layout = CategoryLayout::on(QuorbHelper::isTablet());
-    placePanel({.size = engine::Size(panelWidth(layout.panelMargin), layout.panelHeight),
+    placePanel({.margin = layout.panelMargin,
+                .height = layout.panelHeight,
                 .editPicture = true,
                 .contentFillsPanel = true});
     content->setLayoutParameter(RelativeLayoutParameter::create(

@@ -47,9 +47,8 @@ void SelectTypeTextDialog::onDialogStart() {
     titleIcon->setVisible(false);
     confirmed = false;
 
-    placePanel({.size = engine::Size(0, kLayout.panelHeight),
-                .lift = kLayout.panelLift,
-                .contentFillsPanel = true});
+    placePanel(
+        {.height = kLayout.panelHeight, .lift = kLayout.panelLift, .contentFillsPanel = true});
     const engine::Size area = content->getContentSize();
     const engine::Color3B blue = ColorsHelper::fromHex(COLOR_BLUE);
 

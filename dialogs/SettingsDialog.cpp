@@ -18,13 +18,11 @@ namespace {
 constexpr float kRowHeight = 25;
 
 // The dialog's geometry: the panel `panelHeight` high (less without the sign-out row), in its
-// content area a column of rows `kRowHeight` high, the first one's top `firstRowBelowTop` under
-// the content's top (lower without the sign-out row); in a row, the icon and the text
+// content area (under the header) a column of rows `kRowHeight` high from the top; in a row, the icon and the text
 // `rowInset` in from the left, the tick `rowInset` in from the right; each divider
 // `dividerBelowRow` under its row's middle.
 struct SettingsLayout {
     float panelHeight;
-    float firstRowBelowTop;
     float rowInset = 2;
     float dividerBelowRow = 12;
     float iconScale = 0.8f;
@@ -34,7 +32,6 @@ struct SettingsLayout {
     static SettingsLayout on(bool signedIn) {
         SettingsLayout layout;
         layout.panelHeight = signedIn ? 185.0f : 160.0f;
-        layout.firstRowBelowTop = signedIn ? 45.0f : 70.0f;
         return layout;
     }
 };
@@ -76,14 +73,14 @@ void SettingsDialog::onDialogStart() {
     titleIcon->setTexture("res/settings.png");
 
     const bool signedIn = FirebaseAuth::getInstance()->isUserLoggedIn();
-    // The panel shrinks to its rows; it stays centred, and the content area keeps its size at the
-    // panel's bottom.
+    // The panel shrinks to its rows and stays centred; the content area is the panel under the
+    // header.
     const SettingsLayout layout = SettingsLayout::on(signedIn);
-    placePanel({.size = engine::Size(0, layout.panelHeight)});
+    placePanel({.height = layout.panelHeight});
     const engine::Size area = content->getContentSize();
 
     const size_t rows = signedIn ? std::size(kRows) : std::size(kRows) - 1;
-    float y = area.height - kRowHeight * 0.5f - layout.firstRowBelowTop;
+    float y = area.height - kRowHeight * 0.5f;
     for (size_t i = 0; i < rows; ++i, y -= kRowHeight) {
         const Row& row = kRows[i];
         engine::ui::Button* button = engine::ui::Button::create("res/empty.png");

@@ -67,7 +67,8 @@ void ShareTagDialog::onDialogStart() {
 
     // 40 points above the middle, but never past the top of the visible area: on a frame wider
     // than 3:2 (a visible height of 270) that would cut the panel's top off.
-    placePanel({.size = engine::Size(panelWidth(kLayout.panelMargin), kSharePanelHeight),
+    placePanel({.margin = kLayout.panelMargin,
+                .height = kSharePanelHeight,
                 .lift = kLayout.panelLift,
                 .topMargin = kTopMargin,
                 .editPicture = true,

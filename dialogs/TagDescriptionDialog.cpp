@@ -61,7 +61,8 @@ void TagDescriptionDialog::onDialogStart() {
     useCompactHeader("ENTER TAG DESCRIPTION");
 
     const DescriptionLayout layout = DescriptionLayout::on(QuorbHelper::isTablet());
-    placePanel({.size = engine::Size(panelWidth(layout.panelMargin), layout.panelHeight),
+    placePanel({.margin = layout.panelMargin,
+                .height = layout.panelHeight,
                 .lift = layout.panelLift,
                 .editPicture = true,
                 .contentFillsPanel = true});

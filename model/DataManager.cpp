@@ -8,6 +8,7 @@
 #include "backend/FirebaseRewarded.h"
 #include "backend/FirebaseTags.h"
 #include "backend/FirebaseUsers.h"
+#include "base/Log.h"
 #include "engine/core/KeyValueStore.h"
 #include "model/LocalJson.h"
 #include "platform/QuorbHelper.h"
@@ -32,8 +33,8 @@ bool signedIn() { return FirebaseAuth::getInstance()->isUserLoggedIn(); }
 
 // A stored text that does not parse, or parses to the wrong shape, is treated as absent.
 void reportCorrupt(const char* key) {
-    std::fprintf(
-        stderr, "DataManager: the stored \"%s\" is not readable; starting from the default\n", key);
+    base::logf(base::LogLevel::Warning, "DataManager",
+               "the stored \"%s\" is not readable; starting from the default", key);
 }
 
 // The elements of a stored JSON list of objects; nothing (and `corrupt` set) for any other text.
@@ -93,10 +94,11 @@ DataManager::DataManager() : user(std::make_unique<User>(currentTimeSeconds())) 
 // --- launch count and switches ---
 
 void DataManager::increaseSessionCount() {
-    // The count stays at its largest value rather than wrapping.
-    if (sessions < std::numeric_limits<int>::max()) ++sessions;
-    store().setInteger("sessions", sessions);
-    store().flush();
+    // Raised from the stored count under the store's file lock: another process on the same data
+    // folder may have launched meanwhile. The count stays at its largest value rather than
+    // wrapping.
+    sessions = int(store().raiseInteger("sessions", 1, 0, std::numeric_limits<int>::min(),
+                                        std::numeric_limits<int>::max()));
 }
 
 bool DataManager::isIntroVisited() const { return store().getBool("introVisited", false); }
@@ -270,8 +272,21 @@ bool DataManager::isInFaved(const Faved& item) const {
 }
 
 void DataManager::addUserReward(const Reward& reward) {
+    if (!signedIn()) {
+        // The stored total plus these points, read and written under the store's file lock:
+        // another process on the same data folder may have added to it since this one loaded.
+        store().updateString("user", [&](const std::string& text) {
+            const nlohmann::json stored = nlohmann::json::parse(text, nullptr, false);
+            if (stored.is_object()) LocalJson::readInt(stored, "points", user->points);
+            user->points += reward.points;
+            return user->toJson();
+        });
+        rewarded.push_back(reward);
+        saveLocalUserRewarded();
+        return;
+    }
     user->points += reward.points;
-    if (signedIn()) {
+    {
         FirebaseRewarded::addItem(reward, [this, reward](const std::string& key) {
             Reward added = reward;
             added.key = key;
@@ -280,10 +295,6 @@ void DataManager::addUserReward(const Reward& reward) {
         // The stored total plus these points: the profile here may not have loaded yet, or
         // another device of the person may have added to it.
         FirebaseUsers::increaseUserValue("points", reward.points);
-    } else {
-        saveLocalUser();
-        rewarded.push_back(reward);
-        saveLocalUserRewarded();
     }
 }
 

@@ -58,6 +58,12 @@ void DrawerScreen::addBarAndDrawer(const BarSetup& setup) {
     addChild(_drawer, setup.drawerZOrder);
 }
 
+void DrawerScreen::relayout() {
+    _visible = VisibleArea::current();
+    if (_navigationBar) _navigationBar->relayout(_visible);
+    if (_drawer) _drawer->relayout(_visible);
+}
+
 void DrawerScreen::leaveOnBackKey() {
     // The listener lives with the scene's layer and goes with it.
     engine::KeyListener* keys = engine::KeyListener::create();

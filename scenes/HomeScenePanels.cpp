@@ -18,6 +18,7 @@
 #include "dialogs/SettingsDialog.h"
 #include "dialogs/SignupDialog.h"
 #include "dialogs/StatsDialog.h"
+#include "widgets/LinkClicksChart.h"
 #include "engine/actions/Actions.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Director.h"
@@ -100,18 +101,13 @@ void HomeScene::showTagButtons() {
 
     engine::ui::Layout* holder = engine::ui::Layout::create();
     holder->setName("tagHolder");
-    holder->setContentSize(_layout.tagHolder.size);
-    holder->setPosition(_layout.tagHolder.origin);
     addChild(holder, 1);
-    const engine::Size size = holder->getContentSize();
 
-    engine::ui::Button* save = nullptr;
     if (!saved) {
-        save = tagHolderButton("res/saveBg.png", "home_button_save", _layout.saveWidthPad,
-                               _layout.createButtonPadding.height);
+        engine::ui::Button* save =
+            tagHolderButton("res/saveBg.png", "home_button_save", _layout.saveWidthPad,
+                            _layout.createButtonPadding.height);
         save->setName("saveButton");
-        save->setPosition(size.width / 2 - save->getContentSize().width / 2 - _layout.saveGap,
-                          size.height / 2);
         save->addClickEventListener([this](engine::Ref* sender) { saveTagButtonPressed(sender); });
         holder->addChild(save);
     }
@@ -119,13 +115,29 @@ void HomeScene::showTagButtons() {
         tagHolderButton("res/shareBg.png", "home_button_share", _layout.shareWidthPad,
                         _layout.createButtonPadding.height);
     share->setName("shareButton");
-    if (save)
-        share->setPosition(save->getPositionX() + save->getContentSize().width + _layout.shareGap,
-                           size.height / 2);
-    else
-        share->setPosition(size.width / 2, size.height / 2);
     share->addClickEventListener([this](engine::Ref* sender) { shareTagButtonPressed(sender); });
     holder->addChild(share);
+    placeTagButtons();
+}
+
+void HomeScene::placeTagButtons() {
+    auto* holder = getChildByName<engine::ui::Layout>("tagHolder");
+    if (!holder) return;
+    holder->setContentSize(_layout.tagHolder.size);
+    holder->setPosition(_layout.tagHolder.origin);
+    const engine::Size size = holder->getContentSize();
+    engine::Node* save = holder->getChildByName("saveButton");
+    if (save)
+        save->setPosition(size.width / 2 - save->getContentSize().width / 2 - _layout.saveGap,
+                          size.height / 2);
+    if (engine::Node* share = holder->getChildByName("shareButton")) {
+        if (save)
+            share->setPosition(
+                save->getPositionX() + save->getContentSize().width + _layout.shareGap,
+                size.height / 2);
+        else
+            share->setPosition(size.width / 2, size.height / 2);
+    }
 }
 
 void HomeScene::hideTagButtons() { removeNamed("tagHolder"); }
@@ -142,8 +154,7 @@ void HomeScene::saveTagButtonPressed(engine::Ref*) {
 
     if (engine::Node* holder = getChildByName("tagHolder")) {
         if (engine::Node* save = holder->getChildByName("saveButton")) save->removeFromParent();
-        if (engine::Node* share = holder->getChildByName("shareButton"))
-            share->setPositionX(holder->getContentSize().width / 2);
+        placeTagButtons();
     }
     data->addUserFaved(item);
     _drawer->refreshCounters();
@@ -194,17 +205,13 @@ void HomeScene::showBottomContainer() {
     view->setBackGroundImage("res/bottomInfoBg.png");
     view->setBackGroundImageScale9Enabled(true);
     view->setContentSize(_layout.bottomPanel.size);
-    view->setPosition(_layout.bottomPanel.origin);
     view->setName("pageViewController");
 
     // The arrows are the view's own children: they stay where they are while the pages slide.
-    const engine::Size size = view->getContentSize();
     engine::Sprite* previous = engine::Sprite::create("res/bottomPrev.png");
-    previous->setPosition(_layout.arrowInset, size.height - _layout.arrowInset);
     previous->setVisible(false);
     view->addProtectedChild(previous, 1, kPreviousArrowTag);
     engine::Sprite* next = engine::Sprite::create("res/bottomNext.png");
-    next->setPosition(size.width - _layout.arrowInset, size.height - _layout.arrowInset);
     view->addProtectedChild(next, 1, kNextArrowTag);
 
     view->addEventListener([](engine::Ref* sender, engine::ui::PageView::EventType) {
@@ -214,13 +221,87 @@ void HomeScene::showBottomContainer() {
         if (engine::Node* arrow = pages->getProtectedChildByTag(kPreviousArrowTag))
             arrow->setVisible(p > 0);
         if (engine::Node* arrow = pages->getProtectedChildByTag(kNextArrowTag))
-            arrow->setVisible(p == 0 || (p == 1 && n == 3));
+            arrow->setVisible(static_cast<size_t>(p) + 1 < n);
     });
     addChild(view);
 
-    if (currentTag && currentTag->mobileStatsEnabled) showTagStats();
+    if (currentTag && currentTag->mobileStatsEnabled) {
+        showTagStats();
+        showTagLinkClicks();
+    }
     showUserHistory();
     showUserStats();
+    placeBottomPanel();
+}
+
+void HomeScene::placeBottomPanel() {
+    auto* view = getChildByName<engine::ui::PageView>("pageViewController");
+    if (!view) return;
+    const engine::Size size = _layout.bottomPanel.size;
+    view->setPosition(_layout.bottomPanel.origin);
+    if (engine::Node* arrow = view->getProtectedChildByTag(kPreviousArrowTag))
+        arrow->setPosition(_layout.arrowInset, size.height - _layout.arrowInset);
+    if (engine::Node* arrow = view->getProtectedChildByTag(kNextArrowTag))
+        arrow->setPosition(size.width - _layout.arrowInset, size.height - _layout.arrowInset);
+    for (engine::ui::Widget* page : view->getItems()) {
+        page->setContentSize(size);
+        if (auto* layout = dynamic_cast<engine::ui::Layout*>(page)) placeBottomPage(layout);
+    }
+    // Lays the pages out again, the current one kept.
+    view->setContentSize(size);
+}
+
+void HomeScene::placeBottomPage(engine::ui::Layout* page) const {
+    const engine::Size size = page->getContentSize();
+    if (engine::Node* title = page->getChildByName("title"))
+        title->setPosition(size.width / 2, size.height - title->getContentSize().height / 2 -
+                                               _layout.titleBelowTop);
+    for (int i = 0; i < 4; ++i) {
+        engine::Node* column = page->getChildByName("column" + std::to_string(i));
+        if (!column) continue;
+        column->setContentSize(engine::Size(size.width * 0.25f - _layout.columnGap,
+                                            size.height - _layout.columnHeightInset));
+        column->setPosition(i * _layout.columnPitch + _layout.columnOffset, _layout.columnBottom);
+        const engine::Size inside = column->getContentSize();
+        auto* bubble = column->getChildByName<engine::Sprite>("bubble");
+        auto* value = column->getChildByName<engine::Label>("number");
+        auto* caption = column->getChildByName<engine::Label>("caption");
+        if (!bubble || !value || !caption) continue;
+        const engine::Size bubbleSize = bubble->getContentSize();
+        bubble->setPosition(inside.width / 2,
+                            inside.height - bubbleSize.height / 2 - _layout.bubbleBelowTop);
+        const float valueHeight = value->getContentSize().height;
+        value->setPosition(inside.width / 2, bubble->getPositionY() - bubbleSize.height / 2 -
+                                                 valueHeight / 2 - _layout.numberBelowBubble);
+        caption->setPosition(inside.width / 2, value->getPositionY() - valueHeight / 2 -
+                                                   caption->getContentSize().height / 2);
+    }
+    if (page->getName() == "linksPage" && currentTag) placeLinksChart(page);
+    if (engine::Node* empty = page->getChildByName("emptyText"))
+        empty->setPosition(size.width / 2, size.height / 2 - _layout.historyBelowMiddle);
+    for (int k = 0; k < _layout.historyCount; ++k)
+        if (engine::Node* badge = page->getChildByName("historyItem" + std::to_string(k)))
+            badge->setPosition(_layout.historyFirstX + _layout.historyPitch * static_cast<float>(k),
+                               size.height / 2 - _layout.historyBelowMiddle);
+}
+
+void HomeScene::placeLinksChart(engine::ui::Layout* page) const {
+    // A chart is drawn for one size: a new size gets a new one.
+    if (engine::Node* old = page->getChildByName("chart")) old->removeFromParent();
+    const engine::Size size = page->getContentSize();
+    const engine::Node* title = page->getChildByName("title");
+    const float top = title ? title->getPositionY() - title->getContentSize().height / 2
+                            : size.height - _layout.titleBelowTop;
+    // Between the arrows, under the title, down to the panel's own inset.
+    const float left = _layout.arrowInset * 2;
+    LinkClicksChart* chart = LinkClicksChart::create(
+        *currentTag,
+        engine::Size(size.width - 2 * left, top - _layout.titleBelowTop - _layout.columnBottom),
+        kWhiteText);
+    if (!chart) return;
+    chart->setName("chart");
+    chart->setPosition(left, _layout.columnBottom);
+    page->addChild(chart);
 }
 
 void HomeScene::hideBottomContainer() {
@@ -236,13 +317,10 @@ engine::ui::Layout* HomeScene::makeBottomPage(const std::string& name,
     engine::ui::Layout* page = engine::ui::Layout::create();
     page->setName(name);
     page->setContentSize(size);
-    page->setPosition(size.width / 2, size.height / 2);
 
     engine::Label* label = engine::Label::createWithSystemFont(title, "", 9);
     label->setTextColor(kWhiteText);
     label->setName("title");
-    const float height = label->getContentSize().height;
-    label->setPosition(size.width / 2, size.height - height / 2 - _layout.titleBelowTop);
     page->addChild(label);
     return page;
 }
@@ -250,21 +328,14 @@ engine::ui::Layout* HomeScene::makeBottomPage(const std::string& name,
 void HomeScene::addCounterColumn(engine::ui::Layout* page, int i, const engine::Color3B& tint,
                                  const std::string& icon, const std::string& number,
                                  const std::string& captionKey) const {
-    const engine::Size pageSize = page->getContentSize();
     engine::ui::Layout* column = engine::ui::Layout::create();
     column->setName("column" + std::to_string(i));
-    column->setContentSize(engine::Size(pageSize.width * 0.25f - _layout.columnGap,
-                                        pageSize.height - _layout.columnHeightInset));
-    column->setPosition(i * _layout.columnPitch + _layout.columnOffset, _layout.columnBottom);
-    const engine::Size size = column->getContentSize();
 
     engine::Sprite* bubble = engine::Sprite::create("res/bubblebg-small.png");
     bubble->setName("bubble");
     bubble->setColor(tint);
     bubble->setScale(_layout.bubbleScale);
     const engine::Size bubbleSize = bubble->getContentSize();
-    bubble->setPosition(size.width / 2,
-                        size.height - bubbleSize.height / 2 - _layout.bubbleBelowTop);
     engine::Sprite* iconSprite = engine::Sprite::create(icon);
     iconSprite->setPosition(bubbleSize.width / 2, bubbleSize.height / 2);
     iconSprite->setScale(_layout.iconScale);
@@ -273,16 +344,11 @@ void HomeScene::addCounterColumn(engine::ui::Layout* page, int i, const engine::
     engine::Label* value = engine::Label::createWithTTF(number, FONT_REGULAR, 8);
     value->setName("number");
     value->setTextColor(kWhiteText);
-    const float valueHeight = value->getContentSize().height;
-    value->setPosition(size.width / 2, bubble->getPositionY() - bubbleSize.height / 2 -
-                                           valueHeight / 2 - _layout.numberBelowBubble);
 
     engine::Label* caption =
         engine::Label::createWithSystemFont(QuorbHelper::getLocalizedString(captionKey), "", 4);
     caption->setName("caption");
     caption->setTextColor(kWhiteText);
-    caption->setPosition(size.width / 2, value->getPositionY() - valueHeight / 2 -
-                                             caption->getContentSize().height / 2);
 
     column->addChild(bubble);
     column->addChild(value);
@@ -312,6 +378,14 @@ void HomeScene::showTagStats() {
     view->addPage(page);
 }
 
+void HomeScene::showTagLinkClicks() {
+    auto* view = getChildByName<engine::ui::PageView>("pageViewController");
+    if (!view || !currentTag || LinkClicksChart::rowsOf(*currentTag).empty()) return;
+    // The chart itself is drawn for the page's size when the panel is placed.
+    view->addPage(
+        makeBottomPage("linksPage", QuorbHelper::getLocalizedString("home_bottom_links_title")));
+}
+
 void HomeScene::showUserStats() {
     auto* view = getChildByName<engine::ui::PageView>("pageViewController");
     if (!view) return;
@@ -339,14 +413,11 @@ void HomeScene::showUserHistory() {
         DataManager::getInstance()->getLastHistoryItems(_layout.historyCount);
     engine::ui::Layout* page =
         makeBottomPage("historyPage", QuorbHelper::getLocalizedString("home_bottom_history_title"));
-    const engine::Size size = page->getContentSize();
-
     if (items.empty()) {
         engine::Label* empty = engine::Label::createWithTTF(
             QuorbHelper::getLocalizedString("home_bottom_history_empty"), FONT_REGULAR, 15);
         empty->setName("emptyText");
         empty->setTextColor(kWhiteText);
-        empty->setPosition(size.width / 2, size.height / 2 - _layout.historyBelowMiddle);
         page->addChild(empty);
     }
     for (size_t k = 0; k < items.size(); ++k) {
@@ -356,8 +427,6 @@ void HomeScene::showUserHistory() {
         badge->setTagName(items[k].tagName);
         badge->tagName = items[k].tagName;
         badge->tagKey = items[k].tagObjectId;
-        badge->setPosition(_layout.historyFirstX + _layout.historyPitch * static_cast<float>(k),
-                           size.height / 2 - _layout.historyBelowMiddle);
         badge->setTouchEnabled(true);
         badge->addClickEventListener([this](engine::Ref* sender) {
             // NOTE: the search takes the panel, this badge with it, off the scene.
@@ -383,14 +452,10 @@ void HomeScene::showTagDescription() {
         tag.tagImageBorderColor.empty() || tag.tagImageBorderColor == kDefaultBorderColor
             ? tag.color2
             : tag.tagImageBorderColor;
-    const float x = _layout.cardX;
-    const float top = _layout.cardTop;
-
     engine::Sprite* frame = engine::Sprite::create("res/desc-border.png");
     frame->setName("border");
     frame->setColor(ColorsHelper::fromHex(border));
     frame->setScale(_layout.frameScale);
-    frame->setPosition(x, top - frame->getContentSize().height - _layout.cardBelowTop);
     box->addChild(frame);
 
     engine::Sprite* card = engine::Sprite::create("res/linkPreviewBg.png");
@@ -399,7 +464,6 @@ void HomeScene::showTagDescription() {
     card->setScale(_layout.cardScale);
     card->setOpacity(240);
     const engine::Size size = card->getContentSize();
-    card->setPosition(x, top - size.height - _layout.cardBelowTop);
 
     engine::Sprite* mark = engine::Sprite::create("res/desc.png");
     mark->setPosition(size.width / 2, size.height - _layout.markBelowTop);
@@ -423,6 +487,16 @@ void HomeScene::showTagDescription() {
     card->addChild(text);
 
     box->addChild(card);
+    placeTagDescription();
+}
+
+void HomeScene::placeTagDescription() {
+    engine::Node* box = getChildByName("descBox");
+    if (!box) return;
+    for (const char* name : {"border", "card"})
+        if (engine::Node* piece = box->getChildByName(name))
+            piece->setPosition(_layout.cardX, _layout.cardTop - piece->getContentSize().height -
+                                                  _layout.cardBelowTop);
 }
 
 void HomeScene::hideTagDescription() { removeNamed("descBox"); }

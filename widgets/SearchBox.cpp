@@ -128,16 +128,10 @@ SearchBox* SearchBox::create() { return initAndAutorelease(new SearchBox()); }
 
 bool SearchBox::init() {
     if (!Layer::init()) return false;
-    engine::Director* director = engine::Director::getInstance();
-    const engine::Vec2 origin = director->getVisibleOrigin();
-    const engine::Size visible = director->getVisibleSize();
-
     _logo = engine::Sprite::create(kLogoPicture);
     if (!_logo) _logo = engine::Sprite::create();
     _logo->setName(kLogoName);
     const engine::Size logoSize = _logo->getContentSize();
-    _logo->setPosition(origin.x + visible.width * 0.5f,
-                       director->getVisibleTop() - logoSize.height - 33);
     addChild(_logo);
 
     textField = engine::ui::TextField::create();
@@ -153,6 +147,7 @@ bool SearchBox::init() {
     textField->setTouchSize(logoSize);
     _logo->addChild(textField);
     centreTextField();
+    relayout(VisibleArea::current());
 
     // NOTE: the field belongs to the box, so the handlers never outlive it.
     textField->addEventListener([this](engine::Ref* sender, engine::ui::TextField::EventType type) {
@@ -165,6 +160,14 @@ bool SearchBox::init() {
     if (DataManager::getInstance()->sessions > 2 || FirebaseAuth::getInstance()->isUserLoggedIn())
         attachKeyboard();
     return true;
+}
+
+void SearchBox::relayout(const VisibleArea& area) {
+    const engine::Vec2 was = _logo->getPosition();
+    _logo->setPosition(area.centerX(), area.top() - _logo->getContentSize().height - 33);
+    // An open card lies over the logo and moves with it.
+    if (engine::ui::Widget* card = getHolder())
+        card->setPosition(card->getPosition() + (_logo->getPosition() - was));
 }
 
 void SearchBox::textFieldEvent(engine::Ref* sender, engine::ui::TextField::EventType type) {

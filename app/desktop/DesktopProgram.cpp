@@ -18,8 +18,11 @@
 #include <SDL2/SDL.h>
 #include <cxxabi.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -59,6 +62,53 @@ bool parseSize(const std::string& text, int& width, int& height) {
 bool allLetters(const std::string& text, size_t minLength, size_t maxLength) {
     return text.size() >= minLength && text.size() <= maxLength &&
            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalpha(c); });
+}
+
+// A folder this process may write into: write permission for someone (a folder its owner made
+// read-only counts as such also for root, who may write anywhere) and for this process.
+bool writableFolder(const fs::path& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return false;
+    return (info.st_mode & 0222) != 0 && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+// Why the data folder cannot be used, or "" when it can: it is a folder this process can write,
+// or does not exist yet and its nearest existing parent is one.
+std::string dataFolderProblem(const fs::path& dataDir) {
+    std::error_code ec;
+    const fs::path folder = fs::absolute(dataDir, ec);
+    const fs::file_status status = fs::status(folder, ec);
+    if (fs::exists(status)) {
+        if (!fs::is_directory(status))
+            return dataDir.string() + ": not a folder (the data folder must be one)";
+        if (!writableFolder(folder)) return dataDir.string() + ": the data folder is read-only";
+        return "";
+    }
+    for (fs::path parent = folder.parent_path(); !parent.empty(); parent = parent.parent_path()) {
+        const fs::file_status parentStatus = fs::status(parent, ec);
+        if (!fs::exists(parentStatus)) {
+            if (parent == parent.root_path()) break;
+            continue;
+        }
+        if (!fs::is_directory(parentStatus))
+            return dataDir.string() + ": the data folder cannot be made (" + parent.string() +
+                   " is not a folder)";
+        if (!writableFolder(parent))
+            return dataDir.string() + ": the data folder cannot be made (" + parent.string() +
+                   " is read-only)";
+        return "";
+    }
+    return dataDir.string() + ": the data folder cannot be made";
+}
+
+// The languages the program has texts for ("en", "fr", ...), from the texts folder.
+std::vector<std::string> textLanguages(const fs::path& stringsDir) {
+    std::vector<std::string> languages;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(stringsDir, ec))
+        if (entry.path().extension() == ".json") languages.push_back(entry.path().stem().string());
+    std::sort(languages.begin(), languages.end());
+    return languages;
 }
 
 std::atomic<bool> stopRequested{false};
@@ -175,7 +225,7 @@ quorb-server with --backend. An option's value follows it as "--name VALUE" or
   --screenshots DIR     writes a PNG of each screen the app reaches into DIR
   --frames N            ends after N frames
   --tablet              the device counts as a tablet
-  --language=xx         the language of the texts (default: the locale's)
+  --language=xx         the language of the texts, one the program has (default: the locale's)
   --country=XX          the device's country (default: the locale's)
   --offline             the connection test answers offline
   --pick-picture=FILE   picture picks take this file without asking
@@ -186,7 +236,8 @@ quorb-server with --backend. An option's value follows it as "--name VALUE" or
                         instead of the embedded ones; the data folder keeps the session
   --timings             prints a line when the first frame, and the home scene's first frame,
                         have been drawn
-  --visit=NAME          a scripted visit: home, NAME searched, its first link held and opened
+  --visit=NAME          a scripted visit: home, NAME searched, its first link held and opened;
+                        the run ends with it
   --tour                a scripted visit of every screen and dialog on virtual time (use a new
                         --data-dir); with --screenshots, a PNG of each and contact-sheet.png;
                         exits with 1 when a screen is not reached
@@ -314,6 +365,25 @@ ParseResult parseProgramArguments(const std::vector<std::string>& arguments,
     options.wiring.host = DesktopHostSettings::fromArguments(hostFlags);
     if (!dataDirGiven) options.wiring.dataDir = DesktopWiring::defaultDataDir();
     options.wiring.seedDir = services::defaultSeedDir();
+
+    // What the flags name must be there before anything is written.
+    auto unusable = [&](const std::string& why) {
+        if (error) *error = why;
+        return ParseResult::Unusable;
+    };
+    if (languageOption->count()) {
+        std::string wanted = language;
+        std::transform(wanted.begin(), wanted.end(), wanted.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        const auto known = textLanguages(options.wiring.host.stringsDir);
+        if (std::find(known.begin(), known.end(), wanted) == known.end()) {
+            std::string list;
+            for (const auto& k : known) list += (list.empty() ? "" : ", ") + k;
+            return unusable("--language=" + language +
+                            ": no texts in that language (there are: " + list + ")");
+        }
+    }
+    if (auto why = dataFolderProblem(options.wiring.dataDir); !why.empty()) return unusable(why);
     return ParseResult::Run;
 }
 
@@ -405,7 +475,8 @@ int runProgram(const ProgramOptions& programOptions) {
     long frame = 0;
     bool homeDrawn = false;
     while (!director->isEnding() && !stopRequested &&
-           (options.frames == 0 || frame < options.frames) && !(tour && tour->done())) {
+           (options.frames == 0 || frame < options.frames) && !(tour && tour->done()) &&
+           !(visit && visit->done())) {
         if (virtualClock) virtualClock->advance(director->getAnimationInterval());
         const double now = clock.monotonicSeconds();
         const double dt = std::clamp(now - last, 0.0, 0.25);

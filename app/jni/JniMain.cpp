@@ -15,8 +15,11 @@ namespace {
 // everything the app does from here on reaches the host activity.
 void startApp(JavaVM* vm) {
     quorb::jni::setVirtualMachine(vm);
-    quorb::QuorbHelper::setHostChannel(
-        std::make_shared<quorb::jni::JniChannel>(quorb::jni::kHostActivityClass));
+    auto channel = std::make_shared<quorb::jni::JniChannel>(quorb::jni::kHostActivityClass);
+    quorb::QuorbHelper::setHostChannel(channel);
+    // The app's log lines go to the host (on a phone, the system log), the first being the
+    // native entry's.
+    quorb::jni::forwardLogTo(channel);
     // The app's native entry point: the application object, which the engine launches later.
     quorb::nativeEntry();
 }

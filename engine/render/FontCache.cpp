@@ -3,7 +3,9 @@
 #include "engine/render/Resources.h"
 
 #include <SDL2/SDL_ttf.h>
+#if QUORB_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +27,17 @@ FontCache& FontCache::instance() {
 
 FontCache::~FontCache() { clear(); }
 
+std::string& FontCache::fallbackSystemFont() {
+    static std::string name;
+    return name;
+}
+
+void FontCache::setFallbackSystemFont(const std::string& fontName) {
+    fallbackSystemFont() = fontName;
+}
+
 std::string FontCache::systemFontPath() {
+#if QUORB_HAVE_FONTCONFIG
     static const std::string path = [] {
         std::string result;
         FcConfig* config = FcInitLoadConfigAndFonts();
@@ -45,7 +57,10 @@ std::string FontCache::systemFontPath() {
         FcConfigDestroy(config);
         return result;
     }();
-    return path;
+    if (!path.empty()) return path;
+#endif
+    const std::string& fallback = fallbackSystemFont();
+    return fallback.empty() ? std::string() : Resources::instance().resolve(fallback);
 }
 
 std::string FontCache::resolve(const std::string& fontName) {

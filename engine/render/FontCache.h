@@ -25,8 +25,13 @@ public:
     // file cannot be opened as a font.
     TTF_Font* font(const std::string& file, float pixelSize);
 
-    // The file of fontconfig's default sans-serif face.
+    // The file of fontconfig's default sans-serif face. Where there is no fontconfig (a phone),
+    // or it knows no such face, the fallback font's file; "" when there is neither.
     static std::string systemFontPath();
+
+    // The font (a path looked up through Resources, like a label's) that stands for the system
+    // font where fontconfig cannot answer: a phone app names a face of its own assets.
+    static void setFallbackSystemFont(const std::string& fontName);
 
     // Closes every font (when the process shuts the text machinery down).
     void clear();
@@ -36,6 +41,7 @@ public:
 private:
     FontCache() = default;
     TTF_Font* open(const std::string& file, int quarters);
+    static std::string& fallbackSystemFont();
 
     std::map<std::pair<std::string, int>, TTF_Font*> _fonts;
     std::map<std::string, std::string> _resolved;

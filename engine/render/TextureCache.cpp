@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/Log.h"
 #include "engine/render/Resources.h"
 
 namespace engine {
@@ -24,7 +25,7 @@ Texture* TextureCache::addImage(const std::string& path) {
     if (found.empty()) {
         lastError_ = "no picture file for " + path;
         if (!resources.reportMissing(path, "is missing"))
-            std::fprintf(stderr, "engine: %s\n", lastError_.c_str());
+            base::log(base::LogLevel::Warning, "engine", lastError_);
         return nullptr;
     }
     Image image;
@@ -45,7 +46,7 @@ Texture* TextureCache::addImage(const std::string& path) {
     if (image.empty()) {
         lastError_ = error;
         if (!resources.reportMissing(path, "cannot be read as a picture"))
-            std::fprintf(stderr, "engine: %s\n", lastError_.c_str());
+            base::log(base::LogLevel::Warning, "engine", lastError_);
         return nullptr;
     }
     Texture* texture = Texture::create(std::move(image));

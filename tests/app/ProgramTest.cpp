@@ -81,6 +81,10 @@ TEST_F(ProgramTest, HelpAndVersion) {
 
 TEST_F(ProgramTest, BadInputExitsWithTwoAndWritesNothing) {
     writeFile(home / "bad.json", "{\"shareBaseAddress\": 3}");
+    // A data folder that is a file, one its owner made read-only, and one under a file.
+    writeFile(home / "file", "");
+    fs::create_directories(home / "readonly");
+    fs::permissions(home / "readonly", fs::perms::owner_read | fs::perms::owner_exec);
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"},
         {"--headless", "--size", "0x640"},
@@ -106,17 +110,26 @@ TEST_F(ProgramTest, BadInputExitsWithTwoAndWritesNothing) {
         {"--backend", "ftp://server.example"},
         {"--data-dir="},
         {"--data-dir", "--headless"},
+        // Sound flags naming what cannot be used.
+        {"--config", home.string()},
+        {"--language=zz"},
+        {"--data-dir", (home / "file").string()},
+        {"--data-dir", (home / "readonly").string()},
+        {"--data-dir", (home / "file" / "quorb").string()},
+        {"--data-dir", (home / "readonly" / "quorb").string()},
     };
+    const std::vector<std::string> before = {"bad.json", "file", "readonly"};
     for (const auto& arguments : cases) {
-        std::vector<std::string> all = arguments;
-        all.push_back("--data-dir=" + (home / "folder").string());
+        // The data folder here is a sound one unless the case names another (the last counts).
+        std::vector<std::string> all = {"--headless", "--data-dir=" + (home / "folder").string()};
+        all.insert(all.end(), arguments.begin(), arguments.end());
         auto child = start(all);
         EXPECT_EQ(child->wait(), 2) << arguments.front();
         const std::string errors = child->errors();
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         EXPECT_EQ(errors.rfind("quorb: ", 0), 0u) << errors;
         EXPECT_TRUE(child->output().empty()) << child->output();
-        EXPECT_EQ(written(), std::vector<std::string>{"bad.json"}) << arguments.front();
+        EXPECT_EQ(written(), before) << arguments.front();
     }
 
     // The default config file, when it is there, must be sound too.

@@ -425,3 +425,35 @@ TEST_F(EditLinkDialogTest, DialogWithAndWithoutThePicker) {
         driver->advance(2);
     }
 }
+
+// The frame changes under an open dialog (a window resized, a phone turned): relayout moves the
+// panel and its content onto the new visible area; the typed address and the guessed type stay.
+// At every size the test and save buttons lie inside the panel and the panel inside the visible
+// area, no wider than the height allows.
+TEST_F(EditLinkDialogTest, RelayoutKeepsTheTextAndFitsEveryFrame) {
+    const engine::Size frames[] = {{960, 640},   {2340, 1080}, {1920, 1080},
+                                   {2400, 1080}, {2048, 1536}, {2560, 1600}};
+    useFrame(frames[0], Drawing::No);
+    EditLinkDialog* dialog = openEditor();
+    driver->typeText("facebook.com/ann.smith");
+    const int guessed = bubble()->linkType;
+    ASSERT_NE(guessed, 0);
+    for (const engine::Size& frame : frames) {
+        SCOPED_TRACE(std::to_string(int(frame.width)) + "x" + std::to_string(int(frame.height)));
+        useFrame(frame, Drawing::No);
+        dialog->relayout();
+        driver->advance(1);
+        const engine::Rect visible = engine::Director::getInstance()->getVisibleRect();
+        engine::Node* panel = driver->find("//panel");
+        const engine::Rect panelBox = worldBox(panel);
+        EXPECT_TRUE(within(panelBox, visible));
+        EXPECT_LE(panelBox.size.width, visible.size.height * 460 / 320 + 0.01f);
+        EXPECT_NEAR(panelBox.getMidX(), visible.getMidX(), 0.01f);
+        for (const char* name : {"testButton", "saveButton", "bubble", "editLinkInput"}) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(within(worldBox(driver->find(std::string("//") + name)), panelBox));
+        }
+        EXPECT_EQ(input()->getText(), "facebook.com/ann.smith");
+        EXPECT_EQ(bubble()->linkType, guessed);
+    }
+}

@@ -104,7 +104,7 @@ TEST_F(TagDialogsTest, SettingsRowsSignedOutAndSignedIn) {
         }
         EXPECT_EQ(rows, c.rows);
         // The first row's top meets the header's bottom; the last row ends at the panel's bottom.
-        const float top = content->getContentSize().height - (c.signedIn ? 45 : 70);
+        const float top = c.panelHeight - BaseDialog::kHeaderHeight;
         EXPECT_FLOAT_EQ(content->getChildByName(rows.front())->getPositionY(), top - 12.5f);
         EXPECT_EQ(content->getChildByName("divider-rate") != nullptr, c.signedIn);
         EXPECT_EQ(content->getChildByName("divider-" + rows.back()), nullptr);

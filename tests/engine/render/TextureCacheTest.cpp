@@ -63,12 +63,17 @@ TEST_F(TextureCacheTest, OneTexturePerFileSizedInPoints) {
     EXPECT_EQ(sprite->getContentSize(), Size(32, 16));
     EXPECT_EQ(sprite->getAnchorPoint(), Vec2(0.5f, 0.5f));
 
-    // The small rendering of the same path is another texture.
+    // The small rendering of the same path is another texture; the scale the app chooses with
+    // it (a window resized) sizes it, and the one on the screen keeps its points.
     Resources::instance().setResourceFolder("small");
+    Director::getInstance()->setContentScaleFactor(1.0f);
     Texture* small = TextureCache::instance().addImage("res/pic.png");
     ASSERT_NE(small, nullptr);
     EXPECT_NE(small, a);
     EXPECT_EQ(small->getPixelsWide(), 30);
+    EXPECT_EQ(small->getContentSize().width, 30);
+    EXPECT_EQ(sprite->getContentSize(), Size(32, 16));
+    EXPECT_EQ(a->getContentSize(), Size(32, 16));
 }
 
 TEST_F(TextureCacheTest, MissingAndBrokenPicturesAreReportedAndGiveEmptySprites) {

@@ -2,6 +2,7 @@
 // that make the app's calls to the host and report what the app's callbacks received. It links to
 // libquorb_jni.so and uses the app's code there (not a copy of its own).
 
+#include "base/Log.h"
 #include "model/DataManager.h"
 #include "platform/QuorbHelper.h"
 #include "host/jni/JniChannel.h"
@@ -21,6 +22,7 @@ int gAlertAnswer = -1;
 std::string gPick;
 std::string gColour;
 std::string gTokens;
+std::shared_ptr<quorb::HostChannel> gStartedHost;
 
 std::string arg(JNIEnv* env, jstring s) { return stringText(env, s).value_or(std::string()); }
 
@@ -127,6 +129,23 @@ JNIEXPORT jstring JNICALL Java_org_quorb_test_BridgeDriver_pendingSearch(JNIEnv*
 
 JNIEXPORT jfloat JNICALL Java_org_quorb_test_BridgeDriver_keyboardHeight(JNIEnv*, jclass) {
     return quorb::DataManager::getInstance()->keyboardHeight;
+}
+
+JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_useHostClass(JNIEnv* env, jclass,
+                                                                     jstring className) {
+    if (!gStartedHost) gStartedHost = QuorbHelper::hostChannel();
+    QuorbHelper::setHostChannel(std::make_shared<quorb::jni::JniChannel>(arg(env, className)));
+}
+
+JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_useStartedHost(JNIEnv*, jclass) {
+    if (gStartedHost) QuorbHelper::setHostChannel(gStartedHost);
+}
+
+JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_logLine(JNIEnv* env, jclass, jstring level,
+                                                                jstring message) {
+    const std::string name = arg(env, level);
+    base::log(name == "warning" ? base::LogLevel::Warning : base::LogLevel::Error, "probe",
+              arg(env, message));
 }
 
 }  // extern "C"
