@@ -152,7 +152,7 @@ public final class QuorbActivity {
     public static native void nativeQuorbIconSVGCallback(byte[] picture);
     /** The cropped picture (PNG bytes), or null when the pick was cancelled. */
     public static native void nativeCroppedTagImageCallback(byte[] picture);
-    /** The on-screen keyboard's height in pixels, whenever it changes (0 when hidden). */
+    /** The on-screen keyboard's height, whenever it changes (0 when it is hidden). */
     public static native void nativeKeyboardHeight(int height);
     /** The clipboard's text, or null. */
     public static native void nativeGetClipboardCallback(String text);
