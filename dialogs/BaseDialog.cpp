@@ -15,6 +15,7 @@
 #include "engine/render/LayerColor.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/LayoutParameter.h"
 #include "engine/ui/RelativeBox.h"
@@ -78,6 +79,8 @@ bool BaseDialog::init() {
         onKeyReleased(key, event);
     };
     director->getEventDispatcher()->addListener(keys, this);
+    // A screen of its own for the keyboard's focus and the wheel.
+    engine::ui::KeyboardFocus::setScope(this, true);
 
     backdrop = engine::LayerColor::create(engine::Color4B(0, 0, 0, 0));
     backdrop->setName("backdrop");

@@ -15,6 +15,7 @@
 #include "engine/core/EventListener.h"
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/PageView.h"
 #include "engine/ui/TextField.h"
 #include "engine/ui/VBox.h"
@@ -99,6 +100,8 @@ bool SelectTypeDialog::init() {
         dismiss();
     };
     director->getEventDispatcher()->addListener(keys, this);
+    // A screen of its own for the keyboard's focus, the arrows and the wheel.
+    engine::ui::KeyboardFocus::setScope(this, true);
 
     setPosition(_visibleOrigin);
     backgroundLayer = engine::LayerColor::create(engine::Color4B(0, 0, 0, 0));

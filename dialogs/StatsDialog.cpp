@@ -5,6 +5,7 @@
 #include "model/Tag.h"
 #include "platform/Constants.h"
 #include "platform/QuorbHelper.h"
+#include "widgets/LinkClicksChart.h"
 #include "widgets/QuorbTag.h"
 
 #include "engine/actions/Actions.h"
@@ -35,6 +36,10 @@ struct StatsLayout {
     float rowLeft = 15;
     float textDrop = 6;
     float messageBelowRows = 30;
+    // The links' chart: in the right part of the rows' band, from `chartLeft` of the content's
+    // width to `rowLeft` from its right edge, under its caption.
+    float chartLeft = 0.5f;
+    float chartCaptionGap = 4;
 };
 
 const StatsLayout kLayout;
@@ -111,10 +116,14 @@ bool StatsDialog::showDataFor(const Tag* tag) {
     };
     float y = icon->getPositionY();
     int index = 1;
+    float rowsTop = 0;
+    float rowsBottom = 0;
     for (const Row& row : rows) {
         engine::Sprite* rowIcon = picture(row.icon);
         y -= rowIcon->getContentSize().height + (index == 1 ? kLayout.firstRowGap : kLayout.rowGap);
         rowIcon->setPosition(kLayout.rowLeft, y);
+        if (index == 1) rowsTop = y + rowIcon->getContentSize().height * 0.5f;
+        rowsBottom = y - rowIcon->getContentSize().height * 0.5f;
         content->addChild(rowIcon);
         engine::Label* text = label(row.text, 9);
         text->setName("row" + std::to_string(index));
@@ -123,6 +132,8 @@ bool StatsDialog::showDataFor(const Tag* tag) {
         content->addChild(text);
         ++index;
     }
+
+    addLinksChart(*tag, rowsTop, rowsBottom);
 
     engine::Label* message = label(QuorbHelper::getLocalizedString("dialog_stats_message"), 8);
     message->setName("message");
@@ -143,6 +154,23 @@ bool StatsDialog::showDataFor(const Tag* tag) {
     });
     content->addChild(button);
     return true;
+}
+
+void StatsDialog::addLinksChart(const Tag& tag, float top, float bottom) {
+    const engine::Size area = content->getContentSize();
+    engine::Label* caption = label(QuorbHelper::getLocalizedString("dialog_stats_links_title"), 9);
+    caption->setName("chartCaption");
+    caption->setAnchorPoint(engine::Vec2(0, 1));
+    const float left = area.width * kLayout.chartLeft;
+    caption->setPosition(left, top);
+    const float chartTop = top - caption->getContentSize().height - kLayout.chartCaptionGap;
+    const engine::Size size(area.width - kLayout.rowLeft - left, chartTop - bottom);
+    LinkClicksChart* chart = LinkClicksChart::create(tag, size, kTextColor);
+    if (!chart) return;
+    chart->setName("linksChart");
+    chart->setPosition(left, bottom);
+    content->addChild(caption);
+    content->addChild(chart);
 }
 
 void StatsDialog::onEnter() {

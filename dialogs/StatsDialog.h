@@ -11,7 +11,8 @@ namespace quorb {
 class Tag;
 
 // The counters of one of the person's own tags (found, saved, shared) and the date it ends, with
-// its badge in the header and a button that leads to editing the tag. Shows the values of the
+// its badge in the header, the clicks of each switched-on link as a chart beside them, and a
+// button that leads to editing the tag. Shows the values of the
 // record it is given; reads nothing from the database.
 class StatsDialog : public BaseDialog {
 public:
@@ -37,6 +38,10 @@ protected:
     StatsDialog() = default;
 
 private:
+    // The clicks of the tag's switched-on links as a chart with its caption, in the right part
+    // of the rows' band (top to bottom, content points); nothing when no link is switched on.
+    void addLinksChart(const Tag& tag, float top, float bottom);
+
     bool _filled = false;
 };
 

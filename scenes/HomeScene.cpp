@@ -7,6 +7,8 @@
 #include "engine/actions/Actions.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
 #include "engine/core/RefPtr.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Image.h"
@@ -14,6 +16,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/Layout.h"
 #include "model/DataManager.h"
 #include "model/History.h"
@@ -220,6 +223,21 @@ void HomeScene::addTutorial(const std::string& name, int zOrder, const std::stri
     copy->setScale(real->getScale());
     copy->addClickEventListener([this, action](engine::Ref*) { (this->*action)(); });
     container->addChild(copy);
+
+    // A tap beside the button puts the tutorial away without using it, and so does the back key;
+    // while it shows it is the screen the keyboard reaches.
+    container->addClickEventListener([this, name](engine::Ref*) { removeNamed(name); });
+    engine::KeyListener* keys = engine::KeyListener::create();
+    keys->onKeyPressed = [](engine::KeyCode key, engine::Event* event) {
+        if (key == engine::KeyCode::Back) event->stopPropagation();
+    };
+    keys->onKeyReleased = [this, name](engine::KeyCode key, engine::Event* event) {
+        if (key != engine::KeyCode::Back) return;
+        event->stopPropagation();
+        removeNamed(name);
+    };
+    engine::Director::getInstance()->getEventDispatcher()->addListener(keys, container);
+    engine::ui::KeyboardFocus::setScope(container, true);
     addChild(container, zOrder);
     placeTutorial(name, place);
 }

@@ -18,6 +18,7 @@
 #include "dialogs/SettingsDialog.h"
 #include "dialogs/SignupDialog.h"
 #include "dialogs/StatsDialog.h"
+#include "widgets/LinkClicksChart.h"
 #include "engine/actions/Actions.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Director.h"
@@ -220,11 +221,14 @@ void HomeScene::showBottomContainer() {
         if (engine::Node* arrow = pages->getProtectedChildByTag(kPreviousArrowTag))
             arrow->setVisible(p > 0);
         if (engine::Node* arrow = pages->getProtectedChildByTag(kNextArrowTag))
-            arrow->setVisible(p == 0 || (p == 1 && n == 3));
+            arrow->setVisible(static_cast<size_t>(p) + 1 < n);
     });
     addChild(view);
 
-    if (currentTag && currentTag->mobileStatsEnabled) showTagStats();
+    if (currentTag && currentTag->mobileStatsEnabled) {
+        showTagStats();
+        showTagLinkClicks();
+    }
     showUserHistory();
     showUserStats();
     placeBottomPanel();
@@ -272,12 +276,32 @@ void HomeScene::placeBottomPage(engine::ui::Layout* page) const {
         caption->setPosition(inside.width / 2, value->getPositionY() - valueHeight / 2 -
                                                    caption->getContentSize().height / 2);
     }
+    if (page->getName() == "linksPage" && currentTag) placeLinksChart(page);
     if (engine::Node* empty = page->getChildByName("emptyText"))
         empty->setPosition(size.width / 2, size.height / 2 - _layout.historyBelowMiddle);
     for (int k = 0; k < _layout.historyCount; ++k)
         if (engine::Node* badge = page->getChildByName("historyItem" + std::to_string(k)))
             badge->setPosition(_layout.historyFirstX + _layout.historyPitch * static_cast<float>(k),
                                size.height / 2 - _layout.historyBelowMiddle);
+}
+
+void HomeScene::placeLinksChart(engine::ui::Layout* page) const {
+    // A chart is drawn for one size: a new size gets a new one.
+    if (engine::Node* old = page->getChildByName("chart")) old->removeFromParent();
+    const engine::Size size = page->getContentSize();
+    const engine::Node* title = page->getChildByName("title");
+    const float top = title ? title->getPositionY() - title->getContentSize().height / 2
+                            : size.height - _layout.titleBelowTop;
+    // Between the arrows, under the title, down to the panel's own inset.
+    const float left = _layout.arrowInset * 2;
+    LinkClicksChart* chart = LinkClicksChart::create(
+        *currentTag,
+        engine::Size(size.width - 2 * left, top - _layout.titleBelowTop - _layout.columnBottom),
+        kWhiteText);
+    if (!chart) return;
+    chart->setName("chart");
+    chart->setPosition(left, _layout.columnBottom);
+    page->addChild(chart);
 }
 
 void HomeScene::hideBottomContainer() {
@@ -352,6 +376,14 @@ void HomeScene::showTagStats() {
                      "res/icons/sharedIcon.png", StringHelper::formatNumber(tag.shared),
                      "home_bottom_stats_label4");
     view->addPage(page);
+}
+
+void HomeScene::showTagLinkClicks() {
+    auto* view = getChildByName<engine::ui::PageView>("pageViewController");
+    if (!view || !currentTag || LinkClicksChart::rowsOf(*currentTag).empty()) return;
+    // The chart itself is drawn for the page's size when the panel is placed.
+    view->addPage(
+        makeBottomPage("linksPage", QuorbHelper::getLocalizedString("home_bottom_links_title")));
 }
 
 void HomeScene::showUserStats() {

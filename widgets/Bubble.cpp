@@ -184,14 +184,17 @@ void Bubble::setBubbleType(int type) {
     }
 }
 
-std::string Bubble::colorByIndex() const {
-    const std::string own[] = {color1, color2, color3, color4};
+std::string Bubble::indexColor(int index, bool customColors,
+                               const std::array<std::string, 4>& own) {
     const char* plain[] = {COLOR_GREEN, COLOR_AMBER, COLOR_RED, COLOR_CYAN};
+    const int slot = ((index % 4) + 4) % 4;
+    return customColors ? own[slot] : plain[slot];
+}
+
+std::string Bubble::colorByIndex() const {
     const int index = getTag();
-    if (index >= 0 && index <= 8) {
-        const int slot = index % 4;
-        return customColors ? own[slot] : plain[slot];
-    }
+    if (index >= 0 && index <= 8)
+        return indexColor(index, customColors, {color1, color2, color3, color4});
     const char* drawn[] = {COLOR_CYAN, COLOR_RED, COLOR_AMBER, COLOR_GREEN};
     return drawn[std::rand() % 4];
 }
@@ -248,7 +251,8 @@ LinkTypeFields Bubble::addressFields() const {
 std::string Bubble::getUrl() const { return LinkAddress::getUrl(url, addressFields()); }
 
 std::string Bubble::getLink() const {
-    return LinkAddress::getLink(url, addressFields(), DeploymentSettings::current().dynamicLinkAddress);
+    return LinkAddress::getLink(url, addressFields(),
+                                DeploymentSettings::current().dynamicLinkAddress);
 }
 
 std::string Bubble::getPreviewUrl() const {

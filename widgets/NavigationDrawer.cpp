@@ -22,6 +22,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/LayoutParameter.h"
 #include "engine/ui/VBox.h"
 
@@ -147,6 +148,18 @@ bool NavigationDrawer::init() {
     };
     engine::Director* director = engine::Director::getInstance();
     director->getEventDispatcher()->addListener(touchListener, this);
+    // The back key closes the open drawer, as a tap beside it does; the screen under it does not
+    // hear that key.
+    engine::KeyListener* keys = engine::KeyListener::create();
+    keys->onKeyPressed = [this](engine::KeyCode key, engine::Event* event) {
+        if (key == engine::KeyCode::Back && isOpen && !blocked) event->stopPropagation();
+    };
+    keys->onKeyReleased = [this](engine::KeyCode key, engine::Event* event) {
+        if (key != engine::KeyCode::Back || !isOpen || blocked) return;
+        event->stopPropagation();
+        hideDrawer(nullptr);
+    };
+    director->getEventDispatcher()->addListener(keys, this);
 
     if (QuorbHelper::isTablet()) {
         openX = 130;
@@ -310,6 +323,8 @@ void NavigationDrawer::showDrawer() {
     moveTo(this, kMoveSeconds, engine::Vec2(openPositionX(), getPositionY()));
     touchListener->setSwallowTouches(true);
     isOpen = true;
+    // Open, the drawer is the screen the keyboard reaches.
+    engine::ui::KeyboardFocus::setScope(this, true);
     animateShow(kFadeSeconds);
 }
 
@@ -327,6 +342,7 @@ void NavigationDrawer::hideDrawer(std::function<void()> then) {
     runAction(closing);
     touchListener->setSwallowTouches(false);
     isOpen = false;
+    engine::ui::KeyboardFocus::setScope(this, false);
     animateHide(kFadeSeconds);
 }
 

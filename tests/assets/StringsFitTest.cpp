@@ -49,6 +49,8 @@ const Place kPlaces[] = {
     {"intro_message_8", 8, 440, "intro"},
     // One line without wrapping inside a dialog panel.
     {"dialog_stats_message", 8, 300, "statistics dialog"},
+    // The links chart's caption over the right part of the rows' band.
+    {"dialog_stats_links_title", 9, 200, "statistics dialog"},
     // Sign-up provider buttons: the label follows the provider picture inside a 21-point high
     // button of the panel's width.
     {"dialog_signup_facebook", 10, 200, "sign-up button"},

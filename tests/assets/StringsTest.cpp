@@ -35,6 +35,7 @@ const std::vector<std::string> kScreenKeys = {
     "home_bottom_stats_label2",
     "home_bottom_stats_label3",
     "home_bottom_stats_label4",
+    "home_bottom_links_title",
     "home_bottom_user_title",
     "home_bottom_user_label1",
     "home_bottom_user_label2",
@@ -139,6 +140,7 @@ const std::vector<std::string> kScreenKeys = {
     "dialog_stats_label4",
     "dialog_stats_label_times",
     "dialog_stats_message",
+    "dialog_stats_links_title",
     "dialog_stats_button",
     // share
     "dialog_share_title",

@@ -14,6 +14,7 @@
 #include "dialogs/SelectCategoryDialog.h"
 #include "dialogs/SettingsDialog.h"
 #include "dialogs/SignupDialog.h"
+#include "widgets/LinkClicksChart.h"
 #include "dialogs/StatsDialog.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
@@ -108,7 +109,7 @@ protected:
     }
 };
 
-TEST_F(HomeScenePanels, TwoOrThreePagesAndTheirArrows) {
+TEST_F(HomeScenePanels, TwoToFourPagesAndTheirArrows) {
     HarnessOptions options;
     Tag withStats = makeTag("statson", "statson");
     withStats.counter = 12345;
@@ -133,8 +134,13 @@ TEST_F(HomeScenePanels, TwoOrThreePagesAndTheirArrows) {
     EXPECT_EQ(number("infoPage", 2), "0") << "the totals' third number is always 0";
 
     searchAndWait("statson");
-    EXPECT_EQ(pageNames(), (std::vector<std::string>{"statsPage", "historyPage", "infoPage"}));
+    // Its counters, then its links by their clicks.
+    EXPECT_EQ(pageNames(),
+              (std::vector<std::string>{"statsPage", "linksPage", "historyPage", "infoPage"}));
     EXPECT_EQ(number("statsPage", 0), StringHelper::formatNumber(12345));
+    auto* chart = dynamic_cast<LinkClicksChart*>(panel()->getItems()[1]->getChildByName("chart"));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->rows().size(), 2u);
     // The tag's colours tint its counters when it has them; the default tints stand in for none.
     auto bubbleTint = [&](int column) {
         return panel()
@@ -147,12 +153,13 @@ TEST_F(HomeScenePanels, TwoOrThreePagesAndTheirArrows) {
     const struct {
         int page;
         std::pair<bool, bool> shown;
-    } turns[] = {{1, {true, true}}, {2, {true, false}}, {0, {false, true}}};
+    } turns[] = {{1, {true, true}}, {2, {true, true}}, {3, {true, false}}, {0, {false, true}}};
     for (const auto& turn : turns) {
         SCOPED_TRACE(turn.page);
         panel()->scrollToPage(turn.page);
         app->advanceSeconds(0.5);
         EXPECT_EQ(arrows(), turn.shown);
+        if (turn.page == 1) app->frame("home-links-page");
     }
 
     // Typing takes the panel and the guard away.
