@@ -7,7 +7,5 @@ endif()
 if(TARGET quorb)
   add_test(NAME Program.RealWindowUnderXvfb
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/window-under-xvfb.sh $<TARGET_FILE:quorb>)
-  # Its races would be the X and SDL libraries' own: the app's threads run under the other tests.
-  set_tests_properties(Program.RealWindowUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60
-                       LABELS no-tsan)
+  set_tests_properties(Program.RealWindowUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
 endif()
