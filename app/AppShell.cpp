@@ -7,8 +7,10 @@
 #include "backend/contract/App.h"
 #include "backend/contract/RemoteConfig.h"
 #include "base/Log.h"
+#include "dialogs/BaseDialog.h"
 #include "engine/core/Director.h"
 #include "engine/core/KeyValueStore.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Scheduler.h"
 #include "engine/render/FontCache.h"
 #include "engine/render/Resources.h"
@@ -18,8 +20,10 @@
 #include "platform/HostClipboard.h"
 #include "platform/QuorbHelper.h"
 #include "platform/host/HostChannel.h"
+#include "scenes/AppScreen.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace quorb {
 
@@ -37,6 +41,20 @@ const char* resourceFolderFor(const engine::Size& resourceSize) {
     if (resourceSize.height == LARGE_RESOURCE_SIZE.height) return "large";
     if (resourceSize.height == MEDIUM_RESOURCE_SIZE.height) return "medium";
     return "small";
+}
+
+// Lays out again every screen and dialog under `node`, in drawing order: a screen before the
+// dialogs it holds, lower dialogs before those over them.
+void relayoutTree(engine::Node* node) {
+    if (auto* screen = dynamic_cast<AppScreen*>(node)) screen->relayout();
+    if (auto* dialog = dynamic_cast<BaseDialog*>(node)) dialog->relayout();
+    std::vector<engine::Node*> children = node->getChildren();
+    std::stable_sort(children.begin(), children.end(), [](engine::Node* a, engine::Node* b) {
+        return a->getLocalZOrder() < b->getLocalZOrder();
+    });
+    // Kept alive: a relayout may take a node away.
+    std::vector<engine::RefPtr<engine::Node>> keep(children.begin(), children.end());
+    for (engine::Node* child : children) relayoutTree(child);
 }
 
 }  // namespace
@@ -107,11 +125,13 @@ bool AppShell::launch() {
     director->setDesignResolutionSize(DESIGN_SIZE.width, DESIGN_SIZE.height,
                                       engine::ResolutionPolicy::NoBorder);
 
-    // 4. The content scale and the picture set, from the frame height in pixels.
-    const float frameHeight = director->getFrameSize().height;
-    director->setContentScaleFactor(contentScaleFor(frameHeight));
-    engine::Resources::instance().setResourceFolder(
-        resourceFolderFor(resourceSizeFor(frameHeight)));
+    // 4. The content scale and the picture set, from the frame height in pixels, now and
+    // whenever the frame changes size.
+    useFrameResolution();
+    director->removeFrameSizeListener(_frameSizeListener);
+    _frameSizeListener = director->addFrameSizeListener([](const engine::Size&) {
+        if (AppShell* shell = AppShell::getInstance()) shell->frameSizeChanged();
+    });
 
     // The keyboard's reach into the screens, and the text fields' clipboard through the host.
     engine::ui::KeyboardFocus::install();
@@ -145,6 +165,21 @@ bool AppShell::launch() {
     // 13. The first scene.
     director->runWithScene(SplashScene::createScene());
     return true;
+}
+
+void AppShell::useFrameResolution() {
+    engine::Director* director = engine::Director::getInstance();
+    const float frameHeight = director->getFrameSize().height;
+    director->setContentScaleFactor(contentScaleFor(frameHeight));
+    engine::Resources::instance().setResourceFolder(
+        resourceFolderFor(resourceSizeFor(frameHeight)));
+}
+
+void AppShell::frameSizeChanged() {
+    useFrameResolution();
+    engine::Director* director = engine::Director::getInstance();
+    for (engine::Scene* scene : {director->getRunningScene(), director->getNextScene()})
+        if (scene) relayoutTree(scene);
 }
 
 void AppShell::enterBackground() {

@@ -318,8 +318,14 @@ void EditLinkDialog::testLinkPressed() {
                 "phone", address, [&](const std::string& dial) { address = dial; });
         }
     }
-    if (!engine::UrlOpener::instance().openUrl(address))
+    // Also when the system's opener starts and then finds nothing to open it with.
+    auto failed = [] {
         QuorbHelper::showToast(QuorbHelper::getLocalizedString("dialog_edit_link_test_failed"));
+    };
+    if (!engine::UrlOpener::instance().openUrl(address, [failed](int status) {
+            if (status != 0) failed();
+        }))
+        failed();
 }
 
 void EditLinkDialog::saveLinkPressed() {

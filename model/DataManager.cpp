@@ -94,10 +94,11 @@ DataManager::DataManager() : user(std::make_unique<User>(currentTimeSeconds())) 
 // --- launch count and switches ---
 
 void DataManager::increaseSessionCount() {
-    // The count stays at its largest value rather than wrapping.
-    if (sessions < std::numeric_limits<int>::max()) ++sessions;
-    store().setInteger("sessions", sessions);
-    store().flush();
+    // Raised from the stored count under the store's file lock: another process on the same data
+    // folder may have launched meanwhile. The count stays at its largest value rather than
+    // wrapping.
+    sessions = int(store().raiseInteger("sessions", 1, 0, std::numeric_limits<int>::min(),
+                                        std::numeric_limits<int>::max()));
 }
 
 bool DataManager::isIntroVisited() const { return store().getBool("introVisited", false); }
@@ -271,8 +272,21 @@ bool DataManager::isInFaved(const Faved& item) const {
 }
 
 void DataManager::addUserReward(const Reward& reward) {
+    if (!signedIn()) {
+        // The stored total plus these points, read and written under the store's file lock:
+        // another process on the same data folder may have added to it since this one loaded.
+        store().updateString("user", [&](const std::string& text) {
+            const nlohmann::json stored = nlohmann::json::parse(text, nullptr, false);
+            if (stored.is_object()) LocalJson::readInt(stored, "points", user->points);
+            user->points += reward.points;
+            return user->toJson();
+        });
+        rewarded.push_back(reward);
+        saveLocalUserRewarded();
+        return;
+    }
     user->points += reward.points;
-    if (signedIn()) {
+    {
         FirebaseRewarded::addItem(reward, [this, reward](const std::string& key) {
             Reward added = reward;
             added.key = key;
@@ -281,10 +295,6 @@ void DataManager::addUserReward(const Reward& reward) {
         // The stored total plus these points: the profile here may not have loaded yet, or
         // another device of the person may have added to it.
         FirebaseUsers::increaseUserValue("points", reward.points);
-    } else {
-        saveLocalUser();
-        rewarded.push_back(reward);
-        saveLocalUserRewarded();
     }
 }
 

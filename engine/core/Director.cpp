@@ -101,9 +101,22 @@ void Director::setView(std::unique_ptr<View> view) {
 }
 
 void Director::setFrameSize(const Size& size) {
+    if (size.width == _frameSize.width && size.height == _frameSize.height) return;
     _frameSize = size;
     updateResolution();
+    // Copy: a listener may remove itself.
+    auto listeners = _frameSizeListeners;
+    for (auto& [id, fn] : listeners)
+        if (_frameSizeListeners.count(id)) fn(_frameSize);
 }
+
+int Director::addFrameSizeListener(std::function<void(const Size&)> listener) {
+    int id = ++_nextListenerId;
+    _frameSizeListeners[id] = std::move(listener);
+    return id;
+}
+
+void Director::removeFrameSizeListener(int id) { _frameSizeListeners.erase(id); }
 
 void Director::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
     _designSize = Size(width, height);
@@ -261,6 +274,7 @@ void Director::reset() {
     _keyboardVisible = false;
     _keyboardListeners.clear();
     _appListeners.clear();
+    _frameSizeListeners.clear();
     _animating = true;
     _ending = false;
     _animationInterval = 1.0 / 60.0;

@@ -50,6 +50,9 @@ public:
     bool saveFrame(const std::string& path);
 
 protected:
+    // The window's size or display changed: the director takes the frame's new size in pixels.
+    void handleWindowEvent(Director& director, const SDL_Event& event);
+
     // Title, frame size in pixels, SDL window flags beyond SDL_WINDOW_OPENGL.
     SdlView(const std::string& title, const Size& frameSize, unsigned windowFlags, bool headless);
     // Shows the frame (a window presents; offscreen frames stay to be read back).
@@ -93,14 +96,26 @@ private:
 
 // A desktop window. The mouse is one touch (id 0; leaving the window cancels it); keys, typing,
 // the middle button and the wheel as SdlInput.h says; minimising and restoring report background
-// and foreground; closing ends the loop.
+// and foreground; closing ends the loop. The person may resize it: the frame follows
+// (Director::setFrameSize), down to kMinimumWidth x kMinimumHeight points.
 class WindowView : public SdlView {
 public:
     enum class HighDpi { Off, On };
+    // The smallest window, in screen points.
+    static constexpr int kMinimumWidth = 320, kMinimumHeight = 240;
+
     // frameSize is the window size in screen points; with HighDpi::On the frame has the
-    // display's pixels. Null when the window cannot be made.
+    // display's pixels (the drawable's size, larger than the window's on a high-density
+    // display). The window opens centred in the display's usable area (without panels and
+    // docks), scaled down keeping its shape when it would not fit there with its borders. Null
+    // when the window cannot be made.
     static std::unique_ptr<WindowView> create(const std::string& title, const Size& frameSize,
                                               HighDpi highDpi = HighDpi::On);
+
+    // The window size that fits `asked` into `usable` (both in points) keeping its shape, or
+    // `asked` when it fits; `borders` is what the window's frame adds (left + right, top +
+    // bottom).
+    static Size fitInto(const Size& asked, const Size& usable, const Size& borders = Size(0, 0));
 
     void pollEvents(Director& director) override;
     void setSoftKeyboardVisible(bool visible) override;
@@ -119,6 +134,8 @@ protected:
 
 private:
     Vec2 toFramePixels(int x, int y) const;
+    // Centres the window in the usable area of its display, smaller when it does not fit.
+    void placeInUsableArea();
 
     bool touching_ = false;
     bool minimized_ = false;

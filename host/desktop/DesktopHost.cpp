@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -179,10 +180,13 @@ DesktopHost::DesktopHost(DesktopHostSettings settings) : settings_(std::move(set
             const int height = settings_.keyboardHeight;
             answer([height] { nativeKeyboardHeight(height); });
         });
+    frameSizeListener_ = engine::Director::getInstance()->addFrameSizeListener(
+        [this](const engine::Size&) { overlay_->relayout(); });
 }
 
 DesktopHost::~DesktopHost() {
     engine::Director::getInstance()->removeSoftKeyboardListener(keyboardListener_);
+    engine::Director::getInstance()->removeFrameSizeListener(frameSizeListener_);
     waitForPicker();
 }
 
@@ -296,7 +300,28 @@ std::optional<std::string> DesktopHost::callString(const std::string& method,
 }
 
 void DesktopHost::openAddress(const std::string& address) {
-    engine::UrlOpener::instance().openUrl(address);
+    // Said once, in one line, with the scheme only: the address itself may be a person's number.
+    auto cannotOpen = [this,
+                       scheme = engine::UrlOpener::schemeOf(address)](const std::string& why) {
+        std::fprintf(stderr, "quorb: cannot open the %s address: %s\n",
+                     scheme.empty() ? "given" : (scheme + ":").c_str(), why.c_str());
+        std::string text = texts_.count(kCannotOpenKey) ? texts_.at(kCannotOpenKey)
+                                                        : englishTexts_[kCannotOpenKey];
+        overlay_->showToast(text);
+    };
+    auto& opener = engine::UrlOpener::instance();
+    std::string why;
+    const bool started = opener.openUrl(
+        address,
+        [alive = std::weak_ptr<bool>(_alive), cannotOpen,
+         program = opener.openerProgram()](int status) {
+            if (status == 0 || !alive.lock()) return;
+            cannotOpen(program + (status > 0
+                                      ? " ended with status " + std::to_string(status)
+                                      : " was stopped by signal " + std::to_string(-status)));
+        },
+        &why);
+    if (!started) cannotOpen(why);
 }
 
 void DesktopHost::launch(const std::string& link, const std::string& nativeLink) {
@@ -305,12 +330,14 @@ void DesktopHost::launch(const std::string& link, const std::string& nativeLink)
     auto& opener = engine::UrlOpener::instance();
     for (const std::string& address : {nativeLink, link}) {
         if (!address.empty() && opener.isAllowed(address)) {
-            opener.openUrl(address);
+            openAddress(address);
             return;
         }
     }
     if (!link.empty() && engine::UrlOpener::schemeOf(link).empty())
-        opener.openUrl("https://" + link);
+        openAddress("https://" + link);
+    else
+        openAddress(!link.empty() ? link : nativeLink);
 }
 
 void DesktopHost::drawLogo(const Args& colours) {

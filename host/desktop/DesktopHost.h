@@ -73,9 +73,14 @@ private:
     std::map<std::string, std::function<void(const Args&)>> voidMethods_;
     std::unique_ptr<DesktopOverlay> overlay_;
     int keyboardListener_ = -1;
+    int frameSizeListener_ = -1;
     std::thread picker_;
     std::atomic<bool> picking_{false};
     std::unique_ptr<LogoCache> _logos;
+    // The text key of the toast for an address nothing opens.
+    static constexpr const char* kCannotOpenKey = "dialog_edit_link_test_failed";
+    // Held while the host lives: an opener's end reported after it is dropped.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     // The number of the latest logo request: an answer to an earlier one is dropped.
     std::shared_ptr<std::atomic<uint64_t>> _logoRequests =
         std::make_shared<std::atomic<uint64_t>>(0);

@@ -129,6 +129,12 @@ struct DesktopOverlay::Modal {
     Rect panel;  // in design points
     float scale = 1;
     std::vector<Button> buttons;  // in design points
+    // What place() lays out again for another visible area: the panel's own size and the
+    // buttons' rectangles in its points, the content drawn in them and the dimmed backdrop.
+    Size panelSize;
+    std::vector<Rect> localRects;
+    engine::Node* content = nullptr;
+    engine::LayerColor* dim = nullptr;
     int focus = -1;
     int pressed = -1;           // the button a touch began on
     bool beganOutside = false;  // the touch began outside the panel
@@ -263,6 +269,38 @@ void DesktopOverlay::dropClosedModals() {
     std::erase_if(modals_, [](const auto& m) { return m->answered || !m->node->getParent(); });
 }
 
+void DesktopOverlay::place(Modal& modal) const {
+    const Vec2 origin = director()->getVisibleOrigin();
+    const Size visible = director()->getVisibleSize();
+    // A panel larger than the visible area is scaled down as a whole. It is centred, but kept
+    // above the toasts' band.
+    const Size& panelSize = modal.panelSize;
+    const float scale = std::min({1.0f, (visible.width - 2 * kMargin) / panelSize.width,
+                                  (visible.height - kMargin - kToastBand) / panelSize.height});
+    const Size shown(panelSize.width * scale, panelSize.height * scale);
+    const float y = std::max(origin.y + (visible.height - shown.height) / 2, origin.y + kToastBand);
+    modal.panel = Rect(origin.x + (visible.width - shown.width) / 2, y, shown.width, shown.height);
+    modal.scale = scale;
+    for (size_t i = 0; i < modal.buttons.size() && i < modal.localRects.size(); ++i) {
+        const Rect& r = modal.localRects[i];
+        modal.buttons[i].rect = Rect(modal.panel.origin.x + r.origin.x * scale,
+                                     modal.panel.origin.y + r.origin.y * scale,
+                                     r.size.width * scale, r.size.height * scale);
+    }
+    modal.dim->setPosition(origin);
+    modal.dim->setContentSize(visible);
+    modal.content->setPosition(modal.panel.origin);
+    modal.content->setScale(scale);
+    if (modal.shade) modal.shade->clear();
+    drawFocus(modal);
+}
+
+void DesktopOverlay::relayout() {
+    for (const auto& modal : modals_)
+        if (modal->showing()) place(*modal);
+    placeToast();
+}
+
 void DesktopOverlay::drawFocus(Modal& modal) const {
     modal.ring->clear();
     if (modal.focus < 0 || modal.focus >= int(modal.buttons.size())) return;
@@ -289,27 +327,11 @@ bool DesktopOverlay::addModal(const std::string& name, engine::Node* content, co
     dropClosedModals();
     engine::Scene* scene = director()->getRunningScene();
     if (!scene) return false;
-    const Vec2 origin = director()->getVisibleOrigin();
-    const Size visible = director()->getVisibleSize();
-
-    // A panel larger than the visible area is scaled down as a whole. It is centred, but kept
-    // above the toasts' band.
-    const float scale = std::min({1.0f, (visible.width - 2 * kMargin) / panelSize.width,
-                                  (visible.height - kMargin - kToastBand) / panelSize.height});
-    const Size shown(panelSize.width * scale, panelSize.height * scale);
-    const float y = std::max(origin.y + (visible.height - shown.height) / 2, origin.y + kToastBand);
-    const Rect panel(origin.x + (visible.width - shown.width) / 2, y, shown.width, shown.height);
-
     auto modal = std::make_shared<Modal>();
     modal->name = name;
-    modal->panel = panel;
-    modal->scale = scale;
     modal->cancel = std::move(cancel);
-    for (Button& button : buttons) {
-        button.rect = Rect(panel.origin.x + button.rect.origin.x * scale,
-                           panel.origin.y + button.rect.origin.y * scale,
-                           button.rect.size.width * scale, button.rect.size.height * scale);
-    }
+    modal->panelSize = panelSize;
+    for (const Button& button : buttons) modal->localRects.push_back(button.rect);
     modal->buttons = std::move(buttons);
     modal->focus =
         modal->buttons.empty() ? -1 : std::clamp(focus, 0, int(modal->buttons.size()) - 1);
@@ -319,11 +341,11 @@ bool DesktopOverlay::addModal(const std::string& name, engine::Node* content, co
     modal->node = root;
     // The wheel and the app's focus ring leave the screens under it alone.
     engine::ui::KeyboardFocus::setScope(root, true);
-    engine::LayerColor* dim = engine::LayerColor::create(kDim, visible.width, visible.height);
-    dim->setPosition(origin);
+    engine::LayerColor* dim = engine::LayerColor::create(kDim, 1, 1);
     dim->setOpacity(0);
     dim->runAction(engine::FadeTo::create(kFadeSeconds, kDim.a));
     root->addChild(dim, 0);
+    modal->dim = dim;
 
     engine::DrawNode* back = engine::DrawNode::create();
     back->setName("panel");
@@ -331,19 +353,18 @@ bool DesktopOverlay::addModal(const std::string& name, engine::Node* content, co
     drawShadow(back, local, kPanelRadius, 8, 4);
     back->drawSolidPoly(roundedRect(local, kPanelRadius), Color4F(kWhite));
     content->addChild(back, 0);
-    content->setPosition(panel.origin);
-    content->setScale(scale);
     content->setCascadeOpacityEnabled(true);
     content->setOpacity(0);
     content->runAction(engine::FadeIn::create(kFadeSeconds));
     root->addChild(content, 1);
+    modal->content = content;
 
     modal->shade = engine::DrawNode::create();
     root->addChild(modal->shade, 2);
     modal->ring = engine::DrawNode::create();
     modal->ring->setName("focus");
     root->addChild(modal->ring, 3);
-    drawFocus(*modal);
+    place(*modal);
     modals_.push_back(modal);
 
     const std::weak_ptr<Modal> weak = modal;

@@ -125,6 +125,10 @@ public:
     std::string toastText() const;
     std::vector<std::string> waitingToasts() const;
 
+    // Places what shows again for the visible area the director reports now (the frame changed
+    // size): panels, their buttons and the dimmed backdrop, and the toast.
+    void relayout();
+
     // The palette the colour chooser offers (the current colour comes first).
     static std::vector<std::string> palette(const std::string& current);
 
@@ -150,6 +154,8 @@ private:
                     Style style, const engine::Color4B& fill = {}) const;
     // Ends the modal screen once: takes it away, then runs the answer (which may show another).
     void finish(const std::shared_ptr<Modal>& modal, const std::function<void()>& answer);
+    // The modal screen's panel, buttons and backdrop for the visible area.
+    void place(Modal& modal) const;
     void drawFocus(Modal& modal) const;
     std::shared_ptr<Modal> topmost() const;
     void dropClosedModals();

@@ -134,6 +134,37 @@ TEST_F(DesktopOverlayTest, AlertAnswersByKey) {
     EXPECT_TRUE(sceneKeys.empty());
 }
 
+// The frame changes size under an open alert and a toast (a window resized): both are placed
+// again inside the new visible area, the answers where the buttons are drawn, and back at the
+// first size all is where it was.
+TEST_F(DesktopOverlayTest, AnAlertAndAToastFollowAFrameSizeChange) {
+    useFrame(Size(960, 640));
+    int answer = 0;
+    overlay->showAlert("Delete this tag?", "It goes for good.", "Delete",
+                       [&](int a) { answer = a; });
+    overlay->showToast("Saved");
+    driver->advance(2);
+    const Rect panel = overlay->panelRect(), confirm = overlay->buttonRect("confirm");
+    auto* director = engine::Director::getInstance();
+    auto insideVisible = [&](const Rect& r) {
+        const Rect v = director->getVisibleRect();
+        return r.getMinX() >= v.getMinX() - 0.5f && r.getMaxX() <= v.getMaxX() + 0.5f &&
+               r.getMinY() >= v.getMinY() - 0.5f && r.getMaxY() <= v.getMaxY() + 0.5f;
+    };
+    director->setFrameSize(Size(2340, 1080));
+    overlay->relayout();
+    EXPECT_TRUE(insideVisible(overlay->panelRect()));
+    EXPECT_TRUE(insideVisible(overlay->toastRect()));
+    EXPECT_NE(overlay->panelRect().origin.y, panel.origin.y);
+    EXPECT_TRUE(overlay->panelRect().containsPoint(overlay->buttonCentre("confirm")));
+    director->setFrameSize(Size(960, 640));
+    overlay->relayout();
+    EXPECT_EQ(overlay->panelRect().origin, panel.origin);
+    EXPECT_EQ(overlay->buttonRect("confirm").origin, confirm.origin);
+    tap("confirm");
+    EXPECT_EQ(answer, 1);
+}
+
 TEST_F(DesktopOverlayTest, AlertAnswersByTouchAndIgnoresStrayInput) {
     std::vector<int> answers;
     auto record = [&](int a) { answers.push_back(a); };
