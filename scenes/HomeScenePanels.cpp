@@ -171,14 +171,15 @@ void HomeScene::shareTagButtonPressed(engine::Ref*) {
     if (!currentTag) return;
     QuorbHelper::shareTag(currentTag->tag);
     DataManager* data = DataManager::getInstance();
-    if (data->user) data->user->shared += 1;
     backend::Analytics::logEvent("USER", "SHARE", currentTag->tag);
-    // Signed in, the stored total gets one more: the profile here may be older than what another
-    // device of the person wrote.
-    if (signedIn())
+    // The stored total gets one more: the profile here may be older than what another device of
+    // the person wrote (signed in), or another process on this data folder (not signed in).
+    if (signedIn()) {
+        if (data->user) data->user->shared += 1;
         FirebaseUsers::increaseUserValue("shared", 1);
-    else
-        data->saveLocalUser();
+    } else if (data->user) {
+        data->increaseLocalUserValue("shared", 1);
+    }
     FirebaseTags::increateTagValue(currentTag->key, "shared");
 }
 
