@@ -8,6 +8,7 @@
 #include "model/DataManager.h"
 #include "model/User.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 
 #include "engine/core/Director.h"
@@ -58,21 +59,15 @@ void AccountDialog::onDialogStart() {
     DataManager* data = DataManager::getInstance();
     const User* user = data->user.get();
 
-    const std::string tags = " " + QuorbHelper::getLocalizedString("dialog_account_tags");
     const char* icons[] = {"res/dialogs/icons/name.png",  "res/dialogs/icons/mail.png",
                            "res/dialogs/icons/phone.png", "res/dialogs/icons/history.png",
                            "res/dialogs/icons/faved.png", "res/dialogs/icons/shared.png",
                            "res/dialogs/icons/points.png"};
     const std::string labels[] = {
-        QuorbHelper::getLocalizedString("dialog_account_label1") + " " +
-            std::to_string(data->history.size()) + tags,
-        QuorbHelper::getLocalizedString("dialog_account_label2") + " " +
-            std::to_string(data->faved.size()) + tags,
-        QuorbHelper::getLocalizedString("dialog_account_label3") + " " +
-            std::to_string(user ? user->shared : 0) + tags,
-        QuorbHelper::getLocalizedString("dialog_account_label4") + " " +
-            std::to_string(user ? user->points : 0) + " " +
-            QuorbHelper::getLocalizedString("dialog_account_points"),
+        LocalizedText::count("dialog_account_label1", static_cast<int64_t>(data->history.size())),
+        LocalizedText::count("dialog_account_label2", static_cast<int64_t>(data->faved.size())),
+        LocalizedText::count("dialog_account_label3", user ? user->shared : 0),
+        LocalizedText::count("dialog_account_label4", user ? user->points : 0),
     };
 
     for (int row = 0; row < 7; ++row) {

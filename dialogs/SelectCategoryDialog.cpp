@@ -5,6 +5,7 @@
 #include "backend/FirebaseData.h"
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 #include "widgets/IconTexture.h"
@@ -67,13 +68,13 @@ SelectCategoryDialog* SelectCategoryDialog::create() {
 }
 
 void SelectCategoryDialog::onDialogStart() {
-    useCompactHeader("SELECT CATEGORY");
+    useCompactHeader(LocalizedText::text("dialog_category_title"));
 
     const CategoryLayout layout = CategoryLayout::on(QuorbHelper::isTablet());
     content->setLayoutParameter(RelativeLayoutParameter::create(
         Align::ParentBottomCenterHorizontal, Margin(0, 0, 0, -layout.contentDrop)));
 
-    _skip = engine::ui::Button::create("res/icons/category/skip.png");
+    _skip = engine::ui::Button::create(LocalizedText::picture("res/icons/category/skip.png"));
     _skip->setName("skipButton");
     // At least as high as a finger needs.
     const float skipHeight = _skip->getContentSize().height;
@@ -112,7 +113,9 @@ void SelectCategoryDialog::onDialogStart() {
                 button->addChild(icon);
             }
             engine::Label* caption = engine::Label::createWithTTF(
-                StringHelper::asciiUpper(category.name), FONT_REGULAR, 6);
+                LocalizedText::textOr("category_" + category.name,
+                                      StringHelper::asciiUpper(category.name)),
+                FONT_REGULAR, 6);
             caption->setName("caption");
             caption->setPosition(size.width * 0.5f, layout.captionY);
             button->addChild(caption);

@@ -6,6 +6,7 @@
 #include "model/DataManager.h"
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 #include "widgets/Bubble.h"
@@ -232,7 +233,8 @@ void SelectTypeDialog::addPageView() {
             const Type& type = typeList[index];
             Bubble* bubble = Bubble::create();
             bubble->customColors = false;
-            if (type.id == kCustomType) bubble->typeText = "TYPE";
+            if (type.id == kCustomType)
+                bubble->typeText = LocalizedText::text("dialog_type_custom");
             bubble->setLinkType(type.id);
             bubble->setTag(type.id);
             bubble->addClickEventListener([this](engine::Ref* sender) { iconClicked(sender); });

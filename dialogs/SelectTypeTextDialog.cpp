@@ -4,6 +4,7 @@
 
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 
@@ -79,7 +80,7 @@ void SelectTypeTextDialog::onDialogStart() {
     textField->attachWithIME();
 
     remainingLabel = engine::Label::createWithTTF(
-        "6 " + QuorbHelper::getLocalizedString("dialog_type_text_remaining"), FONT_REGULAR, 9);
+        LocalizedText::count("dialog_type_text_remaining", kMaxLength), FONT_REGULAR, 9);
     remainingLabel->setName("remainingLabel");
     remainingLabel->setTextColor(engine::Color4B(blue, 255));
     content->addChild(remainingLabel);
@@ -111,8 +112,7 @@ void SelectTypeTextDialog::setFieldText(const std::string& text) {
 
 void SelectTypeTextDialog::refreshRemaining() {
     const int remaining = std::max(0, kMaxLength - static_cast<int>(textField->getStringLength()));
-    remainingLabel->setString(std::to_string(remaining) +
-                              QuorbHelper::getLocalizedString("dialog_type_text_remaining"));
+    remainingLabel->setString(LocalizedText::count("dialog_type_text_remaining", remaining));
 }
 
 void SelectTypeTextDialog::textFieldChanged(engine::Ref*, int type) {

@@ -8,6 +8,7 @@
 #include "backend/UserDataLoader.h"
 #include "model/DataManager.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 
 #include "engine/actions/Actions.h"
@@ -104,9 +105,8 @@ void SignupDialog::onDialogStart() {
 
 void SignupDialog::showSignupText() {
     const User* user = DataManager::getInstance()->user.get();
-    const std::string points = QuorbHelper::getLocalizedString("dialog_signup_points_message") +
-                               std::to_string(user ? user->points : 0) +
-                               QuorbHelper::getLocalizedString("dialog_signup_points");
+    const std::string points =
+        LocalizedText::count("dialog_signup_points", user ? user->points : 0);
     engine::Label* pointsLabel = engine::Label::createWithTTF(points, FONT_REGULAR, 16);
     pointsLabel->setName("pointsLabel");
     pointsLabel->setTextColor(kTextBlue);
@@ -121,7 +121,8 @@ void SignupDialog::showSignupText() {
         content->addChild(label);
     }
 
-    engine::ui::Button* signupButton = engine::ui::Button::create("res/signup.png");
+    engine::ui::Button* signupButton =
+        engine::ui::Button::create(LocalizedText::picture("res/signup.png"));
     signupButton->setName("signupButton");
     signupButton->addClickEventListener([this](engine::Ref* sender) {
         signupButtonPressed(sender);

@@ -5,6 +5,7 @@
 
 #include "model/Tag.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "widgets/LinkClicksChart.h"
 #include "widgets/QuorbTag.h"
@@ -80,11 +81,7 @@ void StatsDialog::onDialogStart() {
 }
 
 std::string StatsDialog::localDate(std::time_t seconds) {
-    std::tm local{};
-    if (!localtime_r(&seconds, &local)) return "";
-    char buffer[32];
-    const size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &local);
-    return std::string(buffer, n);
+    return LocalizedText::date(static_cast<int64_t>(seconds));
 }
 
 bool StatsDialog::showDataFor(const Tag* tag) {
@@ -107,20 +104,16 @@ bool StatsDialog::showDataFor(const Tag* tag) {
     _titleIcon = picture("res/dialogs/icons/analytics.png");
     content->addChild(_titleIcon);
 
-    const std::string times = " " + QuorbHelper::getLocalizedString("dialog_stats_label_times");
     struct Row {
         const char* icon;
         std::string text;
     };
     const Row rows[] = {
-        {"res/dialogs/icons/click.png", QuorbHelper::getLocalizedString("dialog_stats_label1") +
-                                            " " + std::to_string(tag->counter) + times},
-        {"res/dialogs/icons/faved2.png", QuorbHelper::getLocalizedString("dialog_stats_label2") +
-                                             " " + std::to_string(tag->tagged) + times},
-        {"res/dialogs/icons/shared2.png", QuorbHelper::getLocalizedString("dialog_stats_label3") +
-                                              " " + std::to_string(tag->shared) + times},
+        {"res/dialogs/icons/click.png", LocalizedText::count("dialog_stats_label1", tag->counter)},
+        {"res/dialogs/icons/faved2.png", LocalizedText::count("dialog_stats_label2", tag->tagged)},
+        {"res/dialogs/icons/shared2.png", LocalizedText::count("dialog_stats_label3", tag->shared)},
         {"res/dialogs/icons/expiring.png",
-         QuorbHelper::getLocalizedString("dialog_stats_label4") + " " + localDate(tag->endingDate)},
+         LocalizedText::format("dialog_stats_label4", {{"date", localDate(tag->endingDate)}})},
     };
     int index = 1;
     for (const Row& row : rows) {

@@ -5,6 +5,7 @@
 
 #include "model/Tag.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 #include "widgets/QuorbTag.h"
@@ -60,7 +61,7 @@ TagDescriptionDialog* TagDescriptionDialog::create() {
 }
 
 void TagDescriptionDialog::onDialogStart() {
-    useCompactHeader("ENTER TAG DESCRIPTION");
+    useCompactHeader(LocalizedText::text("dialog_description_title"));
 
     const DescriptionLayout layout = DescriptionLayout::on(QuorbHelper::isTablet());
     placePanel({.margin = layout.panelMargin,
@@ -98,8 +99,8 @@ void TagDescriptionDialog::onDialogStart() {
                                      if (engine::ui::EditBox* b = box.get()) b->openKeyboard();
                                  })));
 
-    _placeholder = engine::Label::createWithTTF(
-        "Type here the tag description\n of 100 caracters maximum !", FONT_REGULAR, 9);
+    _placeholder = engine::Label::createWithTTF(LocalizedText::text("dialog_description_hint"),
+                                                FONT_REGULAR, 9);
     _placeholder->setName("placeholder");
     _placeholder->setTextColor(engine::Color4B(kDialogGreyText, 255));
     content->addChild(_placeholder);
@@ -108,7 +109,9 @@ void TagDescriptionDialog::onDialogStart() {
     _remaining->setName("remaining");
     content->addChild(_remaining);
 
-    _saveButton = createDialogButton("res/deleteBg.png", "SAVE", panel->getContentSize().width);
+    _saveButton =
+        createDialogButton("res/deleteBg.png", LocalizedText::text("dialog_description_save"),
+                           panel->getContentSize().width);
     _saveButton->setName("saveButton");
     _saveButton->addClickEventListener([this](engine::Ref*) { save(Closing::Later); });
     content->addChild(_saveButton);
@@ -132,7 +135,8 @@ void TagDescriptionDialog::relayout() {
 }
 
 void TagDescriptionDialog::showDataFor(const Tag& tag) {
-    titleLabel->setString("+" + StringHelper::asciiUpper(tag.tag) + " INFO");
+    titleLabel->setString(LocalizedText::format("dialog_description_title_tag",
+                                                {{"name", StringHelper::asciiUpper(tag.tag)}}));
     _badge->setTagName(tag.tag);
     _badge->paintColorsOf(tag);
     if (!tag.description.empty()) {

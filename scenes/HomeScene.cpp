@@ -20,6 +20,7 @@
 #include "engine/ui/Layout.h"
 #include "model/DataManager.h"
 #include "model/History.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 #include "widgets/Bubble.h"
@@ -209,7 +210,7 @@ void HomeScene::addTutorial(const std::string& name, int zOrder, const std::stri
     container->setTouchEnabled(true);
     container->setSwallowTouches(true);
 
-    engine::Sprite* image = engine::Sprite::create(picture);
+    engine::Sprite* image = engine::Sprite::create(LocalizedText::picture(picture));
     if (!image) image = engine::Sprite::create();
     image->setName("picture");
     container->addChild(image);

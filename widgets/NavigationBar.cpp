@@ -1,5 +1,6 @@
 #include "widgets/NavigationBar.h"
 
+#include "platform/LocalizedText.h"
 #include "platform/Constants.h"
 
 #include "engine/actions/Actions.h"
@@ -16,7 +17,8 @@ bool NavigationBar::init() {
     if (!Layer::init()) return false;
     setAnchorPoint(engine::Vec2(1, 1));
 
-    titleText = engine::Label::createWithTTF("Browse", FONT_REGULAR, 14);
+    titleText =
+        engine::Label::createWithTTF(LocalizedText::text("navigation_title"), FONT_REGULAR, 14);
     titleText->setTextColor(engine::Color4B(255, 255, 255, 255));
     addChild(titleText);
 

@@ -224,7 +224,7 @@ TEST_F(EditLinkDialogTest, TypingGuessesTheNetworkOfANewLinkAfterThreeCharacters
 TEST_F(EditLinkDialogTest, AnExistingLinkKeepsItsTypeAndSavesWhatTheBoxHolds) {
     EditLinkDialog* dialog = openEditor(linkOf(kInstagram, "ann"));
     EXPECT_EQ(title(),
-              "INSTAGRAM " + QuorbHelper::getLocalizedString("dialog_edit_link_title_custom"));
+              std::string("INSTAGRAM LINK"));
     EXPECT_FALSE(selectText()->isVisible());
     EXPECT_EQ(bubble()->linkType, kInstagram);
     EXPECT_EQ(input()->getText(), "ann");
@@ -283,7 +283,7 @@ TEST_F(EditLinkDialogTest, ThePickerOffersTheTypesOfTheTypedKindAndItsChoiceIsSa
     EXPECT_EQ(bubble()->linkType, kSms);
     EXPECT_EQ(dialog->link.type, kSms);
     EXPECT_FALSE(selectText()->isVisible());
-    EXPECT_EQ(title(), "SMS " + QuorbHelper::getLocalizedString("dialog_edit_link_title_custom"));
+    EXPECT_EQ(title(), std::string("SMS LINK"));
     EXPECT_EQ(input()->getPlaceHolder(), FirebaseData::getInstance()->getTypePlaceholder(kSms));
 
     // A chosen type stays while a web address is typed.

@@ -108,12 +108,9 @@ TEST_F(SignupDialogTest, ExplanatoryViewWithThePoints) {
     EXPECT_EQ(title->getString(), QuorbHelper::getLocalizedString("dialog_signup_title"));
     EXPECT_FALSE(driver->find("//titleIcon")->isVisible());
 
-    // The points line: the message, the number and the suffix with nothing added between.
+    // The points line: one sentence with the number inside.
     auto* points = driver->find<engine::Label>("//pointsLabel");
     ASSERT_NE(points, nullptr);
-    EXPECT_EQ(points->getString(), QuorbHelper::getLocalizedString("dialog_signup_points_message") +
-                                       "1250" +
-                                       QuorbHelper::getLocalizedString("dialog_signup_points"));
     EXPECT_EQ(points->getString(), "You have 1250 points");
 
     const engine::Size content = driver->find("//content")->getContentSize();
