@@ -1,5 +1,7 @@
 #include "dialogs/BaseDialog.h"
 
+#include "dialogs/DialogButton.h"
+
 #include "platform/Constants.h"
 #include "platform/QuorbHelper.h"
 #include "widgets/VisibleArea.h"
@@ -15,6 +17,7 @@
 #include "engine/render/LayerColor.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/LayoutParameter.h"
 #include "engine/ui/RelativeBox.h"
@@ -78,6 +81,8 @@ bool BaseDialog::init() {
         onKeyReleased(key, event);
     };
     director->getEventDispatcher()->addListener(keys, this);
+    // A screen of its own for the keyboard's focus and the wheel.
+    engine::ui::KeyboardFocus::setScope(this, true);
 
     backdrop = engine::LayerColor::create(engine::Color4B(0, 0, 0, 0));
     backdrop->setName("backdrop");
@@ -99,6 +104,10 @@ bool BaseDialog::init() {
 
     closeButton = engine::ui::Button::create("res/dialogs/close.png");
     closeButton->setName("closeButton");
+    // Drawn as large as a finger needs (the picture is 20 points).
+    const float closeSide = closeButton->getContentSize().height;
+    if (closeSide > 0 && closeSide < kMinTouchSize)
+        closeButton->setScale(kMinTouchSize / closeSide);
     closeButton->setLayoutParameter(RelativeLayoutParameter::create(
         Align::ParentTopRight, Margin(0, kCloseInset, kCloseInset, 0)));
     closeButton->addClickEventListener([this](engine::Ref*) { runExitAnimations(); });

@@ -7,6 +7,7 @@
 #include "platform/Constants.h"
 #include "base/LinkGuess.h"
 #include "platform/NativeLaunchersHelper.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 #include "base/ValidationHelper.h"
@@ -96,7 +97,8 @@ void EditLinkDialog::onDialogStart() {
     _bubble->addClickEventListener([this](engine::Ref*) { showIconPicker(); });
     content->addChild(_bubble);
 
-    _selectText = engine::Label::createWithTTF("SELECT NETWORK", FONT_REGULAR, 8);
+    _selectText = engine::Label::createWithTTF(LocalizedText::text("dialog_edit_link_select"),
+                                               FONT_REGULAR, 8);
     _selectText->setName("selectText");
     _selectText->enableUnderline(true);
     content->addChild(_selectText);
@@ -173,8 +175,8 @@ bool EditLinkDialog::showTitleFor(int type, bool updateWithoutNetwork) {
     const std::string network =
         StringHelper::asciiUpper(FirebaseData::getInstance()->getTypeNetwork(type));
     if (!network.empty()) {
-        titleLabel->setString(network + " " +
-                              QuorbHelper::getLocalizedString("dialog_edit_link_title_custom"));
+        titleLabel->setString(
+            LocalizedText::format("dialog_edit_link_title_custom", {{"network", network}}));
     } else if (updateWithoutNetwork) {
         titleLabel->setString(QuorbHelper::getLocalizedString("dialog_edit_link_title_update"));
     } else {
@@ -184,7 +186,9 @@ bool EditLinkDialog::showTitleFor(int type, bool updateWithoutNetwork) {
 }
 
 void EditLinkDialog::showPlaceholderFor(int type) {
-    std::string placeholder = FirebaseData::getInstance()->getTypePlaceholder(type);
+    std::string placeholder = LocalizedText::textOr(
+        "link_placeholder_" + FirebaseData::getInstance()->getTypeNetwork(type),
+        FirebaseData::getInstance()->getTypePlaceholder(type));
     if (placeholder.empty())
         placeholder = QuorbHelper::getLocalizedString("dialog_edit_link_placeholder");
     _input->setPlaceHolder(placeholder);
@@ -245,7 +249,8 @@ void EditLinkDialog::editBoxTextChanged(engine::ui::EditBox* box, const std::str
     _bubble->setLinkType(guessed);
     const std::string network = FirebaseData::getInstance()->getTypeNetwork(guessed);
     if (!network.empty()) {
-        titleLabel->setString(StringHelper::asciiUpper(network) + " LINK");
+        titleLabel->setString(LocalizedText::format(
+            "dialog_edit_link_title_custom", {{"network", StringHelper::asciiUpper(network)}}));
     } else {
         titleLabel->setString(_title);
     }
@@ -318,8 +323,14 @@ void EditLinkDialog::testLinkPressed() {
                 "phone", address, [&](const std::string& dial) { address = dial; });
         }
     }
-    if (!engine::UrlOpener::instance().openUrl(address))
+    // Also when the system's opener starts and then finds nothing to open it with.
+    auto failed = [] {
         QuorbHelper::showToast(QuorbHelper::getLocalizedString("dialog_edit_link_test_failed"));
+    };
+    if (!engine::UrlOpener::instance().openUrl(address, [failed](int status) {
+            if (status != 0) failed();
+        }))
+        failed();
 }
 
 void EditLinkDialog::saveLinkPressed() {

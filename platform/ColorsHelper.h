@@ -22,6 +22,12 @@ public:
     // The tint that turns a picture of `color` into shadeAgainstWhite(color, ratio): white where
     // the colour passes.
     static engine::Color3B tintAgainstWhite(const engine::Color3B& color, double ratio = 4.5);
+    // The contrast of two colours as the readability guidelines measure it: (L1 + 0.05) /
+    // (L2 + 0.05) of their relative luminances, the lighter over the darker; 1 to 21.
+    static float contrastRatio(const engine::Color3B& a, const engine::Color3B& b);
+    // Of white and `dark`, the text colour that reads best on `background`.
+    static engine::Color3B readableOn(const engine::Color3B& background,
+                                      const engine::Color3B& dark);
 };
 
 }  // namespace quorb

@@ -7,6 +7,8 @@
 #include "engine/actions/Actions.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
 #include "engine/core/RefPtr.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Image.h"
@@ -14,10 +16,12 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/Layout.h"
 #include "model/DataManager.h"
 #include "model/History.h"
 #include "platform/ColorsHelper.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 #include "widgets/Bubble.h"
@@ -215,7 +219,7 @@ void HomeScene::addTutorial(const std::string& name, int zOrder, const std::stri
     container->setTouchEnabled(true);
     container->setSwallowTouches(true);
 
-    engine::Sprite* image = engine::Sprite::create(picture);
+    engine::Sprite* image = engine::Sprite::create(LocalizedText::picture(picture));
     if (!image) image = engine::Sprite::create();
     image->setName("picture");
     container->addChild(image);
@@ -229,6 +233,21 @@ void HomeScene::addTutorial(const std::string& name, int zOrder, const std::stri
     copy->setScale(real->getScale());
     copy->addClickEventListener([this, action](engine::Ref*) { (this->*action)(); });
     container->addChild(copy);
+
+    // A tap beside the button puts the tutorial away without using it, and so does the back key;
+    // while it shows it is the screen the keyboard reaches.
+    container->addClickEventListener([this, name](engine::Ref*) { removeNamed(name); });
+    engine::KeyListener* keys = engine::KeyListener::create();
+    keys->onKeyPressed = [](engine::KeyCode key, engine::Event* event) {
+        if (key == engine::KeyCode::Back) event->stopPropagation();
+    };
+    keys->onKeyReleased = [this, name](engine::KeyCode key, engine::Event* event) {
+        if (key != engine::KeyCode::Back) return;
+        event->stopPropagation();
+        removeNamed(name);
+    };
+    engine::Director::getInstance()->getEventDispatcher()->addListener(keys, container);
+    engine::ui::KeyboardFocus::setScope(container, true);
     addChild(container, zOrder);
     placeTutorial(name, place);
 }

@@ -39,8 +39,8 @@ class TagImage;
 // Children, found by name: "navigationBar", "searchBox", "tagImage", "navigationDrawer",
 // "bubblesBox", "createButton", and on the first launches "tutContainer" or "tutContainer2";
 // around a shown tag "tagHolder" (with "saveButton", "shareButton"), "pageViewController" (with
-// "statsPage", "historyPage", "infoPage") and, while the info button is held, "descBox". Dialogs
-// go at z-order 1000 (the history dialog named "historyDialog"); while one is open (dialogOpen)
+// "statsPage", "linksPage", "historyPage", "infoPage") and, while the info button is held,
+// "descBox". Dialogs go at z-order 1000 (the history dialog named "historyDialog"); while one is open (dialogOpen)
 // the drawer is blocked.
 class HomeScene : public DrawerScreen {
 public:
@@ -103,6 +103,8 @@ public:
     void saveTagButtonPressed(engine::Ref* sender);
     void shareTagButtonPressed(engine::Ref* sender);
     void showTagStats();
+    // The found tag's switched-on links by their clicks ("linksPage"), after its counters.
+    void showTagLinkClicks();
     void showUserHistory();
     void showUserStats();
     // Creates the tag named searchedName; category is a position in the catalogue's list, or 1000
@@ -189,6 +191,8 @@ private:
     void placeTagButtons();
     void placeBottomPanel();
     void placeBottomPage(engine::ui::Layout* page) const;
+    // The links page's chart, drawn anew for the page's size.
+    void placeLinksChart(engine::ui::Layout* page) const;
     void placeTagDescription();
     // Removes the child of that name, if there is one.
     void removeNamed(const std::string& name);

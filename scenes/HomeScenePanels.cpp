@@ -18,6 +18,7 @@
 #include "dialogs/SettingsDialog.h"
 #include "dialogs/SignupDialog.h"
 #include "dialogs/StatsDialog.h"
+#include "widgets/LinkClicksChart.h"
 #include "engine/actions/Actions.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Director.h"
@@ -33,6 +34,7 @@
 #include "model/Reward.h"
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 #include "scenes/EditLinksScene.h"
@@ -161,8 +163,9 @@ void HomeScene::saveTagButtonPressed(engine::Ref*) {
     _drawer->refreshCounters();
     FirebaseTags::increateTagValue(currentTag->key, "tagged");
     runAction(engine::Sequence::create(
-        engine::DelayTime::create(0.5f),
-        engine::CallFunc::create([] { QuorbHelper::showToast("Tag saved to your favourites!"); })));
+        engine::DelayTime::create(0.5f), engine::CallFunc::create([] {
+            QuorbHelper::showToast(LocalizedText::text("home_saved_toast"));
+        })));
     backend::Analytics::logEvent("USER", "FAVE", currentTag->tag);
 }
 
@@ -170,14 +173,15 @@ void HomeScene::shareTagButtonPressed(engine::Ref*) {
     if (!currentTag) return;
     QuorbHelper::shareTag(currentTag->tag);
     DataManager* data = DataManager::getInstance();
-    if (data->user) data->user->shared += 1;
     backend::Analytics::logEvent("USER", "SHARE", currentTag->tag);
-    // Signed in, the stored total gets one more: the profile here may be older than what another
-    // device of the person wrote.
-    if (signedIn())
+    // The stored total gets one more: the profile here may be older than what another device of
+    // the person wrote (signed in), or another process on this data folder (not signed in).
+    if (signedIn()) {
+        if (data->user) data->user->shared += 1;
         FirebaseUsers::increaseUserValue("shared", 1);
-    else
-        data->saveLocalUser();
+    } else if (data->user) {
+        data->increaseLocalUserValue("shared", 1);
+    }
     FirebaseTags::increateTagValue(currentTag->key, "shared");
 }
 
@@ -222,11 +226,14 @@ void HomeScene::showBottomContainer() {
         if (engine::Node* arrow = pages->getProtectedChildByTag(kPreviousArrowTag))
             arrow->setVisible(p > 0);
         if (engine::Node* arrow = pages->getProtectedChildByTag(kNextArrowTag))
-            arrow->setVisible(p == 0 || (p == 1 && n == 3));
+            arrow->setVisible(static_cast<size_t>(p) + 1 < n);
     });
     addChild(view);
 
-    if (currentTag && currentTag->mobileStatsEnabled) showTagStats();
+    if (currentTag && currentTag->mobileStatsEnabled) {
+        showTagStats();
+        showTagLinkClicks();
+    }
     showUserHistory();
     showUserStats();
     placeBottomPanel();
@@ -274,6 +281,7 @@ void HomeScene::placeBottomPage(engine::ui::Layout* page) const {
         caption->setPosition(inside.width / 2, value->getPositionY() - valueHeight / 2 -
                                                    caption->getContentSize().height / 2);
     }
+    if (page->getName() == "linksPage" && currentTag) placeLinksChart(page);
     if (engine::Node* empty = page->getChildByName("emptyText"))
         empty->setPosition(size.width / 2, size.height / 2 - _layout.historyBelowMiddle);
     int shown = 0;
@@ -284,6 +292,25 @@ void HomeScene::placeBottomPage(engine::ui::Layout* page) const {
         if (engine::Node* badge = page->getChildByName("historyItem" + std::to_string(k)))
             badge->setPosition(share * (static_cast<float>(k) + 0.5f),
                                size.height / 2 - _layout.historyBelowMiddle);
+}
+
+void HomeScene::placeLinksChart(engine::ui::Layout* page) const {
+    // A chart is drawn for one size: a new size gets a new one.
+    if (engine::Node* old = page->getChildByName("chart")) old->removeFromParent();
+    const engine::Size size = page->getContentSize();
+    const engine::Node* title = page->getChildByName("title");
+    const float top = title ? title->getPositionY() - title->getContentSize().height / 2
+                            : size.height - _layout.titleBelowTop;
+    // Between the arrows, under the title, down to the panel's own inset.
+    const float left = _layout.arrowInset * 2;
+    LinkClicksChart* chart = LinkClicksChart::create(
+        *currentTag,
+        engine::Size(size.width - 2 * left, top - _layout.titleBelowTop - _layout.columnBottom),
+        kWhiteText);
+    if (!chart) return;
+    chart->setName("chart");
+    chart->setPosition(left, _layout.columnBottom);
+    page->addChild(chart);
 }
 
 void HomeScene::hideBottomContainer() {
@@ -342,22 +369,30 @@ void HomeScene::showTagStats() {
     auto* view = getChildByName<engine::ui::PageView>("pageViewController");
     if (!view || !currentTag) return;
     const Tag& tag = *currentTag;
-    engine::ui::Layout* page =
-        makeBottomPage("statsPage", QuorbHelper::getLocalizedString("home_bottom_stats_title") +
-                                        StringHelper::asciiUpper(tag.tag));
+    engine::ui::Layout* page = makeBottomPage(
+        "statsPage", LocalizedText::format("home_bottom_stats_title",
+                                           {{"name", StringHelper::asciiUpper(tag.tag)}}));
     addCounterColumn(page, 0, tagColorOr(tag, tag.color1, engine::Color3B(255, 185, 51)),
-                     "res/icons/eyeIcon.png", StringHelper::formatNumber(tag.counter),
+                     "res/icons/eyeIcon.png", LocalizedText::shortNumber(tag.counter),
                      "home_bottom_stats_label1");
     addCounterColumn(page, 1, tagColorOr(tag, tag.color2, engine::Color3B(247, 85, 86)),
-                     "res/icons/peopleIcon.png", StringHelper::formatNumber(tag.tagged),
+                     "res/icons/peopleIcon.png", LocalizedText::shortNumber(tag.tagged),
                      "home_bottom_stats_label2");
     addCounterColumn(page, 2, tagColorOr(tag, tag.color3, engine::Color3B(55, 205, 231)),
-                     "res/icons/clickIcon.png", StringHelper::formatNumber(tag.clicksCounter),
+                     "res/icons/clickIcon.png", LocalizedText::shortNumber(tag.clicksCounter),
                      "home_bottom_stats_label3");
     addCounterColumn(page, 3, tagColorOr(tag, tag.color4, engine::Color3B(31, 187, 126)),
-                     "res/icons/sharedIcon.png", StringHelper::formatNumber(tag.shared),
+                     "res/icons/sharedIcon.png", LocalizedText::shortNumber(tag.shared),
                      "home_bottom_stats_label4");
     view->addPage(page);
+}
+
+void HomeScene::showTagLinkClicks() {
+    auto* view = getChildByName<engine::ui::PageView>("pageViewController");
+    if (!view || !currentTag || LinkClicksChart::rowsOf(*currentTag).empty()) return;
+    // The chart itself is drawn for the page's size when the panel is placed.
+    view->addPage(
+        makeBottomPage("linksPage", QuorbHelper::getLocalizedString("home_bottom_links_title")));
 }
 
 void HomeScene::showUserStats() {
@@ -368,15 +403,15 @@ void HomeScene::showUserStats() {
     engine::ui::Layout* page =
         makeBottomPage("infoPage", QuorbHelper::getLocalizedString("home_bottom_user_title"));
     addCounterColumn(page, 0, engine::Color3B(255, 185, 51), "res/icons/eyeIcon.png",
-                     StringHelper::formatNumber(static_cast<int32_t>(data->history.size())),
+                     LocalizedText::shortNumber(static_cast<int32_t>(data->history.size())),
                      "home_bottom_user_label1");
     addCounterColumn(page, 1, engine::Color3B(247, 85, 86), "res/icons/peopleIcon.png",
-                     StringHelper::formatNumber(static_cast<int32_t>(data->faved.size())),
+                     LocalizedText::shortNumber(static_cast<int32_t>(data->faved.size())),
                      "home_bottom_user_label2");
     addCounterColumn(page, 2, engine::Color3B(55, 205, 231), "res/icons/clickIcon.png", "0",
                      "home_bottom_user_label3");
     addCounterColumn(page, 3, engine::Color3B(31, 187, 126), "res/icons/sharedIcon.png",
-                     StringHelper::formatNumber(shared), "home_bottom_user_label4");
+                     LocalizedText::shortNumber(shared), "home_bottom_user_label4");
     view->addPage(page);
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/NavigationBar.h"
 
+#include "platform/LocalizedText.h"
 #include "platform/Constants.h"
 
 #include "engine/actions/Actions.h"
@@ -24,7 +25,8 @@ bool NavigationBar::init() {
     setAnchorPoint(engine::Vec2(1, 1));
 
     // Bold: large text, readable on every colour of the gradient.
-    titleText = engine::Label::createWithTTF("Browse", FONT_BOLD, 14);
+    titleText =
+        engine::Label::createWithTTF(LocalizedText::text("navigation_title"), FONT_BOLD, 14);
     titleText->setTextColor(engine::Color4B(255, 255, 255, 255));
     addChild(titleText);
 

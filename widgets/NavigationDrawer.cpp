@@ -4,6 +4,7 @@
 #include "model/DataManager.h"
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 #include "widgets/QuorbTag.h"
@@ -22,6 +23,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/LayoutParameter.h"
 #include "engine/ui/VBox.h"
 #include "widgets/ButtonShade.h"
@@ -148,6 +150,18 @@ bool NavigationDrawer::init() {
     };
     engine::Director* director = engine::Director::getInstance();
     director->getEventDispatcher()->addListener(touchListener, this);
+    // The back key closes the open drawer, as a tap beside it does; the screen under it does not
+    // hear that key.
+    engine::KeyListener* keys = engine::KeyListener::create();
+    keys->onKeyPressed = [this](engine::KeyCode key, engine::Event* event) {
+        if (key == engine::KeyCode::Back && isOpen && !blocked) event->stopPropagation();
+    };
+    keys->onKeyReleased = [this](engine::KeyCode key, engine::Event* event) {
+        if (key != engine::KeyCode::Back || !isOpen || blocked) return;
+        event->stopPropagation();
+        hideDrawer(nullptr);
+    };
+    director->getEventDispatcher()->addListener(keys, this);
 
     if (QuorbHelper::isTablet()) {
         openX = 130;
@@ -266,7 +280,7 @@ void NavigationDrawer::buildMenu() {
                                        ? DataManager::getInstance()->faved.size()
                                        : DataManager::getInstance()->history.size();
             auto* counter = engine::Label::createWithTTF(
-                StringHelper::formatNumber(int32_t(entries)), FONT_REGULAR, 11);
+                LocalizedText::shortNumber(int32_t(entries)), FONT_REGULAR, 11);
             counter->setName(info.counter);
             counter->setTextColor(engine::Color4B(255, 207, 128, 255));
             counter->setHorizontalAlignment(engine::TextHAlignment::Right);
@@ -311,6 +325,8 @@ void NavigationDrawer::showDrawer() {
     moveTo(this, kMoveSeconds, engine::Vec2(openPositionX(), getPositionY()));
     touchListener->setSwallowTouches(true);
     isOpen = true;
+    // Open, the drawer is the screen the keyboard reaches.
+    engine::ui::KeyboardFocus::setScope(this, true);
     animateShow(kFadeSeconds);
 }
 
@@ -328,6 +344,7 @@ void NavigationDrawer::hideDrawer(std::function<void()> then) {
     runAction(closing);
     touchListener->setSwallowTouches(false);
     isOpen = false;
+    engine::ui::KeyboardFocus::setScope(this, false);
     animateHide(kFadeSeconds);
 }
 
@@ -455,8 +472,8 @@ void NavigationDrawer::sendCallback(int index) {
 
 void NavigationDrawer::refreshCounters() {
     DataManager* data = DataManager::getInstance();
-    const std::string faved = StringHelper::formatNumber(int32_t(data->faved.size()));
-    const std::string history = StringHelper::formatNumber(int32_t(data->history.size()));
+    const std::string faved = LocalizedText::shortNumber(int32_t(data->faved.size()));
+    const std::string history = LocalizedText::shortNumber(int32_t(data->history.size()));
     engine::Node* holder = getChildByName("buttonsHolder");
     if (!holder) return;
     for (engine::Node* button : holder->getChildren()) {

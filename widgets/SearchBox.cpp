@@ -7,6 +7,7 @@
 #include "model/DataManager.h"
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/StringHelper.h"
 
 #include "engine/actions/Actions.h"
@@ -259,7 +260,7 @@ void SearchBox::showPreview(Bubble* bubble) {
     _previewedLabelVisible = bubble->label->isVisible();
     _previewedIconVisible = bubble->icon->isVisible();
     savedLabelText = _previewedLabelVisible ? bubble->label->getString() : std::string();
-    bubble->label->setString("OPEN");
+    bubble->label->setString(LocalizedText::text("search_open"));
     bubble->label->setVisible(true);
 
     const engine::Color3B color = bubble->getColor();
@@ -321,7 +322,7 @@ void SearchBox::showPreview(Bubble* bubble) {
     if (title.empty())
         title =
             StringHelper::asciiUpper(FirebaseData::getInstance()->getTypeNetwork(bubble->linkType));
-    if (title.empty()) title = "OPEN";
+    if (title.empty()) title = LocalizedText::text("search_open");
     engine::Label* titleLabel = engine::Label::createWithTTF(
         title, FONT_BOLD, titleFontSize(title.size()), engine::Size(bar->getContentSize().width, 0),
         engine::TextHAlignment::Center);
