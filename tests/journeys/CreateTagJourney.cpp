@@ -82,27 +82,10 @@ struct Editor {
                   [](auto* a, auto* b) { return a->getTag() < b->getTag(); });
         return out;
     }
-    // A tap on the node, the list it is in first dragged until it shows, as a person would on a
-    // frame too short for every row.
+    // A tap on the node, the list it is in first dragged until it shows.
     void tapOn(engine::Node* node) {
         ASSERT_NE(node, nullptr);
-        for (engine::Node* n = node->getParent(); n; n = n->getParent()) {
-            auto* list = dynamic_cast<engine::ui::ScrollView*>(n);
-            if (!list) continue;
-            const engine::Size size = list->getContentSize();
-            const float bottom = list->convertToWorldSpace(engine::Vec2(0, 0)).y;
-            const float top = list->convertToWorldSpace(engine::Vec2(0, size.height)).y;
-            const engine::Vec2 middle = app.centreOf(list);
-            for (int tries = 0; tries < 10; ++tries) {
-                const float y = app.centreOf(node).y;
-                if (y > bottom + 10 && y < top - 10) break;
-                const float by = std::clamp(y < bottom + 10 ? bottom + 10 - y : top - 10 - y,
-                                            -size.height / 2, size.height / 2);
-                app.drag(middle, middle + engine::Vec2(0, by));
-                app.advanceSeconds(0.5);
-            }
-            break;
-        }
+        dragIntoView(app, node);
         app.tap(app.centreOf(node));
         app.advance(2);
     }

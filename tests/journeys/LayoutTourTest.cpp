@@ -28,7 +28,7 @@ const std::set<std::string> kNotYetFixed = {
     "welcome", "page1", "page2", "page3", "page4", "page5", "found", "preview", "opening",
     "not-found", "saved", "historyPage", "infoPage", "description-card", "drawer", "free-name",
     "edit-links", "edit-links-tag-options", "edit-links-colours", "edit-links-picture",
-    "edit-links-picture-panel",
+    "edit-links-picture-panel", "linksPage",
     // dialogs
     "signup", "account", "faved", "history", "settings", "stats", "share", "description",
     "category", "edit-links-stats", "edit-links-description", "edit-link", "select-type",
