@@ -34,10 +34,11 @@ struct EditLinksLayout {
     float pictureMarkY = 12;
 
     // The link list ("linksContainer"): `listInset` in from the holder's left, right and bottom
-    // edges, the holder's height less `listHeightInset` high (less on tablets). Its rows' x.
+    // edges, the holder's height less `listHeightInset` high (less on tablets). Its rows start
+    // `rowX` in from its left edge and end as far from its right one.
     float listInset = 5;
     float listHeightInset;
-    float rowX = 65;
+    float rowX = 5;
 
     // An option panel under the head row: `listInset` in from the sides, its bottom
     // `panelBottomBelowTop` under the holder's top, `panelHeight` high. Its title

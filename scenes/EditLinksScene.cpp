@@ -258,8 +258,11 @@ void EditLinksScene::layoutLinkRows(engine::ui::ScrollView* view) {
     const float needed = rows > 0 ? kRowPitch * rows + 2 * kFirstRowOffset - kRowPitch : 0;
     view->setInnerContainerSize(engine::Size(viewSize.width, needed));
     const float innerHeight = view->getInnerContainerSize().height;
+    // Each row across the list's width, `rowX` in from its left edge.
     for (engine::Node* child : inner->getChildren()) {
-        if (!dynamic_cast<EditLinkItem*>(child)) continue;
+        auto* row = dynamic_cast<EditLinkItem*>(child);
+        if (!row) continue;
+        row->setRowWidth(viewSize.width - 2 * _layout.rowX);
         child->setPosition(engine::Vec2(
             _layout.rowX, innerHeight - kFirstRowOffset - kRowPitch * child->getTag()));
     }

@@ -159,9 +159,12 @@ bool IntroScene::init() {
     const auto& user = DataManager::getInstance()->user;
     _userLoaded = auth->isUserLoggedIn() && user && user->key == auth->getUserUID();
 
-    // From the start colour at the bottom right to the end colour at the top left.
+    // From the start colour at the bottom right to the end colour at the top left: the shades of
+    // the yellow and the pink that the white texts read on (4.5 : 1).
+    const engine::Color3B start = ColorsHelper::shadeAgainstWhite(engine::Color3B(254, 211, 24));
+    const engine::Color3B end = ColorsHelper::shadeAgainstWhite(engine::Color3B(255, 66, 126));
     engine::LayerGradient* background = engine::LayerGradient::create(
-        engine::Color4B(254, 211, 24, 255), engine::Color4B(255, 66, 126, 255),
+        engine::Color4B(start.r, start.g, start.b, 255), engine::Color4B(end.r, end.g, end.b, 255),
         engine::Vec2(-0.5f, 0.5f));
     background->setName("background");
     background->setContentSize(visibleSize);
@@ -191,9 +194,16 @@ bool IntroScene::init() {
     skip->setTitleText(QuorbHelper::getLocalizedString("intro_skip"));
     skip->setTitleColor(engine::Color3B(255, 255, 255));
     skip->setAnchorPoint(engine::Vec2(0, 0.5f));
+    // The word alone is too small a target: the button is a finger's 24 points around it.
+    const engine::Size word = skip->getContentSize();
+    skip->setContentSize(
+        engine::Size(std::max(24.0f, word.width + 10), std::max(24.0f, word.height)));
     const engine::Size skipSize = skip->getContentSize();
-    skip->setPosition(_visible.right() - skipSize.width - kLayout.skipRightInset,
-                      _visible.top() - skipSize.height - kLayout.skipBelowTop);
+    // The word where the design has it; the box around it stays below the top edge.
+    skip->setPosition(
+        _visible.right() - word.width - kLayout.skipRightInset - (skipSize.width - word.width) / 2,
+        std::min(_visible.top() - word.height - kLayout.skipBelowTop,
+                 _visible.top() - skipSize.height / 2 - 1));
     skip->addClickEventListener(boundTo<engine::Ref*>(
         this, [](IntroScene* self, engine::Ref*) { self->showSignupDialog(); }));
     addChild(skip);
@@ -512,8 +522,10 @@ engine::ui::Layout* IntroScene::getPage3() {
     page->addChild(message);
     addReveal(message, 0.2f);
 
-    // Three tags in a row from the left edge.
+    // Three tags in a row, spaced as on 3:2 and centred on the page (from the left edge, the row
+    // sits off the middle on every other frame).
     engine::Sprite* previous = nullptr;
+    std::vector<engine::Sprite*> row;
     const char* paths[] = {"res/intro/discover-tag1.png", "res/intro/discover-tag2.png",
                            "res/intro/discover-tag3.png"};
     for (int i = 0; i < 3; ++i) {
@@ -528,9 +540,16 @@ engine::ui::Layout* IntroScene::getPage3() {
             tag->setPosition(previous->getPositionX() + previous->getContentSize().width * 0.5f +
                                  size.width * 0.5f + kLayout.discoverTagsGap,
                              previous->getPositionY());
+        row.push_back(tag);
         page->addChild(tag);
         addReveal(tag, 0.4f + 0.2f * i);
         previous = tag;
+    }
+    if (!row.empty()) {
+        const float left = row.front()->getBoundingBox().getMinX();
+        const float right = row.back()->getBoundingBox().getMaxX();
+        const float shift = cx - (left + right) * 0.5f;
+        for (engine::Sprite* tag : row) tag->setPositionX(tag->getPositionX() + shift);
     }
 
     addBottomText(page, "intro_message_6", 7.5f);

@@ -19,6 +19,8 @@
 
 #include <cstdlib>
 
+#include <algorithm>
+
 namespace quorb {
 
 namespace {
@@ -29,7 +31,9 @@ constexpr int kCustomType = 33;
 constexpr const char* kColorByIndex = "#001122";
 
 const engine::Color4B kAddressColor(0, 0, 0, 255);
-const engine::Color4B kPlaceholderColor(166, 166, 166, 255);
+// Grey hints that read on the white field (4.5 : 1).
+const engine::Color4B kPlaceholderColor(118, 118, 118, 255);
+const engine::Color3B kToggleColor(150, 150, 150);
 const engine::Color3B kAddColor(31, 187, 126);
 
 // The first `maxChars` characters of text followed by "..." when it is longer; a character is
@@ -105,6 +109,8 @@ bool EditLinkItem::init() {
     enableButton->setPosition(engine::Vec2(addressField->getPositionX() + field.width * 0.5f + 12,
                                            addressField->getPositionY()));
     enableButton->addClickEventListener([this](engine::Ref*) { enablePressed(); });
+    // Grey, not white: off, the toggle shows on the white list as a ring with its mark.
+    enableButton->setColor(kToggleColor);
     container->addChild(enableButton);
     const engine::Size toggle = enableButton->getContentSize();
 
@@ -129,6 +135,21 @@ bool EditLinkItem::init() {
     container->addChild(deleteButton);
     return true;
 }
+
+void EditLinkItem::setRowWidth(float width) {
+    const engine::Size toggle = enableButton->getContentSize();
+    const float gap = 12 - toggle.width * 0.5f;
+    const float fieldWidth = std::max(60.0f, width - 2 * (toggle.width + 2 * gap));
+    const engine::Size field = addressField->getContentSize();
+    addressField->setContentSize(engine::Size(fieldWidth, field.height));
+    addressField->setPosition(engine::Vec2(fieldWidth * 0.5f, 0));
+    enableButton->setPosition(
+        engine::Vec2(fieldWidth + gap + toggle.width * 0.5f, addressField->getPositionY()));
+    deleteButton->setPosition(engine::Vec2(enableButton->getPositionX() + toggle.width * 0.5f + 12,
+                                           enableButton->getPositionY()));
+}
+
+float EditLinkItem::fieldCentre() const { return addressField->getPositionX(); }
 
 void EditLinkItem::showAddress(const std::string& text, size_t maxChars, bool placeholder) {
     addressLabel->setString(cutText(text, maxChars));

@@ -63,6 +63,10 @@ public:
     void linkPreviewPressed();
 
     bool isAddRow() const { return _addRow; }
+    // Stretches the row's address field so that the field, the toggle and the delete button take
+    // `width` points from the row's own x 0; the field's middle stays at x `fieldCentre()`.
+    void setRowWidth(float width);
+    float fieldCentre() const;
 
     engine::Label* addressLabel = nullptr;
     engine::Label* letterLabel = nullptr;

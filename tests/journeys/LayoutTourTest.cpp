@@ -25,14 +25,14 @@ namespace {
 // every screen passes.
 const std::set<std::string> kNotYetFixed = {
     // scenes
-    "welcome", "page1", "page2", "page3", "page4", "page5", "found", "preview", "opening",
-    "not-found", "saved", "historyPage", "infoPage", "description-card", "drawer", "free-name",
-    "edit-links", "edit-links-tag-options", "edit-links-colours", "edit-links-picture",
-    "edit-links-picture-panel", "linksPage",
+    "welcome", "page1", "page2", "page3", "page4", "page5", "preview", "opening", "not-found",
+    "historyPage", "linksPage", "description-card", "drawer", "free-name", "edit-links",
+    "edit-links-tag-options", "edit-links-colours", "edit-links-picture",
+    "edit-links-picture-panel",
     // dialogs
-    "signup", "account", "faved", "history", "settings", "stats", "share", "description",
-    "category", "edit-links-stats", "edit-links-description", "edit-link", "select-type",
-    "select-type-text", "select-category"};
+    "account", "faved", "history", "settings", "stats", "share", "description", "category",
+    "edit-links-stats", "edit-links-description", "edit-link", "select-type", "select-type-text",
+    "select-category"};
 
 const engine::Size kShapes[] = {{960, 640},   {1920, 1080}, {2340, 1080},
                                 {2400, 1080}, {2048, 1536}, {2560, 1600}};

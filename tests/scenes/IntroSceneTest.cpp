@@ -8,6 +8,7 @@
 #include "dialogs/SignupDialog.h"
 #include "model/DataManager.h"
 #include "scenes/HomeScene.h"
+#include "platform/ColorsHelper.h"
 #include "scenes/IntroScene.h"
 #include "scenes/TagCreateScene.h"
 #include "services/FaultInjector.h"
@@ -139,7 +140,10 @@ TEST_F(IntroSceneTest, TheRocketStartsOutsideTheVisibleArea) {
         auto* skip = app->find<engine::ui::Button>("skipButton");
         ASSERT_NE(skip, nullptr);
         const engine::Rect skipBox = skip->getWorldBoundingBox();
-        EXPECT_NEAR(skipBox.getMaxX(), visible.getMaxX() - 10, 1e-3);
+        // The word 10 in from the right edge, its 24-point box around it.
+        EXPECT_NEAR(skip->getTitleRenderer()->getWorldBoundingBox().getMaxX(),
+                    visible.getMaxX() - 10, 0.5);
+        EXPECT_GE(skipBox.size.height, 24);
         EXPECT_LT(skipBox.getMaxY(), visible.getMaxY());
         EXPECT_GT(skipBox.getMinY(), visible.getMaxY() - 30);
         app.reset();
@@ -409,8 +413,12 @@ TEST_F(IntroSceneTest, EveryScreenDrawn) {
             app->pixel(welcome, engine::Vec2(visible.getMaxX() - 1, visible.getMinY() + 1));
         const uint32_t topLeft =
             app->pixel(welcome, engine::Vec2(visible.getMinX() + 1, visible.getMaxY() - 1));
-        EXPECT_TRUE(near(bottomRight, 254, 211, 24)) << std::hex << bottomRight;
-        EXPECT_TRUE(near(topLeft, 255, 66, 126)) << std::hex << topLeft;
+        // The shades of the yellow and the pink that white text reads on.
+        const engine::Color3B yellow =
+            ColorsHelper::shadeAgainstWhite(engine::Color3B(254, 211, 24));
+        const engine::Color3B pink = ColorsHelper::shadeAgainstWhite(engine::Color3B(255, 66, 126));
+        EXPECT_TRUE(near(bottomRight, yellow.r, yellow.g, yellow.b)) << std::hex << bottomRight;
+        EXPECT_TRUE(near(topLeft, pink.r, pink.g, pink.b)) << std::hex << topLeft;
 
         ASSERT_NO_FATAL_FAILURE(startTour());
         for (int position = 0; position <= 4; ++position) {

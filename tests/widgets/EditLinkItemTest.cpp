@@ -50,7 +50,7 @@ protected:
 
     static std::string shown(EditLinkItem* item) { return item->addressLabel->getString(); }
     static bool isGrey(EditLinkItem* item) {
-        return item->addressLabel->getTextColor() == engine::Color4B(166, 166, 166, 255);
+        return item->addressLabel->getTextColor() == engine::Color4B(118, 118, 118, 255);
     }
 
     std::vector<E_EDIT_LINK_WHICH> reports;
