@@ -48,6 +48,9 @@ void SelectTypeTextDialog::onDialogStart() {
     titleLabel->setString(QuorbHelper::getLocalizedString("dialog_type_text_title"));
     titleLabel->setFontSize(10);
     titleIcon->setVisible(false);
+    // Its opener gives it the settings header; a dialog shown without one keeps it too, so that
+    // the white title never stands on the white panel.
+    setDialogType(E_DIALOG_SETTINGS);
     confirmed = false;
 
     placePanel(
