@@ -92,6 +92,13 @@ CREATE TABLE IF NOT EXISTS quorb_seen(
   PRIMARY KEY (counter, visitor));
 CREATE INDEX IF NOT EXISTS quorb_seen_at ON quorb_seen (at);
 )sql"},
+    {6, "the visitors' times indexed by block range", R"sql(
+-- Every counted view writes a row here, and a B-tree on the time costs each of them a second
+-- index entry; the sweep that reads by time needs no more than block ranges (rows come in time
+-- order), as for quorb_increment.
+CREATE INDEX IF NOT EXISTS quorb_seen_at_range ON quorb_seen USING brin (at);
+DROP INDEX IF EXISTS quorb_seen_at;
+)sql"},
 };
 
 const size_t kMigrationCount = sizeof(kMigrations) / sizeof(kMigrations[0]);
@@ -256,52 +263,92 @@ END $$;
 -- Adds one to the whole number (or numeric text) at keys for each of p_items, in one statement:
 -- the increments of one counter that a server merged. An item is an idempotency key or NULL; an
 -- item whose key was already counted gives its first result again instead of counting twice.
--- The counter's row lock orders the increments of one counter, and so the retries of one key.
--- Gives each item's result, in order.
+-- p_visitors (NULL, or one per item) names each item's visitor (a hash) for a counter that counts
+-- a visitor once within p_window seconds: the visitor's turn is taken here (quorb_seen), in the
+-- same transaction as the count, and an item whose visitor was counted within the window counts
+-- nothing and gives the counter as it stands. Turns are taken first, in the order of the
+-- visitors, and the counter's row after them, so that two statements never hold what the other
+-- waits for. The counter's row lock orders the increments of one counter, and so the retries of
+-- one key. Gives each item's result, in order; the message is 'counted before' when the
+-- statement counted nothing.
 CREATE FUNCTION quorb_increment_many(p_record text, p_keys text[], p_items text[],
-  p_notify boolean)
+  p_visitors text[], p_window int, p_notify boolean)
 RETURNS TABLE(status int, message text, results jsonb) LANGUAGE plpgsql AS $$
-DECLARE base numeric; counted bigint; k text; prev jsonb; added int := 0;
-  answers jsonb := '[]'::jsonb;
+DECLARE base numeric; counted bigint; k text; prev jsonb; added int := 0; j int; run int := 0;
+  items int := cardinality(p_items); fresh boolean[] := array_fill(true, ARRAY[items]);
+  turns int[]; answers jsonb := '[]'::jsonb;
 BEGIN
-  -- Increments without idempotency keys of a counter that has its row: one UPDATE, whose row lock
-  -- orders them as the general way's does.
-  IF cardinality(p_items) > 0 AND cardinality(array_remove(p_items, NULL)) = 0 THEN
-    SELECT quorb_whole(r.value #> p_keys) INTO base FROM quorb_record r WHERE r.path = p_record;
-    IF base IS NOT NULL THEN
-      added := cardinality(p_items);
-      UPDATE quorb_counter q SET n = q.n + added WHERE q.record = p_record AND q.keys = p_keys
-        RETURNING q.n INTO counted;
-      IF FOUND THEN
-        SELECT jsonb_agg(to_jsonb(base + counted - added + i) ORDER BY i) INTO answers
-          FROM generate_series(1, added) AS i;
-        IF p_notify THEN PERFORM pg_notify('quorb_change', p_record); END IF;
-        RETURN QUERY SELECT 200, ''::text, answers; RETURN;
-      END IF;
-      added := 0;
-    END IF;
-  END IF;
-  INSERT INTO quorb_counter(record, keys) VALUES (p_record, p_keys) ON CONFLICT DO NOTHING;
-  SELECT q.n INTO counted FROM quorb_counter q WHERE q.record = p_record AND q.keys = p_keys
-    FOR UPDATE;
   SELECT quorb_whole(r.value #> p_keys) INTO base FROM quorb_record r WHERE r.path = p_record;
   IF base IS NULL THEN
-    DELETE FROM quorb_counter q WHERE q.record = p_record AND q.keys = p_keys AND q.n = 0;
     RETURN QUERY SELECT 409, 'the node holds no whole number'::text, NULL::jsonb; RETURN;
   END IF;
-  FOREACH k IN ARRAY p_items LOOP
-    prev := NULL;
-    IF k IS NOT NULL THEN SELECT i.result INTO prev FROM quorb_increment i WHERE i.key = k; END IF;
-    IF prev IS NULL THEN
-      added := added + 1;
-      prev := to_jsonb(base + counted + added);
-      IF k IS NOT NULL THEN INSERT INTO quorb_increment(key, result) VALUES (k, prev); END IF;
+  IF cardinality(array_remove(p_visitors, NULL)) > 0 THEN
+    IF items = 1 THEN turns := ARRAY[1];
+    ELSE
+      turns := ARRAY(SELECT s FROM generate_subscripts(p_visitors, 1) AS s
+                     WHERE p_visitors[s] IS NOT NULL ORDER BY p_visitors[s], s);
     END IF;
-    answers := answers || jsonb_build_array(prev);
-  END LOOP;
-  IF added > 0 THEN
-    UPDATE quorb_counter q SET n = q.n + added WHERE q.record = p_record AND q.keys = p_keys;
-    IF p_notify THEN PERFORM pg_notify('quorb_change', p_record); END IF;
+    FOREACH j IN ARRAY turns LOOP
+      INSERT INTO quorb_seen AS w (counter, visitor, at)
+        VALUES (p_record || '/' || array_to_string(p_keys, '/'), p_visitors[j], now())
+        ON CONFLICT (counter, visitor) DO UPDATE SET at = now()
+        WHERE w.at <= now() - make_interval(secs => p_window);
+      fresh[j] := FOUND;
+    END LOOP;
+  END IF;
+  IF cardinality(array_remove(p_items, NULL)) = 0 THEN
+    -- No idempotency keys: one statement on the counter's row (made by the first count), whose
+    -- row lock orders them as the general way's does.
+    FOR j IN 1 .. items LOOP
+      IF fresh[j] THEN added := added + 1; END IF;
+    END LOOP;
+    IF added > 0 THEN
+      INSERT INTO quorb_counter AS q (record, keys, n) VALUES (p_record, p_keys, added)
+        ON CONFLICT (record, keys) DO UPDATE SET n = q.n + EXCLUDED.n RETURNING q.n INTO counted;
+      IF counted = added THEN
+        -- Maybe the counter's first count: its node must still hold a number now that its row
+        -- is held, or a write that removed the node meanwhile would leave a count of nothing.
+        SELECT quorb_whole(r.value #> p_keys) INTO base FROM quorb_record r
+          WHERE r.path = p_record;
+        IF base IS NULL THEN
+          RAISE EXCEPTION 'the node was written meanwhile' USING ERRCODE = 'serialization_failure';
+        END IF;
+      END IF;
+      IF p_notify THEN PERFORM pg_notify('quorb_change', p_record); END IF;
+    ELSE
+      SELECT q.n INTO counted FROM quorb_counter q WHERE q.record = p_record AND q.keys = p_keys;
+      counted := coalesce(counted, 0);
+    END IF;
+    FOR j IN 1 .. items LOOP
+      IF fresh[j] THEN run := run + 1; END IF;
+      answers := answers || to_jsonb(base + counted - added + run);
+    END LOOP;
+  ELSE
+    INSERT INTO quorb_counter(record, keys) VALUES (p_record, p_keys) ON CONFLICT DO NOTHING;
+    SELECT q.n INTO counted FROM quorb_counter q WHERE q.record = p_record AND q.keys = p_keys
+      FOR UPDATE;
+    SELECT quorb_whole(r.value #> p_keys) INTO base FROM quorb_record r WHERE r.path = p_record;
+    IF base IS NULL THEN
+      -- Written meanwhile: what was done here goes back with the statement.
+      RAISE EXCEPTION 'the node was written meanwhile' USING ERRCODE = 'serialization_failure';
+    END IF;
+    FOR j IN 1 .. items LOOP
+      k := p_items[j];
+      prev := NULL;
+      IF k IS NOT NULL THEN SELECT i.result INTO prev FROM quorb_increment i WHERE i.key = k; END IF;
+      IF prev IS NULL AND NOT fresh[j] THEN
+        prev := to_jsonb(base + counted + added);
+      ELSIF prev IS NULL THEN
+        added := added + 1;
+        prev := to_jsonb(base + counted + added);
+        IF k IS NOT NULL THEN INSERT INTO quorb_increment(key, result) VALUES (k, prev); END IF;
+      END IF;
+      answers := answers || jsonb_build_array(prev);
+    END LOOP;
+    IF added > 0 THEN
+      UPDATE quorb_counter q SET n = q.n + added WHERE q.record = p_record AND q.keys = p_keys;
+      IF p_notify THEN PERFORM pg_notify('quorb_change', p_record); END IF;
+    END IF;
   END IF;
   RETURN QUERY SELECT 200, CASE WHEN added > 0 THEN '' ELSE 'counted before' END, answers;
 END $$;

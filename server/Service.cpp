@@ -377,15 +377,17 @@ Response Service::increment(const Request& request, const std::string& path) {
                                       request.header("idempotency-key"), where, key);
     if (!o.ok()) return error(o);
     wrote(*who);
-    CounterMerger::Answer answer = count(where, key, CountWindow::visitorOf(*who, request.remoteAddress));
+    CounterMerger::Answer answer =
+        count(where, key, CountWindow::visitorOf(*who, request.remoteAddress));
     if (!answer.outcome.ok()) return error(answer.outcome);
     return jsonResponse(200, {{"value", services::toJson(answer.value)}});
 }
 
 CounterMerger::Answer Service::count(const Location& where, const std::optional<std::string>& key,
                                      const std::string& visitor) {
-    const bool windowed = CountWindow::applies(where);
-    if (windowed && !_window.claim(db(), where.path, visitor)) {
+    const bool windowed = CountWindow::applies(where) && _window.window().count() > 0;
+    const std::string who = windowed ? _window.hashOf(visitor) : std::string();
+    if (windowed && _window.takenHere(where.path, who)) {
         // Counted for this visitor within the window already: the counter as it stands.
         CounterMerger::Answer answer;
         backend::QuerySpec q;
@@ -395,14 +397,11 @@ CounterMerger::Answer Service::count(const Location& where, const std::optional<
         answer.value = r.value;
         return answer;
     }
-    CounterMerger::Answer answer;
-    try {
-        answer = counters_.increment(db(), where, key);
-    } catch (...) {
-        if (windowed) _window.release(db(), where.path, visitor);
-        throw;
-    }
-    if (!answer.outcome.ok() && windowed) _window.release(db(), where.path, visitor);
+    IncrementItem item{key, std::nullopt};
+    if (windowed) item.visitor = who;
+    CounterMerger::Answer answer = counters_.increment(db(), where, std::move(item),
+                                                       static_cast<int>(_window.window().count()));
+    if (windowed && answer.outcome.ok()) _window.remember(where.path, who);
     if (answer.counted) hub_->changed({where.record});
     return answer;
 }
@@ -479,8 +478,11 @@ Response Service::signIn(const Request& request) {
         LinkedAccount local;
         switch (Identities::verifyLocalToken(db(), provider, token, secret, local)) {
             case Identities::LocalCheck::Accepted: {
-                Caller c{local.uid, provider, local.profile.account,
-                         options_.admins.count(provider + ":" + local.profile.account) > 0, {}};
+                Caller c{local.uid,
+                         provider,
+                         local.profile.account,
+                         options_.admins.count(provider + ":" + local.profile.account) > 0,
+                         {}};
                 return session(c, local.profile.toJson());
             }
             case Identities::LocalCheck::Expired:
@@ -511,8 +513,11 @@ Response Service::signIn(const Request& request) {
     Profile profile{v.identity->subject, v.identity->name, v.identity->email, v.identity->picture,
                     ""};
     std::string uid = Identities::link(db(), provider, provider, profile);
-    Caller c{uid, provider, profile.account,
-             options_.admins.count(provider + ":" + profile.account) > 0, {}};
+    Caller c{uid,
+             provider,
+             profile.account,
+             options_.admins.count(provider + ":" + profile.account) > 0,
+             {}};
     return session(c, profile.toJson());
 }
 
