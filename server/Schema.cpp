@@ -270,18 +270,16 @@ END $$;
 -- visitors, and the counter's row after them, so that two statements never hold what the other
 -- waits for. The counter's row lock orders the increments of one counter, and so the retries of
 -- one key. Gives each item's result, in order; the message is 'counted before' when the
--- statement counted nothing.
+-- statement counted nothing. For a node that holds no whole number nothing it did stays.
 CREATE FUNCTION quorb_increment_many(p_record text, p_keys text[], p_items text[],
   p_visitors text[], p_window int, p_notify boolean)
 RETURNS TABLE(status int, message text, results jsonb) LANGUAGE plpgsql AS $$
 DECLARE base numeric; counted bigint; k text; prev jsonb; added int := 0; j int; run int := 0;
   items int := cardinality(p_items); fresh boolean[] := array_fill(true, ARRAY[items]);
-  turns int[]; answers jsonb := '[]'::jsonb;
+  keyless boolean := cardinality(array_remove(p_items, NULL)) = 0;
+  turns int[]; taken text[] := '{}'; answers jsonb := '[]'::jsonb;
+  seen text := p_record || '/' || array_to_string(p_keys, '/');
 BEGIN
-  SELECT quorb_whole(r.value #> p_keys) INTO base FROM quorb_record r WHERE r.path = p_record;
-  IF base IS NULL THEN
-    RETURN QUERY SELECT 409, 'the node holds no whole number'::text, NULL::jsonb; RETURN;
-  END IF;
   IF cardinality(array_remove(p_visitors, NULL)) > 0 THEN
     IF items = 1 THEN turns := ARRAY[1];
     ELSE
@@ -289,49 +287,52 @@ BEGIN
                      WHERE p_visitors[s] IS NOT NULL ORDER BY p_visitors[s], s);
     END IF;
     FOREACH j IN ARRAY turns LOOP
-      INSERT INTO quorb_seen AS w (counter, visitor, at)
-        VALUES (p_record || '/' || array_to_string(p_keys, '/'), p_visitors[j], now())
+      INSERT INTO quorb_seen AS w (counter, visitor, at) VALUES (seen, p_visitors[j], now())
         ON CONFLICT (counter, visitor) DO UPDATE SET at = now()
         WHERE w.at <= now() - make_interval(secs => p_window);
       fresh[j] := FOUND;
+      IF FOUND THEN taken := taken || p_visitors[j]; END IF;
     END LOOP;
   END IF;
-  IF cardinality(array_remove(p_items, NULL)) = 0 THEN
-    -- No idempotency keys: one statement on the counter's row (made by the first count), whose
-    -- row lock orders them as the general way's does.
+  IF keyless THEN
+    -- No idempotency keys: one statement on the counter's row (made by the first count).
     FOR j IN 1 .. items LOOP
       IF fresh[j] THEN added := added + 1; END IF;
     END LOOP;
     IF added > 0 THEN
       INSERT INTO quorb_counter AS q (record, keys, n) VALUES (p_record, p_keys, added)
         ON CONFLICT (record, keys) DO UPDATE SET n = q.n + EXCLUDED.n RETURNING q.n INTO counted;
-      IF counted = added THEN
-        -- Maybe the counter's first count: its node must still hold a number now that its row
-        -- is held, or a write that removed the node meanwhile would leave a count of nothing.
-        SELECT quorb_whole(r.value #> p_keys) INTO base FROM quorb_record r
-          WHERE r.path = p_record;
-        IF base IS NULL THEN
-          RAISE EXCEPTION 'the node was written meanwhile' USING ERRCODE = 'serialization_failure';
-        END IF;
-      END IF;
-      IF p_notify THEN PERFORM pg_notify('quorb_change', p_record); END IF;
     ELSE
       SELECT q.n INTO counted FROM quorb_counter q WHERE q.record = p_record AND q.keys = p_keys;
       counted := coalesce(counted, 0);
     END IF;
-    FOR j IN 1 .. items LOOP
-      IF fresh[j] THEN run := run + 1; END IF;
-      answers := answers || to_jsonb(base + counted - added + run);
-    END LOOP;
   ELSE
     INSERT INTO quorb_counter(record, keys) VALUES (p_record, p_keys) ON CONFLICT DO NOTHING;
     SELECT q.n INTO counted FROM quorb_counter q WHERE q.record = p_record AND q.keys = p_keys
       FOR UPDATE;
-    SELECT quorb_whole(r.value #> p_keys) INTO base FROM quorb_record r WHERE r.path = p_record;
-    IF base IS NULL THEN
-      -- Written meanwhile: what was done here goes back with the statement.
-      RAISE EXCEPTION 'the node was written meanwhile' USING ERRCODE = 'serialization_failure';
+  END IF;
+  -- The number is read once the counter's row is held: a write that removes the node (and the
+  -- counter's row with it) either waits for this statement or is seen here.
+  SELECT quorb_whole(r.value #> p_keys) INTO base FROM quorb_record r WHERE r.path = p_record;
+  IF base IS NULL THEN
+    -- Nothing of this statement stays: what it added, the counter's row it made, its turns
+    -- (rows no other statement can have touched since: this one holds them).
+    IF added > 0 THEN
+      UPDATE quorb_counter q SET n = q.n - added WHERE q.record = p_record AND q.keys = p_keys;
     END IF;
+    DELETE FROM quorb_counter q WHERE q.record = p_record AND q.keys = p_keys AND q.n = 0;
+    IF cardinality(taken) > 0 THEN
+      DELETE FROM quorb_seen w WHERE w.counter = seen AND w.visitor = ANY(taken) AND w.at = now();
+    END IF;
+    RETURN QUERY SELECT 409, 'the node holds no whole number'::text, NULL::jsonb; RETURN;
+  END IF;
+  IF keyless THEN
+    FOR j IN 1 .. items LOOP
+      IF fresh[j] THEN run := run + 1; END IF;
+      answers := answers || to_jsonb(base + counted - added + run);
+    END LOOP;
+    IF added > 0 AND p_notify THEN PERFORM pg_notify('quorb_change', p_record); END IF;
+  ELSE
     FOR j IN 1 .. items LOOP
       k := p_items[j];
       prev := NULL;

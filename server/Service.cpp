@@ -116,7 +116,7 @@ Service::Service(ServiceOptions options)
     pages.read = [this]() -> pg::Connection& { return readDb(); };
     pages.count = [this](const Location& where, const std::string& visitor) {
         try {
-            count(where, std::nullopt, visitor);
+            count(where, std::nullopt, visitor, Value::NotWanted);
         } catch (const std::exception&) {
             // The page is shown all the same; this view is not counted.
         }
@@ -384,12 +384,13 @@ Response Service::increment(const Request& request, const std::string& path) {
 }
 
 CounterMerger::Answer Service::count(const Location& where, const std::optional<std::string>& key,
-                                     const std::string& visitor) {
+                                     const std::string& visitor, Value value) {
     const bool windowed = CountWindow::applies(where) && _window.window().count() > 0;
     const std::string who = windowed ? _window.hashOf(visitor) : std::string();
     if (windowed && _window.takenHere(where.path, who)) {
         // Counted for this visitor within the window already: the counter as it stands.
         CounterMerger::Answer answer;
+        if (value == Value::NotWanted) return answer;
         backend::QuerySpec q;
         q.path = where.path;
         ReadResult r = Store::read(db(), Caller(), q);
