@@ -479,11 +479,8 @@ Response Service::signIn(const Request& request) {
         LinkedAccount local;
         switch (Identities::verifyLocalToken(db(), provider, token, secret, local)) {
             case Identities::LocalCheck::Accepted: {
-                Caller c{local.uid,
-                         provider,
-                         local.profile.account,
-                         options_.admins.count(provider + ":" + local.profile.account) > 0,
-                         {}};
+                Caller c{local.uid, provider, local.profile.account,
+                         options_.admins.count(provider + ":" + local.profile.account) > 0, {}};
                 return session(c, local.profile.toJson());
             }
             case Identities::LocalCheck::Expired:
@@ -514,11 +511,8 @@ Response Service::signIn(const Request& request) {
     Profile profile{v.identity->subject, v.identity->name, v.identity->email, v.identity->picture,
                     ""};
     std::string uid = Identities::link(db(), provider, provider, profile);
-    Caller c{uid,
-             provider,
-             profile.account,
-             options_.admins.count(provider + ":" + profile.account) > 0,
-             {}};
+    Caller c{uid, provider, profile.account,
+             options_.admins.count(provider + ":" + profile.account) > 0, {}};
     return session(c, profile.toJson());
 }
 

@@ -106,17 +106,26 @@ double median(std::vector<double> v) {
 
 // JSON reads, pages seen first and pages seen again, in turns (a round of each to warm the
 // connections and caches, then seven), so that the machine's load falls on all three alike. Each
-// first view is of a tag nobody has viewed (every request takes the next one); each JSON read is
+// first view is of a tag nobody has viewed; each JSON read is
 // of a random tag; a returning visitor asks for the same ten tags over and over (after the first
 // ten, this server knows their views).
 void BM_TagPageAgainstJsonRead(benchmark::State& state) {
     const std::string url = startPageServer();
-    std::atomic<int> fresh{1};
+    // The k-th first view is of tag (k * a prime) mod a million: every tag once, scattered over
+    // the tags as people's first views are (neighbouring names would all write into the same
+    // index pages at once).
+    std::atomic<long> fresh{0};
+    auto nextFresh = [&] {
+        while (true) {
+            long n = (fresh++ * 611953L) % kTags + 1;
+            if (n <= kTags - 10 * kClients) return n;
+        }
+    };
     auto json = [](int, std::mt19937& random) {
         return "/v1/db/tags?orderByChild=tag&equalTo=%22tag" +
                std::to_string(int(random() % kTags) + 1) + "%22";
     };
-    auto firstView = [&](int, std::mt19937&) { return "/tag" + std::to_string(fresh++); };
+    auto firstView = [&](int, std::mt19937&) { return "/tag" + std::to_string(nextFresh()); };
     std::vector<int> turn(kClients, 0);
     auto returning = [&](int t, std::mt19937&) {
         return "/tag" + std::to_string(kTags - 10 * kClients + 10 * t + turn[t]++ % 10 + 1);
@@ -135,7 +144,7 @@ void BM_TagPageAgainstJsonRead(benchmark::State& state) {
     }
     if (*std::min_element(reads.begin(), reads.end()) < 0 ||
         *std::min_element(pages.begin(), pages.end()) < 0 ||
-        *std::min_element(again.begin(), again.end()) < 0 || fresh.load() > kTags - 10 * kClients) {
+        *std::min_element(again.begin(), again.end()) < 0 || fresh.load() >= kTags) {
         state.SkipWithError("a request failed, or the tags ran out");
         return;
     }
