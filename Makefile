@@ -4,7 +4,8 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?= --output-on-failure -j$(JOBS) --timeout 600
 
-.PHONY: all deps configure build test bench sanitize asan tsan fuzz run server cluster cluster-test clean
+.PHONY: all deps configure build test bench sanitize asan tsan fuzz run server cluster cluster-test \
+  mobile cross-test install package package-test clean
 
 all: build
 
@@ -17,8 +18,24 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
+# Everything but the packages' test (label "package", `make package-test`).
 test: build
-	@cd $(BUILD) && ctest $(CTEST_FLAGS)
+	@cd $(BUILD) && ctest $(CTEST_FLAGS) -LE package
+
+# Installs quorb, quorb-db, quorb-server, the assets, the desktop entry, the icons and the unit
+# under PREFIX (default /usr/local; DESTDIR is honoured).
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian packages quorb and quorb-server, in $(BUILD)/ (CPack; dependencies by
+# dpkg-shlibdeps).
+package: build
+	@cd $(BUILD) && cpack -G DEB
+
+# The packages made in a temporary folder, their contents checked and lintian run on them.
+package-test: build
+	@cd $(BUILD) && ctest --output-on-failure -V -L package
 
 bench: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
@@ -120,5 +137,24 @@ cluster: build
 cluster-test: build
 	@cd $(BUILD) && ctest --output-on-failure -V -L cluster
 
+# The mobile profile (QUORB_DESKTOP=OFF): the engine, the app and libquorb_jni.so only, for this
+# machine's CPU, in build-mobile/ (docs/android.md).
+mobile: deps
+	@cmake --preset mobile $(CMAKE_FLAGS) >/dev/null
+	@cmake --build --preset mobile -j$(JOBS)
+
+# The mobile profile cross-built for 64-bit ARM with its engine, services and records tests, run
+# under qemu-user: installs the cross compiler, qemu and the arm64 libraries first (install-deps
+# --cross), renders the pictures with this machine's renderer. Not part of `make test`. One test
+# is left out (the test preset's filter): qemu-user runs posix_spawn's vfork as a plain fork, so a
+# program that cannot be started is not reported to the parent (UrlOpenerTest's missing opener).
+cross-test: configure
+	@scripts/install-deps --cross
+	@cmake --build $(BUILD) -j$(JOBS) --target quorb_svg_render
+	@cmake --preset cross-test-aarch64 -DQUORB_HOST_SVG_RENDER=$(abspath $(BUILD))/res/quorb-svg-render \
+	  $(CMAKE_FLAGS) >/dev/null
+	@cmake --build --preset cross-test-aarch64 -j$(JOBS)
+	@ctest --preset cross-test-aarch64 -j$(JOBS) --timeout 600
+
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-mobile build-mobile-aarch64 build-cross-aarch64

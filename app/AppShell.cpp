@@ -6,18 +6,24 @@
 #include "backend/contract/Analytics.h"
 #include "backend/contract/App.h"
 #include "backend/contract/RemoteConfig.h"
+#include "base/Log.h"
+#include "dialogs/BaseDialog.h"
 #include "engine/core/Director.h"
 #include "engine/core/KeyValueStore.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Scheduler.h"
+#include "engine/render/FontCache.h"
 #include "engine/render/Resources.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "model/DataManager.h"
 #include "platform/Constants.h"
+#include "platform/HostClipboard.h"
 #include "platform/QuorbHelper.h"
 #include "platform/host/HostChannel.h"
-
-#include <syslog.h>
+#include "scenes/AppScreen.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace quorb {
 
@@ -37,12 +43,26 @@ const char* resourceFolderFor(const engine::Size& resourceSize) {
     return "small";
 }
 
+// Lays out again every screen and dialog under `node`, in drawing order: a screen before the
+// dialogs it holds, lower dialogs before those over them.
+void relayoutTree(engine::Node* node) {
+    if (auto* screen = dynamic_cast<AppScreen*>(node)) screen->relayout();
+    if (auto* dialog = dynamic_cast<BaseDialog*>(node)) dialog->relayout();
+    std::vector<engine::Node*> children = node->getChildren();
+    std::stable_sort(children.begin(), children.end(), [](engine::Node* a, engine::Node* b) {
+        return a->getLocalZOrder() < b->getLocalZOrder();
+    });
+    // Kept alive: a relayout may take a node away.
+    std::vector<engine::RefPtr<engine::Node>> keep(children.begin(), children.end());
+    for (engine::Node* child : children) relayoutTree(child);
+}
+
 }  // namespace
 
 void nativeEntry() {
-    openlog("main", LOG_PID, LOG_USER);
-    syslog(LOG_DEBUG, "native entry: creating the application object");
-    closelog();
+    base::log(base::LogLevel::Debug, "main", "native entry: creating the application object");
+    // Where no font service answers (a phone), the system font is the app's own regular face.
+    engine::FontCache::setFallbackSystemFont(FONT_REGULAR);
     if (!entryInstance() && !AppShell::getInstance())
         entryInstance() = std::make_unique<AppShell>();
 }
@@ -105,14 +125,25 @@ bool AppShell::launch() {
     director->setDesignResolutionSize(DESIGN_SIZE.width, DESIGN_SIZE.height,
                                       engine::ResolutionPolicy::NoBorder);
 
-    // 4. The content scale and the picture set, from the frame height in pixels.
-    const float frameHeight = director->getFrameSize().height;
-    director->setContentScaleFactor(contentScaleFor(frameHeight));
-    engine::Resources::instance().setResourceFolder(
-        resourceFolderFor(resourceSizeFor(frameHeight)));
+    // 4. The content scale and the picture set, from the frame height in pixels, now and
+    // whenever the frame changes size.
+    useFrameResolution();
+    director->removeFrameSizeListener(_frameSizeListener);
+    _frameSizeListener = director->addFrameSizeListener([](const engine::Size&) {
+        if (AppShell* shell = AppShell::getInstance()) shell->frameSizeChanged();
+    });
+
+    // The keyboard's reach into the screens, and the text fields' clipboard through the host.
+    engine::ui::KeyboardFocus::install();
+    engine::ui::TextClipboard::install(std::make_shared<HostClipboard>());
 
     // 5. One more launch.
     DataManager::getInstance()->increaseSessionCount();
+
+    // The person's own choices: the language of the texts, and whether analytics may record.
+    DataManager* data = DataManager::getInstance();
+    if (!data->chosenLanguage().empty()) QuorbHelper::setAppLanguage(data->chosenLanguage());
+    backend::Analytics::setCollectionEnabled(data->analytics);
 
     // 6-7. The hosted services' app instance, with what the host hands over for it.
     void* jniEnv = nullptr;
@@ -139,6 +170,21 @@ bool AppShell::launch() {
     // 13. The first scene.
     director->runWithScene(SplashScene::createScene());
     return true;
+}
+
+void AppShell::useFrameResolution() {
+    engine::Director* director = engine::Director::getInstance();
+    const float frameHeight = director->getFrameSize().height;
+    director->setContentScaleFactor(contentScaleFor(frameHeight));
+    engine::Resources::instance().setResourceFolder(
+        resourceFolderFor(resourceSizeFor(frameHeight)));
+}
+
+void AppShell::frameSizeChanged() {
+    useFrameResolution();
+    engine::Director* director = engine::Director::getInstance();
+    for (engine::Scene* scene : {director->getRunningScene(), director->getNextScene()})
+        if (scene) relayoutTree(scene);
 }
 
 void AppShell::enterBackground() {

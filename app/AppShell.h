@@ -39,6 +39,13 @@ public:
     static engine::Size resourceSizeFor(float frameHeight);
     static float contentScaleFor(float frameHeight);
 
+    // The frame changed size (a window resized, moved to another display): the content scale and
+    // the picture set follow the new frame height, and the running scene (and one about to take
+    // over) is laid out again for the new visible area, its screen first, then its open dialogs,
+    // the topmost last. Nothing is rebuilt: typed text, a shown tag, open dialogs stay. Called
+    // by the director's frame-size listener that launch installs.
+    void frameSizeChanged();
+
     // The hosted services' app instance made at launch (null before, or without services).
     backend::App* backendApp() const { return _backendApp.get(); }
 
@@ -47,7 +54,11 @@ public:
     static void shutdown();
 
 private:
+    // The content scale factor and the resource folder for the director's frame.
+    void useFrameResolution();
+
     std::unique_ptr<backend::App> _backendApp;
+    int _frameSizeListener = -1;
 };
 
 // The app's native entry point. A host calls it once, when it has loaded the app's code and

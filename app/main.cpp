@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
         case quorb::ParseResult::Error:
             std::fprintf(stderr, "quorb: %s (quorb --help lists the options)\n", error.c_str());
             return 2;
+        case quorb::ParseResult::Unusable:
+            std::fprintf(stderr, "quorb: %s\n", error.c_str());
+            return 2;
         case quorb::ParseResult::Run:
             break;
     }

@@ -2,6 +2,7 @@
 
 #include "backend/BackendAccess.h"
 #include "backend/FirebaseAuth.h"
+#include "base/Log.h"
 #include "model/DataManager.h"
 
 #include <cstdio>
@@ -19,15 +20,13 @@ void QuorbAuthListener::OnAuthStateChanged(backend::Auth* auth) {
                 backend::DatabaseReference presence = databaseReference("/onlineMobile/" + uid);
                 if (presence.isValid()) presence.setValue(backend::Variant(true));
             }
-            std::printf("OnAuthStateChanged: signed_in %s\n", uid.c_str());
-            std::fflush(stdout);
+            base::log(base::LogLevel::Info, "OnAuthStateChanged", "signed_in " + uid);
         });
     } else {
         runOnMainThread([] {
             // signedInUid keeps its value: the last user's presence is what goes.
             FirebaseAuth::getInstance()->removeOnline();
-            std::printf("OnAuthStateChanged: signed_out\n");
-            std::fflush(stdout);
+            base::log(base::LogLevel::Info, "OnAuthStateChanged", "signed_out");
         });
     }
 }

@@ -1,7 +1,10 @@
 #include "dialogs/BaseDialog.h"
 
+#include "dialogs/DialogButton.h"
+
 #include "platform/Constants.h"
 #include "platform/QuorbHelper.h"
+#include "widgets/VisibleArea.h"
 
 #include "engine/actions/Actions.h"
 #include "engine/core/Director.h"
@@ -14,6 +17,7 @@
 #include "engine/render/LayerColor.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/LayoutParameter.h"
 #include "engine/ui/RelativeBox.h"
@@ -77,16 +81,16 @@ bool BaseDialog::init() {
         onKeyReleased(key, event);
     };
     director->getEventDispatcher()->addListener(keys, this);
+    // A screen of its own for the keyboard's focus and the wheel.
+    engine::ui::KeyboardFocus::setScope(this, true);
 
     backdrop = engine::LayerColor::create(engine::Color4B(0, 0, 0, 0));
     backdrop->setName("backdrop");
     addChild(backdrop);
 
-    const float margin = QuorbHelper::isTablet() ? kTabletMargin : kPhoneMargin;
-    panel = engine::ui::RelativeBox::create(engine::Size(panelWidth(margin), kPanelHeight));
+    panel = engine::ui::RelativeBox::create(engine::Size(panelWidth(0), kPanelHeight));
     panel->setName("panel");
     panel->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-    panel->setPosition(visibleSize.width * 0.5f, visibleSize.height * 0.5f);
     panel->setBackGroundImageScale9Enabled(true);
     panel->setBackGroundImage("res/dialogs/bg.png");
     panel->setScale(0);
@@ -100,6 +104,10 @@ bool BaseDialog::init() {
 
     closeButton = engine::ui::Button::create("res/dialogs/close.png");
     closeButton->setName("closeButton");
+    // Drawn as large as a finger needs (the picture is 20 points).
+    const float closeSide = closeButton->getContentSize().height;
+    if (closeSide > 0 && closeSide < kMinTouchSize)
+        closeButton->setScale(kMinTouchSize / closeSide);
     closeButton->setLayoutParameter(RelativeLayoutParameter::create(
         Align::ParentTopRight, Margin(0, kCloseInset, kCloseInset, 0)));
     closeButton->addClickEventListener([this](engine::Ref*) { runExitAnimations(); });
@@ -116,7 +124,6 @@ bool BaseDialog::init() {
     titleLabel->setName("titleLabel");
     titleLabel->setTextColor(engine::Color4B(255, 255, 255, 255));
     titleLabel->setContentSize(titleSize);
-    titleLabel->setPosition(titleSize.width * 0.5f, titleSize.height * 0.5f);
 
     titleIcon = engine::Sprite::create("res/settings.png");
     if (!titleIcon) titleIcon = engine::Sprite::create();
@@ -130,46 +137,79 @@ bool BaseDialog::init() {
 
     onDialogStart();
 
-    // Just left of the centred title text, as the text stands after onDialogStart set it.
-    titleIcon->setPosition(titleArea->getContentSize().width * 0.5f -
-                               titleLabel->getContentSize().width * 0.5f -
-                               titleIcon->getContentSize().width,
-                           titleLabel->getPositionY());
-
     titleArea->addChild(titleLabel);
     titleArea->addChild(titleIcon);
     header->addChild(titleArea);
     panel->addChild(header);
     panel->addChild(content);
     addChild(panel);
+    relayout();
     return true;
 }
 
 void BaseDialog::useCompactHeader(const std::string& title) {
     titleLabel->setString(title);
     titleLabel->setFontSize(10);
-    titleLabel->setPositionY(titleLabel->getPositionY() + 3);
+    liftTitle(3);
     titleIcon->setVisible(false);
     closeButton->setLayoutParameter(RelativeLayoutParameter::create(
         Align::ParentTopRight, Margin(0, kCompactCloseTop, kCompactCloseRight, 0)));
 }
 
+void BaseDialog::liftTitle(float lift) { _titleLift = lift; }
+
+float BaseDialog::panelWidth(float margin) const {
+    if (margin <= 0) margin = QuorbHelper::isTablet() ? kTabletMargin : kPhoneMargin;
+    return std::min(visibleSize.width - margin, visibleSize.height * kMaxWidthPerHeight);
+}
+
 void BaseDialog::placePanel(const PanelPlacement& placement) {
+    _placement = placement;
     if (placement.editPicture) {
         panel->setBackGroundImageScale9Enabled(true);
         panel->setBackGroundImage("res/dialogs/editBg.png");
         panel->setBackGroundImageCapInsets(engine::Rect(20, 20, 20, 20));
     }
-    const float width =
-        placement.size.width > 0 ? placement.size.width : panel->getContentSize().width;
-    const float height = placement.size.height;
+    placeFrame();
+}
+
+void BaseDialog::relayout() { placeFrame(); }
+
+void BaseDialog::placeFrame() {
+    const VisibleArea area = VisibleArea::current();
+    visibleSize = area.size;
+    visibleOrigin = area.origin;
+    setPosition(visibleOrigin);
+    backdrop->setContentSize(visibleSize);
+
+    // The panel: its width within the maximum, its height within the visible height, its middle
+    // lifted as asked but inside the visible area.
+    const float width = panelWidth(_placement.margin);
+    const float height =
+        std::max(0.0f, std::min(_placement.height, visibleSize.height - 2 * kScreenGap));
     panel->setContentSize(engine::Size(width, height));
-    float y = visibleSize.height * 0.5f + placement.lift;
-    if (placement.topMargin)
-        y = std::min(y, visibleSize.height - height * 0.5f - *placement.topMargin);
-    panel->setPositionY(y);
-    if (placement.contentFillsPanel)
-        content->setContentSize(engine::Size(content->getContentSize().width, height));
+    float y = visibleSize.height * 0.5f + _placement.lift;
+    if (_placement.topMargin)
+        y = std::min(y, visibleSize.height - height * 0.5f - *_placement.topMargin);
+    y = std::clamp(y, height * 0.5f + kScreenGap, visibleSize.height - height * 0.5f - kScreenGap);
+    panel->setPosition(visibleSize.width * 0.5f, y);
+
+    header->setContentSize(engine::Size(width, header->getContentSize().height));
+    titleArea->setContentSize(
+        engine::Size(width - kTitleAreaInsetX, kHeaderHeight - kTitleAreaInsetY));
+    const engine::Size titleSize = titleArea->getContentSize();
+    titleLabel->setPosition(titleSize.width * 0.5f, titleSize.height * 0.5f + _titleLift);
+    // Just left of the centred title text, as the text stands now.
+    titleIcon->setPosition(titleSize.width * 0.5f - titleLabel->getContentSize().width * 0.5f -
+                               titleIcon->getContentSize().width,
+                           titleLabel->getPositionY());
+
+    // Under the frame's header band (a taller header, as the statistics dialog's, reaches down
+    // over the content's top).
+    const float contentHeight = _placement.contentFillsPanel ? height : height - kHeaderHeight;
+    content->setContentSize(engine::Size(width, std::max(0.0f, contentHeight)));
+    panel->forceDoLayout();
+    header->forceDoLayout();
 }
 
 void BaseDialog::showOver(engine::Node* parent, int zOrder, E_DIALOG type,
@@ -247,6 +287,11 @@ bool BaseDialog::isSceneLeaving() const {
     engine::Node* root = getRootNode();
     if (!root || root == this) return false;
     return root != director->getRunningScene() || director->getNextScene() != nullptr;
+}
+
+void BaseDialog::onEnter() {
+    Layer::onEnter();
+    relayout();
 }
 
 void BaseDialog::onExitTransitionDidStart() {

@@ -121,6 +121,14 @@ public:
     // True when the scene the dialog sits in is being replaced.
     bool isSceneLeaving() const;
 
+    // Places the frame (backdrop, panel, header, title, content area) and then the dialog's own
+    // content for the visible area as it is now, moving the nodes already built: what the person
+    // typed, scrolled or chose stays. The frame runs it when it is built and when the dialog goes
+    // on the screen; the app runs it again when the frame changes size. A dialog that lays out
+    // content overrides it, calling the base first.
+    virtual void relayout();
+
+    void onEnter() override;
     void onExitTransitionDidStart() override;
 
 protected:
@@ -130,11 +138,17 @@ protected:
     // The look the editing dialogs share: the title in 10 points, 3 points higher, without its
     // icon, and the close button at 10 from the top and 12 from the right.
     void useCompactHeader(const std::string& title);
-    // How a dialog sizes and places its panel; placePanel is the one place both are set.
+    // How a dialog sizes and places its panel; placePanel stores it and relayout applies it on
+    // the visible area of the moment.
     struct PanelPlacement {
-        // The panel's size; a width of 0 keeps the frame's.
-        engine::Size size;
-        // The panel's middle this far above the middle of the visible area.
+        // How much narrower than the visible area the panel is; 0 keeps the frame's (20 on a
+        // phone, 40 on a tablet). The panel is never wider than kMaxWidthPerHeight times the
+        // visible height, so a wide, short frame does not stretch it.
+        float margin = 0;
+        // The panel's height, at most the visible height less kScreenGap above and below.
+        float height = kPanelHeight;
+        // The panel's middle this far above the middle of the visible area; the panel stays
+        // kScreenGap inside the visible area whatever the lift.
         float lift = 0;
         // When set, the panel's top stays at least this far under the top of the visible area.
         std::optional<float> topMargin = std::nullopt;
@@ -142,12 +156,19 @@ protected:
         // 20) instead of the frame's.
         bool editPicture = false;
         // The content area as high as the whole panel (the editing dialogs lay their content
-        // over the header's band).
+        // over the header's band); otherwise it fills the panel under the header.
         bool contentFillsPanel = false;
     };
     void placePanel(const PanelPlacement& placement);
-    // The width of a panel `margin` narrower than the visible area.
-    float panelWidth(float margin) const { return visibleSize.width - margin; }
+    // The width of a panel `margin` narrower than the visible area, within the maximum width.
+    float panelWidth(float margin) const;
+    // The title `lift` points above the middle of its area (the compact header's 3).
+    void liftTitle(float lift);
+
+    // The widest panel for each point of visible height: 460 on the 320 of a 3:2 frame.
+    static constexpr float kMaxWidthPerHeight = 460.0f / 320.0f;
+    // The least room between a panel and the edges of the visible area.
+    static constexpr float kScreenGap = 4;
 
     ClosedCallback closedCallback;
     engine::Size visibleSize;
@@ -162,6 +183,10 @@ protected:
     engine::ui::Button* closeButton = nullptr;
 
 private:
+    void placeFrame();
+
+    PanelPlacement _placement;
+    float _titleLift = 0;
     bool _closing = false;
     bool _exited = false;
 };

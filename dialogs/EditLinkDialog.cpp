@@ -7,6 +7,7 @@
 #include "platform/Constants.h"
 #include "base/LinkGuess.h"
 #include "platform/NativeLaunchersHelper.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 #include "base/ValidationHelper.h"
@@ -39,11 +40,14 @@ constexpr size_t kGuessAfterChars = 3;
 constexpr float kTypeShift = 5;
 
 // The dialog's geometry: the panel the visible width less `panelMargin` (more on tablets) wide,
-// `panelHeight` high and `panelLift` above the middle; in the content area (the whole panel,
-// `contentDrop` lower), the bubble centred, its top `bubbleBelowTop` under the content's top,
-// the "select network" text `selectBelowBubble` under the bubble's middle, the address box
-// (`inputSize`) `inputBelowBubble` under the bubble's bottom, and the test and save buttons
-// `buttonsBelowInput` under the box's bottom, `buttonInset` in from the left and right edges.
+// at least `panelHeight` high and `panelLift` above the middle; in the content area (the whole
+// panel, `contentDrop` lower), a column from the top: the bubble centred, its top
+// `bubbleBelowTop` under the content's top, the "select network" text `selectBelowBubble` under
+// the bubble's middle, the address box (`inputSize`) `inputBelowBubble` under the bubble's
+// bottom, and the test and save buttons `buttonsBelowInput` under the box's bottom,
+// `buttonInset` in from the left and right edges. The panel is as high as the column needs to
+// hold the buttons `buttonsAbovePanelBottom` above its bottom edge (the 140 points of the
+// original design leave them hanging under it).
 struct EditLinkLayout {
     float panelMargin;
     float panelHeight = 140;
@@ -56,6 +60,7 @@ struct EditLinkLayout {
     float inputBelowBubble = 35;
     float buttonsBelowInput = 20;
     float buttonInset = 10;
+    float buttonsAbovePanelBottom = 8;
 
     static EditLinkLayout on(bool tablet) {
         EditLinkLayout layout;
@@ -79,13 +84,8 @@ void EditLinkDialog::onDialogStart() {
     useCompactHeader(QuorbHelper::getLocalizedString("dialog_edit_link_title"));
 
     const EditLinkLayout layout = EditLinkLayout::on(QuorbHelper::isTablet());
-    placePanel({.size = engine::Size(panelWidth(layout.panelMargin), layout.panelHeight),
-                .lift = layout.panelLift,
-                .editPicture = true,
-                .contentFillsPanel = true});
     content->setLayoutParameter(RelativeLayoutParameter::create(
         Align::ParentBottomCenterHorizontal, Margin(0, 0, 0, -layout.contentDrop)));
-    const engine::Size area = content->getContentSize();
 
     _bubble = Bubble::create();
     _bubble->setName("bubble");
@@ -94,16 +94,13 @@ void EditLinkDialog::onDialogStart() {
     _bubble->setTag(1);
     _bubble->setBubbleType(E_BUBBLE_TYPE_SELECT);
     _bubble->setScale(layout.bubbleScale);
-    const float bubbleHeight = _bubble->getContentSize().height;
-    _bubble->setPosition(area.width * 0.5f, area.height - bubbleHeight - layout.bubbleBelowTop);
     _bubble->addClickEventListener([this](engine::Ref*) { showIconPicker(); });
     content->addChild(_bubble);
 
-    _selectText = engine::Label::createWithTTF("SELECT NETWORK", FONT_REGULAR, 8);
+    _selectText = engine::Label::createWithTTF(LocalizedText::text("dialog_edit_link_select"),
+                                               FONT_REGULAR, 8);
     _selectText->setName("selectText");
     _selectText->enableUnderline(true);
-    _selectText->setPosition(_bubble->getPositionX(),
-                             _bubble->getPositionY() - layout.selectBelowBubble);
     content->addChild(_selectText);
 
     _input = engine::ui::EditBox::create(layout.inputSize, "res/enterLinkBg.png");
@@ -116,31 +113,57 @@ void EditLinkDialog::onDialogStart() {
     _input->setPlaceholderFontSize(8);
     _input->setFont(FONT_REGULAR, 8);
     _input->setFontColor(engine::Color3B(0, 0, 0));
-    _input->setPosition(
-        engine::Vec2(area.width * 0.5f,
-                     _bubble->getPositionY() - bubbleHeight * 0.5f - layout.inputBelowBubble));
     _input->setDelegate(this);
     content->addChild(_input);
-    const float buttonsY =
-        _input->getPositionY() - _input->getContentSize().height * 0.5f - layout.buttonsBelowInput;
 
-    engine::ui::Button* test =
+    _testButton =
         textButton("res/shareBg.png", QuorbHelper::getLocalizedString("dialog_edit_link_test"));
-    test->setName("testButton");
-    test->setPosition(
-        engine::Vec2(layout.buttonInset + test->getContentSize().width * 0.5f, buttonsY));
-    test->addClickEventListener([this](engine::Ref*) { testLinkPressed(); });
-    content->addChild(test);
+    _testButton->setName("testButton");
+    _testButton->addClickEventListener([this](engine::Ref*) { testLinkPressed(); });
+    content->addChild(_testButton);
 
-    engine::ui::Button* save =
+    _saveButton =
         textButton("res/deleteBg.png", QuorbHelper::getLocalizedString("dialog_edit_link_save"));
-    save->setName("saveButton");
-    save->setPosition(engine::Vec2(
-        area.width - save->getContentSize().width * 0.5f - layout.buttonInset, buttonsY));
-    save->addClickEventListener([this](engine::Ref*) { saveLinkPressed(); });
-    content->addChild(save);
+    _saveButton->setName("saveButton");
+    _saveButton->addClickEventListener([this](engine::Ref*) { saveLinkPressed(); });
+    content->addChild(_saveButton);
 
+    // The column from the content's top to the buttons' bottom, and the content's bottom lies
+    // `contentDrop` under the panel's.
+    const float bubbleHeight = _bubble->getContentSize().height;
+    const float buttonHeight =
+        std::max(_testButton->getContentSize().height, _saveButton->getContentSize().height);
+    const float column = layout.bubbleBelowTop + bubbleHeight * 1.5f + layout.inputBelowBubble +
+                         layout.inputSize.height + layout.buttonsBelowInput + buttonHeight * 0.5f;
+    placePanel({.margin = layout.panelMargin,
+                .height = std::max(layout.panelHeight,
+                                   column + layout.contentDrop + layout.buttonsAbovePanelBottom),
+                .lift = layout.panelLift,
+                .editPicture = true,
+                .contentFillsPanel = true});
     _title = titleLabel->getString();
+}
+
+void EditLinkDialog::relayout() {
+    BaseDialog::relayout();
+    const EditLinkLayout layout = EditLinkLayout::on(QuorbHelper::isTablet());
+    const engine::Size area = content->getContentSize();
+    // Once a type shows (the hint has gone) the bubble sits a little lower and the box higher.
+    const float shift = _selectText->isVisible() ? 0 : kTypeShift;
+
+    const float bubbleHeight = _bubble->getContentSize().height;
+    const float bubbleY = area.height - bubbleHeight - layout.bubbleBelowTop;
+    _bubble->setPosition(area.width * 0.5f, bubbleY - shift);
+    _selectText->setPosition(area.width * 0.5f, bubbleY - layout.selectBelowBubble);
+    const float inputY = bubbleY - bubbleHeight * 0.5f - layout.inputBelowBubble;
+    _input->setPosition(engine::Vec2(area.width * 0.5f, inputY + shift));
+
+    const float buttonsY =
+        inputY - _input->getContentSize().height * 0.5f - layout.buttonsBelowInput;
+    _testButton->setPosition(
+        engine::Vec2(layout.buttonInset + _testButton->getContentSize().width * 0.5f, buttonsY));
+    _saveButton->setPosition(engine::Vec2(
+        area.width - _saveButton->getContentSize().width * 0.5f - layout.buttonInset, buttonsY));
 }
 
 void EditLinkDialog::onDialogExit() {
@@ -152,8 +175,8 @@ bool EditLinkDialog::showTitleFor(int type, bool updateWithoutNetwork) {
     const std::string network =
         StringHelper::asciiUpper(FirebaseData::getInstance()->getTypeNetwork(type));
     if (!network.empty()) {
-        titleLabel->setString(network + " " +
-                              QuorbHelper::getLocalizedString("dialog_edit_link_title_custom"));
+        titleLabel->setString(
+            LocalizedText::format("dialog_edit_link_title_custom", {{"network", network}}));
     } else if (updateWithoutNetwork) {
         titleLabel->setString(QuorbHelper::getLocalizedString("dialog_edit_link_title_update"));
     } else {
@@ -163,7 +186,9 @@ bool EditLinkDialog::showTitleFor(int type, bool updateWithoutNetwork) {
 }
 
 void EditLinkDialog::showPlaceholderFor(int type) {
-    std::string placeholder = FirebaseData::getInstance()->getTypePlaceholder(type);
+    std::string placeholder = LocalizedText::textOr(
+        "link_placeholder_" + FirebaseData::getInstance()->getTypeNetwork(type),
+        FirebaseData::getInstance()->getTypePlaceholder(type));
     if (placeholder.empty())
         placeholder = QuorbHelper::getLocalizedString("dialog_edit_link_placeholder");
     _input->setPlaceHolder(placeholder);
@@ -224,7 +249,8 @@ void EditLinkDialog::editBoxTextChanged(engine::ui::EditBox* box, const std::str
     _bubble->setLinkType(guessed);
     const std::string network = FirebaseData::getInstance()->getTypeNetwork(guessed);
     if (!network.empty()) {
-        titleLabel->setString(StringHelper::asciiUpper(network) + " LINK");
+        titleLabel->setString(LocalizedText::format(
+            "dialog_edit_link_title_custom", {{"network", StringHelper::asciiUpper(network)}}));
     } else {
         titleLabel->setString(_title);
     }
@@ -297,8 +323,14 @@ void EditLinkDialog::testLinkPressed() {
                 "phone", address, [&](const std::string& dial) { address = dial; });
         }
     }
-    if (!engine::UrlOpener::instance().openUrl(address))
+    // Also when the system's opener starts and then finds nothing to open it with.
+    auto failed = [] {
         QuorbHelper::showToast(QuorbHelper::getLocalizedString("dialog_edit_link_test_failed"));
+    };
+    if (!engine::UrlOpener::instance().openUrl(address, [failed](int status) {
+            if (status != 0) failed();
+        }))
+        failed();
 }
 
 void EditLinkDialog::saveLinkPressed() {

@@ -33,6 +33,9 @@ public:
     void onDialogStart() override;
     // Hides the soft keyboard.
     void onDialogExit() override;
+    // Moves the bubble, hint, address box and buttons for the visible area; the typed address
+    // and the chosen type stay.
+    void relayout() override;
     // Shows an existing link; call after create.
     void setLink(const Link& link);
 
@@ -75,6 +78,8 @@ private:
     Bubble* _bubble = nullptr;
     engine::Label* _selectText = nullptr;
     engine::ui::EditBox* _input = nullptr;
+    engine::ui::Button* _testButton = nullptr;
+    engine::ui::Button* _saveButton = nullptr;
     engine::WeakRef<SelectTypeDialog> _picker;
     // The title setLink gave; shown again when a guess is dropped.
     std::string _title;

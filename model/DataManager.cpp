@@ -8,6 +8,7 @@
 #include "backend/FirebaseRewarded.h"
 #include "backend/FirebaseTags.h"
 #include "backend/FirebaseUsers.h"
+#include "base/Log.h"
 #include "engine/core/KeyValueStore.h"
 #include "model/LocalJson.h"
 #include "platform/QuorbHelper.h"
@@ -32,8 +33,8 @@ bool signedIn() { return FirebaseAuth::getInstance()->isUserLoggedIn(); }
 
 // A stored text that does not parse, or parses to the wrong shape, is treated as absent.
 void reportCorrupt(const char* key) {
-    std::fprintf(
-        stderr, "DataManager: the stored \"%s\" is not readable; starting from the default\n", key);
+    base::logf(base::LogLevel::Warning, "DataManager",
+               "the stored \"%s\" is not readable; starting from the default", key);
 }
 
 // The elements of a stored JSON list of objects; nothing (and `corrupt` set) for any other text.
@@ -87,16 +88,18 @@ DataManager::DataManager() : user(std::make_unique<User>(currentTimeSeconds())) 
     sound = store().getBool("sound", true);
     vibrate = store().getBool("vibrate", true);
     notifications = store().getBool("notifications", true);
+    analytics = store().getBool("analytics", true);
     userCountry = QuorbHelper::getUserCountry();
 }
 
 // --- launch count and switches ---
 
 void DataManager::increaseSessionCount() {
-    // The count stays at its largest value rather than wrapping.
-    if (sessions < std::numeric_limits<int>::max()) ++sessions;
-    store().setInteger("sessions", sessions);
-    store().flush();
+    // Raised from the stored count under the store's file lock: another process on the same data
+    // folder may have launched meanwhile. The count stays at its largest value rather than
+    // wrapping.
+    sessions = int(store().raiseInteger("sessions", 1, 0, std::numeric_limits<int>::min(),
+                                        std::numeric_limits<int>::max()));
 }
 
 bool DataManager::isIntroVisited() const { return store().getBool("introVisited", false); }
@@ -113,7 +116,16 @@ void DataManager::setBool(const std::string& key, bool value) {
         vibrate = value;
     else if (key == "notifications")
         notifications = value;
+    else if (key == "analytics")
+        analytics = value;
     store().setBool(key, value);
+    store().flush();
+}
+
+std::string DataManager::chosenLanguage() const { return store().getString("language", ""); }
+
+void DataManager::setChosenLanguage(const std::string& language) {
+    store().setString("language", language);
     store().flush();
 }
 
@@ -152,6 +164,20 @@ void DataManager::getLocalUser() {
 void DataManager::saveLocalUser() {
     store().setString("user", user->toJson());
     store().flush();
+}
+
+void DataManager::increaseLocalUserValue(const std::string& field, int by) {
+    store().updateString("user", [&](const std::string& text) {
+        // The totals as stored now: another process may have raised them since this one loaded.
+        const nlohmann::json stored = nlohmann::json::parse(text, nullptr, false);
+        if (stored.is_object()) {
+            LocalJson::readInt(stored, "points", user->points);
+            LocalJson::readInt(stored, "shared", user->shared);
+        }
+        if (field == "points") user->points += by;
+        if (field == "shared") user->shared += by;
+        return user->toJson();
+    });
 }
 
 void DataManager::getLocalUserHistory() {
@@ -270,8 +296,14 @@ bool DataManager::isInFaved(const Faved& item) const {
 }
 
 void DataManager::addUserReward(const Reward& reward) {
+    if (!signedIn()) {
+        increaseLocalUserValue("points", reward.points);
+        rewarded.push_back(reward);
+        saveLocalUserRewarded();
+        return;
+    }
     user->points += reward.points;
-    if (signedIn()) {
+    {
         FirebaseRewarded::addItem(reward, [this, reward](const std::string& key) {
             Reward added = reward;
             added.key = key;
@@ -280,10 +312,6 @@ void DataManager::addUserReward(const Reward& reward) {
         // The stored total plus these points: the profile here may not have loaded yet, or
         // another device of the person may have added to it.
         FirebaseUsers::increaseUserValue("points", reward.points);
-    } else {
-        saveLocalUser();
-        rewarded.push_back(reward);
-        saveLocalUserRewarded();
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "base/Hex.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -34,7 +36,28 @@ int64_t readHex(const std::string& text, size_t i) {
     return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
 }
 
+// A channel's linear light, from its sRGB value.
+double linear(uint8_t channel) {
+    const double c = channel / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const engine::Color3B& c) {
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
 }  // namespace
+
+float ColorsHelper::contrastRatio(const engine::Color3B& a, const engine::Color3B& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return static_cast<float>((std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05));
+}
+
+engine::Color3B ColorsHelper::readableOn(const engine::Color3B& background,
+                                         const engine::Color3B& dark) {
+    const engine::Color3B white(255, 255, 255);
+    return contrastRatio(white, background) >= contrastRatio(dark, background) ? white : dark;
+}
 
 engine::Color3B ColorsHelper::fromHex(const std::string& text) {
     if (text.empty()) return engine::Color3B(0, 0, 0);

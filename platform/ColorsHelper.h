@@ -14,6 +14,13 @@ public:
     // character, too large a number reads as the largest 64-bit one, nothing readable is 0), of
     // which the low 24 bits are red, green and blue. "#1FBB7E" is (31, 187, 126); "" is black.
     static engine::Color3B fromHex(const std::string& text);
+
+    // The contrast of two colours as the readability guidelines measure it: (L1 + 0.05) /
+    // (L2 + 0.05) of their relative luminances, the lighter over the darker; 1 to 21.
+    static float contrastRatio(const engine::Color3B& a, const engine::Color3B& b);
+    // Of white and `dark`, the text colour that reads best on `background`.
+    static engine::Color3B readableOn(const engine::Color3B& background,
+                                      const engine::Color3B& dark);
 };
 
 }  // namespace quorb

@@ -38,9 +38,17 @@ DeploymentSettings DeploymentSettings::fromFile(const std::filesystem::path& pat
         if (error) *error = path.string() + ": " + why;
         return defaults;
     };
+    std::error_code ec;
+    // A folder opens as a stream and then fails at the first read.
+    if (std::filesystem::is_directory(path, ec)) return fail("is a folder, not a settings file");
     std::ifstream in(path);
     if (!in) return fail("cannot be read");
-    nlohmann::json json = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+    } catch (const std::exception&) {
+        return fail("cannot be read");
+    }
     if (json.is_discarded() || !json.is_object()) return fail("not a JSON object");
     DeploymentSettings read = defaults;
     const std::pair<const char*, std::string DeploymentSettings::*> fields[] = {

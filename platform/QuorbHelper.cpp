@@ -1,5 +1,7 @@
 #include "platform/QuorbHelper.h"
 
+#include "platform/LocalizedText.h"
+
 #include "platform/host/HostCallbacks.h"
 #include "platform/host/HostChannel.h"
 
@@ -51,6 +53,7 @@ CallbackSlot<void(bool)> QuorbHelper::internetCallback;
 CallbackSlot<void(std::unique_ptr<engine::Image>)> QuorbHelper::imageCallback;
 CallbackSlot<void(bool, const unsigned char*, unsigned long)> QuorbHelper::tagImageCallback;
 CallbackSlot<void(const std::string&)> QuorbHelper::stringCallback;
+CallbackSlot<void(const std::string&)> QuorbHelper::clipboardCallback;
 CallbackSlot<void(const std::string&, const std::string&)> QuorbHelper::authTokenCallback;
 
 void QuorbHelper::setHostChannel(std::shared_ptr<HostChannel> channel) {
@@ -85,6 +88,28 @@ void QuorbHelper::offersSendEmail() { callVoid("offersSendEmail", kNoArguments);
 void QuorbHelper::shareTag(const std::string& name) { callVoid("shareTag", kOneString, {name}); }
 void QuorbHelper::showExitToast() { callVoid("showExitToast", kNoArguments); }
 void QuorbHelper::getClipboardText() { callVoid("getClipboardText", kNoArguments); }
+
+namespace {
+// A paste the host cannot answer leaves nothing waiting for a later answer.
+bool requestClipboard(const char* method, QuorbHelper::StringCallback callback) {
+    QuorbHelper::clipboardCallback.set(std::move(callback));
+    if (callVoid(method, kNoArguments)) return true;
+    QuorbHelper::clipboardCallback.reset();
+    return false;
+}
+}  // namespace
+
+bool QuorbHelper::getClipboardText(StringCallback callback) {
+    return requestClipboard("getClipboardText", std::move(callback));
+}
+
+bool QuorbHelper::getPrimarySelectionText(StringCallback callback) {
+    return requestClipboard("getPrimarySelectionText", std::move(callback));
+}
+
+void QuorbHelper::savePrimarySelectionText(const std::string& text) {
+    callVoid("savePrimarySelectionText", kOneString, {text});
+}
 void QuorbHelper::saveClipboardText(const std::string& text) {
     callVoid("saveClipboardText", kOneString, {text});
 }
@@ -127,7 +152,16 @@ void QuorbHelper::hasInternetConnection(InternetCallback callback, engine::Ref* 
 }
 
 std::string QuorbHelper::getLocalizedString(const std::string& key) {
-    return callString("getLocalizedString", kStringToString, {key});
+    std::string text = callString("getLocalizedString", kStringToString, {key});
+    // Kept so that open screens can be written again when the language changes.
+    LocalizedText::remember(key, text);
+    return text;
+}
+
+std::string QuorbHelper::getAppLanguage() { return callString("getAppLanguage", kToString); }
+
+void QuorbHelper::setAppLanguage(const std::string& language) {
+    callVoid("setAppLanguage", kOneString, {language});
 }
 
 void QuorbHelper::performSearch(const std::string& name) {
@@ -177,7 +211,9 @@ void nativeKeyboardHeight(int height) {
 }
 
 void nativeGetClipboardCallback(const HostText& text) {
-    if (text) QuorbHelper::updateEditLink(*text);
+    if (!text) return;
+    QuorbHelper::updateEditLink(*text);
+    callSlot(QuorbHelper::clipboardCallback, *text);
 }
 
 void nativePerformSearch(const HostText& name) {

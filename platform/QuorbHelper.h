@@ -54,7 +54,14 @@ public:
     static void shareTag(const std::string& name);
     static void showExitToast();
     static void getClipboardText();
+    // The same request, with `callback` in clipboardCallback for the host's answer (a paste).
+    // False when the host has no clipboard to ask.
+    static bool getClipboardText(StringCallback callback);
     static void saveClipboardText(const std::string& text);
+    // The desktop's primary selection (X11's), asked and answered as the clipboard is; a host
+    // without one (a phone's) lacks the methods, and then the request gives false.
+    static bool getPrimarySelectionText(StringCallback callback);
+    static void savePrimarySelectionText(const std::string& text);
     // Receives the clipboard text from the host and does nothing with it.
     static void updateEditLink(const std::string& text);
     // Texts already localised; `callback` gets 1 when the person confirmed, else 0.
@@ -73,6 +80,11 @@ public:
     static void getCroppedTagImage(TagImageCallback callback, engine::Ref* owner = nullptr);
     static void hasInternetConnection(InternetCallback callback, engine::Ref* owner = nullptr);
     static std::string getLocalizedString(const std::string& key);
+    // The language whose texts getLocalizedString answers with ("fr"); "" when the host does not
+    // say. setAppLanguage makes the host answer in `language` from now on ("" follows the
+    // device's language again); a host without the method keeps the device's.
+    static std::string getAppLanguage();
+    static void setAppLanguage(const std::string& language);
     // Leaves `name` for the next home scene to search for; an empty name does nothing.
     // When the home scene is running, replaces it with a new one that searches the name at once.
     static void performSearch(const std::string& name);
@@ -93,6 +105,8 @@ public:
     static CallbackSlot<void(bool cancelled, const unsigned char* bytes, unsigned long size)>
         tagImageCallback;
     static CallbackSlot<void(const std::string& text)> stringCallback;
+    // The pending paste: the clipboard's (or primary selection's) text from the host.
+    static CallbackSlot<void(const std::string& text)> clipboardCallback;
     // Where the sign-in screens' answers go (token, secret), filled by the sign-in helper.
     static CallbackSlot<void(const std::string& token, const std::string& secret)>
         authTokenCallback;

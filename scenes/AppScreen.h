@@ -57,6 +57,13 @@ public:
 
     const VisibleArea& visibleArea() const { return _visible; }
 
+    // Lays the screen out again on the visible area the director reports now, as when the frame
+    // has changed size: nodes move and resize, none is rebuilt, and what the person has done stays
+    // (typed text, a shown tag, scroll positions, open dialogs, which keep their own layout).
+    // Every screen calls it once at the end of its init. The base leaves the screen as it is; a
+    // screen that overrides it reads `_visible` afresh first.
+    virtual void relayout() {}
+
 protected:
     AppScreen() = default;
     // Reads the visible area. Every screen calls it first from its own init.

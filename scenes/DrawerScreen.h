@@ -60,6 +60,9 @@ public:
     // The tag being created, until the service answers; nullptr otherwise.
     const Tag* getCreatedTag() const { return _creation.tag.get(); }
 
+    // The bar and the drawer on the visible area now (see AppScreen::relayout).
+    void relayout() override;
+
     NavigationBar* getNavigationBar() const { return _navigationBar; }
     NavigationDrawer* getDrawer() const { return _drawer; }
 

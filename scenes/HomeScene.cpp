@@ -7,6 +7,8 @@
 #include "engine/actions/Actions.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
 #include "engine/core/RefPtr.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Image.h"
@@ -14,9 +16,11 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/Layout.h"
 #include "model/DataManager.h"
 #include "model/History.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 #include "widgets/Bubble.h"
@@ -134,8 +138,9 @@ bool HomeScene::init() {
     // 9. The sign-up dialog on the first launches.
     if (data->sessions <= 2 && !signedIn()) showSignupDialog();
 
-    // 10. The per-frame step.
+    // 10. The per-frame step, and every node in its place.
     scheduleUpdate();
+    relayout();
 
     // 11. The pending search, else the keyboard from the third launch on.
     if (!data->pendingSearch.empty()) {
@@ -179,26 +184,35 @@ void HomeScene::addCreateButton() {
     addChild(_createButton);
 }
 
+void HomeScene::relayout() {
+    DrawerScreen::relayout();
+    _layout = HomeLayout::on(_visible);
+    _searchBox->relayout(_visible);
+    tagImage->relayout(_visible);
+    _bubblesBox->relayout(_visible);
+    _createButton->setPosition(_layout.createButton);
+    placeTagButtons();
+    placeBottomPanel();
+    placeTagDescription();
+    placeTutorial("tutContainer", _layout.discoverTutorial);
+    placeTutorial("tutContainer2", _layout.createTutorial);
+}
+
 // The tutorials sit under the dialogs (z-order 1000) and under the host's own overlays, which go
 // on the scene above this layer: a tutorial never covers the sign-up dialog of the first launch.
 void HomeScene::addTutorial(const std::string& name, int zOrder, const std::string& picture,
                             const HomeLayout::Tutorial& place, void (HomeScene::*action)()) {
     engine::ui::Layout* container = engine::ui::Layout::create();
     container->setName(name);
-    container->setPosition(visibleOrigin);
-    container->setContentSize(visibleSize);
     container->setBackGroundColorType(engine::ui::Layout::BackGroundColorType::Solid);
     container->setBackGroundColor(engine::Color3B(0, 0, 0));
     container->setBackGroundColorOpacity(200);
     container->setTouchEnabled(true);
     container->setSwallowTouches(true);
 
-    // The bar's y inside the container: the top of the visible area.
-    const float barY = visibleSize.height;
-    engine::Sprite* image = engine::Sprite::create(picture);
-    image->setScale(place.scale);
-    const float imageHeight = image->getContentSize().height * place.scale;
-    image->setPosition(place.pictureX, barY - imageHeight / 2 - place.pictureBelowTop);
+    engine::Sprite* image = engine::Sprite::create(LocalizedText::picture(picture));
+    if (!image) image = engine::Sprite::create();
+    image->setName("picture");
     container->addChild(image);
 
     // A copy of the bar's button, doing what the real one does.
@@ -208,14 +222,48 @@ void HomeScene::addTutorial(const std::string& name, int zOrder, const std::stri
         engine::ui::Button::create(shuffle ? "res/icons/shuffle.png" : "res/icons/plus-button.png");
     copy->setName(shuffle ? "shuffleButton" : "plusButton");
     copy->setScale(real->getScale());
-    // Right over the real button, wherever the bar has put it (the fixed offsets of a 3:2 frame
-    // miss it on other frames).
-    const engine::Vec2 world = real->getParent()->convertToWorldSpace(real->getPosition());
-    const engine::Vec2 over = world - visibleOrigin;
-    copy->setPosition(over.x, over.y);
     copy->addClickEventListener([this, action](engine::Ref*) { (this->*action)(); });
     container->addChild(copy);
+
+    // A tap beside the button puts the tutorial away without using it, and so does the back key;
+    // while it shows it is the screen the keyboard reaches.
+    container->addClickEventListener([this, name](engine::Ref*) { removeNamed(name); });
+    engine::KeyListener* keys = engine::KeyListener::create();
+    keys->onKeyPressed = [](engine::KeyCode key, engine::Event* event) {
+        if (key == engine::KeyCode::Back) event->stopPropagation();
+    };
+    keys->onKeyReleased = [this, name](engine::KeyCode key, engine::Event* event) {
+        if (key != engine::KeyCode::Back) return;
+        event->stopPropagation();
+        removeNamed(name);
+    };
+    engine::Director::getInstance()->getEventDispatcher()->addListener(keys, container);
+    engine::ui::KeyboardFocus::setScope(container, true);
     addChild(container, zOrder);
+    placeTutorial(name, place);
+}
+
+void HomeScene::placeTutorial(const std::string& name, const HomeLayout::Tutorial& place) {
+    auto* container = getChildByName<engine::ui::Layout>(name);
+    if (!container) return;
+    container->setPosition(visibleOrigin);
+    container->setContentSize(visibleSize);
+
+    // The bar's y inside the container: the top of the visible area.
+    const float barY = visibleSize.height;
+    if (engine::Node* image = container->getChildByName("picture")) {
+        image->setScale(place.scale);
+        const float imageHeight = image->getContentSize().height * place.scale;
+        image->setPosition(place.pictureX, barY - imageHeight / 2 - place.pictureBelowTop);
+    }
+    // The copy right over the real button, wherever the bar has put it (the fixed offsets of a
+    // 3:2 frame miss it on other frames).
+    const bool shuffle = name == "tutContainer";
+    engine::ui::Button* real = shuffle ? _navigationBar->shuffleButton : _navigationBar->plusButton;
+    if (engine::Node* copy = container->getChildByName(shuffle ? "shuffleButton" : "plusButton")) {
+        const engine::Vec2 world = real->getParent()->convertToWorldSpace(real->getPosition());
+        copy->setPosition(world - visibleOrigin);
+    }
 }
 
 void HomeScene::removeNamed(const std::string& name) {

@@ -39,8 +39,8 @@ class TagImage;
 // Children, found by name: "navigationBar", "searchBox", "tagImage", "navigationDrawer",
 // "bubblesBox", "createButton", and on the first launches "tutContainer" or "tutContainer2";
 // around a shown tag "tagHolder" (with "saveButton", "shareButton"), "pageViewController" (with
-// "statsPage", "historyPage", "infoPage") and, while the info button is held, "descBox". Dialogs
-// go at z-order 1000 (the history dialog named "historyDialog"); while one is open (dialogOpen)
+// "statsPage", "linksPage", "historyPage", "infoPage") and, while the info button is held,
+// "descBox". Dialogs go at z-order 1000 (the history dialog named "historyDialog"); while one is open (dialogOpen)
 // the drawer is blocked.
 class HomeScene : public DrawerScreen {
 public:
@@ -62,6 +62,10 @@ public:
     void searchBoxTextChanged(engine::Ref* sender, engine::ui::TextField::EventType type);
     void searchBoxTouched(engine::Ref* sender, engine::ui::TouchEventType type);
     void drawerStatusCallback(E_DRAWER_STATUS status) override;
+
+    // Every node of the scene on the visible area now, the shown tag, its panels and the typed
+    // name kept (see AppScreen::relayout).
+    void relayout() override;
 
     // The per-frame step: the picture download, the typing pause, the held bubble's preview and
     // the shuffle button's return.
@@ -99,6 +103,8 @@ public:
     void saveTagButtonPressed(engine::Ref* sender);
     void shareTagButtonPressed(engine::Ref* sender);
     void showTagStats();
+    // The found tag's switched-on links by their clicks ("linksPage"), after its counters.
+    void showTagLinkClicks();
     void showUserHistory();
     void showUserStats();
     // Creates the tag named searchedName; category is a position in the catalogue's list, or 1000
@@ -179,6 +185,15 @@ private:
     // A full-screen, touch-swallowing tutorial layer with its picture and a copy of a bar button.
     void addTutorial(const std::string& name, int zOrder, const std::string& picture,
                      const HomeLayout::Tutorial& place, void (HomeScene::*action)());
+    // Places the tutorial of that name, when it is on the scene.
+    void placeTutorial(const std::string& name, const HomeLayout::Tutorial& place);
+    // Place what is on the scene of the tag holder, the bottom panel and the description card.
+    void placeTagButtons();
+    void placeBottomPanel();
+    void placeBottomPage(engine::ui::Layout* page) const;
+    // The links page's chart, drawn anew for the page's size.
+    void placeLinksChart(engine::ui::Layout* page) const;
+    void placeTagDescription();
     // Removes the child of that name, if there is one.
     void removeNamed(const std::string& name);
     void attachSearchFieldLater();

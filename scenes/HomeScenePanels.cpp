@@ -18,6 +18,7 @@
 #include "dialogs/SettingsDialog.h"
 #include "dialogs/SignupDialog.h"
 #include "dialogs/StatsDialog.h"
+#include "widgets/LinkClicksChart.h"
 #include "engine/actions/Actions.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Director.h"
@@ -33,6 +34,7 @@
 #include "model/Reward.h"
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 #include "scenes/EditLinksScene.h"
@@ -100,18 +102,13 @@ void HomeScene::showTagButtons() {
 
     engine::ui::Layout* holder = engine::ui::Layout::create();
     holder->setName("tagHolder");
-    holder->setContentSize(_layout.tagHolder.size);
-    holder->setPosition(_layout.tagHolder.origin);
     addChild(holder, 1);
-    const engine::Size size = holder->getContentSize();
 
-    engine::ui::Button* save = nullptr;
     if (!saved) {
-        save = tagHolderButton("res/saveBg.png", "home_button_save", _layout.saveWidthPad,
-                               _layout.createButtonPadding.height);
+        engine::ui::Button* save =
+            tagHolderButton("res/saveBg.png", "home_button_save", _layout.saveWidthPad,
+                            _layout.createButtonPadding.height);
         save->setName("saveButton");
-        save->setPosition(size.width / 2 - save->getContentSize().width / 2 - _layout.saveGap,
-                          size.height / 2);
         save->addClickEventListener([this](engine::Ref* sender) { saveTagButtonPressed(sender); });
         holder->addChild(save);
     }
@@ -119,13 +116,29 @@ void HomeScene::showTagButtons() {
         tagHolderButton("res/shareBg.png", "home_button_share", _layout.shareWidthPad,
                         _layout.createButtonPadding.height);
     share->setName("shareButton");
-    if (save)
-        share->setPosition(save->getPositionX() + save->getContentSize().width + _layout.shareGap,
-                           size.height / 2);
-    else
-        share->setPosition(size.width / 2, size.height / 2);
     share->addClickEventListener([this](engine::Ref* sender) { shareTagButtonPressed(sender); });
     holder->addChild(share);
+    placeTagButtons();
+}
+
+void HomeScene::placeTagButtons() {
+    auto* holder = getChildByName<engine::ui::Layout>("tagHolder");
+    if (!holder) return;
+    holder->setContentSize(_layout.tagHolder.size);
+    holder->setPosition(_layout.tagHolder.origin);
+    const engine::Size size = holder->getContentSize();
+    engine::Node* save = holder->getChildByName("saveButton");
+    if (save)
+        save->setPosition(size.width / 2 - save->getContentSize().width / 2 - _layout.saveGap,
+                          size.height / 2);
+    if (engine::Node* share = holder->getChildByName("shareButton")) {
+        if (save)
+            share->setPosition(
+                save->getPositionX() + save->getContentSize().width + _layout.shareGap,
+                size.height / 2);
+        else
+            share->setPosition(size.width / 2, size.height / 2);
+    }
 }
 
 void HomeScene::hideTagButtons() { removeNamed("tagHolder"); }
@@ -142,15 +155,15 @@ void HomeScene::saveTagButtonPressed(engine::Ref*) {
 
     if (engine::Node* holder = getChildByName("tagHolder")) {
         if (engine::Node* save = holder->getChildByName("saveButton")) save->removeFromParent();
-        if (engine::Node* share = holder->getChildByName("shareButton"))
-            share->setPositionX(holder->getContentSize().width / 2);
+        placeTagButtons();
     }
     data->addUserFaved(item);
     _drawer->refreshCounters();
     FirebaseTags::increateTagValue(currentTag->key, "tagged");
     runAction(engine::Sequence::create(
-        engine::DelayTime::create(0.5f),
-        engine::CallFunc::create([] { QuorbHelper::showToast("Tag saved to your favourites!"); })));
+        engine::DelayTime::create(0.5f), engine::CallFunc::create([] {
+            QuorbHelper::showToast(LocalizedText::text("home_saved_toast"));
+        })));
     backend::Analytics::logEvent("USER", "FAVE", currentTag->tag);
 }
 
@@ -158,14 +171,15 @@ void HomeScene::shareTagButtonPressed(engine::Ref*) {
     if (!currentTag) return;
     QuorbHelper::shareTag(currentTag->tag);
     DataManager* data = DataManager::getInstance();
-    if (data->user) data->user->shared += 1;
     backend::Analytics::logEvent("USER", "SHARE", currentTag->tag);
-    // Signed in, the stored total gets one more: the profile here may be older than what another
-    // device of the person wrote.
-    if (signedIn())
+    // The stored total gets one more: the profile here may be older than what another device of
+    // the person wrote (signed in), or another process on this data folder (not signed in).
+    if (signedIn()) {
+        if (data->user) data->user->shared += 1;
         FirebaseUsers::increaseUserValue("shared", 1);
-    else
-        data->saveLocalUser();
+    } else if (data->user) {
+        data->increaseLocalUserValue("shared", 1);
+    }
     FirebaseTags::increateTagValue(currentTag->key, "shared");
 }
 
@@ -194,17 +208,13 @@ void HomeScene::showBottomContainer() {
     view->setBackGroundImage("res/bottomInfoBg.png");
     view->setBackGroundImageScale9Enabled(true);
     view->setContentSize(_layout.bottomPanel.size);
-    view->setPosition(_layout.bottomPanel.origin);
     view->setName("pageViewController");
 
     // The arrows are the view's own children: they stay where they are while the pages slide.
-    const engine::Size size = view->getContentSize();
     engine::Sprite* previous = engine::Sprite::create("res/bottomPrev.png");
-    previous->setPosition(_layout.arrowInset, size.height - _layout.arrowInset);
     previous->setVisible(false);
     view->addProtectedChild(previous, 1, kPreviousArrowTag);
     engine::Sprite* next = engine::Sprite::create("res/bottomNext.png");
-    next->setPosition(size.width - _layout.arrowInset, size.height - _layout.arrowInset);
     view->addProtectedChild(next, 1, kNextArrowTag);
 
     view->addEventListener([](engine::Ref* sender, engine::ui::PageView::EventType) {
@@ -214,13 +224,87 @@ void HomeScene::showBottomContainer() {
         if (engine::Node* arrow = pages->getProtectedChildByTag(kPreviousArrowTag))
             arrow->setVisible(p > 0);
         if (engine::Node* arrow = pages->getProtectedChildByTag(kNextArrowTag))
-            arrow->setVisible(p == 0 || (p == 1 && n == 3));
+            arrow->setVisible(static_cast<size_t>(p) + 1 < n);
     });
     addChild(view);
 
-    if (currentTag && currentTag->mobileStatsEnabled) showTagStats();
+    if (currentTag && currentTag->mobileStatsEnabled) {
+        showTagStats();
+        showTagLinkClicks();
+    }
     showUserHistory();
     showUserStats();
+    placeBottomPanel();
+}
+
+void HomeScene::placeBottomPanel() {
+    auto* view = getChildByName<engine::ui::PageView>("pageViewController");
+    if (!view) return;
+    const engine::Size size = _layout.bottomPanel.size;
+    view->setPosition(_layout.bottomPanel.origin);
+    if (engine::Node* arrow = view->getProtectedChildByTag(kPreviousArrowTag))
+        arrow->setPosition(_layout.arrowInset, size.height - _layout.arrowInset);
+    if (engine::Node* arrow = view->getProtectedChildByTag(kNextArrowTag))
+        arrow->setPosition(size.width - _layout.arrowInset, size.height - _layout.arrowInset);
+    for (engine::ui::Widget* page : view->getItems()) {
+        page->setContentSize(size);
+        if (auto* layout = dynamic_cast<engine::ui::Layout*>(page)) placeBottomPage(layout);
+    }
+    // Lays the pages out again, the current one kept.
+    view->setContentSize(size);
+}
+
+void HomeScene::placeBottomPage(engine::ui::Layout* page) const {
+    const engine::Size size = page->getContentSize();
+    if (engine::Node* title = page->getChildByName("title"))
+        title->setPosition(size.width / 2, size.height - title->getContentSize().height / 2 -
+                                               _layout.titleBelowTop);
+    for (int i = 0; i < 4; ++i) {
+        engine::Node* column = page->getChildByName("column" + std::to_string(i));
+        if (!column) continue;
+        column->setContentSize(engine::Size(size.width * 0.25f - _layout.columnGap,
+                                            size.height - _layout.columnHeightInset));
+        column->setPosition(i * _layout.columnPitch + _layout.columnOffset, _layout.columnBottom);
+        const engine::Size inside = column->getContentSize();
+        auto* bubble = column->getChildByName<engine::Sprite>("bubble");
+        auto* value = column->getChildByName<engine::Label>("number");
+        auto* caption = column->getChildByName<engine::Label>("caption");
+        if (!bubble || !value || !caption) continue;
+        const engine::Size bubbleSize = bubble->getContentSize();
+        bubble->setPosition(inside.width / 2,
+                            inside.height - bubbleSize.height / 2 - _layout.bubbleBelowTop);
+        const float valueHeight = value->getContentSize().height;
+        value->setPosition(inside.width / 2, bubble->getPositionY() - bubbleSize.height / 2 -
+                                                 valueHeight / 2 - _layout.numberBelowBubble);
+        caption->setPosition(inside.width / 2, value->getPositionY() - valueHeight / 2 -
+                                                   caption->getContentSize().height / 2);
+    }
+    if (page->getName() == "linksPage" && currentTag) placeLinksChart(page);
+    if (engine::Node* empty = page->getChildByName("emptyText"))
+        empty->setPosition(size.width / 2, size.height / 2 - _layout.historyBelowMiddle);
+    for (int k = 0; k < _layout.historyCount; ++k)
+        if (engine::Node* badge = page->getChildByName("historyItem" + std::to_string(k)))
+            badge->setPosition(_layout.historyFirstX + _layout.historyPitch * static_cast<float>(k),
+                               size.height / 2 - _layout.historyBelowMiddle);
+}
+
+void HomeScene::placeLinksChart(engine::ui::Layout* page) const {
+    // A chart is drawn for one size: a new size gets a new one.
+    if (engine::Node* old = page->getChildByName("chart")) old->removeFromParent();
+    const engine::Size size = page->getContentSize();
+    const engine::Node* title = page->getChildByName("title");
+    const float top = title ? title->getPositionY() - title->getContentSize().height / 2
+                            : size.height - _layout.titleBelowTop;
+    // Between the arrows, under the title, down to the panel's own inset.
+    const float left = _layout.arrowInset * 2;
+    LinkClicksChart* chart = LinkClicksChart::create(
+        *currentTag,
+        engine::Size(size.width - 2 * left, top - _layout.titleBelowTop - _layout.columnBottom),
+        kWhiteText);
+    if (!chart) return;
+    chart->setName("chart");
+    chart->setPosition(left, _layout.columnBottom);
+    page->addChild(chart);
 }
 
 void HomeScene::hideBottomContainer() {
@@ -236,13 +320,10 @@ engine::ui::Layout* HomeScene::makeBottomPage(const std::string& name,
     engine::ui::Layout* page = engine::ui::Layout::create();
     page->setName(name);
     page->setContentSize(size);
-    page->setPosition(size.width / 2, size.height / 2);
 
     engine::Label* label = engine::Label::createWithSystemFont(title, "", 9);
     label->setTextColor(kWhiteText);
     label->setName("title");
-    const float height = label->getContentSize().height;
-    label->setPosition(size.width / 2, size.height - height / 2 - _layout.titleBelowTop);
     page->addChild(label);
     return page;
 }
@@ -250,21 +331,14 @@ engine::ui::Layout* HomeScene::makeBottomPage(const std::string& name,
 void HomeScene::addCounterColumn(engine::ui::Layout* page, int i, const engine::Color3B& tint,
                                  const std::string& icon, const std::string& number,
                                  const std::string& captionKey) const {
-    const engine::Size pageSize = page->getContentSize();
     engine::ui::Layout* column = engine::ui::Layout::create();
     column->setName("column" + std::to_string(i));
-    column->setContentSize(engine::Size(pageSize.width * 0.25f - _layout.columnGap,
-                                        pageSize.height - _layout.columnHeightInset));
-    column->setPosition(i * _layout.columnPitch + _layout.columnOffset, _layout.columnBottom);
-    const engine::Size size = column->getContentSize();
 
     engine::Sprite* bubble = engine::Sprite::create("res/bubblebg-small.png");
     bubble->setName("bubble");
     bubble->setColor(tint);
     bubble->setScale(_layout.bubbleScale);
     const engine::Size bubbleSize = bubble->getContentSize();
-    bubble->setPosition(size.width / 2,
-                        size.height - bubbleSize.height / 2 - _layout.bubbleBelowTop);
     engine::Sprite* iconSprite = engine::Sprite::create(icon);
     iconSprite->setPosition(bubbleSize.width / 2, bubbleSize.height / 2);
     iconSprite->setScale(_layout.iconScale);
@@ -273,16 +347,11 @@ void HomeScene::addCounterColumn(engine::ui::Layout* page, int i, const engine::
     engine::Label* value = engine::Label::createWithTTF(number, FONT_REGULAR, 8);
     value->setName("number");
     value->setTextColor(kWhiteText);
-    const float valueHeight = value->getContentSize().height;
-    value->setPosition(size.width / 2, bubble->getPositionY() - bubbleSize.height / 2 -
-                                           valueHeight / 2 - _layout.numberBelowBubble);
 
     engine::Label* caption =
         engine::Label::createWithSystemFont(QuorbHelper::getLocalizedString(captionKey), "", 4);
     caption->setName("caption");
     caption->setTextColor(kWhiteText);
-    caption->setPosition(size.width / 2, value->getPositionY() - valueHeight / 2 -
-                                             caption->getContentSize().height / 2);
 
     column->addChild(bubble);
     column->addChild(value);
@@ -294,22 +363,30 @@ void HomeScene::showTagStats() {
     auto* view = getChildByName<engine::ui::PageView>("pageViewController");
     if (!view || !currentTag) return;
     const Tag& tag = *currentTag;
-    engine::ui::Layout* page =
-        makeBottomPage("statsPage", QuorbHelper::getLocalizedString("home_bottom_stats_title") +
-                                        StringHelper::asciiUpper(tag.tag));
+    engine::ui::Layout* page = makeBottomPage(
+        "statsPage", LocalizedText::format("home_bottom_stats_title",
+                                           {{"name", StringHelper::asciiUpper(tag.tag)}}));
     addCounterColumn(page, 0, tagColorOr(tag, tag.color1, engine::Color3B(255, 185, 51)),
-                     "res/icons/eyeIcon.png", StringHelper::formatNumber(tag.counter),
+                     "res/icons/eyeIcon.png", LocalizedText::shortNumber(tag.counter),
                      "home_bottom_stats_label1");
     addCounterColumn(page, 1, tagColorOr(tag, tag.color2, engine::Color3B(247, 85, 86)),
-                     "res/icons/peopleIcon.png", StringHelper::formatNumber(tag.tagged),
+                     "res/icons/peopleIcon.png", LocalizedText::shortNumber(tag.tagged),
                      "home_bottom_stats_label2");
     addCounterColumn(page, 2, tagColorOr(tag, tag.color3, engine::Color3B(55, 205, 231)),
-                     "res/icons/clickIcon.png", StringHelper::formatNumber(tag.clicksCounter),
+                     "res/icons/clickIcon.png", LocalizedText::shortNumber(tag.clicksCounter),
                      "home_bottom_stats_label3");
     addCounterColumn(page, 3, tagColorOr(tag, tag.color4, engine::Color3B(31, 187, 126)),
-                     "res/icons/sharedIcon.png", StringHelper::formatNumber(tag.shared),
+                     "res/icons/sharedIcon.png", LocalizedText::shortNumber(tag.shared),
                      "home_bottom_stats_label4");
     view->addPage(page);
+}
+
+void HomeScene::showTagLinkClicks() {
+    auto* view = getChildByName<engine::ui::PageView>("pageViewController");
+    if (!view || !currentTag || LinkClicksChart::rowsOf(*currentTag).empty()) return;
+    // The chart itself is drawn for the page's size when the panel is placed.
+    view->addPage(
+        makeBottomPage("linksPage", QuorbHelper::getLocalizedString("home_bottom_links_title")));
 }
 
 void HomeScene::showUserStats() {
@@ -320,15 +397,15 @@ void HomeScene::showUserStats() {
     engine::ui::Layout* page =
         makeBottomPage("infoPage", QuorbHelper::getLocalizedString("home_bottom_user_title"));
     addCounterColumn(page, 0, engine::Color3B(255, 185, 51), "res/icons/eyeIcon.png",
-                     StringHelper::formatNumber(static_cast<int32_t>(data->history.size())),
+                     LocalizedText::shortNumber(static_cast<int32_t>(data->history.size())),
                      "home_bottom_user_label1");
     addCounterColumn(page, 1, engine::Color3B(247, 85, 86), "res/icons/peopleIcon.png",
-                     StringHelper::formatNumber(static_cast<int32_t>(data->faved.size())),
+                     LocalizedText::shortNumber(static_cast<int32_t>(data->faved.size())),
                      "home_bottom_user_label2");
     addCounterColumn(page, 2, engine::Color3B(55, 205, 231), "res/icons/clickIcon.png", "0",
                      "home_bottom_user_label3");
     addCounterColumn(page, 3, engine::Color3B(31, 187, 126), "res/icons/sharedIcon.png",
-                     StringHelper::formatNumber(shared), "home_bottom_user_label4");
+                     LocalizedText::shortNumber(shared), "home_bottom_user_label4");
     view->addPage(page);
 }
 
@@ -339,14 +416,11 @@ void HomeScene::showUserHistory() {
         DataManager::getInstance()->getLastHistoryItems(_layout.historyCount);
     engine::ui::Layout* page =
         makeBottomPage("historyPage", QuorbHelper::getLocalizedString("home_bottom_history_title"));
-    const engine::Size size = page->getContentSize();
-
     if (items.empty()) {
         engine::Label* empty = engine::Label::createWithTTF(
             QuorbHelper::getLocalizedString("home_bottom_history_empty"), FONT_REGULAR, 15);
         empty->setName("emptyText");
         empty->setTextColor(kWhiteText);
-        empty->setPosition(size.width / 2, size.height / 2 - _layout.historyBelowMiddle);
         page->addChild(empty);
     }
     for (size_t k = 0; k < items.size(); ++k) {
@@ -356,8 +430,6 @@ void HomeScene::showUserHistory() {
         badge->setTagName(items[k].tagName);
         badge->tagName = items[k].tagName;
         badge->tagKey = items[k].tagObjectId;
-        badge->setPosition(_layout.historyFirstX + _layout.historyPitch * static_cast<float>(k),
-                           size.height / 2 - _layout.historyBelowMiddle);
         badge->setTouchEnabled(true);
         badge->addClickEventListener([this](engine::Ref* sender) {
             // NOTE: the search takes the panel, this badge with it, off the scene.
@@ -383,14 +455,10 @@ void HomeScene::showTagDescription() {
         tag.tagImageBorderColor.empty() || tag.tagImageBorderColor == kDefaultBorderColor
             ? tag.color2
             : tag.tagImageBorderColor;
-    const float x = _layout.cardX;
-    const float top = _layout.cardTop;
-
     engine::Sprite* frame = engine::Sprite::create("res/desc-border.png");
     frame->setName("border");
     frame->setColor(ColorsHelper::fromHex(border));
     frame->setScale(_layout.frameScale);
-    frame->setPosition(x, top - frame->getContentSize().height - _layout.cardBelowTop);
     box->addChild(frame);
 
     engine::Sprite* card = engine::Sprite::create("res/linkPreviewBg.png");
@@ -399,7 +467,6 @@ void HomeScene::showTagDescription() {
     card->setScale(_layout.cardScale);
     card->setOpacity(240);
     const engine::Size size = card->getContentSize();
-    card->setPosition(x, top - size.height - _layout.cardBelowTop);
 
     engine::Sprite* mark = engine::Sprite::create("res/desc.png");
     mark->setPosition(size.width / 2, size.height - _layout.markBelowTop);
@@ -423,6 +490,16 @@ void HomeScene::showTagDescription() {
     card->addChild(text);
 
     box->addChild(card);
+    placeTagDescription();
+}
+
+void HomeScene::placeTagDescription() {
+    engine::Node* box = getChildByName("descBox");
+    if (!box) return;
+    for (const char* name : {"border", "card"})
+        if (engine::Node* piece = box->getChildByName(name))
+            piece->setPosition(_layout.cardX, _layout.cardTop - piece->getContentSize().height -
+                                                  _layout.cardBelowTop);
 }
 
 void HomeScene::hideTagDescription() { removeNamed("descBox"); }

@@ -5,6 +5,7 @@
 #include "dialogs/SignupDialog.h"
 #include "model/DataManager.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "scenes/HomeScene.h"
 
@@ -99,8 +100,9 @@ struct IntroLayout {
 
 const IntroLayout kLayout;
 
+// The picture as drawn for the language in use (its words are in it).
 engine::Sprite* picture(const std::string& path, float scale = 1.0f) {
-    engine::Sprite* sprite = engine::Sprite::create(path);
+    engine::Sprite* sprite = engine::Sprite::create(LocalizedText::picture(path));
     if (!sprite) sprite = engine::Sprite::create();
     sprite->setScale(scale);
     return sprite;

@@ -1,5 +1,6 @@
 #include "services/EmbeddedAnalytics.h"
 
+#include "base/Log.h"
 #include "services/Random.h"
 
 #include <fcntl.h>
@@ -36,7 +37,9 @@ void EmbeddedAnalytics::log(const std::string& name, const std::string& paramete
         bool written = fd >= 0 && ::fchmod(fd, 0600) == 0 &&
                        ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         if (fd >= 0) ::close(fd);
-        if (!written) std::fprintf(stderr, "quorb services: cannot append to %s\n", file_.c_str());
+        if (!written)
+            base::logf(base::LogLevel::Error, "quorb services", "cannot append to %s",
+                       file_.c_str());
     });
 }
 

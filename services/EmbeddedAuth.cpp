@@ -1,5 +1,7 @@
 #include "services/EmbeddedAuth.h"
 
+#include "base/Log.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -16,7 +18,8 @@ EmbeddedAuth::EmbeddedAuth(const std::filesystem::path& dataDir,
         provider_ = std::make_unique<LocalIdentityProvider>(dataDir);
         if (auto session = provider_->sessionUser()) user_ = makeUser(*session);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "quorb services: sign-in store not available: %s\n", e.what());
+        base::logf(base::LogLevel::Error, "quorb services", "sign-in store not available: %s",
+                   e.what());
         provider_.reset();
     }
 }
@@ -88,7 +91,8 @@ void EmbeddedAuth::signOut() {
         try {
             if (provider_) provider_->clearSession();
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "quorb services: cannot end the stored session: %s\n", e.what());
+            base::logf(base::LogLevel::Error, "quorb services", "cannot end the stored session: %s",
+                       e.what());
         }
     });
     reportState();

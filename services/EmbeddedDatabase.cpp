@@ -1,6 +1,7 @@
 #include "services/EmbeddedDatabase.h"
 
 #include "backend/contract/DatabasePath.h"
+#include "base/Log.h"
 #include "services/Seeder.h"
 #include "services/TreeStore.h"
 
@@ -83,19 +84,20 @@ EmbeddedDatabase::EmbeddedDatabase(const std::filesystem::path& file,
         // The check at open runs beside the first reads; the first write waits for it.
         store_ = std::make_unique<TreeStore>(
             file, false, TreeStore::OpenCheck::InBackground, [file](const std::string& why) {
-                std::fprintf(stderr, "quorb services: %s: %s; reads go on, writes fail\n",
-                             file.c_str(), why.c_str());
+                base::logf(base::LogLevel::Error, "quorb services",
+                           "%s: %s; reads go on, writes fail", file.c_str(), why.c_str());
             });
     } catch (const std::exception& e) {
         openError_ = e.what();
-        std::fprintf(stderr, "quorb services: %s: %s\n", file.c_str(), openError_.c_str());
+        base::logf(base::LogLevel::Error, "quorb services", "%s: %s", file.c_str(),
+                   openError_.c_str());
     }
     if (store_) {
         try {
             seedIfFresh(*store_, seedDir);
         } catch (const std::exception& e) {
             // NOTE: the database stays empty and fresh, so a mended seed is loaded at the next start.
-            std::fprintf(stderr, "quorb services: seed not loaded: %s\n", e.what());
+            base::logf(base::LogLevel::Error, "quorb services", "seed not loaded: %s", e.what());
         }
     }
     if (store_) {

@@ -1,6 +1,7 @@
 #include "services/EmbeddedRemoteConfig.h"
 
 #include "base/AtomicFile.h"
+#include "base/Log.h"
 
 #include "services/Json.h"
 
@@ -38,8 +39,9 @@ Variant readJsonFile(const fs::path& file) {
     fs::path aside = file;
     aside += ".corrupt";
     fs::rename(file, aside, ec);
-    std::fprintf(
-        stderr, "quorb services: %s is not usable (%s); %s\n", file.c_str(), why.c_str(),
+    base::logf(
+        base::LogLevel::Warning, "quorb services", "%s is not usable (%s); %s", file.c_str(),
+        why.c_str(),
         ec ? ("left in place: " + ec.message()).c_str() : ("moved to " + aside.string()).c_str());
     return Variant();
 }
@@ -116,7 +118,8 @@ bool EmbeddedRemoteConfig::activateFetched() {
         base::writeFileAtomically(dir_ / "active.json", dumpJson(values, 2));
         base::writeFileAtomically(dir_ / "fetched.json", dumpJson(fetched, 2));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "quorb services: cannot activate the configuration: %s\n", e.what());
+        base::logf(base::LogLevel::Error, "quorb services", "cannot activate the configuration: %s",
+                   e.what());
         return false;
     }
     active_ = std::move(values);

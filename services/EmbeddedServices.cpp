@@ -1,6 +1,7 @@
 #include "services/EmbeddedServices.h"
 
 #include "base/AtomicFile.h"
+#include "base/Log.h"
 
 #include "backend/contract/App.h"
 #include "services/EmbeddedAnalytics.h"
@@ -28,7 +29,7 @@ backend::AppServices createEmbeddedServices(const EmbeddedOptions& options) {
     try {
         base::createPrivateFolder(dir);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "quorb services: %s\n", e.what());
+        base::log(base::LogLevel::Error, "quorb services", e.what());
     }
     auto faults = std::make_shared<FaultInjector>();
     backend::AppServices s;

@@ -9,6 +9,7 @@
 #include "platform/Constants.h"
 #include "platform/DeploymentSettings.h"
 #include "base/LinkAddress.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 
 #include "engine/actions/Actions.h"
@@ -184,14 +185,17 @@ void Bubble::setBubbleType(int type) {
     }
 }
 
-std::string Bubble::colorByIndex() const {
-    const std::string own[] = {color1, color2, color3, color4};
+std::string Bubble::indexColor(int index, bool customColors,
+                               const std::array<std::string, 4>& own) {
     const char* plain[] = {COLOR_GREEN, COLOR_AMBER, COLOR_RED, COLOR_CYAN};
+    const int slot = ((index % 4) + 4) % 4;
+    return customColors ? own[slot] : plain[slot];
+}
+
+std::string Bubble::colorByIndex() const {
     const int index = getTag();
-    if (index >= 0 && index <= 8) {
-        const int slot = index % 4;
-        return customColors ? own[slot] : plain[slot];
-    }
+    if (index >= 0 && index <= 8)
+        return indexColor(index, customColors, {color1, color2, color3, color4});
     const char* drawn[] = {COLOR_CYAN, COLOR_RED, COLOR_AMBER, COLOR_GREEN};
     return drawn[std::rand() % 4];
 }
@@ -248,7 +252,8 @@ LinkTypeFields Bubble::addressFields() const {
 std::string Bubble::getUrl() const { return LinkAddress::getUrl(url, addressFields()); }
 
 std::string Bubble::getLink() const {
-    return LinkAddress::getLink(url, addressFields(), DeploymentSettings::current().dynamicLinkAddress);
+    return LinkAddress::getLink(url, addressFields(),
+                                DeploymentSettings::current().dynamicLinkAddress);
 }
 
 std::string Bubble::getPreviewUrl() const {
@@ -291,8 +296,7 @@ void Bubble::runClickAnimation(std::function<void()> onCovered, std::function<vo
     fake->setScale(1.2f);
 
     engine::RefPtr<engine::Label> opening(engine::Label::createWithTTF(
-        QuorbHelper::getLocalizedString("bubble_open_label") + " " + networkName, FONT_REGULAR,
-        11));
+        LocalizedText::format("bubble_open_label", {{"network", networkName}}), FONT_REGULAR, 11));
     opening->setName(kOpeningLabel);
     opening->setTextColor(engine::Color4B(255, 255, 255, 255));
     opening->setPosition(centre.x, fake->getPositionY() - opening->getContentSize().height - 10);

@@ -4,6 +4,7 @@
 
 #include "engine/ui/Button.h"
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -49,6 +50,12 @@ public:
     // A link type's looks from the catalogue: its icon (or the type text for type 33) and its
     // colour, "#001122" meaning a colour by the bubble's index.
     void setLinkType(int type);
+
+    // The colour of a type coloured "#001122" at place `index` (0-8) on the ring: the tag's own
+    // colour of that quarter (own: color1 to color4) when it has custom colours, else the plain
+    // four's.
+    static std::string indexColor(int index, bool customColors,
+                                  const std::array<std::string, 4>& own);
 
     // The catalogue's fields of a link type that shape its addresses (empty for a type the
     // catalogue does not know).

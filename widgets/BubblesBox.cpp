@@ -5,7 +5,6 @@
 #include "base/LinkAddress.h"
 #include "platform/NativeLaunchersHelper.h"
 
-#include "engine/core/Director.h"
 #include "engine/render/Sprite.h"
 
 namespace quorb {
@@ -14,17 +13,16 @@ BubblesBox* BubblesBox::create() { return initAndAutorelease(new BubblesBox()); 
 
 bool BubblesBox::init() {
     if (!Layer::init()) return false;
-    engine::Director* director = engine::Director::getInstance();
-    const engine::Vec2 origin = director->getVisibleOrigin();
-    const engine::Size visible = director->getVisibleSize();
-
     _linkPath = engine::Sprite::create("res/icons/linkpath.png");
     if (!_linkPath) _linkPath = engine::Sprite::create();
     _linkPath->setName("linkPath");
-    _linkPath->setPosition(origin.x + visible.width * 0.5f,
-                           director->getVisibleTop() - _linkPath->getContentSize().height + 15);
     addChild(_linkPath, 990);
+    relayout(VisibleArea::current());
     return true;
+}
+
+void BubblesBox::relayout(const VisibleArea& area) {
+    _linkPath->setPosition(area.centerX(), area.top() - _linkPath->getContentSize().height + 15);
 }
 
 void BubblesBox::showLinks(const std::vector<Link>& links, bool custom,

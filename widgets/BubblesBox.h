@@ -2,6 +2,7 @@
 
 #include "engine/core/Layer.h"
 #include "engine/ui/Widget.h"
+#include "widgets/VisibleArea.h"
 #include "model/Link.h"
 
 #include <functional>
@@ -41,6 +42,9 @@ public:
     Bubble* getBubble(int index) const;
 
     engine::Sprite* getLinkPath() const { return _linkPath; }
+    // Places the ring (and the bubbles on it) centred across `area`, hanging from its top; init
+    // does it on the area now.
+    void relayout(const VisibleArea& area);
 
     // Any bubble clicked, the default one included; the sender is the bubble.
     std::function<void(engine::Ref* sender)> clickCallback;

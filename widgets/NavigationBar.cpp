@@ -1,5 +1,6 @@
 #include "widgets/NavigationBar.h"
 
+#include "platform/LocalizedText.h"
 #include "platform/Constants.h"
 
 #include "engine/actions/Actions.h"
@@ -14,45 +15,48 @@ NavigationBar* NavigationBar::create() { return initAndAutorelease(new Navigatio
 
 bool NavigationBar::init() {
     if (!Layer::init()) return false;
-    engine::Director* director = engine::Director::getInstance();
-    const engine::Vec2 origin = director->getVisibleOrigin();
-    const engine::Size visible = director->getVisibleSize();
-
-    setContentSize(engine::Size(visible.width, 10));
     setAnchorPoint(engine::Vec2(1, 1));
-    setPosition(origin.x, director->getVisibleTop());
-    const engine::Size bar = getContentSize();
 
-    titleText = engine::Label::createWithTTF("Browse", FONT_REGULAR, 14);
+    titleText =
+        engine::Label::createWithTTF(LocalizedText::text("navigation_title"), FONT_REGULAR, 14);
     titleText->setTextColor(engine::Color4B(255, 255, 255, 255));
-    const float titleY = bar.height * 0.5f - titleText->getContentSize().height + 1;
-    titleText->setPosition(bar.width * 0.5f, titleY);
     addChild(titleText);
 
     drawerButton = engine::ui::Button::create("res/icons/drawer.png");
-    drawerButton->setPosition(drawerButton->getContentSize().width + 2, titleY);
     addChild(drawerButton);
 
     plusButton = engine::ui::Button::create("res/icons/plus-button.png");
-    plusButton->setPosition(bar.width - plusButton->getContentSize().width, titleY);
     addChild(plusButton);
 
     shuffleButton = engine::ui::Button::create("res/icons/shuffle.png");
-    shuffleButton->setPosition(plusButton->getPositionX() - 22, titleY);
     addChild(shuffleButton);
 
     infoButton = engine::ui::Button::create("res/icons/info.png");
-    infoButton->setPosition(drawerButton->getPositionX() + 20, drawerButton->getPositionY());
     infoButton->setVisible(false);
     addChild(infoButton);
 
     spinner = engine::Sprite::create("res/icons/spinner.png");
     if (!spinner) spinner = engine::Sprite::create();
     spinner->setScale(0.7f);
-    spinner->setPosition(drawerButton->getPositionX() + 20, plusButton->getPositionY());
     spinner->setVisible(false);
     addChild(spinner);
+
+    relayout(VisibleArea::current());
     return true;
+}
+
+void NavigationBar::relayout(const VisibleArea& area) {
+    setContentSize(engine::Size(area.size.width, 10));
+    setPosition(area.left(), area.top());
+    const engine::Size bar = getContentSize();
+
+    const float titleY = bar.height * 0.5f - titleText->getContentSize().height + 1;
+    titleText->setPosition(bar.width * 0.5f, titleY);
+    drawerButton->setPosition(drawerButton->getContentSize().width + 2, titleY);
+    plusButton->setPosition(bar.width - plusButton->getContentSize().width, titleY);
+    shuffleButton->setPosition(plusButton->getPositionX() - 22, titleY);
+    infoButton->setPosition(drawerButton->getPositionX() + 20, drawerButton->getPositionY());
+    spinner->setPosition(drawerButton->getPositionX() + 20, plusButton->getPositionY());
 }
 
 void NavigationBar::showLoading() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Layer.h"
+#include "widgets/VisibleArea.h"
 
 namespace engine {
 class Label;
@@ -26,6 +27,8 @@ public:
     void showLoading();
     // Stops every turn of the spinner and hides it.
     void hideLoading();
+    // Places the bar and its buttons along the top of `area`; init does it on the area now.
+    void relayout(const VisibleArea& area);
 
     engine::Sprite* spinner = nullptr;
     engine::ui::Button* drawerButton = nullptr;

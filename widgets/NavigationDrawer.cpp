@@ -4,6 +4,7 @@
 #include "model/DataManager.h"
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 #include "widgets/QuorbTag.h"
@@ -22,6 +23,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/LayoutParameter.h"
 #include "engine/ui/VBox.h"
 
@@ -147,29 +149,30 @@ bool NavigationDrawer::init() {
     };
     engine::Director* director = engine::Director::getInstance();
     director->getEventDispatcher()->addListener(touchListener, this);
+    // The back key closes the open drawer, as a tap beside it does; the screen under it does not
+    // hear that key.
+    engine::KeyListener* keys = engine::KeyListener::create();
+    keys->onKeyPressed = [this](engine::KeyCode key, engine::Event* event) {
+        if (key == engine::KeyCode::Back && isOpen && !blocked) event->stopPropagation();
+    };
+    keys->onKeyReleased = [this](engine::KeyCode key, engine::Event* event) {
+        if (key != engine::KeyCode::Back || !isOpen || blocked) return;
+        event->stopPropagation();
+        hideDrawer(nullptr);
+    };
+    director->getEventDispatcher()->addListener(keys, this);
 
-    visibleSize = director->getVisibleSize();
-    visibleOrigin = director->getVisibleOrigin();
     if (QuorbHelper::isTablet()) {
         openX = 130;
         closedX = -20;
     }
-    // The pieces are laid out for a panel 320 points high of which all 148.5 points of width show.
-    // A shorter visible area (a frame wider than 3:2) or a panel partly left of the visible area
-    // (a tablet's openX) would overlap or cut them: they are then scaled down to fit, centred in
-    // the part of the panel that shows, and laid out for the taller panel that this scale gives.
-    _fit = std::min({1.0f, visibleSize.height / kDesignHeight, float(openX) / kPanelWidth});
-    _nominalHeight = visibleSize.height / _fit;
+    measure(VisibleArea::current());
 
-    // Wide enough to dim the whole visible area wherever the drawer stands.
-    auto* blur = engine::LayerColor::create(
-        engine::Color4B(0, 0, 0, 255), visibleSize.width * 2 + kPanelWidth, visibleSize.height);
+    auto* blur = engine::LayerColor::create(engine::Color4B(0, 0, 0, 255), 1, 1);
     blur->setName("blur");
-    blur->setPosition(-visibleSize.width, 0);
     blur->setOpacity(0);
     addChild(blur);
 
-    setContentSize(engine::Size(visibleSize.width * 0.5f, visibleSize.height));
     setAnchorPoint(engine::Vec2(1, 1));
     setPosition(closedPositionX(), visibleOrigin.y);
 
@@ -177,18 +180,16 @@ bool NavigationDrawer::init() {
                                                    engine::Color4B(200, 109, 215, 255),
                                                    engine::Vec2(0.5f, -0.9f));
     gradient->setName("bg");
-    gradient->setContentSize(engine::Size(kPanelWidth, visibleSize.height));
     gradient->setPosition(0, 0);
     addChild(gradient);
 
     engine::Sprite* brand = spriteOrEmpty("res/drawer-logo.png");
     brand->setName("brand");
-    place(brand, kPanelWidth * 0.5f, _nominalHeight - brand->getContentSize().height * 0.5f - 5);
-    brand->setScale(0.65f * _fit);
     brand->setOpacity(0);
     addChild(brand);
 
     buildMenu();
+    placeFrame();
 
     touchActive = false;
     touchStart = engine::Vec2(0, 0);
@@ -198,11 +199,50 @@ bool NavigationDrawer::init() {
     return true;
 }
 
+void NavigationDrawer::measure(const VisibleArea& area) {
+    visibleSize = area.size;
+    visibleOrigin = area.origin;
+    // The pieces are laid out for a panel 320 points high of which all 148.5 points of width show.
+    // A shorter visible area (a frame wider than 3:2) or a panel partly left of the visible area
+    // (a tablet's openX) would overlap or cut them: they are then scaled down to fit, centred in
+    // the part of the panel that shows, and laid out for the taller panel that this scale gives.
+    _fit = std::min({1.0f, visibleSize.height / kDesignHeight, float(openX) / kPanelWidth});
+    _nominalHeight = visibleSize.height / _fit;
+}
+
+void NavigationDrawer::placeFrame() {
+    // Wide enough to dim the whole visible area wherever the drawer stands.
+    if (auto* blur = getChildByName<engine::LayerColor>("blur")) {
+        blur->setContentSize(engine::Size(visibleSize.width * 2 + kPanelWidth, visibleSize.height));
+        blur->setPosition(-visibleSize.width, 0);
+    }
+    setContentSize(engine::Size(visibleSize.width * 0.5f, visibleSize.height));
+    if (engine::Node* gradient = getChildByName("bg"))
+        gradient->setContentSize(engine::Size(kPanelWidth, visibleSize.height));
+    if (engine::Node* brand = getChildByName("brand")) {
+        place(brand, kPanelWidth * 0.5f,
+              _nominalHeight - brand->getContentSize().height * 0.5f - 5);
+        brand->setScale(0.65f * _fit);
+    }
+    if (engine::Node* holder = getChildByName("buttonsHolder")) {
+        place(holder, 17, 150);
+        holder->setScale(_fit);
+    }
+}
+
+void NavigationDrawer::relayout(const VisibleArea& area) {
+    measure(area);
+    placeFrame();
+    // Where it stands now, open or closed; a move under way ends there at once.
+    stopAllActionsByTag(kMoveAction);
+    setPosition(isOpen ? openPositionX() : closedPositionX(), visibleOrigin.y);
+    placeTagArea();
+    placeAvatar();
+}
+
 void NavigationDrawer::buildMenu() {
     auto* holder = engine::ui::VBox::create();
     holder->setName("buttonsHolder");
-    place(holder, 17, 150);
-    holder->setScale(_fit);
     addChild(holder);
 
     const int count = int(std::size(kMenuButtons));
@@ -239,7 +279,7 @@ void NavigationDrawer::buildMenu() {
                                        ? DataManager::getInstance()->faved.size()
                                        : DataManager::getInstance()->history.size();
             auto* counter = engine::Label::createWithTTF(
-                StringHelper::formatNumber(int32_t(entries)), FONT_REGULAR, 11);
+                LocalizedText::shortNumber(int32_t(entries)), FONT_REGULAR, 11);
             counter->setName(info.counter);
             counter->setTextColor(engine::Color4B(255, 207, 128, 255));
             counter->setHorizontalAlignment(engine::TextHAlignment::Right);
@@ -284,6 +324,8 @@ void NavigationDrawer::showDrawer() {
     moveTo(this, kMoveSeconds, engine::Vec2(openPositionX(), getPositionY()));
     touchListener->setSwallowTouches(true);
     isOpen = true;
+    // Open, the drawer is the screen the keyboard reaches.
+    engine::ui::KeyboardFocus::setScope(this, true);
     animateShow(kFadeSeconds);
 }
 
@@ -301,6 +343,7 @@ void NavigationDrawer::hideDrawer(std::function<void()> then) {
     runAction(closing);
     touchListener->setSwallowTouches(false);
     isOpen = false;
+    engine::ui::KeyboardFocus::setScope(this, false);
     animateHide(kFadeSeconds);
 }
 
@@ -428,8 +471,8 @@ void NavigationDrawer::sendCallback(int index) {
 
 void NavigationDrawer::refreshCounters() {
     DataManager* data = DataManager::getInstance();
-    const std::string faved = StringHelper::formatNumber(int32_t(data->faved.size()));
-    const std::string history = StringHelper::formatNumber(int32_t(data->history.size()));
+    const std::string faved = LocalizedText::shortNumber(int32_t(data->faved.size()));
+    const std::string history = LocalizedText::shortNumber(int32_t(data->history.size()));
     engine::Node* holder = getChildByName("buttonsHolder");
     if (!holder) return;
     for (engine::Node* button : holder->getChildren()) {
@@ -452,9 +495,6 @@ void NavigationDrawer::rebuildTagArea() {
 
     engine::Sprite* path = spriteOrEmpty("res/quorb/drawer-path.png");
     path->setName("linkPath");
-    path->setScale(0.8f * _fit);
-    _pathY = _nominalHeight - path->getContentSize().height + 25;
-    place(path, kPanelWidth * 0.5f, _pathY);
     path->setOpacity(0);
     // The large badge fades with the path; the bubbles with it and by their own fades.
     path->setCascadeOpacityEnabled(true);
@@ -465,6 +505,7 @@ void NavigationDrawer::rebuildTagArea() {
     } else {
         showEmptyTags();
     }
+    placeTagArea();
     // Rebuilt while open (a sign-in or a new tag behind an open drawer): bring it in at once.
     if (isOpen) animateShow(kFadeSeconds);
 }
@@ -516,10 +557,7 @@ void NavigationDrawer::showMultiTags() {
 
     auto* container = engine::ui::Layout::create();
     container->setName("smallTagsContainer");
-    place(container, 0, 0);
-    container->setScale(_fit);
     addChild(container);
-    const float slotY = _pathY - size.height * 0.5f - 14;
     for (int k = 1; k <= kSmallSlots; ++k) {
         QuorbTag* badge = QuorbTag::create();
         if (size_t(k) < tags.size()) {
@@ -537,7 +575,6 @@ void NavigationDrawer::showMultiTags() {
             badge->addClickEventListener([this](engine::Ref* sender) { buttonClicked(sender); });
         }
         badge->setName("slot" + std::to_string(k));
-        badge->setPosition(22 + (k - 1) * 35.0f, slotY);
         container->addChild(badge);
     }
 }
@@ -612,11 +649,30 @@ void NavigationDrawer::showEmptyTags() {
     create->setTag(kCreateButtonTag);
     const engine::Size title = create->getTitleRenderer()->getContentSize();
     create->setContentSize(engine::Size(title.width + 25, title.height + 8));
-    place(create, kPanelWidth * 0.5f, _pathY - size.height * 0.5f - 14);
-    create->setScale(_fit);
     create->setOpacity(0);
     create->addClickEventListener(askForCreation);
     addChild(create);
+}
+
+void NavigationDrawer::placeTagArea() {
+    engine::Node* path = linkPath();
+    if (!path) return;
+    path->setScale(0.8f * _fit);
+    _pathY = _nominalHeight - path->getContentSize().height + 25;
+    place(path, kPanelWidth * 0.5f, _pathY);
+    // The row under the path, in the panel's own points.
+    const float rowY = _pathY - path->getContentSize().height * 0.5f - 14;
+    if (engine::Node* container = getChildByName("smallTagsContainer")) {
+        place(container, 0, 0);
+        container->setScale(_fit);
+        for (int k = 1; k <= kSmallSlots; ++k)
+            if (engine::Node* badge = container->getChildByName("slot" + std::to_string(k)))
+                badge->setPosition(22 + (k - 1) * 35.0f, rowY);
+    }
+    if (engine::Node* create = getChildByName("createButton")) {
+        place(create, kPanelWidth * 0.5f, rowY);
+        create->setScale(_fit);
+    }
 }
 
 // --- avatar ---
@@ -627,7 +683,6 @@ void NavigationDrawer::showAvatar() {
 
     engine::Sprite* avatarBg = spriteOrEmpty("res/avatarBg.png");
     avatarBg->setName("avatarBg");
-    sizeTo(avatarBg, 27.5f * _fit, 27.5f * _fit);
     avatarBg->setRotation(180);
     avatarBg->setOpacity(0);
 
@@ -638,11 +693,9 @@ void NavigationDrawer::showAvatar() {
     engine::ClippingNode* clipper = engine::ClippingNode::create(stencil);
     clipper->setName("clipper");
     clipper->setContentSize(engine::Size(0, 0));
-    place(clipper, kPanelWidth - 20, _nominalHeight - 20);
-    clipper->setScale(_fit);
-    place(avatarBg, kPanelWidth - 20 + 0.1f, _nominalHeight - 20);
     addChild(avatarBg, 1);
     addChild(clipper, 2);
+    placeAvatar();
 
     avatarSprite = spriteOrEmpty("res/empty.png");
     avatarSprite->setOpacity(0);
@@ -654,6 +707,17 @@ void NavigationDrawer::showAvatar() {
     const User* user = DataManager::getInstance()->user.get();
     if (user && user->avatarURL.find("http") != std::string::npos) refreshUserAvatar();
     if (isOpen) animateShow(kFadeSeconds);
+}
+
+void NavigationDrawer::placeAvatar() {
+    if (engine::Node* clipper = getChildByName("clipper")) {
+        place(clipper, kPanelWidth - 20, _nominalHeight - 20);
+        clipper->setScale(_fit);
+    }
+    if (engine::Node* avatarBg = getChildByName("avatarBg")) {
+        sizeTo(avatarBg, 27.5f * _fit, 27.5f * _fit);
+        place(avatarBg, kPanelWidth - 20 + 0.1f, _nominalHeight - 20);
+    }
 }
 
 void NavigationDrawer::hideAvatar() {

@@ -2,6 +2,7 @@
 
 #include "engine/core/Layer.h"
 #include "engine/core/RefPtr.h"
+#include "widgets/VisibleArea.h"
 
 #include <functional>
 #include <string>
@@ -73,6 +74,9 @@ public:
 
     static NavigationDrawer* create();
 
+    // Lays the drawer out again on `area`, open or closed as it is, its tags and avatar kept.
+    void relayout(const VisibleArea& area);
+
     void showDrawer();
     // Closes, then runs `then` (may be empty) 0.3 s later.
     void hideDrawer(std::function<void()> then);
@@ -127,6 +131,13 @@ protected:
     bool init() override;
 
 private:
+    // The visible area, the fit and the heights measured from it.
+    void measure(const VisibleArea& area);
+    // The dimming, the panel, the logo and the menu on the measured area.
+    void placeFrame();
+    // The path with its large badge, the small badges or the create button under it.
+    void placeTagArea();
+    void placeAvatar();
     void buildMenu();
     void rebuildTagArea();
     void tagActionClicked(E_DRAWER_TAG_ACTION action);

@@ -7,6 +7,7 @@
 #include "model/DataManager.h"
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/StringHelper.h"
 
 #include "engine/actions/Actions.h"
@@ -128,16 +129,10 @@ SearchBox* SearchBox::create() { return initAndAutorelease(new SearchBox()); }
 
 bool SearchBox::init() {
     if (!Layer::init()) return false;
-    engine::Director* director = engine::Director::getInstance();
-    const engine::Vec2 origin = director->getVisibleOrigin();
-    const engine::Size visible = director->getVisibleSize();
-
     _logo = engine::Sprite::create(kLogoPicture);
     if (!_logo) _logo = engine::Sprite::create();
     _logo->setName(kLogoName);
     const engine::Size logoSize = _logo->getContentSize();
-    _logo->setPosition(origin.x + visible.width * 0.5f,
-                       director->getVisibleTop() - logoSize.height - 33);
     addChild(_logo);
 
     textField = engine::ui::TextField::create();
@@ -153,6 +148,7 @@ bool SearchBox::init() {
     textField->setTouchSize(logoSize);
     _logo->addChild(textField);
     centreTextField();
+    relayout(VisibleArea::current());
 
     // NOTE: the field belongs to the box, so the handlers never outlive it.
     textField->addEventListener([this](engine::Ref* sender, engine::ui::TextField::EventType type) {
@@ -165,6 +161,14 @@ bool SearchBox::init() {
     if (DataManager::getInstance()->sessions > 2 || FirebaseAuth::getInstance()->isUserLoggedIn())
         attachKeyboard();
     return true;
+}
+
+void SearchBox::relayout(const VisibleArea& area) {
+    const engine::Vec2 was = _logo->getPosition();
+    _logo->setPosition(area.centerX(), area.top() - _logo->getContentSize().height - 33);
+    // An open card lies over the logo and moves with it.
+    if (engine::ui::Widget* card = getHolder())
+        card->setPosition(card->getPosition() + (_logo->getPosition() - was));
 }
 
 void SearchBox::textFieldEvent(engine::Ref* sender, engine::ui::TextField::EventType type) {
@@ -241,7 +245,7 @@ void SearchBox::showPreview(Bubble* bubble) {
     _previewedLabelVisible = bubble->label->isVisible();
     _previewedIconVisible = bubble->icon->isVisible();
     savedLabelText = _previewedLabelVisible ? bubble->label->getString() : std::string();
-    bubble->label->setString("OPEN");
+    bubble->label->setString(LocalizedText::text("search_open"));
     bubble->label->setVisible(true);
 
     const engine::Color3B color = bubble->getColor();
@@ -303,7 +307,7 @@ void SearchBox::showPreview(Bubble* bubble) {
     if (title.empty())
         title =
             StringHelper::asciiUpper(FirebaseData::getInstance()->getTypeNetwork(bubble->linkType));
-    if (title.empty()) title = "OPEN";
+    if (title.empty()) title = LocalizedText::text("search_open");
     engine::Label* titleLabel = engine::Label::createWithTTF(
         title, FONT_BOLD, titleFontSize(title.size()), engine::Size(bar->getContentSize().width, 0),
         engine::TextHAlignment::Center);

@@ -4,6 +4,7 @@
 #include "engine/core/RefPtr.h"
 #include "engine/ui/TextField.h"
 #include "engine/ui/Widget.h"
+#include "widgets/VisibleArea.h"
 
 #include <functional>
 #include <string>
@@ -56,6 +57,9 @@ public:
     void hidePreview(Bubble* bubble);
 
     engine::Sprite* getQuorbLogo() const { return _logo; }
+    // Places the logo (its field and any open card with it) centred across `area`, hanging from
+    // its top; init does it on the area now.
+    void relayout(const VisibleArea& area);
     // The open card, or nullptr.
     engine::ui::Widget* getHolder() const;
 

@@ -37,24 +37,22 @@ TagImage* TagImage::create(size_t bufferCapacity) {
 
 bool TagImage::init() {
     if (!Layer::init()) return false;
-    engine::Director* director = engine::Director::getInstance();
-    const engine::Vec2 origin = director->getVisibleOrigin();
-    const engine::Size visible = director->getVisibleSize();
-
     _border = framePicture("border");
     _background = framePicture("background");
     _imageView = framePicture("imageView");
-    for (engine::Sprite* sprite : {_border, _background, _imageView}) {
-        sprite->setPosition(origin.x + visible.width * 0.5f,
-                            director->getVisibleTop() - sprite->getContentSize().height - 33);
-        addChild(sprite);
-    }
+    for (engine::Sprite* sprite : {_border, _background, _imageView}) addChild(sprite);
+    relayout(VisibleArea::current());
     _border->setColor(ColorsHelper::fromHex(COLOR_NAVY));
     _background->setColor(ColorsHelper::fromHex("#FFFFFF"));
     _background->setScale(kInnerScale);
     _imageView->setScale(kInnerScale);
     _pictureSide = _imageView->getContentSize().width * kInnerScale;
     return true;
+}
+
+void TagImage::relayout(const VisibleArea& area) {
+    for (engine::Sprite* sprite : {_border, _background, _imageView})
+        sprite->setPosition(area.centerX(), area.top() - sprite->getContentSize().height - 33);
 }
 
 void TagImage::loadImage(const std::string& address) {

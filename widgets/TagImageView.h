@@ -2,6 +2,7 @@
 
 #include "backend/contract/Future.h"
 #include "engine/core/Layer.h"
+#include "widgets/VisibleArea.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,9 @@ public:
     void show();
     // Stops the loop, hides the pictures and forgets the download under way.
     void reset();
+    // Places the three pictures centred across `area`, hanging from its top; init does it on the
+    // area now.
+    void relayout(const VisibleArea& area);
     // Colour texts, #RRGGBB.
     void setBorderColor(const std::string& color);
     void setBackgroundColor(const std::string& color);

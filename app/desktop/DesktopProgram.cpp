@@ -8,15 +8,21 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
+#include "engine/platform/AssetFinder.h"
 #include "engine/platform/SdlView.h"
+#include "engine/render/Image.h"
+#include "engine/render/Resources.h"
 #include "host/desktop/DesktopHost.h"
 #include "services/EmbeddedServices.h"
 
 #include <SDL2/SDL.h>
 #include <cxxabi.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -33,6 +39,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxFrameSide = 16384;
+// Rendered from the logo at build time, like the icon installed for the desktop's menus.
+constexpr const char* kWindowIcon = "icon/quorb-256.png";
 
 bool parseInteger(const std::string& text, long& value) {
     if (text.empty()) return false;
@@ -54,6 +62,53 @@ bool parseSize(const std::string& text, int& width, int& height) {
 bool allLetters(const std::string& text, size_t minLength, size_t maxLength) {
     return text.size() >= minLength && text.size() <= maxLength &&
            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalpha(c); });
+}
+
+// A folder this process may write into: write permission for someone (a folder its owner made
+// read-only counts as such also for root, who may write anywhere) and for this process.
+bool writableFolder(const fs::path& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return false;
+    return (info.st_mode & 0222) != 0 && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+// Why the data folder cannot be used, or "" when it can: it is a folder this process can write,
+// or does not exist yet and its nearest existing parent is one.
+std::string dataFolderProblem(const fs::path& dataDir) {
+    std::error_code ec;
+    const fs::path folder = fs::absolute(dataDir, ec);
+    const fs::file_status status = fs::status(folder, ec);
+    if (fs::exists(status)) {
+        if (!fs::is_directory(status))
+            return dataDir.string() + ": not a folder (the data folder must be one)";
+        if (!writableFolder(folder)) return dataDir.string() + ": the data folder is read-only";
+        return "";
+    }
+    for (fs::path parent = folder.parent_path(); !parent.empty(); parent = parent.parent_path()) {
+        const fs::file_status parentStatus = fs::status(parent, ec);
+        if (!fs::exists(parentStatus)) {
+            if (parent == parent.root_path()) break;
+            continue;
+        }
+        if (!fs::is_directory(parentStatus))
+            return dataDir.string() + ": the data folder cannot be made (" + parent.string() +
+                   " is not a folder)";
+        if (!writableFolder(parent))
+            return dataDir.string() + ": the data folder cannot be made (" + parent.string() +
+                   " is read-only)";
+        return "";
+    }
+    return dataDir.string() + ": the data folder cannot be made";
+}
+
+// The languages the program has texts for ("en", "fr", ...), from the texts folder.
+std::vector<std::string> textLanguages(const fs::path& stringsDir) {
+    std::vector<std::string> languages;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(stringsDir, ec))
+        if (entry.path().extension() == ".json") languages.push_back(entry.path().stem().string());
+    std::sort(languages.begin(), languages.end());
+    return languages;
 }
 
 std::atomic<bool> stopRequested{false};
@@ -96,6 +151,61 @@ private:
     int _count = 0;
 };
 
+// The program's assets: found once at start, and a picture or font found missing later ends the
+// run with the same kind of message.
+class ProgramAssets {
+public:
+    // False, with the message printed, when no complete asset folder is found.
+    bool find() {
+        const engine::FoundAssets found = engine::findAssets(
+            engine::AssetSearch::fromEnvironment("quorb", "QUORB_ASSET_DIR", QUORB_INSTALL_PREFIX));
+        if (found.folder.empty()) {
+            std::fprintf(stderr, "quorb: %s\n", found.error.c_str());
+            return false;
+        }
+        _folder = found.folder;
+        engine::Resources::instance().setSearchPaths({_folder.string()});
+        engine::Resources::instance().setMissingAssetHandler(
+            [this](const std::string& path, const std::string& why) { missing(path, why); });
+        return true;
+    }
+
+    ~ProgramAssets() { engine::Resources::instance().setMissingAssetHandler(nullptr); }
+
+    const fs::path& folder() const { return _folder; }
+    bool failed() const { return _failed; }
+
+private:
+    void missing(const std::string& path, const std::string& why) {
+        if (_failed) return;
+        _failed = true;
+        std::fprintf(stderr,
+                     "quorb: %s: %s %s; reinstall quorb or set QUORB_ASSET_DIR to a complete "
+                     "asset folder\n",
+                     _folder.c_str(), path.c_str(), why.c_str());
+        engine::Director::getInstance()->end();
+    }
+
+    fs::path _folder;
+    bool _failed = false;
+};
+
+// The window's icon: the app's icon from the assets, when there is a window.
+void setWindowIcon(engine::Director& director) {
+    auto* view = dynamic_cast<engine::WindowView*>(director.getView());
+    std::vector<std::uint8_t> bytes;
+    if (!view || !view->getWindow() || !engine::Resources::instance().readFile(kWindowIcon, bytes))
+        return;
+    engine::Image icon = engine::Image::decode(bytes.data(), bytes.size());
+    if (icon.empty()) return;
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels().data(), icon.width(), icon.height(), 32,
+                                           icon.width() * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(view->getWindow(), surface);
+    SDL_FreeSurface(surface);
+}
+
 }  // namespace
 
 std::string programUsage() {
@@ -115,7 +225,7 @@ quorb-server with --backend. An option's value follows it as "--name VALUE" or
   --screenshots DIR     writes a PNG of each screen the app reaches into DIR
   --frames N            ends after N frames
   --tablet              the device counts as a tablet
-  --language=xx         the language of the texts (default: the locale's)
+  --language=xx         the language of the texts, one the program has (default: the locale's)
   --country=XX          the device's country (default: the locale's)
   --offline             the connection test answers offline
   --pick-picture=FILE   picture picks take this file without asking
@@ -126,11 +236,16 @@ quorb-server with --backend. An option's value follows it as "--name VALUE" or
                         instead of the embedded ones; the data folder keeps the session
   --timings             prints a line when the first frame, and the home scene's first frame,
                         have been drawn
-  --visit=NAME          a scripted visit: home, NAME searched, its first link held and opened
+  --visit=NAME          a scripted visit: home, NAME searched, its first link held and opened;
+                        the run ends with it
   --tour                a scripted visit of every screen and dialog on virtual time (use a new
                         --data-dir); with --screenshots, a PNG of each and contact-sheet.png;
                         exits with 1 when a screen is not reached
   --help, --version
+
+The pictures, fonts and texts come from $QUORB_ASSET_DIR when it is set, else from the first of
+"assets" next to the program, its prefix's share/quorb and quorb under $XDG_DATA_DIRS that holds
+them; without them (or with one missing) quorb says so and exits with 2.
 
 SIGINT, SIGTERM and closing the window end the app cleanly.
 )";
@@ -254,10 +369,38 @@ ParseResult parseProgramArguments(const std::vector<std::string>& arguments,
     options.wiring.host = DesktopHostSettings::fromArguments(hostFlags);
     if (!dataDirGiven) options.wiring.dataDir = DesktopWiring::defaultDataDir();
     options.wiring.seedDir = services::defaultSeedDir();
+
+    // What the flags name must be there before anything is written.
+    auto unusable = [&](const std::string& why) {
+        if (error) *error = why;
+        return ParseResult::Unusable;
+    };
+    if (languageOption->count()) {
+        std::string wanted = language;
+        std::transform(wanted.begin(), wanted.end(), wanted.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        const auto known = textLanguages(options.wiring.host.stringsDir);
+        if (std::find(known.begin(), known.end(), wanted) == known.end()) {
+            std::string list;
+            for (const auto& k : known) list += (list.empty() ? "" : ", ") + k;
+            return unusable("--language=" + language +
+                            ": no texts in that language (there are: " + list + ")");
+        }
+    }
+    if (auto why = dataFolderProblem(options.wiring.dataDir); !why.empty()) return unusable(why);
     return ParseResult::Run;
 }
 
-int runProgram(const ProgramOptions& options) {
+int runProgram(const ProgramOptions& programOptions) {
+    // Without its pictures and fonts the app cannot draw: say so and stop (status 2, as for a bad
+    // command line), before a window opens.
+    ProgramAssets assets;
+    if (!assets.find()) return 2;
+    ProgramOptions options = programOptions;
+    options.wiring.host.stringsDir = assets.folder() / "strings";
+    options.wiring.host.logoSource = assets.folder() / "logo" / "quorb.svg";
+    if (!options.wiring.seedDir.empty()) options.wiring.seedDir = assets.folder() / "seed";
+
     // A window needs a display; say so before anything is written.
     std::string why;
     if (!engine::initSdlVideo(options.headless, &why)) {
@@ -311,6 +454,7 @@ int runProgram(const ProgramOptions& options) {
         return 1;
     } else if (auto* window = dynamic_cast<engine::WindowView*>(director->getView())) {
         window->setCaptureFrames(!options.screenshotDir.empty());
+        setWindowIcon(*director);
     }
 
     // The frame loop, at the app's frame interval, until the window closes, a signal comes or the
@@ -335,7 +479,8 @@ int runProgram(const ProgramOptions& options) {
     long frame = 0;
     bool homeDrawn = false;
     while (!director->isEnding() && !stopRequested &&
-           (options.frames == 0 || frame < options.frames) && !(tour && tour->done())) {
+           (options.frames == 0 || frame < options.frames) && !(tour && tour->done()) &&
+           !(visit && visit->done())) {
         if (virtualClock) virtualClock->advance(director->getAnimationInterval());
         const double now = clock.monotonicSeconds();
         const double dt = std::clamp(now - last, 0.0, 0.25);
@@ -365,7 +510,9 @@ int runProgram(const ProgramOptions& options) {
         if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
     int status = 0;
-    if (tour) {
+    if (assets.failed()) {
+        status = 2;
+    } else if (tour) {
         if (!tour->failure().empty()) {
             std::fprintf(stderr, "quorb: the tour stopped at %s\n", tour->failure().c_str());
             status = 1;
@@ -382,7 +529,7 @@ int runProgram(const ProgramOptions& options) {
     removeDesktopWiring();
     if (virtualClock) engine::Clock::setCurrent(nullptr);
 
-    if (tour && !options.screenshotDir.empty()) {
+    if (tour && !assets.failed() && !options.screenshotDir.empty()) {
         std::vector<fs::path> pictures;
         for (const auto& entry : fs::directory_iterator(options.screenshotDir))
             if (entry.path().extension() == ".png" && entry.path().stem() != "contact-sheet")

@@ -30,11 +30,15 @@ struct ProgramOptions {
     bool tour = false;
 };
 
-enum class ParseResult { Run, Help, Version, Error };
+// Error: the command line itself is wrong. Unusable: it is sound, but what it names cannot be
+// used (a data folder that is a file or read-only, a language the program has no texts for).
+enum class ParseResult { Run, Help, Version, Error, Unusable };
 
 // Reads the arguments and the deployment settings file (the one given with --config, else the
 // default one when it exists). Error, with one line in `error`, for an unknown flag, a missing or
-// malformed value, or a config file that cannot be read or parsed. Reads only.
+// malformed value, or a config file that cannot be read or parsed; Unusable, with one line, when
+// the data folder is not a folder, cannot be made or cannot be written, or the language asked for
+// has no texts. Reads only: nothing is written before the run can start.
 ParseResult parseProgramArguments(const std::vector<std::string>& arguments,
                                   ProgramOptions& options, std::string* error);
 
@@ -42,7 +46,8 @@ std::string programUsage();
 
 // Runs the app until the window closes, SIGINT or SIGTERM arrives, the frames are done or the tour
 // is over, then ends it cleanly (the services' files and the local store closed). The exit status:
-// 0, or 1 when the app cannot start or a step of the tour fails.
+// 0; 1 when the app cannot start or a step of the tour fails; 2 when its assets are not found
+// or one is missing or broken (one line on standard error says which).
 int runProgram(const ProgramOptions& options);
 
 }  // namespace quorb

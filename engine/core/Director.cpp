@@ -101,9 +101,22 @@ void Director::setView(std::unique_ptr<View> view) {
 }
 
 void Director::setFrameSize(const Size& size) {
+    if (size.width == _frameSize.width && size.height == _frameSize.height) return;
     _frameSize = size;
     updateResolution();
+    // Copy: a listener may remove itself.
+    auto listeners = _frameSizeListeners;
+    for (auto& [id, fn] : listeners)
+        if (_frameSizeListeners.count(id)) fn(_frameSize);
 }
+
+int Director::addFrameSizeListener(std::function<void(const Size&)> listener) {
+    int id = ++_nextListenerId;
+    _frameSizeListeners[id] = std::move(listener);
+    return id;
+}
+
+void Director::removeFrameSizeListener(int id) { _frameSizeListeners.erase(id); }
 
 void Director::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
     _designSize = Size(width, height);
@@ -149,14 +162,26 @@ void Director::handleTouch(TouchPhase phase, int id, const Vec2& framePoint) {
     _eventDispatcher->dispatchTouch(phase, id, convertFrameToDesign(framePoint));
 }
 
-void Director::handleKey(KeyCode key, bool pressed) {
-    if (pressed && _textInput) {
+bool Director::handleKey(KeyCode key, bool pressed) {
+    const bool stopped = _eventDispatcher->dispatchKey(key, pressed);
+    // NOTE: a listener may have detached the input or attached another; the one attached now
+    // takes the key.
+    if (!stopped && pressed && _textInput) {
         if (key == KeyCode::Backspace)
             _textInput->deleteBackward();
         else if (key == KeyCode::Enter)
             _textInput->insertText("\n");
     }
-    _eventDispatcher->dispatchKey(key, pressed);
+    return stopped;
+}
+
+bool Director::editText(TextEditCommand command) {
+    if (!_textInput || !_keyboardVisible) return false;
+    return _textInput->performEditCommand(command);
+}
+
+void Director::handleScroll(const Vec2& framePoint, const Vec2& delta) {
+    _eventDispatcher->dispatchScroll(convertFrameToDesign(framePoint), delta);
 }
 
 void Director::insertText(const std::string& text) {
@@ -249,6 +274,7 @@ void Director::reset() {
     _keyboardVisible = false;
     _keyboardListeners.clear();
     _appListeners.clear();
+    _frameSizeListeners.clear();
     _animating = true;
     _ending = false;
     _animationInterval = 1.0 / 60.0;

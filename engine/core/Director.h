@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,6 +21,7 @@ class Scene;
 class Scheduler;
 class TextInputReceiver;
 class View;
+enum class TextEditCommand;
 
 enum class ResolutionPolicy {
     // The design area scaled uniformly to cover the whole frame; the overhang is cropped.
@@ -94,8 +96,13 @@ public:
     // Takes ownership; nullptr removes the view. Reads its frame size.
     void setView(std::unique_ptr<View> view);
     View* getView() const { return _view.get(); }
-    // Frame size in pixels (the view calls this when the window size changes).
+    // Frame size in pixels (the view calls this when the window size changes). A new size moves
+    // the resolution (scale, visible size and origin) and then tells the frame-size listeners.
     void setFrameSize(const Size& size);
+    // The listener hears every change of the frame size, after the resolution has followed it;
+    // returns an id for removal.
+    int addFrameSizeListener(std::function<void(const Size& frameSize)> listener);
+    void removeFrameSizeListener(int id);
     const Size& getFrameSize() const { return _frameSize; }
     void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
     const Size& getDesignResolutionSize() const { return _designSize; }
@@ -116,14 +123,23 @@ public:
     // Design points to frame pixels (origin top left, y down), and back.
     Transform getDesignToFrameTransform() const;
     Vec2 convertFrameToDesign(const Vec2& framePoint) const;
-    // Resource pixels per design point, chosen by the app (resource-size folders).
+    // Resource pixels per design point, chosen by the app (resource-size folders). A texture
+    // keeps the factor it was made with (Texture), so a change applies to pictures loaded from
+    // then on. Read from any thread (pictures decode on workers).
     void setContentScaleFactor(float factor) { _contentScaleFactor = factor > 0 ? factor : 1.0f; }
     float getContentScaleFactor() const { return _contentScaleFactor; }
 
     // --- input from the view ---
     void handleTouch(TouchPhase phase, int id, const Vec2& framePoint);
-    // Keys go to key listeners; Backspace and Enter also edit the attached text input.
-    void handleKey(KeyCode key, bool pressed);
+    // Keys go to key listeners; then, unless a listener stopped the key (a focused button took
+    // Enter), Backspace and Enter edit the attached text input. True when a listener stopped it.
+    bool handleKey(KeyCode key, bool pressed);
+    // An editing command for the attached text input while the keyboard is up; true when it
+    // acted on it.
+    bool editText(TextEditCommand command);
+    // The mouse wheel or a trackpad over a frame point: `delta` in wheel steps, x to the right
+    // and y away from the person (up); fractions come from trackpads. Scroll listeners decide.
+    void handleScroll(const Vec2& framePoint, const Vec2& delta);
     // Typed text for the attached text input (dropped when none is attached).
     void insertText(const std::string& text);
     void deleteBackward();
@@ -175,13 +191,14 @@ private:
     float _scale = 1.0f;
     Size _visibleSize{480, 320};
     Vec2 _visibleOrigin;
-    float _contentScaleFactor = 1.0f;
+    std::atomic<float> _contentScaleFactor{1.0f};
 
     bool _keyboardVisible = false;
     TextInputReceiver* _textInput = nullptr;
     int _nextListenerId = 0;
     std::map<int, std::function<void(bool)>> _keyboardListeners;
     std::map<int, std::function<void(AppEvent)>> _appListeners;
+    std::map<int, std::function<void(const Size&)>> _frameSizeListeners;
 };
 
 }  // namespace engine

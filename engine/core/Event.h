@@ -8,7 +8,7 @@ class Node;
 // event after the current listener.
 class Event {
 public:
-    enum class Type { Touch, Key };
+    enum class Type { Touch, Key, Scroll };
 
     explicit Event(Type type) : _type(type) {}
     Type getType() const { return _type; }

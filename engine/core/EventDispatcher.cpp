@@ -20,6 +20,12 @@ KeyListener* KeyListener::create() {
     return l;
 }
 
+ScrollListener* ScrollListener::create() {
+    auto* l = new ScrollListener();
+    l->autorelease();
+    return l;
+}
+
 EventDispatcher::EventDispatcher() = default;
 
 EventDispatcher::~EventDispatcher() { removeAllListeners(); }
@@ -181,8 +187,8 @@ void EventDispatcher::cancelAllTouches() {
     for (auto& [id, loc] : active) dispatchTouch(TouchPhase::Cancelled, id, loc);
 }
 
-void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
-    if (!_enabled) return;
+bool EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
+    if (!_enabled) return false;
     Event event(Event::Type::Key);
     for (auto& l : orderedListeners<KeyListener>()) {
         if (!isActive(*l)) continue;
@@ -192,6 +198,19 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
         event.setCurrentTarget(l->getAssociatedNode());
         handler(key, &event);
         if (event.isStopped()) break;
+    }
+    return event.isStopped();
+}
+
+void EventDispatcher::dispatchScroll(const Vec2& location, const Vec2& delta) {
+    if (!_enabled) return;
+    Event event(Event::Type::Scroll);
+    for (auto& l : orderedListeners<ScrollListener>()) {
+        if (!isActive(*l) || !touchable(*l) || !l->onScroll) continue;
+        RefPtr<Node> keep(l->getAssociatedNode());
+        event.setCurrentTarget(l->getAssociatedNode());
+        auto handler = l->onScroll;
+        if (handler(location, delta, &event) || event.isStopped()) break;
     }
 }
 

@@ -46,7 +46,11 @@ public:
     // Cancels every touch in progress (for example when the scene is replaced or the app leaves
     // the foreground).
     void cancelAllTouches();
-    void dispatchKey(KeyCode key, bool pressed);
+    // True when a listener stopped the key's propagation.
+    bool dispatchKey(KeyCode key, bool pressed);
+    // A wheel or trackpad scroll at a world (design) location, in wheel steps (see
+    // Director::handleScroll): scroll listeners, topmost first, until one takes it.
+    void dispatchScroll(const Vec2& location, const Vec2& delta);
 
     bool isTouchActive(int id) const { return _touches.count(id) != 0; }
 

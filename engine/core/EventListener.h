@@ -73,4 +73,17 @@ private:
     KeyListener() = default;
 };
 
+// The mouse wheel and trackpad scrolling over a point. onScroll gets the world (design) location
+// and the amount in wheel steps (x right, y up); it returns true when it took the scroll, which
+// ends the dispatch. Like touches, node listeners hear it only while their node shows.
+class ScrollListener : public EventListener {
+public:
+    static ScrollListener* create();
+
+    std::function<bool(const Vec2& location, const Vec2& delta, Event*)> onScroll;
+
+private:
+    ScrollListener() = default;
+};
+
 }  // namespace engine

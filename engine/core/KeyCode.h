@@ -10,6 +10,8 @@ enum class KeyCode {
     Enter,
     Backspace,
     Tab,
+    // Shift+Tab.
+    BackTab,
     Space,
     Left,
     Right,

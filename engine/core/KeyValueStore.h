@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <variant>
 
@@ -10,9 +13,18 @@ namespace engine {
 
 // A persistent store of booleans, integers, numbers and texts by key, kept in one JSON file.
 //
-// Values live in memory; flush() writes them all to a temporary file of its own beside the store
-// file, fsyncs it and renames it over the store file, so a crash or kill at any moment leaves either
-// the old or the new content, also with several processes flushing the same file. A store file that
+// Values live in memory; flush() writes them to a temporary file of its own beside the store file,
+// fsyncs it and renames it over the store file, so a crash or kill at any moment leaves either the
+// old or the new content, also with several processes flushing the same file.
+//
+// Several processes may share one file. Every flush runs under an exclusive lock on "<file>.lock"
+// (flock), reads the file as it is then, and writes it back with only the keys this store has set
+// or removed since its last flush changed: a flush never takes back what another process wrote
+// to other keys, and afterwards the store holds what the file holds. raiseInteger and
+// updateString read, change and write one value under that same lock, so counts raised by two
+// processes at once both count.
+//
+// A store file that
 // does not parse is renamed to "<file>.corrupt" (the last such copy is kept) and the store starts
 // empty; a key whose value is of a kind the store does not hold is dropped alone. A store file that
 // exists but cannot be read (permissions, an I/O error) is reported and left alone: the store then
@@ -58,18 +70,45 @@ public:
     void remove(const std::string& key);
     void clear();
 
-    // Writes every value to the file atomically. False when there is no file, the file could not
-    // be read at load, or writing failed (the previous file content then stays).
+    // Writes the changed values to the file atomically, under the file lock (see above). False
+    // when there is no file, the file could not be read at load, or writing failed (the previous
+    // file content then stays, and the changes stay to be written by the next flush).
     bool flush();
+
+    // Read-raise-write under the file lock: the key's integer as the file holds it now (or
+    // `defaultValue` when absent or of another kind, or this store's own value when it has
+    // changed it since its last flush) plus `by`, kept within [min, max], stored and flushed.
+    // Returns the new value (kept in memory even when the flush fails).
+    int64_t raiseInteger(const std::string& key, int64_t by, int64_t defaultValue = 0,
+                         int64_t min = std::numeric_limits<int64_t>::min(),
+                         int64_t max = std::numeric_limits<int64_t>::max());
+    // The same for a text: `change` gets the key's text as it stands now (the default when absent)
+    // and returns the new one, which is stored and flushed and returned.
+    std::string updateString(const std::string& key,
+                             const std::function<std::string(const std::string&)>& change,
+                             const std::string& defaultValue = "");
 
 private:
     using Value = std::variant<bool, int64_t, double, std::string>;
+    using Values = std::map<std::string, Value>;
+    class FileLock;
     void load();
+    // Reads the file's values; Missing (and no values) when it does not exist.
+    LoadState readFile(Values& values) const;
+    // Under the file lock: the file's values with this store's changes over them, in memory.
+    // False when the file could not be read.
+    bool mergeFromFileLocked();
+    bool writeLocked();
+    void changed(const std::string& key) { _changed.insert(key); }
 
     mutable std::mutex _mutex;
     std::string _path;
     LoadState _loadState = LoadState::NoFile;
-    std::map<std::string, Value> _values;
+    Values _values;
+    // Keys set or removed since the last load or successful flush; a clear() drops every key the
+    // file holds.
+    std::set<std::string> _changed;
+    bool _cleared = false;
 };
 
 }  // namespace engine

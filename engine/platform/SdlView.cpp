@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -128,6 +129,20 @@ bool SdlView::saveFrame(const std::string& path) {
     return !frame.empty() && frame.savePng(path);
 }
 
+void SdlView::handleWindowEvent(Director& director, const SDL_Event& event) {
+    if (!window_ || event.window.windowID != SDL_GetWindowID(window_)) return;
+    switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            // The drawable's pixels, which the event's window points do not give on a
+            // high-density display.
+            director.setFrameSize(getFrameSize());
+            break;
+        default:
+            break;
+    }
+}
+
 // --- headless ---
 
 std::unique_ptr<HeadlessView> HeadlessView::create(const Size& frameSize) {
@@ -143,9 +158,14 @@ HeadlessView::HeadlessView(const Size& frameSize)
     : SdlView("Quorb", frameSize, SDL_WINDOW_HIDDEN, true) {}
 
 void HeadlessView::pollEvents(Director& director) {
+    // What reaches the queue (a test's SDL_PushEvent, say) is taken as a window's input would be;
+    // there is no pointer, so the wheel's place is the event's own.
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (_input.handle(director, event, [](int x, int y) { return Vec2(float(x), float(y)); }))
+            continue;
         if (event.type == SDL_QUIT) director.end();
+        if (event.type == SDL_WINDOWEVENT) handleWindowEvent(director, event);
     }
 }
 
@@ -176,20 +196,62 @@ void HeadlessView::present() {
 
 // --- window ---
 
+Size WindowView::fitInto(const Size& asked, const Size& usable, const Size& borders) {
+    const float roomW = usable.width - borders.width, roomH = usable.height - borders.height;
+    if (asked.width <= 0 || asked.height <= 0 || roomW <= 0 || roomH <= 0) return asked;
+    if (asked.width <= roomW && asked.height <= roomH) return asked;
+    const float scale = std::min(roomW / asked.width, roomH / asked.height);
+    return Size(std::clamp(std::round(asked.width * scale), 1.0f, std::floor(roomW)),
+                std::clamp(std::round(asked.height * scale), 1.0f, std::floor(roomH)));
+}
+
 std::unique_ptr<WindowView> WindowView::create(const std::string& title, const Size& frameSize,
                                                HighDpi highDpi) {
-    std::unique_ptr<WindowView> view(new WindowView(title, frameSize, highDpi));
+    // Fitted before the window opens, so that it never shows partly off the screen; fitted again
+    // once its borders are known.
+    Size size = frameSize;
+    SDL_Rect usable;
+    if (initSdlVideo(false) && SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        size = fitInto(frameSize, Size(float(usable.w), float(usable.h)));
+    std::unique_ptr<WindowView> view(new WindowView(title, size, highDpi));
     if (!view->isValid()) {
         SDL_Log("window view: %s", view->getError().c_str());
         return nullptr;
     }
+    view->placeInUsableArea();
     return view;
 }
 
 WindowView::WindowView(const std::string& title, const Size& frameSize, HighDpi highDpi)
     : SdlView(title, frameSize,
-              SDL_WINDOW_SHOWN | (highDpi == HighDpi::On ? SDL_WINDOW_ALLOW_HIGHDPI : 0), false) {
-    if (isValid()) SDL_StopTextInput();
+              SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE |
+                  (highDpi == HighDpi::On ? SDL_WINDOW_ALLOW_HIGHDPI : 0),
+              false) {
+    if (!isValid()) return;
+    // No smaller than the layouts hold, nor than what was asked.
+    SDL_SetWindowMinimumSize(window_, std::min(kMinimumWidth, std::max(1, int(frameSize.width))),
+                             std::min(kMinimumHeight, std::max(1, int(frameSize.height))));
+    SDL_StopTextInput();
+}
+
+void WindowView::placeInUsableArea() {
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const Size fitted = fitInto(Size(float(w), float(h)), Size(float(usable.w), float(usable.h)),
+                                Size(float(left + right), float(top + bottom)));
+    if (int(fitted.width) != w || int(fitted.height) != h) {
+        w = int(fitted.width);
+        h = int(fitted.height);
+        SDL_SetWindowSize(window_, w, h);
+    }
+    const int x = usable.x + left + std::max(0, (usable.w - left - right - w) / 2);
+    const int y = usable.y + top + std::max(0, (usable.h - top - bottom - h) / 2);
+    SDL_SetWindowPosition(window_, x, y);
 }
 
 void WindowView::present() {
@@ -223,46 +285,9 @@ void WindowView::pollEvents(Director& director) {
     while (SDL_PollEvent(&event)) handleEvent(director, event);
 }
 
-namespace {
-
-KeyCode keyCodeOf(SDL_Keycode key) {
-    switch (key) {
-        case SDLK_ESCAPE:
-        case SDLK_AC_BACK:
-            return KeyCode::Back;
-        case SDLK_MENU:
-            return KeyCode::Menu;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            return KeyCode::Enter;
-        case SDLK_BACKSPACE:
-            return KeyCode::Backspace;
-        case SDLK_TAB:
-            return KeyCode::Tab;
-        case SDLK_SPACE:
-            return KeyCode::Space;
-        case SDLK_LEFT:
-            return KeyCode::Left;
-        case SDLK_RIGHT:
-            return KeyCode::Right;
-        case SDLK_UP:
-            return KeyCode::Up;
-        case SDLK_DOWN:
-            return KeyCode::Down;
-        case SDLK_HOME:
-            return KeyCode::Home;
-        case SDLK_END:
-            return KeyCode::End;
-        case SDLK_DELETE:
-            return KeyCode::Delete;
-        default:
-            return KeyCode::Unknown;
-    }
-}
-
-}  // namespace
-
 void WindowView::handleEvent(Director& director, const SDL_Event& event) {
+    if (_input.handle(director, event, [this](int x, int y) { return toFramePixels(x, y); }))
+        return;
     switch (event.type) {
         case SDL_QUIT:
             director.end();
@@ -285,20 +310,6 @@ void WindowView::handleEvent(Director& director, const SDL_Event& event) {
                 director.handleTouch(TouchPhase::Ended, 0,
                                      toFramePixels(event.button.x, event.button.y));
             }
-            break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const bool pressed = event.type == SDL_KEYDOWN;
-            KeyCode key = keyCodeOf(event.key.keysym.sym);
-            // Without a text field to edit, Backspace goes back like Escape.
-            if (key == KeyCode::Backspace && !director.getTextInput()) key = KeyCode::Back;
-            if (key != KeyCode::Unknown && !(pressed && event.key.repeat && key == KeyCode::Back)) {
-                director.handleKey(key, pressed);
-            }
-            break;
-        }
-        case SDL_TEXTINPUT:
-            director.insertText(event.text.text);
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
@@ -323,13 +334,11 @@ void WindowView::handleEvent(Director& director, const SDL_Event& event) {
                         director.notifyAppEvent(AppEvent::WillEnterForeground);
                     }
                     break;
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    director.setFrameSize(getFrameSize());
-                    break;
                 case SDL_WINDOWEVENT_CLOSE:
                     director.end();
                     break;
                 default:
+                    handleWindowEvent(director, event);
                     break;
             }
             break;

@@ -5,6 +5,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/View.h"
+#include "engine/platform/SdlInput.h"
 #include "engine/render/Image.h"
 
 struct SDL_Window;
@@ -49,6 +50,9 @@ public:
     bool saveFrame(const std::string& path);
 
 protected:
+    // The window's size or display changed: the director takes the frame's new size in pixels.
+    void handleWindowEvent(Director& director, const SDL_Event& event);
+
     // Title, frame size in pixels, SDL window flags beyond SDL_WINDOW_OPENGL.
     SdlView(const std::string& title, const Size& frameSize, unsigned windowFlags, bool headless);
     // Shows the frame (a window presents; offscreen frames stay to be read back).
@@ -56,13 +60,19 @@ protected:
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
+    // Keys, typing, the wheel (SdlInput.h).
+    SdlInput _input;
     std::unique_ptr<Renderer> renderer_;
     std::string error_;
     Color4B clearColor_{0, 0, 0, 255};
 };
 
 // The frame drawn with no window on screen: SDL's offscreen video driver with EGL on Mesa (or the
-// GPU's driver), the same renderer as the window. It has no input; tests drive the Director.
+// GPU's driver), the same renderer as the window. No person gives it input, but what SDL's event
+// queue holds (a test's SDL_PushEvent) is taken as the window takes it. Its window's size events
+// (SDL_SetWindowSize) reach the Director as a real window's do, but the offscreen surface keeps
+// the size it was made with: after a resize the frame size, the layout and the input follow,
+// while frames read back show only the first size's pixels.
 class HeadlessView : public SdlView {
 public:
     // Null when the offscreen context cannot be made.
@@ -87,16 +97,28 @@ private:
     bool drawOnRead_ = false;
 };
 
-// A desktop window. The mouse is one touch (id 0; leaving the window cancels it); Escape is the
-// back key, and so is Backspace while no text field is attached; typed text goes to the attached
-// text field; minimising and restoring report background and foreground; closing ends the loop.
+// A desktop window. The mouse is one touch (id 0; leaving the window cancels it); keys, typing,
+// the middle button and the wheel as SdlInput.h says; minimising and restoring report background
+// and foreground; closing ends the loop. The person may resize it: the frame follows
+// (Director::setFrameSize), down to kMinimumWidth x kMinimumHeight points.
 class WindowView : public SdlView {
 public:
     enum class HighDpi { Off, On };
+    // The smallest window, in screen points.
+    static constexpr int kMinimumWidth = 320, kMinimumHeight = 240;
+
     // frameSize is the window size in screen points; with HighDpi::On the frame has the
-    // display's pixels. Null when the window cannot be made.
+    // display's pixels (the drawable's size, larger than the window's on a high-density
+    // display). The window opens centred in the display's usable area (without panels and
+    // docks), scaled down keeping its shape when it would not fit there with its borders. Null
+    // when the window cannot be made.
     static std::unique_ptr<WindowView> create(const std::string& title, const Size& frameSize,
                                               HighDpi highDpi = HighDpi::On);
+
+    // The window size that fits `asked` into `usable` (both in points) keeping its shape, or
+    // `asked` when it fits; `borders` is what the window's frame adds (left + right, top +
+    // bottom).
+    static Size fitInto(const Size& asked, const Size& usable, const Size& borders = Size(0, 0));
 
     void pollEvents(Director& director) override;
     void setSoftKeyboardVisible(bool visible) override;
@@ -115,6 +137,8 @@ protected:
 
 private:
     Vec2 toFramePixels(int x, int y) const;
+    // Centres the window in the usable area of its display, smaller when it does not fit.
+    void placeInUsableArea();
 
     bool touching_ = false;
     bool minimized_ = false;

@@ -2,12 +2,18 @@
 
 #include "base/Percent.h"
 #include "base/Utf8.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scheduler.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 extern char** environ;
 
@@ -85,28 +91,75 @@ void UrlOpener::setOpenerProgram(std::string program) {
     program_ = std::move(program);
 }
 
-void UrlOpener::reapLocked() {
-    running_.erase(std::remove_if(running_.begin(), running_.end(),
-                                  [](int pid) {
-                                      int status = 0;
-                                      return waitpid(pid, &status, WNOHANG) != 0;
-                                  }),
-                   running_.end());
+std::string UrlOpener::openerProgram() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return program_;
 }
 
-bool UrlOpener::openUrl(const std::string& address) {
-    if (!isAllowed(address)) return false;
+size_t UrlOpener::reapEnded() {
+    std::vector<std::pair<Ended, int>> ended;
+    size_t left = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto still = std::remove_if(running_.begin(), running_.end(), [&](Running& opener) {
+            int status = 0;
+            const pid_t done = ::waitpid(opener.pid, &status, WNOHANG);
+            if (done == 0 || (done < 0 && errno == EINTR)) return false;
+            // Reaped, or not ours to wait for any more (ECHILD): either way it has ended.
+            const int code = done < 0              ? -1
+                             : WIFEXITED(status)   ? WEXITSTATUS(status)
+                             : WIFSIGNALED(status) ? -WTERMSIG(status)
+                                                   : -1;
+            if (opener.ended) ended.emplace_back(std::move(opener.ended), code);
+            return true;
+        });
+        running_.erase(still, running_.end());
+        left = running_.size();
+    }
+    for (auto& [callback, code] : ended) callback(code);
+    return left;
+}
+
+bool UrlOpener::openUrl(const std::string& address, Ended ended, std::string* why) {
+    if (!isAllowed(address)) {
+        if (why) *why = "its scheme is not one the app opens";
+        return false;
+    }
+    reapEnded();
     const std::string url = withoutAttachments(address);
     std::lock_guard<std::mutex> lock(mutex_);
-    reapLocked();
     std::string program = program_;
     // The address is one argument of its own: no shell ever sees it.
     std::vector<char*> argv = {program.data(), const_cast<char*>(url.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        if (why) *why = program + " cannot be started (" + std::strerror(rc) + ")";
         return false;
-    running_.push_back(pid);
+    }
+    running_.push_back({pid, std::move(ended)});
+    watchOnMainThread();
     return true;
+}
+
+void UrlOpener::watchOnMainThread() {
+    constexpr float kReapInterval = 0.1f;
+    Director::getInstance()->runOnMainThread([this] {
+        Scheduler* scheduler = Director::getInstance()->getScheduler();
+        scheduler->schedule(
+            this, "reapOpeners",
+            [this](float) {
+                if (reapEnded() == 0)
+                    Director::getInstance()->getScheduler()->unschedule(this, "reapOpeners");
+            },
+            kReapInterval);
+    });
 }
 
 }  // namespace engine

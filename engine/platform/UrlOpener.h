@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,10 +15,21 @@ class UrlOpener {
 public:
     static UrlOpener& instance();
 
-    // Starts the opener for url; false, and nothing started, when the scheme is not allowed or
-    // the opener cannot be started. Does not wait for the opener to finish: openers that have
-    // ended are reaped at the next call (no thread waits for them).
-    bool openUrl(const std::string& url);
+    // How an opener ended: its exit status (0 when it opened the address), or minus the signal
+    // that ended it.
+    using Ended = std::function<void(int status)>;
+
+    // Starts the opener for url, with no input and its output dropped (a handler that fails
+    // tells its caller through `ended`, not on the app's terminal); false, and nothing started,
+    // when the scheme is not allowed or the opener cannot be started (`why`, when given, says
+    // which). Does not wait for the opener to finish: no thread waits for it; while openers run,
+    // the main thread's scheduler reaps those that have ended a few times a second (reapEnded),
+    // so that `ended` is called on the main thread and no opener is left a zombie.
+    bool openUrl(const std::string& url, Ended ended = nullptr, std::string* why = nullptr);
+
+    // Reaps the openers that have ended and calls their `ended`, on the calling thread, outside
+    // the opener's lock. The number still running.
+    size_t reapEnded();
 
     // True when url has a scheme (letters, digits, "+", "-", "." after a first letter, then ":")
     // that is allowed. Schemes compare without regard to case.
@@ -27,6 +39,7 @@ public:
     void setAppSchemes(std::vector<std::string> schemes);
     // The program started for an address; "xdg-open" (looked up in PATH) unless changed.
     void setOpenerProgram(std::string program);
+    std::string openerProgram() const;
 
     // The address as it is opened: a mailto: address loses its "attach" and "attachment"
     // parameters (a mail program would attach the file they name, which the address's author
@@ -39,12 +52,16 @@ public:
 private:
     UrlOpener() = default;
 
-    // Reaps the openers that have ended; the caller holds mutex_.
-    void reapLocked();
+    void watchOnMainThread();
+
+    struct Running {
+        int pid;
+        Ended ended;
+    };
 
     mutable std::mutex mutex_;
     std::vector<std::string> appSchemes_;
-    std::vector<int> running_;  // openers started and not yet reaped
+    std::vector<Running> running_;  // openers started and not yet reaped
     std::string program_ = "xdg-open";
 };
 

@@ -133,6 +133,17 @@ int Label::style() const {
     return s;
 }
 
+float Label::measureWidth(const std::string& text) const {
+    if (text.empty()) return 0;
+    FontCache& fonts = FontCache::instance();
+    TTF_Font* font = fonts.font(fonts.resolve(fontFile_), fontSize_);
+    if (!font) return 0;
+    TTF_SetFontStyle(font, style() & ~TTF_STYLE_UNDERLINE);
+    const TextLayout measured = TextLayout::layout(font, text, 0);
+    TTF_SetFontStyle(font, TTF_STYLE_NORMAL);
+    return float(measured.width);
+}
+
 void Label::relayout() {
     textureDirty_ = true;
     FontCache& fonts = FontCache::instance();

@@ -71,6 +71,10 @@ public:
     bool isItalic() const { return italic_; }
     bool isBold() const { return bold_; }
 
+    // The width in points of `text` on one line, in this label's font, size and style (a caret's
+    // or a selection's place in the label's own text).
+    float measureWidth(const std::string& text) const;
+
     int getStringNumLines() const { return int(layout_.lines.size()); }
     // Distance between baselines, in points.
     float getLineHeight() const { return float(layout_.lineHeight); }

@@ -15,7 +15,8 @@ Texture* Texture::create(Image image) {
     return texture;
 }
 
-Texture::Texture(Image image) : image_(std::move(image)) {}
+Texture::Texture(Image image)
+    : image_(std::move(image)), madeAtScale_(Director::getInstance()->getContentScaleFactor()) {}
 
 Texture::~Texture() {
     if (uploadedBy_) uploadedBy_->releaseTexture(*this);
@@ -51,8 +52,7 @@ void Texture::writePixels(int x, int y, int w, int h, const std::uint8_t* rgba,
 }
 
 float Texture::getPixelsPerPoint() const {
-    if (pixelsPerPoint_ > 0.0f) return pixelsPerPoint_;
-    return Director::getInstance()->getContentScaleFactor();
+    return pixelsPerPoint_ > 0.0f ? pixelsPerPoint_ : madeAtScale_;
 }
 
 Size Texture::getContentSize() const {

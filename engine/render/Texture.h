@@ -13,7 +13,9 @@ class Renderer;
 
 // A picture ready to draw: the decoded pixels, uploaded to the GPU by the renderer when first
 // drawn. Its size in points is its pixel size over the content scale factor (the resource pixels
-// per design point of the pictures chosen at launch).
+// per design point of the pictures the app chose) as it was when the texture was made: when the
+// app changes the factor (a window resized to another resource size), what is on the screen keeps
+// its size and pictures loaded from then on take the new one.
 class Texture : public Ref {
 public:
     // Null for an empty image.
@@ -36,7 +38,7 @@ public:
     std::uint64_t getGeneration() const { return generation_; }
 
     // Points per pixel of this texture, when it is not the content scale factor (a label's
-    // glyphs drawn at the frame's pixel size). 0 uses the content scale factor.
+    // glyphs drawn at the frame's pixel size). 0 uses the content scale factor it was made at.
     void setPixelsPerPoint(float pixelsPerPoint) { pixelsPerPoint_ = pixelsPerPoint; }
     float getPixelsPerPoint() const;
 
@@ -50,6 +52,7 @@ private:
     Image image_;
     std::uint64_t generation_ = 1;
     float pixelsPerPoint_ = 0.0f;
+    float madeAtScale_ = 1.0f;
 
     // The GPU copy, owned by the renderer that made it.
     Renderer* uploadedBy_ = nullptr;

@@ -4,10 +4,12 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"
+#include "engine/render/DrawNode.h"
 #include "engine/render/NineSliceSprite.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextClipboard.h"
 #include "engine/ui/TextInputFocus.h"
 #include "base/Utf8.h"
 
@@ -34,6 +36,8 @@ bool EditBox::initWithSize(const Size& size, const std::string& backgroundPath,
             backgroundPath.empty() ? nullptr : TextureCache::instance().addImage(backgroundPath))
         _background->setTexture(t);
     addRendererChild(_background, -2);
+    _marks = DrawNode::create();
+    addRendererChild(_marks, -1);
     _textLabel = Label::create();
     _placeholderLabel = Label::create();
     addRendererChild(_textLabel, -1);
@@ -55,9 +59,10 @@ void EditBox::setContentSize(const Size& size) {
 // --- content and style ---
 
 void EditBox::setText(const std::string& text) {
-    _text = text;
-    if (_maxLength > 0 && base::utf8Length(_text) > size_t(_maxLength))
-        _text.erase(base::utf8PrefixBytes(_text, size_t(_maxLength)));
+    std::string kept = text;
+    if (_maxLength > 0 && base::utf8Length(kept) > size_t(_maxLength))
+        kept.erase(base::utf8PrefixBytes(kept, size_t(_maxLength)));
+    _buffer.setText(kept);
     updateLabels();
 }
 
@@ -108,7 +113,7 @@ void EditBox::setPlaceholderFontColor(const Color4B& color) {
 
 void EditBox::setMaxLength(int length) {
     _maxLength = length;
-    setText(_text);
+    setText(_buffer.text());
 }
 
 void EditBox::setInputFlag(InputFlag flag) {
@@ -124,14 +129,15 @@ void EditBox::setTextHorizontalAlignment(TextHAlignment alignment) {
 void EditBox::updateLabels() {
     if (!_textLabel) return;
     Size s = getContentSize();
+    const std::string& text = _buffer.text();
     std::string shown =
-        _inputFlag == InputFlag::Password ? std::string(base::utf8Length(_text), '*') : _text;
+        _inputFlag == InputFlag::Password ? std::string(_buffer.length(), '*') : text;
     _textLabel->setString(shown);
     _textLabel->setTextColor(_fontColor);
     _placeholderLabel->setString(_placeholder);
     _placeholderLabel->setTextColor(_placeholderColor);
-    _textLabel->setVisible(!_text.empty());
-    _placeholderLabel->setVisible(_text.empty());
+    _textLabel->setVisible(!text.empty());
+    _placeholderLabel->setVisible(text.empty());
     float inner = std::max(0.0f, s.width - 2.0f * kPadding);
     for (Label* label : {_textLabel, _placeholderLabel}) {
         float ax = _alignment == TextHAlignment::Left
@@ -154,6 +160,50 @@ void EditBox::updateLabels() {
             label->setPosition(Vec2(x, s.height * 0.5f));
         }
     }
+    drawCaretAndSelection();
+}
+
+void EditBox::drawCaretAndSelection() {
+    if (!_marks) return;
+    _marks->clear();
+    if (!_editing) return;
+    const std::string& text = _buffer.text();
+    const bool password = _inputFlag == InputFlag::Password;
+    const Color4F selectionColor(0.2f, 0.45f, 0.95f, 0.35f);
+    if (isMultiLine()) {
+        // A multi-line box selects only the whole text: its label's box is the selection.
+        if (_buffer.hasSelection() && !text.empty()) {
+            const Rect box = _textLabel->getBoundingBox();
+            _marks->drawSolidRect(box.origin, Vec2(box.getMaxX(), box.getMaxY()), selectionColor);
+        }
+        return;
+    }
+    // One line: positions in the shown text (bullets for a password), from the label's left edge.
+    auto shownPrefix = [&](size_t at) {
+        return password ? std::string(base::utf8Length(std::string_view(text).substr(0, at)), '*')
+                        : text.substr(0, at);
+    };
+    const Label* label = text.empty() ? _placeholderLabel : _textLabel;
+    const Rect box = label->getBoundingBox();
+    const float left =
+        text.empty()
+            ? (_alignment == TextHAlignment::Left
+                   ? kPadding
+                   : (_alignment == TextHAlignment::Center ? getContentSize().width * 0.5f
+                                                           : getContentSize().width - kPadding))
+            : box.getMinX();
+    const float lineHeight =
+        _textLabel->getLineHeight() > 0 ? _textLabel->getLineHeight() : _textLabel->getFontSize();
+    const float y0 = getContentSize().height * 0.5f - lineHeight * 0.5f;
+    const float y1 = y0 + lineHeight;
+    if (_buffer.hasSelection()) {
+        const float x0 = left + _textLabel->measureWidth(shownPrefix(_buffer.selectionStart()));
+        const float x1 = left + _textLabel->measureWidth(shownPrefix(_buffer.selectionEnd()));
+        _marks->drawSolidRect(Vec2(x0, y0), Vec2(x1, y1), selectionColor);
+    }
+    const float x =
+        text.empty() ? left : left + _textLabel->measureWidth(shownPrefix(_buffer.caret()));
+    _marks->drawSolidRect(Vec2(x, y0), Vec2(x + 1.0f, y1), Color4F(_fontColor));
 }
 
 void EditBox::visit(VisitPass& pass, const Transform& parentWorldTransform) {
@@ -183,6 +233,7 @@ void EditBox::openKeyboard() {
     if (!engine::ui::attachTextInput(this)) return;
     ++_editSerial;
     _editing = true;
+    updateLabels();
     if (_delegate) {
         RefPtr<EditBox> keep(this);
         _delegate->editBoxEditingDidBegin(this);
@@ -198,6 +249,7 @@ void EditBox::endEditing(bool byReturn) {
     _ending = true;
     engine::ui::detachTextInput(this);
     _ending = false;
+    updateLabels();
     if (_delegate) _delegate->editBoxEditingDidEnd(this);
     // NOTE: the delegate may have removed the box (it is kept alive here) or cleared itself.
     if (byReturn && _delegate) _delegate->editBoxReturn(this);
@@ -208,6 +260,7 @@ void EditBox::didDetachTextInput() {
     // Another input took the keyboard, or it was detached from outside.
     RefPtr<EditBox> keep(this);
     _editing = false;
+    updateLabels();
     if (_delegate) _delegate->editBoxEditingDidEnd(this);
 }
 
@@ -237,14 +290,19 @@ bool EditBox::onTouchBegan(Touch* touch, Event* event) {
     return false;
 }
 
+bool EditBox::canEdit() const {
+    return _editing && isEnabled() && Director::getInstance()->isSoftKeyboardVisible();
+}
+
 void EditBox::insertText(const std::string& text) {
-    if (!_editing || !isEnabled() || !Director::getInstance()->isSoftKeyboardVisible()) return;
+    if (!canEdit()) return;
     if (text == "\n" || text == "\r" || text == "\r\n") {
         endEditing(true);
         return;
     }
     std::string add;
-    size_t length = base::utf8Length(_text);
+    // What stays of the text besides the selection the insert replaces.
+    size_t length = _buffer.length() - _buffer.selectedLength();
     for (size_t i = 0; i < text.size();) {
         const size_t n = base::utf8CharBytes(text, i);
         std::string ch = text.substr(i, n);
@@ -256,21 +314,98 @@ void EditBox::insertText(const std::string& text) {
         ++length;
     }
     if (add.empty()) return;
-    _text += add;
+    _buffer.insert(add);
     textChanged();
 }
 
 void EditBox::deleteBackward() {
-    if (!_editing || !isEnabled() || !Director::getInstance()->isSoftKeyboardVisible()) return;
-    if (!base::utf8PopBack(_text)) return;
-    textChanged();
+    if (!canEdit()) return;
+    if (_buffer.deleteBackward()) textChanged();
+}
+
+void EditBox::paste(const std::string& text) {
+    if (!canEdit()) return;
+    RefPtr<EditBox> keep(this);
+    // A multi-line box keeps the pasted line breaks; in a single line the first one ends the edit
+    // as the return key does, after what comes before it.
+    const size_t lineBreak = isMultiLine() ? std::string::npos : text.find_first_of("\r\n");
+    const std::string typed = text.substr(0, lineBreak);
+    if (!typed.empty() && typed != "\n" && typed != "\r" && typed != "\r\n") insertText(typed);
+    if (lineBreak != std::string::npos && _editing) endEditing(true);
+}
+
+bool EditBox::performEditCommand(TextEditCommand command) {
+    if (!canEdit()) return false;
+    using Motion = TextEditBuffer::Motion;
+    const bool password = _inputFlag == InputFlag::Password;
+    auto move = [this, password](Motion motion, bool extend) {
+        // A multi-line box keeps the caret at the end; an empty box leaves the keys to the screen.
+        if (isMultiLine() || _buffer.text().empty()) return false;
+        if (_buffer.move(motion, extend)) {
+            updateLabels();
+            if (_buffer.hasSelection() && !password)
+                TextClipboard::current().putText(ClipboardSelection::Primary,
+                                                 _buffer.selectedText());
+        }
+        return true;
+    };
+    switch (command) {
+        case TextEditCommand::SelectAll:
+            if (_buffer.text().empty()) return false;
+            _buffer.selectAll();
+            updateLabels();
+            if (!password)
+                TextClipboard::current().putText(ClipboardSelection::Primary, _buffer.text());
+            return true;
+        case TextEditCommand::Copy:
+        case TextEditCommand::Cut:
+            if (!_buffer.hasSelection() || password) return false;
+            TextClipboard::current().putText(ClipboardSelection::Clipboard, _buffer.selectedText());
+            if (command == TextEditCommand::Cut && _buffer.deleteBackward()) textChanged();
+            return true;
+        case TextEditCommand::Paste:
+        case TextEditCommand::PasteSelection: {
+            WeakRef<EditBox> weak(this);
+            TextClipboard::current().requestText(command == TextEditCommand::Paste
+                                                     ? ClipboardSelection::Clipboard
+                                                     : ClipboardSelection::Primary,
+                                                 [weak](const std::string& text) {
+                                                     if (EditBox* self = weak.get())
+                                                         self->paste(text);
+                                                 });
+            return true;
+        }
+        case TextEditCommand::MoveHome:
+            return move(Motion::Home, false);
+        case TextEditCommand::MoveEnd:
+            return move(Motion::End, false);
+        case TextEditCommand::MoveLeft:
+            return move(Motion::Left, false);
+        case TextEditCommand::MoveRight:
+            return move(Motion::Right, false);
+        case TextEditCommand::SelectHome:
+            return move(Motion::Home, true);
+        case TextEditCommand::SelectEnd:
+            return move(Motion::End, true);
+        case TextEditCommand::SelectLeft:
+            return move(Motion::Left, true);
+        case TextEditCommand::SelectRight:
+            return move(Motion::Right, true);
+        case TextEditCommand::DeleteForward:
+            if (_buffer.deleteForward()) textChanged();
+            return true;
+        case TextEditCommand::DeleteWordBackward:
+            if (_buffer.deleteWordBackward()) textChanged();
+            return true;
+    }
+    return false;
 }
 
 void EditBox::textChanged() {
     updateLabels();
     if (!_delegate) return;
     RefPtr<EditBox> keep(this);
-    std::string text = _text;
+    std::string text = _buffer.text();
     _delegate->editBoxTextChanged(this, text);
 }
 

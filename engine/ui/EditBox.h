@@ -4,11 +4,13 @@
 
 #include "engine/core/TextInput.h"
 #include "engine/render/Label.h"
+#include "engine/ui/TextEditBuffer.h"
 #include "engine/ui/Widget.h"
 
 namespace engine {
+class DrawNode;
 class NineSliceSprite;
-}
+}  // namespace engine
 
 namespace engine::ui {
 
@@ -60,7 +62,8 @@ public:
                            const Rect& capInsets = Rect());
 
     void setText(const std::string& text);
-    const std::string& getText() const { return _text; }
+    const std::string& getText() const { return _buffer.text(); }
+    const TextEditBuffer& getEditBuffer() const { return _buffer; }
 
     void setFont(const std::string& fontName, float fontSize);
     void setFontName(const std::string& fontName);
@@ -116,6 +119,7 @@ public:
     // TextInputReceiver
     void insertText(const std::string& text) override;
     void deleteBackward() override;
+    bool performEditCommand(TextEditCommand command) override;
     void didDetachTextInput() override;
 
 protected:
@@ -128,11 +132,16 @@ private:
     void endEditing(bool byReturn);
     void textChanged();
     void updateLabels();
+    void drawCaretAndSelection();
+    bool canEdit() const;
+    // Pasted text, typed as typed text is.
+    void paste(const std::string& text);
 
     NineSliceSprite* _background = nullptr;  // children
     Label* _textLabel = nullptr;
     Label* _placeholderLabel = nullptr;
-    std::string _text;
+    DrawNode* _marks = nullptr;  // the caret and the selection, behind the text
+    TextEditBuffer _buffer;
     std::string _placeholder;
     Color4B _fontColor = Color4B(255, 255, 255, 255);
     Color4B _placeholderColor = Color4B(166, 166, 166, 255);

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Director.h"
+#include "engine/core/Event.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
 #include "engine/core/Touch.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/PageViewIndicator.h"
 
 namespace engine::ui {
@@ -18,6 +23,32 @@ bool PageView::init() {
     setBounceEnabled(true);
     setInertiaScrollEnabled(false);
     setScrollBarEnabled(false);
+    KeyListener* keys = KeyListener::create();
+    keys->onKeyPressed = [this](KeyCode key, Event* event) {
+        if (key != KeyCode::Left && key != KeyCode::Right) return;
+        if (!isVisibleInTree() || !isEnabled() || !KeyboardFocus::isInTopmostScope(this)) return;
+        const int to = _currentPage + (key == KeyCode::Right ? 1 : -1);
+        if (to < 0 || to >= int(_pages.size())) return;
+        event->stopPropagation();
+        scrollToPage(to);
+    };
+    Director::getInstance()->getEventDispatcher()->addListener(keys, this);
+    return true;
+}
+
+bool PageView::handleWheel(const Vec2& delta) {
+    if (_pages.size() < 2) return false;
+    // Right, or down, is towards the next page.
+    _wheelSteps += delta.x != 0 ? delta.x : -delta.y;
+    // Steps that come while a page turns (a trackpad's fling) go with that turn.
+    if (isAutoScrolling() || isDragging()) {
+        _wheelSteps = 0;
+        return true;
+    }
+    if (std::fabs(_wheelSteps) < 1.0f) return true;
+    const int to = std::clamp(_currentPage + (_wheelSteps > 0 ? 1 : -1), 0, int(_pages.size()) - 1);
+    _wheelSteps = 0;
+    if (to != _currentPage) scrollToPage(to);
     return true;
 }
 

@@ -25,6 +25,11 @@ class PageViewIndicator;
 // page, and on every scrollToPage; getCurrentPageIndex() is then already the page being turned to.
 // setCurrentPageIndex jumps without the event.
 //
+// Keyboard and wheel, while the view shows on the topmost screen (KeyboardFocus.h): the left and
+// right arrows turn to the previous and next page (the page-turning event as for scrollToPage);
+// so does each whole wheel step (a trackpad's fractions add up), right or down for the next page,
+// one turn at a time.
+//
 // Protected children are the view's own (arrows, marks): they stay in place while pages slide.
 // The page indicator is one of them: a row of marks, the current one in the selected colour.
 class PageView : public ScrollView {
@@ -98,6 +103,7 @@ protected:
     bool init() override;
     void doLayout() override;
     void handleRelease(Touch* touch) override;
+    bool handleWheel(const Vec2& delta) override;
 
 private:
     void layoutPages();
@@ -113,6 +119,8 @@ private:
     float _scrollTime = 0.3f;
     float _threshold = 0.0f;
     PageEventCallback _pageCallback;
+    // Wheel steps towards the next page not turned yet.
+    float _wheelSteps = 0.0f;
 
     PageViewIndicator* _indicator = nullptr;  // a protected child while enabled
     Vec2 _indicatorFraction = Vec2(0.5f, 0.1f);

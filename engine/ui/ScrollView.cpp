@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
 #include "engine/core/Touch.h"
+#include "engine/ui/KeyboardFocus.h"
 
 namespace engine::ui {
 
@@ -38,6 +41,49 @@ bool ScrollView::init() {
     _inner = Layout::create();
     addRendererChild(_inner, 0);
     scheduleUpdate();
+    ScrollListener* wheel = ScrollListener::create();
+    wheel->onScroll = [this](const Vec2& location, const Vec2& delta, Event*) {
+        if (!isEnabled() || !hitTest(location) || !KeyboardFocus::isInTopmostScope(this))
+            return false;
+        return handleWheel(delta);
+    };
+    Director::getInstance()->getEventDispatcher()->addListener(wheel, this);
+    return true;
+}
+
+void ScrollView::scrollToShow(const Node* descendant) {
+    if (!descendant) return;
+    // The node's box in the view's own space, and how far the container must move for it.
+    const Rect world = descendant->getWorldBoundingBox();
+    const Vec2 lo = convertToNodeSpace(Vec2(world.getMinX(), world.getMinY()));
+    const Vec2 hi = convertToNodeSpace(Vec2(world.getMaxX(), world.getMaxY()));
+    const Size view = getContentSize();
+    auto shift = [](float low, float high, float size) {
+        if (high - low > size || low < 0) return -low;  // too big, or below: its start shows
+        if (high > size) return size - high;
+        return 0.0f;
+    };
+    Vec2 move;
+    if (_direction != Direction::Horizontal)
+        move.y = -shift(view.height - hi.y, view.height - lo.y, view.height);
+    if (_direction != Direction::Vertical) move.x = shift(lo.x, hi.x, view.width);
+    if (move == Vec2()) return;
+    stopScrolling();
+    moveContainer(clampToBounds(_inner->getPosition() + move));
+}
+
+bool ScrollView::handleWheel(const Vec2& delta) {
+    const Vec2 lo = minContainerPosition();
+    Vec2 move;
+    if ((_direction == Direction::Vertical || _direction == Direction::Both) && lo.y < 0)
+        move.y = -delta.y * kWheelStep;
+    if ((_direction == Direction::Horizontal || _direction == Direction::Both) && lo.x < 0) {
+        const float steps = delta.x != 0 || _direction == Direction::Both ? delta.x : -delta.y;
+        move.x = -steps * kWheelStep;
+    }
+    if (move == Vec2()) return false;
+    stopScrolling();
+    moveContainer(clampToBounds(_inner->getPosition() + move));
     return true;
 }
 

@@ -21,8 +21,15 @@ namespace engine::ui {
 // Past an edge the container follows the finger at half speed when bounce is on and stops at the
 // edge when it is off. On release a container past an edge springs back; otherwise it keeps the
 // release speed and slows down (inertia), bouncing off an edge when bounce is on.
+//
+// The wheel and a trackpad over the view scroll it by kWheelStep points a step (a vertical view
+// follows the vertical wheel; a horizontal one either wheel, the vertical one turned to the
+// right), within its bounds, while the view belongs to the topmost screen (KeyboardFocus.h). A
+// view that cannot scroll that way leaves the wheel to what lies under it.
 class ScrollView : public Layout {
 public:
+    static constexpr float kWheelStep = 30.0f;
+
     enum class Direction { None, Vertical, Horizontal, Both };
     enum class EventType { Scrolling, AutoScrollEnded };
     using EventCallback = std::function<void(Ref* sender, EventType type)>;
@@ -53,6 +60,9 @@ public:
     void scrollToLeft(float seconds);
     void scrollToRight(float seconds);
     void scrollToContainerPosition(const Vec2& position, float seconds);
+    // Scrolls at once, as little as it takes, so that a node inside shows whole (or as much of
+    // it as the view can show, from its top or left).
+    void scrollToShow(const Node* descendant);
     void jumpToTop() { scrollToTop(0.0f); }
     void jumpToBottom() { scrollToBottom(0.0f); }
 
@@ -90,6 +100,9 @@ protected:
     bool isOutOfBounds(const Vec2& position) const;
     void moveContainer(const Vec2& position);
     void startAutoScroll(const Vec2& target, float seconds);
+
+    // A wheel or trackpad scroll over the view, in wheel steps (x right, y up); true when taken.
+    virtual bool handleWheel(const Vec2& delta);
 
     // Drag steps; page views refine the release.
     virtual void handlePress(Touch* touch);

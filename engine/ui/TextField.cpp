@@ -1,8 +1,12 @@
 #include "engine/ui/TextField.h"
 
+#include <algorithm>
+
 #include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"
+#include "engine/render/DrawNode.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextClipboard.h"
 #include "engine/ui/TextInputFocus.h"
 #include "base/Utf8.h"
 
@@ -22,6 +26,8 @@ TextField* TextField::create(const std::string& placeholder, const std::string& 
 
 bool TextField::init() {
     if (!Widget::init()) return false;
+    _highlight = DrawNode::create();
+    addRendererChild(_highlight, -2);
     _label = Label::create();
     addRendererChild(_label, -1);
     // The field's colour tints its text (setColor), apart from the text colour.
@@ -31,12 +37,15 @@ bool TextField::init() {
     return true;
 }
 
-size_t TextField::getStringLength() const { return base::utf8Length(_text); }
+size_t TextField::getStringLength() const { return _buffer.length(); }
 
 void TextField::setString(const std::string& text) {
-    _text = text;
-    if (_maxLengthEnabled && _maxLength >= 0 && base::utf8Length(_text) > size_t(_maxLength))
-        _text.erase(base::utf8PrefixBytes(_text, size_t(_maxLength)));
+    std::string kept = text;
+    if (_maxLengthEnabled && _maxLength >= 0 && base::utf8Length(kept) > size_t(_maxLength))
+        kept.erase(base::utf8PrefixBytes(kept, size_t(_maxLength)));
+    // While the field is edited, an owner that rewrites what was typed (upper case, no blanks)
+    // keeps the caret before the same characters at the end, so typing carries on where it was.
+    _buffer.setText(kept, isAttachedWithIME() ? _buffer.charactersAfterCaret() : 0);
     updateRenderer();
 }
 
@@ -109,18 +118,54 @@ Rect TextField::getHitRect() const {
 void TextField::updateRenderer() {
     std::string shown;
     bool attached = isAttachedWithIME();
-    if (_text.empty()) {
+    const std::string& text = _buffer.text();
+    // Where the selection lies in the shown text (bullets for a password, the cursor inside).
+    size_t shownStart = 0, shownEnd = 0;
+    if (text.empty()) {
         shown = _placeholder;
         _label->setTextColor(_placeholderColor);
     } else {
-        shown = _passwordEnabled ? std::string(base::utf8Length(_text), '*') : _text;
-        if (attached && _cursorEnabled) shown += _cursorChar;
+        const size_t start = _buffer.selectionStart(), end = _buffer.selectionEnd();
+        auto shownOffset = [&](size_t at) {
+            return _passwordEnabled ? base::utf8Length(std::string_view(text).substr(0, at)) : at;
+        };
+        shown = _passwordEnabled ? std::string(_buffer.length(), '*') : text;
+        shownStart = shownOffset(start);
+        shownEnd = shownOffset(end);
+        if (attached && _cursorEnabled) {
+            const size_t caret = shownOffset(_buffer.caret());
+            shown.insert(caret, 1, _cursorChar);
+            // The cursor sits at one end of the selection: the other end moves past it.
+            if (caret <= shownStart && shownEnd > shownStart) ++shownStart, ++shownEnd;
+        }
         _label->setTextColor(_textColor);
     }
     _label->setString(shown);
     Size s = _label->getContentSize();
     setContentSize(s);
     _label->setPosition(Vec2(s.width * 0.5f, s.height * 0.5f));
+    drawSelection(shown, shownStart, shownEnd);
+}
+
+void TextField::drawSelection(const std::string& shown, size_t shownStart, size_t shownEnd) {
+    _highlight->clear();
+    if (!_buffer.hasSelection() || !isAttachedWithIME() || shownEnd <= shownStart) return;
+    // One line: the label's text starts at its left edge, or is aligned within the text area.
+    const Size box = _label->getContentSize();
+    const float full = _label->measureWidth(shown);
+    float left = 0;
+    if (_textAreaSize.width > 0) {
+        const TextHAlignment align = _label->getHorizontalAlignment();
+        if (align == TextHAlignment::Center) left = (box.width - full) * 0.5f;
+        if (align == TextHAlignment::Right) left = box.width - full;
+    }
+    const float x0 = left + _label->measureWidth(shown.substr(0, shownStart));
+    const float x1 = left + _label->measureWidth(shown.substr(0, shownEnd));
+    const float lineHeight =
+        std::min(box.height, _label->getLineHeight() > 0 ? _label->getLineHeight() : box.height);
+    const float y0 = (box.height - lineHeight) * 0.5f;
+    _highlight->drawSolidRect(Vec2(x0, y0), Vec2(x1, y0 + lineHeight),
+                              Color4F(0.2f, 0.45f, 0.95f, 0.35f));
 }
 
 // --- keyboard ---
@@ -179,14 +224,19 @@ bool TextField::onTouchBegan(Touch* touch, Event* event) {
     return false;
 }
 
-void TextField::insertText(const std::string& text) {
+bool TextField::canEdit() const {
     // The keyboard is down: nothing is typed (the field stays attached for when it opens). A
     // disabled field takes nothing either.
-    if (!Director::getInstance()->isSoftKeyboardVisible() || !isEnabled()) return;
+    return Director::getInstance()->isSoftKeyboardVisible() && isEnabled();
+}
+
+void TextField::insertText(const std::string& text) {
+    if (!canEdit()) return;
     RefPtr<TextField> keep(this);
     std::string add;
     bool enter = false;
-    size_t length = base::utf8Length(_text);
+    // What stays of the text besides the selection the insert replaces.
+    size_t length = _buffer.length() - _buffer.selectedLength();
     for (size_t i = 0; i < text.size();) {
         const size_t n = base::utf8CharBytes(text, i);
         std::string ch = text.substr(i, n);
@@ -200,7 +250,7 @@ void TextField::insertText(const std::string& text) {
         ++length;
     }
     if (!add.empty()) {
-        _text += add;
+        _buffer.insert(add);
         updateRenderer();
         dispatchEvent(EventType::InsertText);
     }
@@ -209,10 +259,107 @@ void TextField::insertText(const std::string& text) {
 }
 
 void TextField::deleteBackward() {
-    if (!Director::getInstance()->isSoftKeyboardVisible() || !isEnabled()) return;
-    if (!base::utf8PopBack(_text)) return;
+    if (!canEdit()) return;
+    deleted(_buffer.deleteBackward());
+}
+
+bool TextField::deleted(bool changed) {
+    if (!changed) return false;
     updateRenderer();
     dispatchEvent(EventType::DeleteBackward);
+    return true;
+}
+
+void TextField::paste(const std::string& text) {
+    // Typed one character at a time, as the keyboard would: the owner filters each (the search
+    // box drops blanks, which then take no room), until one does not fit or a line break ends the
+    // edit. A paste larger than any field is cut first, on a character boundary.
+    constexpr size_t kMaxPasteBytes = 4096;
+    const std::string_view pasted = base::utf8PrefixWithin(text, kMaxPasteBytes);
+    RefPtr<TextField> keep(this);
+    for (size_t i = 0; i < pasted.size();) {
+        // NOTE: each event's handler may have detached or removed the field.
+        if (!isAttachedWithIME() || !canEdit()) return;
+        const size_t n = base::utf8CharBytes(pasted, i);
+        const std::string ch(pasted.substr(i, n));
+        i += n;
+        if (ch == "\n" || ch == "\r") {
+            detachWithIME();
+            return;
+        }
+        if (_maxLengthEnabled &&
+            _buffer.length() - _buffer.selectedLength() >= size_t(std::max(0, _maxLength)))
+            return;
+        insertText(ch);
+    }
+}
+
+bool TextField::performEditCommand(TextEditCommand command) {
+    if (!canEdit()) return false;
+    using Motion = TextEditBuffer::Motion;
+    auto move = [this](Motion motion, bool extend) {
+        // An empty field leaves the caret keys to the screen.
+        if (_buffer.text().empty()) return false;
+        if (_buffer.move(motion, extend)) {
+            updateRenderer();
+            if (_buffer.hasSelection() && !_passwordEnabled)
+                TextClipboard::current().putText(ClipboardSelection::Primary,
+                                                 _buffer.selectedText());
+        }
+        return true;
+    };
+    switch (command) {
+        case TextEditCommand::SelectAll:
+            if (_buffer.text().empty()) return false;
+            _buffer.selectAll();
+            updateRenderer();
+            if (!_passwordEnabled)
+                TextClipboard::current().putText(ClipboardSelection::Primary, _buffer.text());
+            return true;
+        case TextEditCommand::Copy:
+        case TextEditCommand::Cut: {
+            if (!_buffer.hasSelection() || _passwordEnabled) return false;
+            TextClipboard::current().putText(ClipboardSelection::Clipboard, _buffer.selectedText());
+            if (command == TextEditCommand::Cut) deleted(_buffer.deleteBackward());
+            return true;
+        }
+        case TextEditCommand::Paste:
+        case TextEditCommand::PasteSelection: {
+            // The answer may come later (a host's clipboard): typed then, if the field still
+            // takes text.
+            WeakRef<TextField> weak(this);
+            const ClipboardSelection selection = command == TextEditCommand::Paste
+                                                     ? ClipboardSelection::Clipboard
+                                                     : ClipboardSelection::Primary;
+            TextClipboard::current().requestText(selection, [weak](const std::string& text) {
+                if (TextField* self = weak.get()) self->paste(text);
+            });
+            return true;
+        }
+        case TextEditCommand::MoveHome:
+            return move(Motion::Home, false);
+        case TextEditCommand::MoveEnd:
+            return move(Motion::End, false);
+        case TextEditCommand::MoveLeft:
+            return move(Motion::Left, false);
+        case TextEditCommand::MoveRight:
+            return move(Motion::Right, false);
+        case TextEditCommand::SelectHome:
+            return move(Motion::Home, true);
+        case TextEditCommand::SelectEnd:
+            return move(Motion::End, true);
+        case TextEditCommand::SelectLeft:
+            return move(Motion::Left, true);
+        case TextEditCommand::SelectRight:
+            return move(Motion::Right, true);
+        case TextEditCommand::DeleteForward:
+            deleted(_buffer.deleteForward());
+            return true;
+        case TextEditCommand::DeleteWordBackward:
+            deleted(_buffer.deleteWordBackward());
+            return true;
+    }
+    return false;
 }
 
 void TextField::dispatchEvent(EventType type) {

@@ -5,7 +5,12 @@
 
 #include "engine/core/TextInput.h"
 #include "engine/render/Label.h"
+#include "engine/ui/TextEditBuffer.h"
 #include "engine/ui/Widget.h"
+
+namespace engine {
+class DrawNode;
+}
 
 namespace engine::ui {
 
@@ -19,10 +24,20 @@ namespace engine::ui {
 // keyboard opens. A touch on the field attaches it. Leaving the scene detaches it without an
 // event.
 //
-// Text: typed text is appended up to the maximum length in characters (when enabled); what does
-// not fit is dropped, and an insert that adds nothing sends no event. Backspace removes the last
-// character (EventType::DeleteBackward), nothing when empty. A disabled field takes no touches
-// and no typing. setString sends no event.
+// Text: typed text goes in at the caret, in place of the selection, up to the maximum length in
+// characters (when enabled); what does not fit is dropped, and an insert that adds nothing sends
+// no event. Backspace removes the selection or the character before the caret
+// (EventType::DeleteBackward), nothing when empty. A disabled field takes no touches and no
+// typing. setString sends no event and puts the caret at the end (while the field is attached,
+// before as many characters from the end as it had after it).
+//
+// Editing (performEditCommand): select-all, Home/End and the arrows (Shift extends the
+// selection), Delete, Ctrl+Backspace (the word before the caret), copy and cut of the selection
+// (never of a password) and paste. Pasted text comes through TextClipboard and is typed as typed
+// text is, a character at a time (an InsertText event each), so the same length limit applies,
+// the owner's event handler filters it as it filters typing, and a line break in it ends the edit
+// as the return key does (up to 4 KiB of it). Every deletion reports EventType::DeleteBackward,
+// every insert EventType::InsertText. A selection also becomes the primary selection.
 //
 // Drawing: the text, or the placeholder in its colour while the text is empty; while attached and
 // with the cursor on, the cursor character follows the text. The content size follows the label
@@ -43,7 +58,9 @@ public:
                              float fontSize);
 
     void setString(const std::string& text);
-    const std::string& getString() const { return _text; }
+    const std::string& getString() const { return _buffer.text(); }
+    // The caret and selection (byte offsets on character boundaries).
+    const TextEditBuffer& getEditBuffer() const { return _buffer; }
     size_t getStringLength() const;
 
     void setPlaceHolder(const std::string& placeholder);
@@ -100,6 +117,7 @@ public:
     // TextInputReceiver
     void insertText(const std::string& text) override;
     void deleteBackward() override;
+    bool performEditCommand(TextEditCommand command) override;
     void didDetachTextInput() override;
 
 protected:
@@ -110,9 +128,16 @@ protected:
 private:
     void dispatchEvent(EventType type);
     void updateRenderer();
+    void drawSelection(const std::string& shown, size_t shownStart, size_t shownEnd);
+    bool canEdit() const;
+    // Pasted text, typed as typed text is.
+    void paste(const std::string& text);
+    // A deletion the buffer made: redraw and report it.
+    bool deleted(bool changed);
 
-    Label* _label = nullptr;  // child
-    std::string _text;
+    Label* _label = nullptr;         // child
+    DrawNode* _highlight = nullptr;  // child, behind the label
+    TextEditBuffer _buffer;
     std::string _placeholder;
     std::string _fontName;
     Color4B _textColor = Color4B(255, 255, 255, 255);

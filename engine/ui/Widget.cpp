@@ -152,6 +152,14 @@ void Widget::interceptTouchEvent(TouchEventType type, Widget* sender, Touch* tou
     if (Widget* parent = getWidgetParent()) parent->interceptTouchEvent(type, sender, touch);
 }
 
+void Widget::activate() {
+    if (!_enabled || !_touchEnabled) return;
+    RefPtr<Widget> keep(this);
+    pushDownEvent();
+    // NOTE: the Began handler may have disabled or removed the widget; the press still ends.
+    releaseUpEvent();
+}
+
 void Widget::pushDownEvent() {
     if (!_touchCallback) return;
     RefPtr<Widget> keep(this);

@@ -59,6 +59,10 @@ public:
     void addTouchEventListener(TouchCallback callback) { _touchCallback = std::move(callback); }
     void addClickEventListener(ClickCallback callback) { _clickCallback = std::move(callback); }
 
+    // Pressed from the keyboard (Enter or Space on the focused widget): reports Began, then
+    // Ended and the click, as a tap inside would. Nothing for a disabled widget.
+    void activate();
+
     // Whether a world point falls on the widget's hit area (its content rectangle unless a
     // subclass says otherwise) and inside every clipping ancestor.
     virtual bool hitTest(const Vec2& worldPoint) const;

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -171,7 +172,8 @@ std::string localeCountry(const std::string& locale) {
 DesktopHost::DesktopHost(DesktopHostSettings settings) : settings_(std::move(settings)) {
     loadTexts();
     country_ = !settings_.country.empty() ? settings_.country : localeCountry(territoryLocale());
-    overlay_ = std::make_unique<DesktopOverlay>(language_, settings_.look);
+    overlay_ = std::make_unique<DesktopOverlay>(
+        [this](const std::string& key) { return text(key); }, settings_.look);
     registerMethods();
     keyboardListener_ =
         engine::Director::getInstance()->addSoftKeyboardListener([this](bool visible) {
@@ -179,10 +181,13 @@ DesktopHost::DesktopHost(DesktopHostSettings settings) : settings_(std::move(set
             const int height = settings_.keyboardHeight;
             answer([height] { nativeKeyboardHeight(height); });
         });
+    frameSizeListener_ = engine::Director::getInstance()->addFrameSizeListener(
+        [this](const engine::Size&) { overlay_->relayout(); });
 }
 
 DesktopHost::~DesktopHost() {
     engine::Director::getInstance()->removeSoftKeyboardListener(keyboardListener_);
+    engine::Director::getInstance()->removeFrameSizeListener(frameSizeListener_);
     waitForPicker();
 }
 
@@ -190,10 +195,13 @@ void DesktopHost::waitForPicker() {
     if (picker_.joinable()) picker_.join();
 }
 
-void DesktopHost::loadTexts() {
+void DesktopHost::loadTexts(const std::string& chosen) {
     englishTexts_ = readTexts(settings_.stringsDir / "en.json");
-    std::string wanted = !settings_.language.empty() ? localeLanguage(settings_.language)
-                                                     : localeLanguage(messagesLocale());
+    // The person's choice in the app first, then the device's language (the flag standing in for
+    // it, or the environment's locale).
+    std::string wanted = !chosen.empty()               ? localeLanguage(chosen)
+                         : !settings_.language.empty() ? localeLanguage(settings_.language)
+                                                       : localeLanguage(messagesLocale());
     if (!wanted.empty() && wanted != "en" &&
         std::filesystem::exists(settings_.stringsDir / (wanted + ".json"))) {
         language_ = wanted;
@@ -227,13 +235,22 @@ void DesktopHost::registerMethods() {
         overlay_->showShareSheet(shareAddress(settings_.shareBaseAddress, arg(a, 0)));
     });
     add("showExitToast", kNoArguments,
-        [this](const Args&) { overlay_->showToast(hostText(language_, "exit")); });
+        [this](const Args&) { overlay_->showToast(text("host_exit")); });
     add("getClipboardText", kNoArguments, [](const Args&) {
         std::string text = engine::Clipboard::getText();
         answer([text] { nativeGetClipboardCallback(text); });
     });
     add("saveClipboardText", kOneString,
         [](const Args& a) { engine::Clipboard::setText(arg(a, 0)); });
+    // The desktop's own: X11's primary selection (what is selected, pasted by the middle button),
+    // answered as the clipboard is.
+    add("getPrimarySelectionText", kNoArguments, [](const Args&) {
+        std::string text = engine::Clipboard::getText(engine::ClipboardSelection::Primary);
+        answer([text] { nativeGetClipboardCallback(text); });
+    });
+    add("savePrimarySelectionText", kOneString, [](const Args& a) {
+        engine::Clipboard::setText(arg(a, 0), engine::ClipboardSelection::Primary);
+    });
     add("showAlertDialog", kThreeStrings, [this](const Args& a) {
         // The JNI signature carries no style, so a destructive confirm is known by its text.
         const bool destructive = isDestructiveAnswer(arg(a, 2), {&texts_, &englishTexts_});
@@ -254,6 +271,13 @@ void DesktopHost::registerMethods() {
     add("hasInternetConnection", kNoArguments, [this](const Args&) {
         const int online = settings_.offline ? 0 : 1;
         answer([online] { nativeInternetConnection(online); });
+    });
+    add("setAppLanguage", kOneString, [this](const Args& a) {
+        // Only a language with texts of its own: anything else follows the device again.
+        const std::string wanted = localeLanguage(arg(a, 0));
+        const bool known = !wanted.empty() && wanted.find('/') == std::string::npos &&
+                           std::filesystem::exists(settings_.stringsDir / (wanted + ".json"));
+        loadTexts(known ? wanted : "");
     });
     add("authWithFacebook", kNoArguments, [this](const Args&) { signIn("facebook.com"); });
     add("authWithTwitter", kNoArguments, [this](const Args&) { signIn("twitter.com"); });
@@ -283,11 +307,39 @@ std::optional<std::string> DesktopHost::callString(const std::string& method,
         return std::nullopt;
     }
     if (method == "getUserCountry" && signature == "()Ljava/lang/String;") return country_;
+    if (method == "getAppLanguage" && signature == "()Ljava/lang/String;") return language_;
     return std::nullopt;
 }
 
+std::string DesktopHost::text(const std::string& key) const {
+    if (auto it = texts_.find(key); it != texts_.end()) return it->second;
+    if (auto it = englishTexts_.find(key); it != englishTexts_.end()) return it->second;
+    return "";
+}
+
 void DesktopHost::openAddress(const std::string& address) {
-    engine::UrlOpener::instance().openUrl(address);
+    // Said once, in one line, with the scheme only: the address itself may be a person's number.
+    auto cannotOpen = [this,
+                       scheme = engine::UrlOpener::schemeOf(address)](const std::string& why) {
+        std::fprintf(stderr, "quorb: cannot open the %s address: %s\n",
+                     scheme.empty() ? "given" : (scheme + ":").c_str(), why.c_str());
+        std::string text = texts_.count(kCannotOpenKey) ? texts_.at(kCannotOpenKey)
+                                                        : englishTexts_[kCannotOpenKey];
+        overlay_->showToast(text);
+    };
+    auto& opener = engine::UrlOpener::instance();
+    std::string why;
+    const bool started = opener.openUrl(
+        address,
+        [alive = std::weak_ptr<bool>(_alive), cannotOpen,
+         program = opener.openerProgram()](int status) {
+            if (status == 0 || !alive.lock()) return;
+            cannotOpen(program + (status > 0
+                                      ? " ended with status " + std::to_string(status)
+                                      : " was stopped by signal " + std::to_string(-status)));
+        },
+        &why);
+    if (!started) cannotOpen(why);
 }
 
 void DesktopHost::launch(const std::string& link, const std::string& nativeLink) {
@@ -296,12 +348,14 @@ void DesktopHost::launch(const std::string& link, const std::string& nativeLink)
     auto& opener = engine::UrlOpener::instance();
     for (const std::string& address : {nativeLink, link}) {
         if (!address.empty() && opener.isAllowed(address)) {
-            opener.openUrl(address);
+            openAddress(address);
             return;
         }
     }
     if (!link.empty() && engine::UrlOpener::schemeOf(link).empty())
-        opener.openUrl("https://" + link);
+        openAddress("https://" + link);
+    else
+        openAddress(!link.empty() ? link : nativeLink);
 }
 
 void DesktopHost::drawLogo(const Args& colours) {
@@ -334,7 +388,7 @@ void DesktopHost::pickPicture() {
     const std::string zenity = settings_.useFilePicker && display ? findProgram("zenity") : "";
     if (zenity.empty()) {
         // No way to ask the person: the pick is cancelled, and the person told why.
-        if (settings_.useFilePicker) overlay_->showToast(hostText(language_, "no_picture_chooser"));
+        if (settings_.useFilePicker) overlay_->showToast(text("host_no_picture_chooser"));
         answerPicture(std::nullopt);
         return;
     }
@@ -401,7 +455,7 @@ void DesktopHost::signIn(const std::string& provider) {
     for (const auto& account : accounts)
         choices.push_back(
             {account.displayName.empty() ? account.id : account.displayName, account.email});
-    overlay_->showChooser(hostText(language_, "sign_in_" + provider), choices,
+    overlay_->showChooser(text("host_sign_in_" + provider.substr(0, provider.find('.'))), choices,
                           [this, identity, accounts, provider, fail](int index) {
                               if (index < 0 || static_cast<size_t>(index) >= accounts.size()) {
                                   fail();
@@ -412,7 +466,7 @@ void DesktopHost::signIn(const std::string& provider) {
                                   token = identity->issueToken(provider, accounts[index]);
                               } catch (const std::exception&) {
                                   // The person chose and nothing came: say so, not just stop.
-                                  overlay_->showToast(hostText(language_, "no_local_accounts"));
+                                  overlay_->showToast(text("host_no_local_accounts"));
                                   token = {};
                               }
                               if (token.token.empty()) {

@@ -48,6 +48,8 @@ public:
     // environment.
     const std::string& language() const { return language_; }
     const std::string& country() const { return country_; }
+    // The host's text of `key` in that language (English when it has none there, else "").
+    std::string text(const std::string& key) const;
 
     // What is drawn over the running scene (toasts, alerts, choosers), for tests and the tour.
     DesktopOverlay& overlay() { return *overlay_; }
@@ -58,7 +60,8 @@ public:
 private:
     using Args = std::vector<std::string>;
     void registerMethods();
-    void loadTexts();
+    // `chosen` is the language the person picked in the app ("" for the device's).
+    void loadTexts(const std::string& chosen = "");
     void openAddress(const std::string& address);
     void pickPicture();
     void signIn(const std::string& provider);
@@ -73,9 +76,14 @@ private:
     std::map<std::string, std::function<void(const Args&)>> voidMethods_;
     std::unique_ptr<DesktopOverlay> overlay_;
     int keyboardListener_ = -1;
+    int frameSizeListener_ = -1;
     std::thread picker_;
     std::atomic<bool> picking_{false};
     std::unique_ptr<LogoCache> _logos;
+    // The text key of the toast for an address nothing opens.
+    static constexpr const char* kCannotOpenKey = "dialog_edit_link_test_failed";
+    // Held while the host lives: an opener's end reported after it is dropped.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     // The number of the latest logo request: an answer to an earlier one is dropped.
     std::shared_ptr<std::atomic<uint64_t>> _logoRequests =
         std::make_shared<std::atomic<uint64_t>>(0);

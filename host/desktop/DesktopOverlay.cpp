@@ -11,6 +11,7 @@
 #include "engine/core/Scheduler.h"
 #include "engine/core/Touch.h"
 #include "engine/platform/Clipboard.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "engine/render/DrawNode.h"
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
@@ -128,6 +129,12 @@ struct DesktopOverlay::Modal {
     Rect panel;  // in design points
     float scale = 1;
     std::vector<Button> buttons;  // in design points
+    // What place() lays out again for another visible area: the panel's own size and the
+    // buttons' rectangles in its points, the content drawn in them and the dimmed backdrop.
+    Size panelSize;
+    std::vector<Rect> localRects;
+    engine::Node* content = nullptr;
+    engine::LayerColor* dim = nullptr;
     int focus = -1;
     int pressed = -1;           // the button a touch began on
     bool beganOutside = false;  // the touch began outside the panel
@@ -150,36 +157,6 @@ struct DesktopOverlay::Toast {
     float elapsed = 0;
 };
 
-std::string hostText(const std::string& language, const std::string& id) {
-    static const std::map<std::string, std::pair<const char*, const char*>> texts = {
-        {"cancel", {"Cancel", "Annuler"}},
-        {"share_copied",
-         {"Address copied: paste it anywhere to share",
-          "Adresse copi\u00e9e : collez-la pour partager"}},
-        {"share_title", {"Share your tag", "Partagez votre tag"}},
-        {"share_scan",
-         {"Scan the code or copy the address", "Scannez le code ou copiez l\u2019adresse"}},
-        {"copy_address", {"Copy address", "Copier l\u2019adresse"}},
-        {"close", {"Close", "Fermer"}},
-        {"exit", {"Press back again to leave", "Appuyez encore sur retour pour quitter"}},
-        {"choose_colour", {"Choose a colour", "Choisissez une couleur"}},
-        {"sign_in_facebook.com", {"Sign in with Facebook", "Connexion avec Facebook"}},
-        {"sign_in_twitter.com", {"Sign in with Twitter", "Connexion avec Twitter"}},
-        {"sign_in_google.com", {"Sign in with Google", "Connexion avec Google"}},
-        {"new_account", {"new local account", "nouveau compte local"}},
-        {"no_local_accounts",
-         {"The accounts cannot be reached: the sign-in did not happen",
-          "Les comptes sont injoignables : la connexion n\u2019a pas eu lieu"}},
-        {"no_picture_chooser",
-         {"No file chooser is installed: install zenity to pick a picture",
-          "Aucun s\u00e9lecteur de fichiers n\u2019est install\u00e9 : installez zenity pour "
-          "choisir une image"}},
-    };
-    auto it = texts.find(id);
-    if (it == texts.end()) return "";
-    return language == "fr" ? it->second.second : it->second.first;
-}
-
 bool isDestructiveAnswer(const std::string& confirm,
                          const std::vector<const std::map<std::string, std::string>*>& texts) {
     const std::string wanted = folded(confirm);
@@ -192,8 +169,12 @@ bool isDestructiveAnswer(const std::string& confirm,
     return false;
 }
 
-DesktopOverlay::DesktopOverlay(std::string language, OverlayLook look)
-    : language_(std::move(language)), look_(std::move(look)) {}
+DesktopOverlay::DesktopOverlay(Texts texts, OverlayLook look)
+    : texts_(std::move(texts)), look_(std::move(look)) {}
+
+std::string DesktopOverlay::text(const std::string& key) const {
+    return texts_ ? texts_(key) : std::string();
+}
 
 DesktopOverlay::~DesktopOverlay() {
     // The screens belong to this host: nothing could answer them once it is gone.
@@ -262,6 +243,38 @@ void DesktopOverlay::dropClosedModals() {
     std::erase_if(modals_, [](const auto& m) { return m->answered || !m->node->getParent(); });
 }
 
+void DesktopOverlay::place(Modal& modal) const {
+    const Vec2 origin = director()->getVisibleOrigin();
+    const Size visible = director()->getVisibleSize();
+    // A panel larger than the visible area is scaled down as a whole. It is centred, but kept
+    // above the toasts' band.
+    const Size& panelSize = modal.panelSize;
+    const float scale = std::min({1.0f, (visible.width - 2 * kMargin) / panelSize.width,
+                                  (visible.height - kMargin - kToastBand) / panelSize.height});
+    const Size shown(panelSize.width * scale, panelSize.height * scale);
+    const float y = std::max(origin.y + (visible.height - shown.height) / 2, origin.y + kToastBand);
+    modal.panel = Rect(origin.x + (visible.width - shown.width) / 2, y, shown.width, shown.height);
+    modal.scale = scale;
+    for (size_t i = 0; i < modal.buttons.size() && i < modal.localRects.size(); ++i) {
+        const Rect& r = modal.localRects[i];
+        modal.buttons[i].rect = Rect(modal.panel.origin.x + r.origin.x * scale,
+                                     modal.panel.origin.y + r.origin.y * scale,
+                                     r.size.width * scale, r.size.height * scale);
+    }
+    modal.dim->setPosition(origin);
+    modal.dim->setContentSize(visible);
+    modal.content->setPosition(modal.panel.origin);
+    modal.content->setScale(scale);
+    if (modal.shade) modal.shade->clear();
+    drawFocus(modal);
+}
+
+void DesktopOverlay::relayout() {
+    for (const auto& modal : modals_)
+        if (modal->showing()) place(*modal);
+    placeToast();
+}
+
 void DesktopOverlay::drawFocus(Modal& modal) const {
     modal.ring->clear();
     if (modal.focus < 0 || modal.focus >= int(modal.buttons.size())) return;
@@ -288,27 +301,11 @@ bool DesktopOverlay::addModal(const std::string& name, engine::Node* content, co
     dropClosedModals();
     engine::Scene* scene = director()->getRunningScene();
     if (!scene) return false;
-    const Vec2 origin = director()->getVisibleOrigin();
-    const Size visible = director()->getVisibleSize();
-
-    // A panel larger than the visible area is scaled down as a whole. It is centred, but kept
-    // above the toasts' band.
-    const float scale = std::min({1.0f, (visible.width - 2 * kMargin) / panelSize.width,
-                                  (visible.height - kMargin - kToastBand) / panelSize.height});
-    const Size shown(panelSize.width * scale, panelSize.height * scale);
-    const float y = std::max(origin.y + (visible.height - shown.height) / 2, origin.y + kToastBand);
-    const Rect panel(origin.x + (visible.width - shown.width) / 2, y, shown.width, shown.height);
-
     auto modal = std::make_shared<Modal>();
     modal->name = name;
-    modal->panel = panel;
-    modal->scale = scale;
     modal->cancel = std::move(cancel);
-    for (Button& button : buttons) {
-        button.rect = Rect(panel.origin.x + button.rect.origin.x * scale,
-                           panel.origin.y + button.rect.origin.y * scale,
-                           button.rect.size.width * scale, button.rect.size.height * scale);
-    }
+    modal->panelSize = panelSize;
+    for (const Button& button : buttons) modal->localRects.push_back(button.rect);
     modal->buttons = std::move(buttons);
     modal->focus =
         modal->buttons.empty() ? -1 : std::clamp(focus, 0, int(modal->buttons.size()) - 1);
@@ -316,11 +313,13 @@ bool DesktopOverlay::addModal(const std::string& name, engine::Node* content, co
     engine::Node* root = engine::Node::create();
     root->setName(name);
     modal->node = root;
-    engine::LayerColor* dim = engine::LayerColor::create(kDim, visible.width, visible.height);
-    dim->setPosition(origin);
+    // The wheel and the app's focus ring leave the screens under it alone.
+    engine::ui::KeyboardFocus::setScope(root, true);
+    engine::LayerColor* dim = engine::LayerColor::create(kDim, 1, 1);
     dim->setOpacity(0);
     dim->runAction(engine::FadeTo::create(kFadeSeconds, kDim.a));
     root->addChild(dim, 0);
+    modal->dim = dim;
 
     engine::DrawNode* back = engine::DrawNode::create();
     back->setName("panel");
@@ -328,19 +327,18 @@ bool DesktopOverlay::addModal(const std::string& name, engine::Node* content, co
     drawShadow(back, local, kPanelRadius, 8, 4);
     back->drawSolidPoly(roundedRect(local, kPanelRadius), Color4F(kWhite));
     content->addChild(back, 0);
-    content->setPosition(panel.origin);
-    content->setScale(scale);
     content->setCascadeOpacityEnabled(true);
     content->setOpacity(0);
     content->runAction(engine::FadeIn::create(kFadeSeconds));
     root->addChild(content, 1);
+    modal->content = content;
 
     modal->shade = engine::DrawNode::create();
     root->addChild(modal->shade, 2);
     modal->ring = engine::DrawNode::create();
     modal->ring->setName("focus");
     root->addChild(modal->ring, 3);
-    drawFocus(*modal);
+    place(*modal);
     modals_.push_back(modal);
 
     const std::weak_ptr<Modal> weak = modal;
@@ -470,7 +468,7 @@ void DesktopOverlay::showAlert(const std::string& title, const std::string& mess
     engine::Label* titleLabel = label(title, true, 16, look_.text, inner);
 
     // Side by side when both labels fit on one line of half the width, else one above the other.
-    const std::string cancelText = hostText(language_, "cancel");
+    const std::string cancelText = text("host_cancel");
     const float half = (inner - kGap) / 2;
     auto oneLineWidth = [&](const std::string& text) {
         return label(text, true, 14, kWhite)->getContentSize().width;
@@ -563,8 +561,7 @@ void DesktopOverlay::showColourChooser(const std::string& current,
     const int rows = static_cast<int>((colours.size() + columns - 1) / columns);
     const float gridWidth = columns * cell + (columns - 1) * gap;
     const float width = gridWidth + 2 * kPad;
-    engine::Label* title =
-        label(hostText(language_, "choose_colour"), true, 16, look_.text, gridWidth);
+    engine::Label* title = label(text("host_choose_colour"), true, 16, look_.text, gridWidth);
     const float titleHeight = title->getContentSize().height;
     const float gridHeight = rows * cell + (rows - 1) * gap;
     const float height = kPad + titleHeight + 16 + gridHeight + 18 + kButtonHeight + kPad;
@@ -599,7 +596,7 @@ void DesktopOverlay::showColourChooser(const std::string& current,
         }
     }
     Button cancelButton{"cancel", Rect((width - 140) / 2, kPad, 140, kButtonHeight), nullptr};
-    drawButton(content, cancelButton, hostText(language_, "cancel"), Style::Secondary);
+    drawButton(content, cancelButton, text("host_cancel"), Style::Secondary);
     buttons.push_back(cancelButton);
     addModal("hostColourChooser", content, Size(width, height), std::move(buttons), 0, nullptr);
 }
@@ -672,7 +669,7 @@ void DesktopOverlay::showChooser(const std::string& title, const std::vector<Cho
         top -= row.height + 8;
     }
     Button cancelButton{"cancel", Rect(kPad, kPad, inner, kButtonHeight), [chosen] { chosen(-1); }};
-    drawButton(content, cancelButton, hostText(language_, "cancel"), Style::Secondary);
+    drawButton(content, cancelButton, text("host_cancel"), Style::Secondary);
     buttons.push_back(cancelButton);
     if (!addModal("hostChooser", content, Size(width, height), std::move(buttons), 0,
                   [chosen] { chosen(-1); }))
@@ -683,8 +680,8 @@ void DesktopOverlay::showShareSheet(const std::string& address, const std::strin
     // The code on the left, the texts and the answers in a column on its right.
     constexpr float kCodeSide = 150, kColumn = 190, kQuietModules = 4;
     const std::optional<QrCode> code = QrCode::encode(address);
-    engine::Label* title = label(hostText(language_, "share_title"), true, 16, look_.text, kColumn);
-    engine::Label* hint = label(hostText(language_, "share_scan"), false, 11, kDetail, kColumn);
+    engine::Label* title = label(text("host_share_title"), true, 16, look_.text, kColumn);
+    engine::Label* hint = label(text("host_share_scan"), false, 11, kDetail, kColumn);
     engine::Label* shown =
         label(address.empty() ? missing : address, false, 13, look_.focus, kColumn);
     const float texts = title->getContentSize().height + 6 + hint->getContentSize().height + 12 +
@@ -735,14 +732,14 @@ void DesktopOverlay::showShareSheet(const std::string& address, const std::strin
     Button copyButton{"copy", Rect(left, kPad + kButtonHeight + kGap, kColumn, kButtonHeight),
                       [this, address] {
                           engine::Clipboard::setText(address);
-                          showToast(hostText(language_, "share_copied"));
+                          showToast(text("host_share_copied"));
                       }};
-    drawButton(content, closeButton, hostText(language_, "close"), Style::Secondary);
+    drawButton(content, closeButton, text("host_close"), Style::Secondary);
     if (address.empty()) {
         addModal("hostShareSheet", content, Size(width, height), {closeButton}, 0, nullptr);
         return;
     }
-    drawButton(content, copyButton, hostText(language_, "copy_address"), Style::Primary);
+    drawButton(content, copyButton, text("host_copy_address"), Style::Primary);
     addModal("hostShareSheet", content, Size(width, height), {copyButton, closeButton}, 0, nullptr);
 }
 

@@ -21,10 +21,6 @@ class Node;
 
 namespace quorb {
 
-// The host's own words (buttons of its dialogs, its toasts, its choosers' titles), in English or
-// French; empty for an id it does not know.
-std::string hostText(const std::string& language, const std::string& id);
-
 // Whether an alert's confirm text names a destructive answer. The app gives the host only the
 // texts of an alert (title, message, confirm label, already localised), so the host recognises a
 // destructive confirm by its text: it is one when it equals, ignoring ASCII case and outer blanks,
@@ -75,7 +71,10 @@ public:
         std::string detail;
     };
 
-    explicit DesktopOverlay(std::string language, OverlayLook look = {});
+    // The host's own words (its dialogs' buttons, its toasts, its choosers' titles) by text key,
+    // in the language the host answers in.
+    using Texts = std::function<std::string(const std::string& key)>;
+    explicit DesktopOverlay(Texts texts, OverlayLook look = {});
     ~DesktopOverlay();
     DesktopOverlay(const DesktopOverlay&) = delete;
     DesktopOverlay& operator=(const DesktopOverlay&) = delete;
@@ -125,6 +124,10 @@ public:
     std::string toastText() const;
     std::vector<std::string> waitingToasts() const;
 
+    // Places what shows again for the visible area the director reports now (the frame changed
+    // size): panels, their buttons and the dimmed backdrop, and the toast.
+    void relayout();
+
     // The palette the colour chooser offers (the current colour comes first).
     static std::vector<std::string> palette(const std::string& current);
 
@@ -150,6 +153,8 @@ private:
                     Style style, const engine::Color4B& fill = {}) const;
     // Ends the modal screen once: takes it away, then runs the answer (which may show another).
     void finish(const std::shared_ptr<Modal>& modal, const std::function<void()>& answer);
+    // The modal screen's panel, buttons and backdrop for the visible area.
+    void place(Modal& modal) const;
     void drawFocus(Modal& modal) const;
     std::shared_ptr<Modal> topmost() const;
     void dropClosedModals();
@@ -157,7 +162,9 @@ private:
     void startNextToast();
     void placeToast();
 
-    std::string language_;
+    std::string text(const std::string& key) const;
+
+    Texts texts_;
     OverlayLook look_;
     std::vector<std::shared_ptr<Modal>> modals_;  // open ones, the topmost last
     std::unique_ptr<Toast> toast_;

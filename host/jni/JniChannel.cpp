@@ -1,5 +1,6 @@
 #include "host/jni/JniChannel.h"
 
+#include "base/Log.h"
 #include "base/Utf8.h"
 
 #include <atomic>
@@ -62,15 +63,35 @@ std::optional<std::string> stringText(JNIEnv* env, jstring string) {
     return base::utf16ToUtf8(utf16);
 }
 
-JniChannel::JniChannel(std::string className) : className_(std::move(className)) {}
+JniChannel::JniChannel(std::string className) : className_(std::move(className)) {
+    JNIEnv* env = environment();
+    if (!env) return;
+    jclass local = env->FindClass(className_.c_str());
+    if (!local) {
+        clearException(env);
+        return;
+    }
+    class_ = static_cast<jclass>(env->NewGlobalRef(local));
+    env->DeleteLocalRef(local);
+}
+
+JniChannel::~JniChannel() {
+    // NOTE: after the JVM has gone (the process's exit) there is no environment, and nothing to
+    // release either.
+    if (!class_) return;
+    if (JNIEnv* env = environment()) env->DeleteGlobalRef(class_);
+}
 
 JniChannel::Result JniChannel::call(const std::string& method, const std::string& signature,
-                                    const std::vector<std::string>& args, Kind kind) {
+                                    const std::vector<std::string>& args, Kind kind,
+                                    std::size_t limit) {
     Result result;
     JNIEnv* env = environment();
     if (!env) return result;
 
-    jclass cls = env->FindClass(className_.c_str());
+    // A local reference either way, released at the end.
+    jclass cls =
+        class_ ? static_cast<jclass>(env->NewLocalRef(class_)) : env->FindClass(className_.c_str());
     if (!cls) {
         clearException(env);
         return result;
@@ -113,6 +134,20 @@ JniChannel::Result JniChannel::call(const std::string& method, const std::string
                 if (s) env->DeleteLocalRef(s);
                 break;
             }
+            case Kind::Bytes: {
+                auto a = static_cast<jbyteArray>(env->CallStaticObjectMethodA(cls, id, argv));
+                if (!clearException(env) && a) {
+                    const jsize length = env->GetArrayLength(a);
+                    if (length >= 0 && static_cast<std::size_t>(length) <= limit) {
+                        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+                        env->GetByteArrayRegion(a, 0, length,
+                                                reinterpret_cast<jbyte*>(bytes.data()));
+                        if (!clearException(env)) result.bytes = std::move(bytes);
+                    }
+                }
+                if (a) env->DeleteLocalRef(a);
+                break;
+            }
         }
     }
 
@@ -142,6 +177,25 @@ std::optional<std::string> JniChannel::callString(const std::string& method,
     return r.text;
 }
 
+std::optional<std::vector<std::uint8_t>> JniChannel::callBytes(const std::string& method,
+                                                               const std::string& signature,
+                                                               const std::vector<std::string>& args,
+                                                               std::size_t limit) {
+    return call(method, signature, args, Kind::Bytes, limit).bytes;
+}
+
 void* JniChannel::jniEnvironment() const { return environment(); }
+
+void forwardLogTo(std::shared_ptr<HostChannel> channel) {
+    base::setLogSink([channel = std::move(channel)](base::LogLevel level, std::string_view tag,
+                                                    std::string_view message) {
+        static const char* const kLevels[] = {"debug", "info", "warning", "error"};
+        const char* name = kLevels[static_cast<int>(level)];
+        if (!channel->callVoid("logMessage",
+                               "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V",
+                               {name, std::string(tag), std::string(message)}))
+            base::standardLogSink(level, tag, message);
+    });
+}
 
 }  // namespace quorb::jni

@@ -104,7 +104,10 @@ TEST_F(BaseDialogTest, FrameLayoutOnPhonesAndTablets) {
             EXPECT_EQ(dialog->backdrop->getColor(), engine::Color3B(0, 0, 0));
             EXPECT_FLOAT_EQ(dialog->panel->getScale(), 0);
 
-            const float panelWidth = visible.width - (tablet ? 40 : 20);
+            // The margin's width, but never wider than 460 for 320 points of visible height: a
+            // short, wide frame does not stretch the panel.
+            const float panelWidth =
+                std::min(visible.width - (tablet ? 40 : 20), visible.height * 460 / 320);
             EXPECT_EQ(dialog->panel->getContentSize(), engine::Size(panelWidth, 230));
             EXPECT_EQ(dialog->panel->getAnchorPoint(), engine::Vec2(0.5f, 0.5f));
             EXPECT_EQ(dialog->panel->getPosition(),

@@ -41,6 +41,13 @@ std::map<std::string, std::string> textsOf(const std::string& language) {
     return texts;
 }
 
+// The overlay's own words as the desktop host gives them in English.
+std::string englishText(const std::string& key) {
+    static const std::map<std::string, std::string> english = textsOf("en");
+    auto it = english.find(key);
+    return it == english.end() ? "" : it->second;
+}
+
 bool inside(const Rect& outer, const Rect& inner) {
     return inner.getMinX() >= outer.getMinX() - 0.01f &&
            inner.getMaxX() <= outer.getMaxX() + 0.01f &&
@@ -72,7 +79,8 @@ protected:
         auto* keys = engine::KeyListener::create();
         keys->onKeyReleased = [this](KeyCode key, engine::Event*) { sceneKeys.push_back(key); };
         engine::Director::getInstance()->getEventDispatcher()->addListener(keys, scene);
-        overlay = std::make_unique<DesktopOverlay>("en");
+        overlay = std::make_unique<DesktopOverlay>(
+            [](const std::string& key) { return englishText(key); });
         sceneKeys.clear();
     }
     void TearDown() override {
@@ -132,6 +140,37 @@ TEST_F(DesktopOverlayTest, AlertAnswersByKey) {
     }
     // No key reached the scene under the alerts.
     EXPECT_TRUE(sceneKeys.empty());
+}
+
+// The frame changes size under an open alert and a toast (a window resized): both are placed
+// again inside the new visible area, the answers where the buttons are drawn, and back at the
+// first size all is where it was.
+TEST_F(DesktopOverlayTest, AnAlertAndAToastFollowAFrameSizeChange) {
+    useFrame(Size(960, 640));
+    int answer = 0;
+    overlay->showAlert("Delete this tag?", "It goes for good.", "Delete",
+                       [&](int a) { answer = a; });
+    overlay->showToast("Saved");
+    driver->advance(2);
+    const Rect panel = overlay->panelRect(), confirm = overlay->buttonRect("confirm");
+    auto* director = engine::Director::getInstance();
+    auto insideVisible = [&](const Rect& r) {
+        const Rect v = director->getVisibleRect();
+        return r.getMinX() >= v.getMinX() - 0.5f && r.getMaxX() <= v.getMaxX() + 0.5f &&
+               r.getMinY() >= v.getMinY() - 0.5f && r.getMaxY() <= v.getMaxY() + 0.5f;
+    };
+    director->setFrameSize(Size(2340, 1080));
+    overlay->relayout();
+    EXPECT_TRUE(insideVisible(overlay->panelRect()));
+    EXPECT_TRUE(insideVisible(overlay->toastRect()));
+    EXPECT_NE(overlay->panelRect().origin.y, panel.origin.y);
+    EXPECT_TRUE(overlay->panelRect().containsPoint(overlay->buttonCentre("confirm")));
+    director->setFrameSize(Size(960, 640));
+    overlay->relayout();
+    EXPECT_EQ(overlay->panelRect().origin, panel.origin);
+    EXPECT_EQ(overlay->buttonRect("confirm").origin, confirm.origin);
+    tap("confirm");
+    EXPECT_EQ(answer, 1);
 }
 
 TEST_F(DesktopOverlayTest, AlertAnswersByTouchAndIgnoresStrayInput) {
@@ -223,7 +262,7 @@ TEST_F(DesktopOverlayTest, TheLookIsTheAppsFontsAndPalette) {
     // A font file that cannot be found gives way to the system font rather than no text.
     quorb::OverlayLook missing;
     missing.regularFont = "fonts/no-such-font.ttf";
-    DesktopOverlay other("en", missing);
+    DesktopOverlay other(englishText, missing);
     keys({KeyCode::Back});
     other.showAlert("Title", "Message", "OK", [](int) {});
     labels.clear();
@@ -489,7 +528,7 @@ TEST_P(DesktopOverlayPicture, ScreensDrawn) {
     engine::Scene* scene = engine::Scene::create();
     scene->addChild(engine::LayerColor::create(engine::Color4B(255, 255, 255, 255)));
     driver.runScene(scene);
-    DesktopOverlay overlay("en");
+    DesktopOverlay overlay(englishText);
     const std::string size =
         std::to_string(int(frame.width)) + "x" + std::to_string(int(frame.height));
     const Rect visible = visibleArea();

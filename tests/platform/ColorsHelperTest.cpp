@@ -43,6 +43,22 @@ TEST(ColorsHelper, FromHex) {
     }
 }
 
+// The readability ratio, on pairs with known figures, and the text colour chosen by it.
+TEST(ColorsHelper, ContrastRatio) {
+    const struct {
+        engine::Color3B a, b;
+        float ratio;
+    } cases[] = {
+        {{255, 255, 255}, {0, 0, 0}, 21.0f},       {{0, 0, 0}, {255, 255, 255}, 21.0f},
+        {{255, 185, 51}, {255, 255, 255}, 1.72f},  {{81, 162, 232}, {255, 255, 255}, 2.73f},
+        {{118, 118, 118}, {255, 255, 255}, 4.54f}, {{10, 20, 30}, {10, 20, 30}, 1.0f},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(ColorsHelper::contrastRatio(c.a, c.b), c.ratio, 0.01f);
+    const engine::Color3B dark(38, 50, 56);
+    EXPECT_EQ(ColorsHelper::readableOn({255, 185, 51}, dark), dark);
+    EXPECT_EQ(ColorsHelper::readableOn({4, 61, 127}, dark), engine::Color3B(255, 255, 255));
+}
+
 TEST(ColorsHelper, AgreesWithTheCLibraryOnRandomTexts) {
     // strtoll is the reference for reading the number (this test runs in the "C" locale).
     std::mt19937 random(11);

@@ -28,6 +28,7 @@ protected:
         QuorbHelper::tagImageCallback.reset();
         QuorbHelper::stringCallback.reset();
         QuorbHelper::authTokenCallback.reset();
+        QuorbHelper::clipboardCallback.reset();
         quorb::DataManager::resetInstance();
     }
 };
@@ -50,6 +51,15 @@ TEST_F(QuorbHelperTest, WithoutAHostEveryCallGivesItsDefault) {
     QuorbHelper::hasInternetConnection([&](bool) { called = true; });
     EXPECT_TRUE(static_cast<bool>(QuorbHelper::internetCallback));
     EXPECT_FALSE(called);
+}
+
+TEST_F(QuorbHelperTest, APasteThatNoHostTakesWaitsForNoAnswer) {
+    std::vector<std::string> pasted;
+    EXPECT_FALSE(QuorbHelper::getClipboardText([&](const std::string& t) { pasted.push_back(t); }));
+    EXPECT_FALSE(
+        QuorbHelper::getPrimarySelectionText([&](const std::string& t) { pasted.push_back(t); }));
+    quorb::nativeGetClipboardCallback(std::string("late"));
+    EXPECT_TRUE(pasted.empty()) << "an answer nobody asked for pastes nothing";
 }
 
 TEST_F(QuorbHelperTest, AnswersGoToTheLatestRequestAndStayInTheSlot) {

@@ -14,6 +14,7 @@
 #include "dialogs/SelectCategoryDialog.h"
 #include "dialogs/SettingsDialog.h"
 #include "dialogs/SignupDialog.h"
+#include "widgets/LinkClicksChart.h"
 #include "dialogs/StatsDialog.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
@@ -108,7 +109,7 @@ protected:
     }
 };
 
-TEST_F(HomeScenePanels, TwoOrThreePagesAndTheirArrows) {
+TEST_F(HomeScenePanels, TwoToFourPagesAndTheirArrows) {
     HarnessOptions options;
     Tag withStats = makeTag("statson", "statson");
     withStats.counter = 12345;
@@ -133,8 +134,13 @@ TEST_F(HomeScenePanels, TwoOrThreePagesAndTheirArrows) {
     EXPECT_EQ(number("infoPage", 2), "0") << "the totals' third number is always 0";
 
     searchAndWait("statson");
-    EXPECT_EQ(pageNames(), (std::vector<std::string>{"statsPage", "historyPage", "infoPage"}));
+    // Its counters, then its links by their clicks.
+    EXPECT_EQ(pageNames(),
+              (std::vector<std::string>{"statsPage", "linksPage", "historyPage", "infoPage"}));
     EXPECT_EQ(number("statsPage", 0), StringHelper::formatNumber(12345));
+    auto* chart = dynamic_cast<LinkClicksChart*>(panel()->getItems()[1]->getChildByName("chart"));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->rows().size(), 2u);
     // The tag's colours tint its counters when it has them; the default tints stand in for none.
     auto bubbleTint = [&](int column) {
         return panel()
@@ -147,12 +153,13 @@ TEST_F(HomeScenePanels, TwoOrThreePagesAndTheirArrows) {
     const struct {
         int page;
         std::pair<bool, bool> shown;
-    } turns[] = {{1, {true, true}}, {2, {true, false}}, {0, {false, true}}};
+    } turns[] = {{1, {true, true}}, {2, {true, true}}, {3, {true, false}}, {0, {false, true}}};
     for (const auto& turn : turns) {
         SCOPED_TRACE(turn.page);
         panel()->scrollToPage(turn.page);
         app->advanceSeconds(0.5);
         EXPECT_EQ(arrows(), turn.shown);
+        if (turn.page == 1) app->frame("home-links-page");
     }
 
     // Typing takes the panel and the guard away.
@@ -553,6 +560,37 @@ TEST_F(HomeScenePanels, SigningOutInTheSettingsLeavesForAFreshHomeScene) {
     ASSERT_NE(home(), nullptr);
     EXPECT_NE(home(), old.get());
     EXPECT_FALSE(FirebaseAuth::getInstance()->isUserLoggedIn());
+}
+
+TEST_F(HomeScenePanels, ALanguagePickedInTheSettingsRewritesTheScreenKeepingTheFoundTag) {
+    HarnessOptions options;
+    Tag tag = makeTag("statson", "statson");
+    tag.counter = 12345;
+    options.tags = {tag};
+    HomeScene* scene = goHome(3, options);
+    searchAndWait("statson");
+    ASSERT_TRUE(scene->tagShown);
+    auto pageTitle = [&](const std::string& page) {
+        engine::Node* node = panel()->getItems().at(pageIndex(page));
+        auto* label = dynamic_cast<engine::Label*>(node->getChildByName("title"));
+        return label ? label->getString() : "?";
+    };
+    EXPECT_EQ(pageTitle("statsPage"), "Stats of STATSON");
+    EXPECT_EQ(number("statsPage", 0), "12.3K");
+
+    engine::WeakRef<HomeScene> same(scene);
+    scene->drawerButtonsCallback(E_DRAWER_BUTTON_SETTINGS);
+    app->advanceSeconds(0.4);
+    ASSERT_TRUE(app->tap("//language-fr"));
+    app->advance(2);
+    ASSERT_EQ(home(), same.get()) << "the same screen, not a new one";
+    EXPECT_TRUE(scene->tagShown);
+    EXPECT_EQ(pageTitle("statsPage"), "Stats de STATSON");
+    EXPECT_EQ(number("statsPage", 0), "12,3K");
+    EXPECT_EQ(pageTitle("historyPage"),
+              QuorbHelper::getLocalizedString("home_bottom_history_title"));
+    EXPECT_EQ(QuorbHelper::getAppLanguage(), "fr");
+    EXPECT_EQ(DataManager::getInstance()->chosenLanguage(), "fr");
 }
 
 TEST_F(HomeScenePanels, AFailedLoadAfterASignInOnlyHidesTheLoadingIndicator) {

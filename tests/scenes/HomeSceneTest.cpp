@@ -12,6 +12,7 @@
 #include "engine/core/Director.h"
 #include "engine/render/Image.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/PageView.h"
 #include "host/desktop/DesktopHost.h"
 #include "model/DataManager.h"
 #include "platform/QuorbHelper.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -285,6 +287,64 @@ TEST_F(HomeSceneTest, TheHostsSearchWaitsOnAnotherScreen) {
     app->advance();
     EXPECT_NE(app->layer<IntroScene>(), nullptr);
     EXPECT_EQ(DataManager::getInstance()->pendingSearch, "marcoruns");
+}
+
+// Where each named node of the running scene lies, in design points: the first visible node of
+// each name at any depth.
+std::map<std::string, engine::Rect> placesOf(const AppHarness& app,
+                                             const std::vector<std::string>& names) {
+    std::map<std::string, engine::Rect> places;
+    for (const std::string& name : names) {
+        engine::Node* node = app.find("//" + name);
+        if (!node) continue;
+        const engine::Size size = node->getContentSize();
+        const engine::Vec2 a = node->convertToWorldSpace(engine::Vec2(0, 0));
+        const engine::Vec2 b = node->convertToWorldSpace(engine::Vec2(size.width, size.height));
+        places[name] = engine::Rect(a.x, a.y, b.x - a.x, b.y - a.y);
+    }
+    return places;
+}
+
+TEST_F(HomeSceneTest, ARelayoutAfterAResizeMatchesABuildAtTheNewSizeAndKeepsTheTag) {
+    const std::vector<std::string> names = {
+        "navigationBar", "quorbLogo",   "linkPath",           "tagHolder",
+        "saveButton",    "shareButton", "pageViewController", "title",
+        "column0",       "column3",     "navigationDrawer",   "buttonsHolder"};
+    const engine::Size wide(2340, 1080);
+
+    goHome(3, sizedOptions(wide));
+    searchAndWait("lunabakery");
+    ASSERT_TRUE(home()->tagShown);
+    app->find<engine::ui::PageView>("//pageViewController")->setCurrentPageIndex(1);
+    const auto built = placesOf(*app, names);
+    ASSERT_EQ(built.size(), names.size());
+
+    goHome(3);
+    searchAndWait("lunabakery");
+    ASSERT_TRUE(home()->tagShown);
+    auto* pages = app->find<engine::ui::PageView>("//pageViewController");
+    ASSERT_NE(pages, nullptr);
+    pages->setCurrentPageIndex(1);
+    engine::WeakRef<engine::Node> panel(pages);
+
+    app->director()->setFrameSize(wide);
+    home()->relayout();
+    app->advance();
+    const auto moved = placesOf(*app, names);
+    for (const std::string& name : names) {
+        ASSERT_EQ(moved.count(name), 1u) << name;
+        const engine::Rect& want = built.at(name);
+        const engine::Rect& got = moved.at(name);
+        EXPECT_NEAR(got.origin.x, want.origin.x, 0.5) << name;
+        EXPECT_NEAR(got.origin.y, want.origin.y, 0.5) << name;
+        EXPECT_NEAR(got.size.width, want.size.width, 0.5) << name;
+        EXPECT_NEAR(got.size.height, want.size.height, 0.5) << name;
+    }
+    // Moved, not rebuilt: the same panel on the same page, the same tag and text.
+    EXPECT_EQ(panel.get(), app->find("//pageViewController"));
+    EXPECT_EQ(pages->getCurrentPageIndex(), 1);
+    EXPECT_TRUE(home()->tagShown);
+    EXPECT_EQ(fieldText(), "LUNABAKERY");
 }
 
 TEST_P(HomeSceneFrames, PromptLoadingFoundNotFoundAndPreview) {

@@ -19,6 +19,8 @@
 
 #include "engine/render/TextureCache.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -146,6 +148,22 @@ protected:
     static engine::Vec2 centreOf(engine::Node* node) {
         const engine::Size size = node->getContentSize();
         return node->convertToWorldSpace(engine::Vec2(size.width * 0.5f, size.height * 0.5f));
+    }
+
+    // The box a node covers on the screen, in design points (its scale and its parents' applied).
+    static engine::Rect worldBox(const engine::Node* node) {
+        const engine::Size size = node->getContentSize();
+        const engine::Vec2 a = node->convertToWorldSpace(engine::Vec2(0, 0));
+        const engine::Vec2 b = node->convertToWorldSpace(engine::Vec2(size.width, size.height));
+        return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x),
+                            std::abs(b.y - a.y));
+    }
+
+    // True when `inner` lies wholly inside `outer` (a hair of rounding allowed).
+    static bool within(const engine::Rect& inner, const engine::Rect& outer) {
+        constexpr float e = 0.01f;
+        return inner.getMinX() >= outer.getMinX() - e && inner.getMaxX() <= outer.getMaxX() + e &&
+               inner.getMinY() >= outer.getMinY() - e && inner.getMaxY() <= outer.getMaxY() + e;
     }
 
     // A design point at (fx, fy) of the visible area (0..1 each way).

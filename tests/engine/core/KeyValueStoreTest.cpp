@@ -258,8 +258,77 @@ TEST(KeyValueStore, TwoProcessesFlushingWhileAThirdReadsAndStarts) {
         }
     }
     for (int w = 0; w < 2; ++w) EXPECT_TRUE(WIFEXITED(status[w]) && WEXITSTATUS(status[w]) == 0);
-    // No temporary file is left behind.
+    // No temporary file is left behind; the lock file stays.
     for (const auto& entry : fs::directory_iterator(file.parent_path())) {
-        EXPECT_EQ(entry.path().filename(), "store.json");
+        const fs::path name = entry.path().filename();
+        EXPECT_TRUE(name == "store.json" || name == "store.json.lock") << name;
     }
+}
+
+// Two processes on one file each raise a count 500 times, as launches do, and flush a value of
+// their own in between: every raise counts, and neither flush takes back the other's keys.
+TEST(KeyValueStore, RaisesFromTwoProcessesAllCount) {
+    fs::path file = freshFolder("raise") / "store.json";
+    constexpr int kRaises = 500;
+    pid_t raisers[2];
+    for (int w = 0; w < 2; ++w) {
+        raisers[w] = ::fork();
+        ASSERT_GE(raisers[w], 0);
+        if (raisers[w] == 0) {
+            KeyValueStore store(file.string());
+            for (int i = 0; i < kRaises; ++i) {
+                store.raiseInteger("sessions", 1);
+                store.setInteger("mine" + std::to_string(w), i + 1);
+                if (!store.flush()) ::_exit(1);
+            }
+            ::_exit(0);
+        }
+    }
+    for (pid_t pid : raisers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    KeyValueStore store(file.string());
+    EXPECT_EQ(store.getInteger("sessions"), 2 * kRaises);
+    EXPECT_EQ(store.getInteger("mine0"), kRaises);
+    EXPECT_EQ(store.getInteger("mine1"), kRaises);
+}
+
+// Stores opened on one file before either writes: a flush writes what this store changed over
+// the file as it is then, removals and clear() included, and a raise starts from the file.
+TEST(KeyValueStore, FlushMergesWithWhatOthersWrote) {
+    fs::path file = freshFolder("merge") / "store.json";
+    {
+        KeyValueStore seed(file.string());
+        seed.setInteger("sessions", 4);
+        seed.setString("gone", "x");
+        seed.setString("kept", "x");
+        ASSERT_TRUE(seed.flush());
+    }
+    KeyValueStore a(file.string()), b(file.string());
+    EXPECT_EQ(a.raiseInteger("sessions", 1), 5);
+    EXPECT_EQ(a.raiseInteger("sessions", 1, 0, 0, 5), 5) << "kept within the limit";
+    a.setBool("sound", false);
+    ASSERT_TRUE(a.flush());
+    b.remove("gone");
+    b.setString("user", "{}");
+    ASSERT_TRUE(b.flush());
+    EXPECT_EQ(b.getInteger("sessions"), 5) << "b holds what the file holds after its flush";
+    EXPECT_EQ(b.raiseInteger("sessions", 2), 7);
+    EXPECT_EQ(a.updateString("user", [](const std::string& v) { return v + "!"; }), "{}!");
+
+    KeyValueStore reader(file.string());
+    EXPECT_EQ(reader.getInteger("sessions"), 7);
+    EXPECT_FALSE(reader.getBool("sound", true));
+    EXPECT_FALSE(reader.has("gone"));
+    EXPECT_EQ(reader.getString("kept"), "x");
+    EXPECT_EQ(reader.getString("user"), "{}!");
+
+    b.clear();
+    b.setInteger("only", 1);
+    ASSERT_TRUE(b.flush());
+    KeyValueStore cleared(file.string());
+    EXPECT_FALSE(cleared.has("sessions"));
+    EXPECT_EQ(cleared.getInteger("only"), 1);
 }

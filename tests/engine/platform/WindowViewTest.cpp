@@ -139,6 +139,46 @@ TEST_F(WindowViewTest, MinimiseRestoreAndClose) {
     EXPECT_TRUE(Director::getInstance()->isEnding());
 }
 
+// A resize as the window system makes it: SDL queues the window's size events, the next frame
+// hands them to the director, whose frame, visible area and listeners follow once per change.
+TEST_F(WindowViewTest, ResizingMovesTheFrameAndTellsTheListeners) {
+    EXPECT_TRUE(SDL_GetWindowFlags(view_->getWindow()) & SDL_WINDOW_RESIZABLE);
+    Director* director = Director::getInstance();
+    director->setDesignResolutionSize(480, 320, ResolutionPolicy::NoBorder);
+    std::vector<Size> heard;
+    director->addFrameSizeListener([&](const Size& frame) { heard.push_back(frame); });
+    SDL_SetWindowSize(view_->getWindow(), 520, 240);
+    driver_->advance();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].width, 520);
+    EXPECT_EQ(heard[0].height, 240);
+    EXPECT_EQ(director->getFrameSize().width, 520);
+    EXPECT_FLOAT_EQ(director->getVisibleSize().width, 480);
+    EXPECT_FLOAT_EQ(director->getVisibleSize().height, 480 * 240 / 520.0f);
+    // An event that changes nothing is not heard.
+    window(SDL_WINDOWEVENT_SIZE_CHANGED);
+    driver_->advance();
+    EXPECT_EQ(heard.size(), 1u);
+}
+
+TEST(WindowViewFit, AWindowTooLargeForTheUsableAreaShrinksKeepingItsShape) {
+    struct Case {
+        Size asked, usable, borders, fitted;
+    } cases[] = {
+        {{960, 640}, {1920, 1040}, {0, 0}, {960, 640}},
+        {{1920, 1080}, {1366, 740}, {0, 0}, {1316, 740}},
+        {{1920, 1080}, {1366, 740}, {0, 40}, {1244, 700}},
+        {{2340, 1080}, {1024, 720}, {10, 30}, {1014, 468}},
+        // Nothing to fit into (no display information): as asked.
+        {{960, 640}, {0, 0}, {0, 0}, {960, 640}},
+    };
+    for (const Case& c : cases) {
+        const Size fitted = WindowView::fitInto(c.asked, c.usable, c.borders);
+        EXPECT_EQ(fitted.width, c.fitted.width) << c.asked.width << "x" << c.asked.height;
+        EXPECT_EQ(fitted.height, c.fitted.height) << c.asked.width << "x" << c.asked.height;
+    }
+}
+
 TEST_F(WindowViewTest, ClipboardKeepsText) {
     Clipboard::setText("quorb://tag/abc");
     EXPECT_EQ(Clipboard::getText(), "quorb://tag/abc");

@@ -93,6 +93,11 @@ TEST_F(LabelMetrics, LineBreaksAndWrapping) {
 }
 
 TEST_F(LabelMetrics, SystemFontAndMissingFonts) {
+    // Where fontconfig is missing (a phone build) the system font is the face the app names.
+    FontCache::setFallbackSystemFont(kLato);
+#if !QUORB_HAVE_FONTCONFIG
+    EXPECT_EQ(FontCache::systemFontPath(), kLato);
+#endif
     EXPECT_FALSE(FontCache::systemFontPath().empty());
     Label* system = Label::createWithSystemFont("Settings", "Arial", 10);
     EXPECT_TRUE(system->hasFont());
@@ -101,6 +106,13 @@ TEST_F(LabelMetrics, SystemFontAndMissingFonts) {
     ASSERT_NE(missing, nullptr);
     EXPECT_FALSE(missing->hasFont());
     EXPECT_EQ(missing->getContentSize(), Size(0, 0));
+#if !QUORB_HAVE_FONTCONFIG
+    // A fallback that names no file leaves labels in the system font without a face.
+    FontCache::setFallbackSystemFont("fonts/no-such-font.ttf");
+    EXPECT_EQ(FontCache::systemFontPath(), "");
+    EXPECT_FALSE(Label::createWithSystemFont("Settings", "Arial", 10)->hasFont());
+#endif
+    FontCache::setFallbackSystemFont("");
 }
 
 class LabelDrawing : public RenderFixture {

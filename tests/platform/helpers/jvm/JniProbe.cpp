@@ -2,6 +2,9 @@
 // that make the app's calls to the host and report what the app's callbacks received. It links to
 // libquorb_jni.so and uses the app's code there (not a copy of its own).
 
+#include "base/Log.h"
+#include "engine/render/FontCache.h"
+#include "engine/render/Resources.h"
 #include "model/DataManager.h"
 #include "platform/QuorbHelper.h"
 #include "host/jni/JniChannel.h"
@@ -21,6 +24,7 @@ int gAlertAnswer = -1;
 std::string gPick;
 std::string gColour;
 std::string gTokens;
+std::shared_ptr<quorb::HostChannel> gStartedHost;
 
 std::string arg(JNIEnv* env, jstring s) { return stringText(env, s).value_or(std::string()); }
 
@@ -127,6 +131,43 @@ JNIEXPORT jstring JNICALL Java_org_quorb_test_BridgeDriver_pendingSearch(JNIEnv*
 
 JNIEXPORT jfloat JNICALL Java_org_quorb_test_BridgeDriver_keyboardHeight(JNIEnv*, jclass) {
     return quorb::DataManager::getInstance()->keyboardHeight;
+}
+
+JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_useHostClass(JNIEnv* env, jclass,
+                                                                     jstring className) {
+    if (!gStartedHost) gStartedHost = QuorbHelper::hostChannel();
+    QuorbHelper::setHostChannel(std::make_shared<quorb::jni::JniChannel>(arg(env, className)));
+}
+
+JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_useStartedHost(JNIEnv*, jclass) {
+    if (gStartedHost) QuorbHelper::setHostChannel(gStartedHost);
+}
+
+JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_logLine(JNIEnv* env, jclass, jstring level,
+                                                                jstring message) {
+    const std::string name = arg(env, level);
+    base::log(name == "warning" ? base::LogLevel::Warning : base::LogLevel::Error, "probe",
+              arg(env, message));
+}
+
+// The size of an asset as the app reads it (through the host's packed assets), or -1.
+JNIEXPORT jint JNICALL Java_org_quorb_test_BridgeDriver_assetSize(JNIEnv* env, jclass,
+                                                                  jstring path) {
+    std::vector<std::uint8_t> bytes;
+    if (!engine::Resources::instance().readFile(arg(env, path), bytes)) return -1;
+    return jint(bytes.size());
+}
+
+// Whether an asset has a file of its own (packed assets have none), and whether the app's regular
+// face opens from the assets.
+JNIEXPORT jboolean JNICALL Java_org_quorb_test_BridgeDriver_assetHasFile(JNIEnv* env, jclass,
+                                                                         jstring path) {
+    return engine::Resources::instance().fullPath(arg(env, path)).empty() ? JNI_FALSE : JNI_TRUE;
+}
+
+JNIEXPORT jboolean JNICALL Java_org_quorb_test_BridgeDriver_appFontOpens(JNIEnv*, jclass) {
+    engine::FontCache& fonts = engine::FontCache::instance();
+    return fonts.font(fonts.resolve("fonts/AvenirNext-Regular.ttf"), 12.0f) ? JNI_TRUE : JNI_FALSE;
 }
 
 }  // extern "C"

@@ -2,9 +2,10 @@ package org.quorb.test;
 
 import org.quorb.app.QuorbActivity;
 
-// Loads the app's JNI library into this JVM, makes the app call the host activity through the
-// probe's natives, answers through the activity's native callbacks, and checks what arrived on
-// either side. Prints one line per check and exits with the number of failed checks.
+// Starts the host class (the documented sample, host/jni/sample) with a recording host, which
+// loads the app's JNI library into this JVM; makes the app call the host through the probe's
+// natives, answers through the host class's native callbacks, and checks what arrived on either
+// side. Prints one line per check and exits with the number of failed checks.
 public class BridgeDriver {
     // The app's side, reached through the probe library.
     static native boolean isTablet();
@@ -27,6 +28,13 @@ public class BridgeDriver {
     static native boolean signInWith(String method);
     static native String pendingSearch();
     static native float keyboardHeight();
+    // Points the app's host channel at another class (a host that lacks methods), or back.
+    static native void useHostClass(String className);
+    static native void useStartedHost();
+    static native void logLine(String level, String message);
+    static native int assetSize(String path);
+    static native boolean assetHasFile(String path);
+    static native boolean appFontOpens();
 
     static int failures = 0;
 
@@ -37,16 +45,32 @@ public class BridgeDriver {
         System.out.println((ok ? "PASS " : "FAIL ") + name + (ok ? "" : ": expected <" + expected + "> got <" + actual + ">"));
     }
 
+    static final RecordingHost host = new RecordingHost();
+
     static String lastCall() {
-        return QuorbActivity.calls.isEmpty() ? null : QuorbActivity.calls.get(QuorbActivity.calls.size() - 1);
+        synchronized (host.calls) {
+            return host.calls.isEmpty() ? null : host.calls.get(host.calls.size() - 1);
+        }
     }
 
     public static void main(String[] args) {
-        System.loadLibrary("quorb_jni");
+        QuorbActivity.start(host);
         System.loadLibrary("quorb_jni_probe");
 
-        // Missing method, string results, null string result.
-        check("missing isTablet is false", false, isTablet());
+        // The native entry's line reached the host's log when the library was loaded.
+        check("the load's log line", true, host.logLines.contains("debug|main|native entry: creating the application object"));
+        logLine("warning", "disk full ✓");
+        check("a warning reaches the host's log", "warning|probe|disk full ✓", host.logLines.get(host.logLines.size() - 1));
+
+        // Assets come from the host's packed files, fonts included: no file path on the way.
+        check("an asset through the host", (int) new java.io.File(System.getProperty("quorb.assets"), "strings/en.json").length(), assetSize("strings/en.json"));
+        check("a missing asset", -1, assetSize("strings/xx.json"));
+        check("packed assets have no file", false, assetHasFile("strings/en.json"));
+        check("the app's font opens from the host's assets", true, appFontOpens());
+        check("the font was read through the host", true, host.assetReads.contains("fonts/AvenirNext-Regular.ttf"));
+
+        // Boolean and string results, null string result.
+        check("isTablet", true, isTablet());
         check("localized text crosses as UTF-16", "Accueil \u00e9\u20ac \ud83d\ude00", localized("home_title"));
         check("null localized text is empty", "", localized("no_such_key"));
         check("country", "FR", country());
@@ -61,10 +85,9 @@ public class BridgeDriver {
         launch("https://example.com/a", "");
         check("launch arguments", "launch|https://example.com/a|", lastCall());
 
-        // A method under another signature is missing; a throwing method is survived.
-        int before = QuorbActivity.calls.size();
         saveClipboard("text");
-        check("wrong signature is not called", before, QuorbActivity.calls.size());
+        check("clipboard text", "clipboard|text", lastCall());
+        // A throwing method is survived.
         vibrate();
         check("call after a host exception still works", "FR", country());
 
@@ -96,7 +119,6 @@ public class BridgeDriver {
         // Sign-in answers with their tokens; a null token does nothing.
         check("sign-in request", true, signInWith("authWithGoogle"));
         check("sign-in request reached the host", "google", lastCall());
-        check("missing sign-in method", false, signInWith("authWithTwitter"));
         listenForTokens();
         QuorbActivity.authFacebookCallback("fb-token");
         QuorbActivity.authTwitterCallback("tw-token", "tw-secret");
@@ -104,8 +126,21 @@ public class BridgeDriver {
         QuorbActivity.authGoogleCallback("failed");
         check("tokens", "fb-token/;tw-token/tw-secret;failed/;", tokens());
 
+        // A host class that lacks methods: neutral answers, nothing called under the wrong
+        // signature.
+        useHostClass("org/quorb/test/IncompleteHost");
+        check("missing isTablet is false", false, isTablet());
+        saveClipboard("text");
+        check("wrong signature is not called", 0, IncompleteHost.wrongClipboardCalls);
+        check("missing sign-in method", false, signInWith("authWithTwitter"));
+        check("present sign-in method", true, signInWith("authWithGoogle"));
+        check("missing country is empty", "", country());
+        useStartedHost();
+        check("back to the started host", true, isTablet());
+
         // Answers that have nowhere to go, or null, are harmless.
         requestInternet();
+        check("internet request", "internet?", lastCall());
         QuorbActivity.nativeInternetConnection(1);
         QuorbActivity.nativeGetClipboardCallback(null);
         QuorbActivity.nativeGetClipboardCallback("clip");
