@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <random>
 
@@ -72,3 +73,42 @@ TEST(ColorsHelper, AgreesWithTheCLibraryOnRandomTexts) {
         EXPECT_EQ(ColorsHelper::fromHex(text), expected) << '"' << text << '"';
     }
 }
+
+namespace quorb {
+namespace {
+
+double contrastWithWhite(const engine::Color3B& c) {
+    auto lin = [](double v) {
+        v /= 255;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double l = 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+    return 1.05 / (l + 0.05);
+}
+
+TEST(ColorsHelper, ShadeAgainstWhiteDarkensOnlyAsFarAsTheRatioNeedsKeepingTheHue) {
+    struct Case {
+        const char* hex;
+        double ratio;
+    };
+    for (const Case& c :
+         {Case{"#1FBB7E", 4.5}, Case{"#FFB933", 4.5}, Case{"#FEBB29", 3.0}, Case{"#37CDE7", 4.5}}) {
+        const engine::Color3B from = ColorsHelper::fromHex(c.hex);
+        const engine::Color3B shade = ColorsHelper::shadeAgainstWhite(from, c.ratio);
+        EXPECT_GE(contrastWithWhite(shade), c.ratio) << c.hex;
+        EXPECT_LT(contrastWithWhite(shade), c.ratio + 0.3) << c.hex << ": darker than needed";
+        // The same hue: each channel scaled by the same factor, to within a step of rounding.
+        const double k = double(shade.g) / from.g;
+        EXPECT_NEAR(shade.r, from.r * k, 1.5) << c.hex;
+        EXPECT_NEAR(shade.b, from.b * k, 1.5) << c.hex;
+        const engine::Color3B tint = ColorsHelper::tintAgainstWhite(from, c.ratio);
+        EXPECT_NEAR(tint.r / 255.0, k, 0.01) << c.hex;
+    }
+    // Dark enough already: unchanged, and a white tint.
+    const engine::Color3B navy = ColorsHelper::fromHex("#043D7F");
+    EXPECT_EQ(ColorsHelper::shadeAgainstWhite(navy), navy);
+    EXPECT_EQ(ColorsHelper::tintAgainstWhite(navy), engine::Color3B(255, 255, 255));
+}
+
+}  // namespace
+}  // namespace quorb
