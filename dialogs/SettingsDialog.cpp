@@ -1,5 +1,7 @@
 #include "dialogs/SettingsDialog.h"
 
+#include "dialogs/DialogColors.h"
+
 #include "backend/FirebaseAuth.h"
 #include "backend/contract/Analytics.h"
 #include "model/DataManager.h"
@@ -47,7 +49,8 @@ struct SettingsLayout {
         return layout;
     }
 };
-const engine::Color3B kRowColor(81, 162, 232);
+// The rows' blue, dark enough to read on the white panel.
+const engine::Color3B kRowColor = kDialogBlueText;
 // The language in use, among the others of its row.
 const engine::Color3B kCurrentLanguageColor(0, 92, 170);
 

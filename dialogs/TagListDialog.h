@@ -46,6 +46,9 @@ public:
 
     void onDialogStart() override;
     void onDialogExit() override {}
+    // The list between the header and the delete-all button, its grid as wide as the panel;
+    // the scroll position and any shown delete buttons stay.
+    void relayout() override;
 
     // Rebuilds the grid from the local store.
     void initItems();
@@ -76,6 +79,11 @@ protected:
     virtual void deleteAllStoredEntries() = 0;
 
 private:
+    // Badges a row: as many as the list's width holds, at least the phone's 3 or the tablet's 4.
+    int columns() const;
+    // Puts the badges in their cells by their index and sizes the list's inner area.
+    void placeItems();
+
     const Kind& _kind;
 };
 

@@ -9,13 +9,6 @@
 
 namespace quorb {
 
-namespace {
-
-// Above this brightness (0 to 255) a tint is too light for a white title.
-constexpr int kLightLuma = 215;
-
-}  // namespace
-
 ColorPickerView* ColorPickerView::create() { return initAndAutorelease(new ColorPickerView()); }
 
 bool ColorPickerView::init() {
@@ -51,10 +44,9 @@ void ColorPickerView::setInitialColor(const std::string& color) {
     // or unreadable text as black: never a substring past the end.
     const engine::Color3B tint = ColorsHelper::fromHex(color);
     _colorButton->setColor(tint);
-    // White text stays readable on every colour but the lightest, which take the dark text.
-    const int luma = (tint.r * 299 + tint.g * 587 + tint.b * 114) / 1000;
-    _colorButton->setTitleColor(luma > kLightLuma ? ColorsHelper::fromHex(COLOR_TEXT_DARK)
-                                                  : engine::Color3B(255, 255, 255));
+    // White on the darker colours, the dark text on the lighter ones: whichever reads better.
+    _colorButton->setTitleColor(
+        ColorsHelper::readableOn(tint, ColorsHelper::fromHex(COLOR_TEXT_DARK)));
     _currentColor = color;
 }
 
