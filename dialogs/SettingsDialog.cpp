@@ -1,5 +1,7 @@
 #include "dialogs/SettingsDialog.h"
 
+#include "dialogs/DialogColors.h"
+
 #include "backend/FirebaseAuth.h"
 #include "backend/contract/Analytics.h"
 #include "model/DataManager.h"
@@ -47,7 +49,8 @@ struct SettingsLayout {
         return layout;
     }
 };
-const engine::Color3B kRowColor(81, 162, 232);
+// The rows' blue, dark enough to read on the white panel.
+const engine::Color3B kRowColor = kDialogBlueText;
 // The language in use, among the others of its row.
 const engine::Color3B kCurrentLanguageColor(0, 92, 170);
 
@@ -178,6 +181,13 @@ void SettingsDialog::relayout() {
     const float top = _rowList->getInnerContainerSize().height;
     engine::ui::Layout* rows = _rowList->getInnerContainer();
 
+    // The texts start after the widest icon, so that they line up.
+    float iconColumn = 0;
+    for (size_t i = 0; i < _rowCount; ++i)
+        if (engine::Node* button = rows->getChildByName(kRows[i].name))
+            if (engine::Node* icon = button->getChildByName("icon"))
+                iconColumn = std::max(iconColumn, icon->getContentSize().width);
+
     float y = top - kRowHeight * 0.5f;
     for (size_t i = 0; i < _rowCount; ++i, y -= kRowHeight) {
         const Row& row = kRows[i];
@@ -191,7 +201,7 @@ void SettingsDialog::relayout() {
             icon->setPosition(layout.rowInset + iconWidth * 0.5f, kRowHeight * 0.5f);
         }
         if (engine::Node* text = button->getChildByName("text"))
-            text->setPosition(iconWidth + layout.rowInset, kRowHeight * 0.5f);
+            text->setPosition(iconColumn + layout.rowInset, kRowHeight * 0.5f);
         if (engine::Node* checked = button->getChildByName("checked"))
             checked->setPosition(
                 area.width - checked->getContentSize().width * 0.5f - layout.rowInset,
