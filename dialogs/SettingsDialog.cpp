@@ -181,6 +181,13 @@ void SettingsDialog::relayout() {
     const float top = _rowList->getInnerContainerSize().height;
     engine::ui::Layout* rows = _rowList->getInnerContainer();
 
+    // The texts start after the widest icon, so that they line up.
+    float iconColumn = 0;
+    for (size_t i = 0; i < _rowCount; ++i)
+        if (engine::Node* button = rows->getChildByName(kRows[i].name))
+            if (engine::Node* icon = button->getChildByName("icon"))
+                iconColumn = std::max(iconColumn, icon->getContentSize().width);
+
     float y = top - kRowHeight * 0.5f;
     for (size_t i = 0; i < _rowCount; ++i, y -= kRowHeight) {
         const Row& row = kRows[i];
@@ -194,7 +201,7 @@ void SettingsDialog::relayout() {
             icon->setPosition(layout.rowInset + iconWidth * 0.5f, kRowHeight * 0.5f);
         }
         if (engine::Node* text = button->getChildByName("text"))
-            text->setPosition(iconWidth + layout.rowInset, kRowHeight * 0.5f);
+            text->setPosition(iconColumn + layout.rowInset, kRowHeight * 0.5f);
         if (engine::Node* checked = button->getChildByName("checked"))
             checked->setPosition(
                 area.width - checked->getContentSize().width * 0.5f - layout.rowInset,
