@@ -103,7 +103,7 @@ fuzz: deps
 # With a display: the app in a window (ARGS are passed on). Without one: the tour of every screen
 # and dialog (quorb --tour), one fresh data folder per size, the sizes side by side; a PNG of each
 # screen and a contact sheet per size land in $(BUILD)/screens/WxH/. A step that fails fails the run.
-TOUR_SIZES ?= 960x640 1920x1080 2048x1536
+TOUR_SIZES ?= 960x640 1920x1080 2340x1080 2400x1080 2048x1536 2560x1600
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec $(BUILD)/quorb $(ARGS); fi; \
 	rm -rf $(BUILD)/screens $(BUILD)/run-data; mkdir -p $(BUILD)/run-data; \

@@ -140,6 +140,11 @@ bool AppShell::launch() {
     // 5. One more launch.
     DataManager::getInstance()->increaseSessionCount();
 
+    // The person's own choices: the language of the texts, and whether analytics may record.
+    DataManager* data = DataManager::getInstance();
+    if (!data->chosenLanguage().empty()) QuorbHelper::setAppLanguage(data->chosenLanguage());
+    backend::Analytics::setCollectionEnabled(data->analytics);
+
     // 6-7. The hosted services' app instance, with what the host hands over for it.
     void* jniEnv = nullptr;
     void* activity = nullptr;

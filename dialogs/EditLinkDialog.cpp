@@ -1,12 +1,14 @@
 #include "dialogs/EditLinkDialog.h"
 
 #include "dialogs/DialogButton.h"
+#include "dialogs/DialogColors.h"
 #include "dialogs/SelectTypeDialog.h"
 
 #include "backend/FirebaseData.h"
 #include "platform/Constants.h"
 #include "base/LinkGuess.h"
 #include "platform/NativeLaunchersHelper.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 #include "base/ValidationHelper.h"
@@ -55,7 +57,8 @@ struct EditLinkLayout {
     float bubbleScale = 1.1f;
     float bubbleBelowTop = 15;
     float selectBelowBubble = 25;
-    engine::Size inputSize{150, 20};
+    // As high as a finger needs (the original 20 is under it).
+    engine::Size inputSize{150, 24};
     float inputBelowBubble = 35;
     float buttonsBelowInput = 20;
     float buttonInset = 10;
@@ -96,7 +99,8 @@ void EditLinkDialog::onDialogStart() {
     _bubble->addClickEventListener([this](engine::Ref*) { showIconPicker(); });
     content->addChild(_bubble);
 
-    _selectText = engine::Label::createWithTTF("SELECT NETWORK", FONT_REGULAR, 8);
+    _selectText = engine::Label::createWithTTF(LocalizedText::text("dialog_edit_link_select"),
+                                               FONT_REGULAR, 8);
     _selectText->setName("selectText");
     _selectText->enableUnderline(true);
     content->addChild(_selectText);
@@ -109,6 +113,7 @@ void EditLinkDialog::onDialogStart() {
     _input->setReturnType(engine::ui::EditBox::KeyboardReturnType::Send);
     _input->setPlaceHolder(QuorbHelper::getLocalizedString("dialog_edit_link_placeholder"));
     _input->setPlaceholderFontSize(8);
+    _input->setPlaceholderFontColor(kDialogGreyText);
     _input->setFont(FONT_REGULAR, 8);
     _input->setFontColor(engine::Color3B(0, 0, 0));
     _input->setDelegate(this);
@@ -173,8 +178,8 @@ bool EditLinkDialog::showTitleFor(int type, bool updateWithoutNetwork) {
     const std::string network =
         StringHelper::asciiUpper(FirebaseData::getInstance()->getTypeNetwork(type));
     if (!network.empty()) {
-        titleLabel->setString(network + " " +
-                              QuorbHelper::getLocalizedString("dialog_edit_link_title_custom"));
+        titleLabel->setString(
+            LocalizedText::format("dialog_edit_link_title_custom", {{"network", network}}));
     } else if (updateWithoutNetwork) {
         titleLabel->setString(QuorbHelper::getLocalizedString("dialog_edit_link_title_update"));
     } else {
@@ -184,7 +189,9 @@ bool EditLinkDialog::showTitleFor(int type, bool updateWithoutNetwork) {
 }
 
 void EditLinkDialog::showPlaceholderFor(int type) {
-    std::string placeholder = FirebaseData::getInstance()->getTypePlaceholder(type);
+    std::string placeholder = LocalizedText::textOr(
+        "link_placeholder_" + FirebaseData::getInstance()->getTypeNetwork(type),
+        FirebaseData::getInstance()->getTypePlaceholder(type));
     if (placeholder.empty())
         placeholder = QuorbHelper::getLocalizedString("dialog_edit_link_placeholder");
     _input->setPlaceHolder(placeholder);
@@ -245,7 +252,8 @@ void EditLinkDialog::editBoxTextChanged(engine::ui::EditBox* box, const std::str
     _bubble->setLinkType(guessed);
     const std::string network = FirebaseData::getInstance()->getTypeNetwork(guessed);
     if (!network.empty()) {
-        titleLabel->setString(StringHelper::asciiUpper(network) + " LINK");
+        titleLabel->setString(LocalizedText::format(
+            "dialog_edit_link_title_custom", {{"network", StringHelper::asciiUpper(network)}}));
     } else {
         titleLabel->setString(_title);
     }

@@ -88,6 +88,7 @@ DataManager::DataManager() : user(std::make_unique<User>(currentTimeSeconds())) 
     sound = store().getBool("sound", true);
     vibrate = store().getBool("vibrate", true);
     notifications = store().getBool("notifications", true);
+    analytics = store().getBool("analytics", true);
     userCountry = QuorbHelper::getUserCountry();
 }
 
@@ -115,7 +116,16 @@ void DataManager::setBool(const std::string& key, bool value) {
         vibrate = value;
     else if (key == "notifications")
         notifications = value;
+    else if (key == "analytics")
+        analytics = value;
     store().setBool(key, value);
+    store().flush();
+}
+
+std::string DataManager::chosenLanguage() const { return store().getString("language", ""); }
+
+void DataManager::setChosenLanguage(const std::string& language) {
+    store().setString("language", language);
     store().flush();
 }
 
@@ -154,6 +164,20 @@ void DataManager::getLocalUser() {
 void DataManager::saveLocalUser() {
     store().setString("user", user->toJson());
     store().flush();
+}
+
+void DataManager::increaseLocalUserValue(const std::string& field, int by) {
+    store().updateString("user", [&](const std::string& text) {
+        // The totals as stored now: another process may have raised them since this one loaded.
+        const nlohmann::json stored = nlohmann::json::parse(text, nullptr, false);
+        if (stored.is_object()) {
+            LocalJson::readInt(stored, "points", user->points);
+            LocalJson::readInt(stored, "shared", user->shared);
+        }
+        if (field == "points") user->points += by;
+        if (field == "shared") user->shared += by;
+        return user->toJson();
+    });
 }
 
 void DataManager::getLocalUserHistory() {
@@ -273,14 +297,7 @@ bool DataManager::isInFaved(const Faved& item) const {
 
 void DataManager::addUserReward(const Reward& reward) {
     if (!signedIn()) {
-        // The stored total plus these points, read and written under the store's file lock:
-        // another process on the same data folder may have added to it since this one loaded.
-        store().updateString("user", [&](const std::string& text) {
-            const nlohmann::json stored = nlohmann::json::parse(text, nullptr, false);
-            if (stored.is_object()) LocalJson::readInt(stored, "points", user->points);
-            user->points += reward.points;
-            return user->toJson();
-        });
+        increaseLocalUserValue("points", reward.points);
         rewarded.push_back(reward);
         saveLocalUserRewarded();
         return;

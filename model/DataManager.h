@@ -45,14 +45,22 @@ public:
     void increaseSessionCount();
     bool isIntroVisited() const;
     void setIntroVisited(bool visited);
-    // "sound", "vibrate" and "notifications" also set their member; every key is stored.
+    // "sound", "vibrate", "notifications" and "analytics" also set their member; every key is
+    // stored.
     void setBool(const std::string& key, bool value);
+    // The language the person chose in the settings ("fr"), or "" to follow the device's.
+    std::string chosenLanguage() const;
+    void setChosenLanguage(const std::string& language);
 
     // --- profile and lists ---
     // The local profile and lists (first launch: stores a new default profile); then callback.
     void loadUserData(const std::function<void()>& callback);
     void getLocalUser();
     void saveLocalUser();
+    // Raises the local profile's "points" or "shared" by `by`: the stored profile is read, raised
+    // and written under the store's file lock, so that another process on the same data folder
+    // loses nothing of its own raises; `user` then holds the stored totals.
+    void increaseLocalUserValue(const std::string& field, int by);
     void getLocalUserHistory();
     void getLocalUserFaved();
     void getLocalUserRewarded();
@@ -104,6 +112,8 @@ public:
     bool sound = true;
     bool vibrate = true;
     bool notifications = true;
+    // Whether analytics events may leave the device (on unless the person switched it off).
+    bool analytics = true;
     bool discoverOnHome = false;
     bool discoverUsed = false;
     bool createVisited = false;

@@ -1,5 +1,7 @@
 #include "platform/QuorbHelper.h"
 
+#include "platform/LocalizedText.h"
+
 #include "platform/host/HostCallbacks.h"
 #include "platform/host/HostChannel.h"
 
@@ -150,7 +152,16 @@ void QuorbHelper::hasInternetConnection(InternetCallback callback, engine::Ref* 
 }
 
 std::string QuorbHelper::getLocalizedString(const std::string& key) {
-    return callString("getLocalizedString", kStringToString, {key});
+    std::string text = callString("getLocalizedString", kStringToString, {key});
+    // Kept so that open screens can be written again when the language changes.
+    LocalizedText::remember(key, text);
+    return text;
+}
+
+std::string QuorbHelper::getAppLanguage() { return callString("getAppLanguage", kToString); }
+
+void QuorbHelper::setAppLanguage(const std::string& language) {
+    callVoid("setAppLanguage", kOneString, {language});
 }
 
 void QuorbHelper::performSearch(const std::string& name) {

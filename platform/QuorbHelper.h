@@ -80,6 +80,11 @@ public:
     static void getCroppedTagImage(TagImageCallback callback, engine::Ref* owner = nullptr);
     static void hasInternetConnection(InternetCallback callback, engine::Ref* owner = nullptr);
     static std::string getLocalizedString(const std::string& key);
+    // The language whose texts getLocalizedString answers with ("fr"); "" when the host does not
+    // say. setAppLanguage makes the host answer in `language` from now on ("" follows the
+    // device's language again); a host without the method keeps the device's.
+    static std::string getAppLanguage();
+    static void setAppLanguage(const std::string& language);
     // Leaves `name` for the next home scene to search for; an empty name does nothing.
     // When the home scene is running, replaces it with a new one that searches the name at once.
     static void performSearch(const std::string& name);

@@ -18,6 +18,7 @@
 #include "engine/render/Label.h"
 #include "engine/ui/Button.h"
 #include "model/DataManager.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "scenes/EditLinksScene.h"
 #include "scenes/HomeScene.h"
@@ -232,6 +233,8 @@ void DrawerScreen::showSettingsDialog() {
     if (!dialog) return;
     dialog->settingsCallback = [this](C_SETTINGS result) {
         if (result == C_SETTINGS_SIGNED_OUT) leaveFor(&HomeScene::createScene);
+        // The texts are in the new language already; they may be longer or shorter.
+        if (result == C_SETTINGS_LANGUAGE_CHANGED) relayout();
     };
     openDialog(dialog, E_DIALOG_SETTINGS, [this] { afterDrawerDialog(); });
 }
@@ -293,7 +296,7 @@ std::optional<int> DrawerScreen::keepCreatedTag(std::unique_ptr<Tag>& created,
     if (!created) return std::nullopt;
     if (result == "error") {
         created.reset();
-        QuorbHelper::showToast("Something strange happened!");
+        QuorbHelper::showToast(LocalizedText::text("drawer_error_toast"));
         return std::nullopt;
     }
     created->key = result;

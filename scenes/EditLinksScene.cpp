@@ -24,6 +24,7 @@
 #include "model/DataManager.h"
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "scenes/HomeScene.h"
 #include "scenes/TagCreateScene.h"
@@ -87,7 +88,7 @@ bool EditLinksScene::init() {
         addChild(background);
     }
 
-    addBarAndDrawer({.title = "Edit", .closeMark = true});
+    addBarAndDrawer({.title = LocalizedText::text("edit_title"), .closeMark = true});
     leaveOnBackKey();
     setKeyboardVisible(false);
 

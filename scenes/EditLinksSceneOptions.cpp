@@ -17,6 +17,7 @@
 #include "model/DataManager.h"
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "scenes/TagCreateScene.h"
 #include "widgets/ColorPickerView.h"
@@ -45,9 +46,10 @@ constexpr const char* kPlaceholder = "placeholder";
 constexpr const char* kSettingsMark = "settingsMark";
 constexpr float kPictureScale = 0.45f;
 
-const char* const kUploadError = "TAG IMAGE UPLOAD ERROR!";
-const char* const kDeleteError = "TAG IMAGE DELETE ERROR!";
-const char* const kPickDismissed = "IMAGE SELCT DISMISSED!";
+// The toasts' text keys.
+const char* const kUploadError = "edit_image_upload_error";
+const char* const kDeleteError = "edit_image_delete_error";
+const char* const kPickDismissed = "edit_image_pick_dismissed";
 
 // The four places of a panel: top left, top right, bottom left, bottom right. The bottom row sits
 // at `bottom` (lower in the tag panels than in the picture panel).
@@ -233,27 +235,30 @@ void EditLinksScene::showTagOptions() {
     if (!togglePanel(OptionsPanel::Tag, holder)) return;
 
     engine::ui::Layout* panel = makePanel(_layout, holder, kTagPanel);
-    addTitle(_layout, panel, "TAG OPTIONS ", panel->getContentSize().width * 0.5f);
-    addButton(_layout, panel, "ADD TAG BIO", "#FFB933", slot(_layout, panel, 0),
-              [this] { showDescriptionDialog(); });
-    addButton(_layout, panel, "TAG COLORS", "#1FBB7E", slot(_layout, panel, 1), [this] {
-        engine::RefPtr<EditLinksScene> keep(this);
-        // NOTE: this removes the panel that holds the pressed button.
-        closePanel(OptionsPanel::Tag);
-        showTagOptionsColors();
-    });
-    addButton(_layout, panel, "TAG STATS", "#37CDE7", slot(_layout, panel, 2),
-              [this] { showStatsDialog(mainTag()); });
-    addButton(_layout, panel, "TAG RENAME", "#F75556", slot(_layout, panel, 3), [this] {
-        Tag* main = mainTag();
-        if (!main) return;
-        const std::string key = main->key;
-        leaveFor(&TagCreateScene::createScene, [key] {
-            DataManager* data = DataManager::getInstance();
-            data->renameMode = true;
-            data->renameTagKey = key;
-        });
-    });
+    addTitle(_layout, panel, LocalizedText::text("edit_options_title"),
+             panel->getContentSize().width * 0.5f);
+    addButton(_layout, panel, LocalizedText::text("edit_options_bio"), "#FFB933",
+              slot(_layout, panel, 0), [this] { showDescriptionDialog(); });
+    addButton(_layout, panel, LocalizedText::text("edit_options_colors"), "#1FBB7E",
+              slot(_layout, panel, 1), [this] {
+                  engine::RefPtr<EditLinksScene> keep(this);
+                  // NOTE: this removes the panel that holds the pressed button.
+                  closePanel(OptionsPanel::Tag);
+                  showTagOptionsColors();
+              });
+    addButton(_layout, panel, LocalizedText::text("edit_options_stats"), "#37CDE7",
+              slot(_layout, panel, 2), [this] { showStatsDialog(mainTag()); });
+    addButton(_layout, panel, LocalizedText::text("edit_options_rename"), "#F75556",
+              slot(_layout, panel, 3), [this] {
+                  Tag* main = mainTag();
+                  if (!main) return;
+                  const std::string key = main->key;
+                  leaveFor(&TagCreateScene::createScene, [key] {
+                      DataManager* data = DataManager::getInstance();
+                      data->renameMode = true;
+                      data->renameTagKey = key;
+                  });
+              });
 }
 
 void EditLinksScene::showTagOptionsColors() {
@@ -264,30 +269,31 @@ void EditLinksScene::showTagOptionsColors() {
     if (!togglePanel(OptionsPanel::Tag, holder)) return;
 
     engine::ui::Layout* panel = makePanel(_layout, holder, kTagPanel);
-    engine::Label* title =
-        addTitle(_layout, panel, "TAG COLORS ", panel->getContentSize().width * 0.5f - 5);
+    engine::Label* title = addTitle(_layout, panel, LocalizedText::text("edit_colors_title"),
+                                    panel->getContentSize().width * 0.5f - 5);
     engine::ui::Button* toggle = addToggle(_layout, panel, title, tag->customColorsEnabled,
                                            [this](engine::ui::Button* t) { enableTagColors(t); });
     engine::WeakRef<engine::ui::Button> weakToggle(toggle);
 
     struct Piece {
-        const char* label;
+        const char* label;  // its text key
         const char* name;
         std::string Tag::*field;
         const char* key;
         void (QuorbTag::*paint)(const std::string&);
     };
     static const Piece pieces[] = {
-        {"LEFT", "leftColorPicker", &Tag::color1, "color1", &QuorbTag::setLeftColor},
-        {"TOP", "topColorPicker", &Tag::color2, "color2", &QuorbTag::setTopColor},
-        {"RIGHT", "rightColorPicker", &Tag::color3, "color3", &QuorbTag::setRightColor},
-        {"BOTTOM", "bottomColorPicker", &Tag::color4, "color4", &QuorbTag::setBottomColor},
+        {"edit_colors_left", "leftColorPicker", &Tag::color1, "color1", &QuorbTag::setLeftColor},
+        {"edit_colors_top", "topColorPicker", &Tag::color2, "color2", &QuorbTag::setTopColor},
+        {"edit_colors_right", "rightColorPicker", &Tag::color3, "color3", &QuorbTag::setRightColor},
+        {"edit_colors_bottom", "bottomColorPicker", &Tag::color4, "color4",
+         &QuorbTag::setBottomColor},
     };
     const std::string key = tag->key;
     for (int i = 0; i < 4; ++i) {
         const Piece& piece = pieces[i];
-        ColorPickerView* picker =
-            addPicker(panel, piece.label, piece.name, slot(_layout, panel, i), (*tag).*piece.field);
+        ColorPickerView* picker = addPicker(panel, LocalizedText::text(piece.label), piece.name,
+                                            slot(_layout, panel, i), (*tag).*piece.field);
         engine::WeakRef<ColorPickerView> weakPicker(picker);
         picker->colorCallback = [this, key, &piece, weakPicker, weakToggle](const std::string& c) {
             // The panel belongs to the tag it was opened for.
@@ -333,28 +339,29 @@ void EditLinksScene::showTagImageOptions() {
     if (!togglePanel(OptionsPanel::Image, holder)) return;
 
     engine::ui::Layout* panel = makePanel(_layout, holder, kImagePanel);
-    engine::Label* title =
-        addTitle(_layout, panel, "TAG IMAGE ", panel->getContentSize().width * 0.5f - 5);
+    engine::Label* title = addTitle(_layout, panel, LocalizedText::text("edit_image_title"),
+                                    panel->getContentSize().width * 0.5f - 5);
     addToggle(_layout, panel, title, tag->tagImageMobile,
               [this](engine::ui::Button* t) { enableTagImage(t); });
 
     const std::string key = tag->key;
     struct Piece {
-        const char* label;
+        const char* label;  // its text key
         const char* name;
         std::string Tag::*field;
         const char* key;
         const char* part;
     };
     static const Piece pieces[] = {
-        {"BORDER", "borderColorPicker", &Tag::tagImageBorderColor, "tagImageBorderColor", "border"},
-        {"BACKGROUND", "bgColorPicker", &Tag::tagImageBackgroundColor, "tagImageBackgroundColor",
-         "background"},
+        {"edit_image_border", "borderColorPicker", &Tag::tagImageBorderColor, "tagImageBorderColor",
+         "border"},
+        {"edit_image_background", "bgColorPicker", &Tag::tagImageBackgroundColor,
+         "tagImageBackgroundColor", "background"},
     };
     for (int i = 0; i < 2; ++i) {
         const Piece& piece = pieces[i];
         ColorPickerView* picker =
-            addPicker(panel, piece.label, piece.name,
+            addPicker(panel, LocalizedText::text(piece.label), piece.name,
                       slot(_layout, panel, i, _layout.slotBottomYPicture), (*tag).*piece.field);
         engine::WeakRef<ColorPickerView> weakPicker(picker);
         picker->colorCallback = [this, key, &piece, weakPicker](const std::string& c) {
@@ -368,9 +375,9 @@ void EditLinksScene::showTagImageOptions() {
             writeField(*main, piece.key, backend::Variant(c));
         };
     }
-    addButton(_layout, panel, "UPLOAD PIC", "#37CDE7",
+    addButton(_layout, panel, LocalizedText::text("edit_image_upload"), "#37CDE7",
               slot(_layout, panel, 2, _layout.slotBottomYPicture), [this] { uploadTagImage(); });
-    addButton(_layout, panel, "DELETE", "#F75556",
+    addButton(_layout, panel, LocalizedText::text("edit_image_delete"), "#F75556",
               slot(_layout, panel, 3, _layout.slotBottomYPicture), [this] { deleteTagImage(); });
 }
 
@@ -497,7 +504,7 @@ void EditLinksScene::uploadTagImage() {
     QuorbHelper::getCroppedTagImage(
         [this, key](bool cancelled, const unsigned char* bytes, unsigned long size) {
             if (cancelled || !bytes) {
-                QuorbHelper::showToast(kPickDismissed);
+                QuorbHelper::showToast(LocalizedText::text(kPickDismissed));
                 return;
             }
             backend::Storage* s = storage();
@@ -645,7 +652,7 @@ void EditLinksScene::update(float /*dt*/) {
         if (deleted) {
             pictureDeleted(deleteTagKey);
         } else {
-            QuorbHelper::showToast(kDeleteError);
+            QuorbHelper::showToast(LocalizedText::text(kDeleteError));
         }
     }
 
@@ -656,7 +663,7 @@ void EditLinksScene::update(float /*dt*/) {
         uploadRequest = {};
         if (address.empty()) {
             // Failed, or stored without an address to show it from: the tag keeps its picture.
-            QuorbHelper::showToast(kUploadError);
+            QuorbHelper::showToast(LocalizedText::text(kUploadError));
             if (isMainTag(uploadTagKey)) {
                 hideTagImageLoading();
                 const Tag* tag = mainTag();

@@ -34,6 +34,7 @@
 #include "model/Reward.h"
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 #include "scenes/EditLinksScene.h"
@@ -41,6 +42,7 @@
 #include "widgets/NavigationBar.h"
 #include "widgets/QuorbTag.h"
 #include "widgets/SearchBox.h"
+#include "widgets/ButtonShade.h"
 
 #include <vector>
 
@@ -76,6 +78,7 @@ engine::ui::Button* tagHolderButton(const std::string& picture, const std::strin
     button->setCapInsets(engine::Rect(15, 10, 50, 50));
     button->setTitleText(QuorbHelper::getLocalizedString(titleKey));
     button->setTitleColor(kWhite);
+    shadeForWhiteTitle(button);
     const engine::Size title = button->getTitleRenderer()->getContentSize();
     button->setContentSize(engine::Size(title.width + widthPad, title.height + heightPad));
     return button;
@@ -160,8 +163,9 @@ void HomeScene::saveTagButtonPressed(engine::Ref*) {
     _drawer->refreshCounters();
     FirebaseTags::increateTagValue(currentTag->key, "tagged");
     runAction(engine::Sequence::create(
-        engine::DelayTime::create(0.5f),
-        engine::CallFunc::create([] { QuorbHelper::showToast("Tag saved to your favourites!"); })));
+        engine::DelayTime::create(0.5f), engine::CallFunc::create([] {
+            QuorbHelper::showToast(LocalizedText::text("home_saved_toast"));
+        })));
     backend::Analytics::logEvent("USER", "FAVE", currentTag->tag);
 }
 
@@ -169,14 +173,15 @@ void HomeScene::shareTagButtonPressed(engine::Ref*) {
     if (!currentTag) return;
     QuorbHelper::shareTag(currentTag->tag);
     DataManager* data = DataManager::getInstance();
-    if (data->user) data->user->shared += 1;
     backend::Analytics::logEvent("USER", "SHARE", currentTag->tag);
-    // Signed in, the stored total gets one more: the profile here may be older than what another
-    // device of the person wrote.
-    if (signedIn())
+    // The stored total gets one more: the profile here may be older than what another device of
+    // the person wrote (signed in), or another process on this data folder (not signed in).
+    if (signedIn()) {
+        if (data->user) data->user->shared += 1;
         FirebaseUsers::increaseUserValue("shared", 1);
-    else
-        data->saveLocalUser();
+    } else if (data->user) {
+        data->increaseLocalUserValue("shared", 1);
+    }
     FirebaseTags::increateTagValue(currentTag->key, "shared");
 }
 
@@ -261,13 +266,13 @@ void HomeScene::placeBottomPage(engine::ui::Layout* page) const {
         if (!column) continue;
         column->setContentSize(engine::Size(size.width * 0.25f - _layout.columnGap,
                                             size.height - _layout.columnHeightInset));
-        column->setPosition(i * _layout.columnPitch + _layout.columnOffset, _layout.columnBottom);
+        column->setPosition(i * size.width * 0.25f + _layout.columnGap / 2, _layout.columnBottom);
         const engine::Size inside = column->getContentSize();
         auto* bubble = column->getChildByName<engine::Sprite>("bubble");
         auto* value = column->getChildByName<engine::Label>("number");
         auto* caption = column->getChildByName<engine::Label>("caption");
         if (!bubble || !value || !caption) continue;
-        const engine::Size bubbleSize = bubble->getContentSize();
+        const engine::Size bubbleSize = bubble->getContentSize() * _layout.bubbleScale;
         bubble->setPosition(inside.width / 2,
                             inside.height - bubbleSize.height / 2 - _layout.bubbleBelowTop);
         const float valueHeight = value->getContentSize().height;
@@ -279,9 +284,13 @@ void HomeScene::placeBottomPage(engine::ui::Layout* page) const {
     if (page->getName() == "linksPage" && currentTag) placeLinksChart(page);
     if (engine::Node* empty = page->getChildByName("emptyText"))
         empty->setPosition(size.width / 2, size.height / 2 - _layout.historyBelowMiddle);
+    int shown = 0;
+    for (int k = 0; k < _layout.historyCount; ++k)
+        shown += page->getChildByName("historyItem" + std::to_string(k)) != nullptr;
+    const float share = size.width / static_cast<float>(std::max(1, shown));
     for (int k = 0; k < _layout.historyCount; ++k)
         if (engine::Node* badge = page->getChildByName("historyItem" + std::to_string(k)))
-            badge->setPosition(_layout.historyFirstX + _layout.historyPitch * static_cast<float>(k),
+            badge->setPosition(share * (static_cast<float>(k) + 0.5f),
                                size.height / 2 - _layout.historyBelowMiddle);
 }
 
@@ -341,12 +350,12 @@ void HomeScene::addCounterColumn(engine::ui::Layout* page, int i, const engine::
     iconSprite->setScale(_layout.iconScale);
     bubble->addChild(iconSprite);
 
-    engine::Label* value = engine::Label::createWithTTF(number, FONT_REGULAR, 8);
+    engine::Label* value = engine::Label::createWithTTF(number, FONT_REGULAR, _layout.numberSize);
     value->setName("number");
     value->setTextColor(kWhiteText);
 
-    engine::Label* caption =
-        engine::Label::createWithSystemFont(QuorbHelper::getLocalizedString(captionKey), "", 4);
+    engine::Label* caption = engine::Label::createWithSystemFont(
+        QuorbHelper::getLocalizedString(captionKey), "", _layout.captionSize);
     caption->setName("caption");
     caption->setTextColor(kWhiteText);
 
@@ -360,20 +369,20 @@ void HomeScene::showTagStats() {
     auto* view = getChildByName<engine::ui::PageView>("pageViewController");
     if (!view || !currentTag) return;
     const Tag& tag = *currentTag;
-    engine::ui::Layout* page =
-        makeBottomPage("statsPage", QuorbHelper::getLocalizedString("home_bottom_stats_title") +
-                                        StringHelper::asciiUpper(tag.tag));
+    engine::ui::Layout* page = makeBottomPage(
+        "statsPage", LocalizedText::format("home_bottom_stats_title",
+                                           {{"name", StringHelper::asciiUpper(tag.tag)}}));
     addCounterColumn(page, 0, tagColorOr(tag, tag.color1, engine::Color3B(255, 185, 51)),
-                     "res/icons/eyeIcon.png", StringHelper::formatNumber(tag.counter),
+                     "res/icons/eyeIcon.png", LocalizedText::shortNumber(tag.counter),
                      "home_bottom_stats_label1");
     addCounterColumn(page, 1, tagColorOr(tag, tag.color2, engine::Color3B(247, 85, 86)),
-                     "res/icons/peopleIcon.png", StringHelper::formatNumber(tag.tagged),
+                     "res/icons/peopleIcon.png", LocalizedText::shortNumber(tag.tagged),
                      "home_bottom_stats_label2");
     addCounterColumn(page, 2, tagColorOr(tag, tag.color3, engine::Color3B(55, 205, 231)),
-                     "res/icons/clickIcon.png", StringHelper::formatNumber(tag.clicksCounter),
+                     "res/icons/clickIcon.png", LocalizedText::shortNumber(tag.clicksCounter),
                      "home_bottom_stats_label3");
     addCounterColumn(page, 3, tagColorOr(tag, tag.color4, engine::Color3B(31, 187, 126)),
-                     "res/icons/sharedIcon.png", StringHelper::formatNumber(tag.shared),
+                     "res/icons/sharedIcon.png", LocalizedText::shortNumber(tag.shared),
                      "home_bottom_stats_label4");
     view->addPage(page);
 }
@@ -394,15 +403,15 @@ void HomeScene::showUserStats() {
     engine::ui::Layout* page =
         makeBottomPage("infoPage", QuorbHelper::getLocalizedString("home_bottom_user_title"));
     addCounterColumn(page, 0, engine::Color3B(255, 185, 51), "res/icons/eyeIcon.png",
-                     StringHelper::formatNumber(static_cast<int32_t>(data->history.size())),
+                     LocalizedText::shortNumber(static_cast<int32_t>(data->history.size())),
                      "home_bottom_user_label1");
     addCounterColumn(page, 1, engine::Color3B(247, 85, 86), "res/icons/peopleIcon.png",
-                     StringHelper::formatNumber(static_cast<int32_t>(data->faved.size())),
+                     LocalizedText::shortNumber(static_cast<int32_t>(data->faved.size())),
                      "home_bottom_user_label2");
     addCounterColumn(page, 2, engine::Color3B(55, 205, 231), "res/icons/clickIcon.png", "0",
                      "home_bottom_user_label3");
     addCounterColumn(page, 3, engine::Color3B(31, 187, 126), "res/icons/sharedIcon.png",
-                     StringHelper::formatNumber(shared), "home_bottom_user_label4");
+                     LocalizedText::shortNumber(shared), "home_bottom_user_label4");
     view->addPage(page);
 }
 

@@ -5,6 +5,7 @@
 #include "dialogs/SignupDialog.h"
 #include "model/DataManager.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "scenes/HomeScene.h"
 
@@ -18,6 +19,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/PageView.h"
+#include "platform/ColorsHelper.h"
 
 #include <algorithm>
 #include <string>
@@ -27,7 +29,8 @@ namespace quorb {
 namespace {
 
 // The tour's button titles.
-const engine::Color3B kButtonTitle(254, 187, 41);
+// The buttons' amber, in the shade of it that reads on their white picture.
+const engine::Color3B kButtonTitle = ColorsHelper::shadeAgainstWhite(engine::Color3B(254, 187, 41));
 // The action tag of a reveal, so that turning back to a page restarts its fades.
 constexpr int kRevealTag = 0x1e7ea1;
 constexpr float kRevealFade = 0.2f;
@@ -99,8 +102,9 @@ struct IntroLayout {
 
 const IntroLayout kLayout;
 
+// The picture as drawn for the language in use (its words are in it).
 engine::Sprite* picture(const std::string& path, float scale = 1.0f) {
-    engine::Sprite* sprite = engine::Sprite::create(path);
+    engine::Sprite* sprite = engine::Sprite::create(LocalizedText::picture(path));
     if (!sprite) sprite = engine::Sprite::create();
     sprite->setScale(scale);
     return sprite;

@@ -23,6 +23,7 @@
 #include "model/DataManager.h"
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "scenes/EditLinksScene.h"
 #include "scenes/HomeScene.h"
@@ -31,6 +32,7 @@
 #include "widgets/GradientBackground.h"
 #include "widgets/NavigationBar.h"
 #include "widgets/SearchBox.h"
+#include "widgets/ButtonShade.h"
 
 #include <cctype>
 #include <type_traits>
@@ -98,7 +100,7 @@ bool TagCreateScene::init() {
         addChild(background);
     }
 
-    addBarAndDrawer({.title = _renameMode ? std::string("Rename")
+    addBarAndDrawer({.title = _renameMode ? LocalizedText::text("create_title_rename")
                                           : QuorbHelper::getLocalizedString("create_title"),
                      .closeMark = true});
 
@@ -129,13 +131,14 @@ bool TagCreateScene::init() {
     engine::ui::Button* button = engine::ui::Button::create("res/saveBg.png");
     button->setScale9Enabled(true);
     button->setCapInsets(engine::Rect(15, 10, 50, 50));
-    button->setTitleText(_renameMode ? std::string("RENAME TAG")
+    button->setTitleText(_renameMode ? LocalizedText::text("create_button_rename")
                                      : QuorbHelper::getLocalizedString("create_button"));
     const TagCreateLayout layout = TagCreateLayout::on(_visible);
     const engine::Size titleSize = button->getTitleRenderer()->getContentSize();
     button->setContentSize(engine::Size(titleSize.width + layout.createButtonPadding.width,
                                         titleSize.height + layout.createButtonPadding.height));
     button->setTitleColor(engine::Color3B(255, 255, 255));
+    shadeForWhiteTitle(button);
     button->setPosition(layout.createButton);
     if (_renameMode)
         button->addClickEventListener([this](engine::Ref* s) { renameButtonPressed(s); });

@@ -9,6 +9,7 @@
 #include "platform/Constants.h"
 #include "platform/DeploymentSettings.h"
 #include "base/LinkAddress.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 
 #include "engine/actions/Actions.h"
@@ -295,8 +296,7 @@ void Bubble::runClickAnimation(std::function<void()> onCovered, std::function<vo
     fake->setScale(1.2f);
 
     engine::RefPtr<engine::Label> opening(engine::Label::createWithTTF(
-        QuorbHelper::getLocalizedString("bubble_open_label") + " " + networkName, FONT_REGULAR,
-        11));
+        LocalizedText::format("bubble_open_label", {{"network", networkName}}), FONT_REGULAR, 11));
     opening->setName(kOpeningLabel);
     opening->setTextColor(engine::Color4B(255, 255, 255, 255));
     opening->setPosition(centre.x, fake->getPositionY() - opening->getContentSize().height - 10);

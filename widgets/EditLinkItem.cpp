@@ -5,6 +5,7 @@
 #include "backend/FirebaseData.h"
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 
@@ -141,7 +142,9 @@ void EditLinkItem::setup(const Link& newLink) {
     if (!link.url.empty()) {
         showAddress(link.url, maxChars, false);
     } else {
-        std::string placeholder = FirebaseData::getInstance()->getTypePlaceholder(link.type);
+        std::string placeholder = LocalizedText::textOr(
+            "link_placeholder_" + FirebaseData::getInstance()->getTypeNetwork(link.type),
+            FirebaseData::getInstance()->getTypePlaceholder(link.type));
         if (placeholder.empty())
             placeholder = QuorbHelper::getLocalizedString("edit_link_item_placeholder");
         showAddress(placeholder, maxChars, true);

@@ -8,6 +8,7 @@
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
 #include "platform/QuorbHelper.h"
+#include "platform/LocalizedText.h"
 #include "platform/StringHelper.h"
 
 #include "engine/render/DrawNode.h"
@@ -69,6 +70,15 @@ std::string LinkClicksChart::shareText(int clicks, int total) {
     return std::to_string(static_cast<int>(std::lround(share))) + "%";
 }
 
+namespace {
+// The share as the language in use writes a percentage ("42 %" in French).
+std::string shareShown(int clicks, int total) {
+    std::string share = LinkClicksChart::shareText(clicks, total);
+    share.pop_back();  // its "%"
+    return LocalizedText::format("number_percent", {{"value", share}});
+}
+}  // namespace
+
 LinkClicksChart* LinkClicksChart::create(const Tag& tag, const engine::Size& size,
                                          const engine::Color4B& textColor) {
     auto* chart = initAndAutorelease(new LinkClicksChart());
@@ -110,7 +120,7 @@ bool LinkClicksChart::build(const Tag& tag, const engine::Size& size,
     float textWidth = 0;
     for (const Row& row : _rows) {
         engine::Label* text = engine::Label::createWithTTF(
-            StringHelper::formatNumber(row.clicks) + "  " + shareText(row.clicks, totalClicks),
+            LocalizedText::shortNumber(row.clicks) + "  " + shareShown(row.clicks, totalClicks),
             FONT_REGULAR, kTextSize);
         text->setTextColor(textColor);
         textWidth = std::max(textWidth, text->getContentSize().width);

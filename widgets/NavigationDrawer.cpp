@@ -4,6 +4,7 @@
 #include "model/DataManager.h"
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 #include "widgets/QuorbTag.h"
@@ -25,6 +26,7 @@
 #include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/LayoutParameter.h"
 #include "engine/ui/VBox.h"
+#include "widgets/ButtonShade.h"
 
 #include <algorithm>
 #include <iterator>
@@ -278,7 +280,7 @@ void NavigationDrawer::buildMenu() {
                                        ? DataManager::getInstance()->faved.size()
                                        : DataManager::getInstance()->history.size();
             auto* counter = engine::Label::createWithTTF(
-                StringHelper::formatNumber(int32_t(entries)), FONT_REGULAR, 11);
+                LocalizedText::shortNumber(int32_t(entries)), FONT_REGULAR, 11);
             counter->setName(info.counter);
             counter->setTextColor(engine::Color4B(255, 207, 128, 255));
             counter->setHorizontalAlignment(engine::TextHAlignment::Right);
@@ -470,8 +472,8 @@ void NavigationDrawer::sendCallback(int index) {
 
 void NavigationDrawer::refreshCounters() {
     DataManager* data = DataManager::getInstance();
-    const std::string faved = StringHelper::formatNumber(int32_t(data->faved.size()));
-    const std::string history = StringHelper::formatNumber(int32_t(data->history.size()));
+    const std::string faved = LocalizedText::shortNumber(int32_t(data->faved.size()));
+    const std::string history = LocalizedText::shortNumber(int32_t(data->history.size()));
     engine::Node* holder = getChildByName("buttonsHolder");
     if (!holder) return;
     for (engine::Node* button : holder->getChildren()) {
@@ -644,6 +646,7 @@ void NavigationDrawer::showEmptyTags() {
     create->setCapInsets(engine::Rect(15, 10, 50, 50));
     create->setTitleFontName(FONT_REGULAR);
     create->setTitleColor(engine::Color3B(255, 255, 255));
+    shadeForWhiteTitle(create);
     create->setTitleText(QuorbHelper::getLocalizedString("create_button"));
     create->setTag(kCreateButtonTag);
     const engine::Size title = create->getTitleRenderer()->getContentSize();

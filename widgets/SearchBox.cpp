@@ -7,6 +7,7 @@
 #include "model/DataManager.h"
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
+#include "platform/LocalizedText.h"
 #include "platform/StringHelper.h"
 
 #include "engine/actions/Actions.h"
@@ -26,6 +27,11 @@ namespace quorb {
 namespace {
 
 constexpr const char* kLogoPicture = "res/icons/quorb.png";
+// The white pill of the logo picture that the field lies in, as parts of the logo's width and
+// height.
+constexpr float kPillWidth = 0.76f;
+constexpr float kPillHeight = 0.30f;
+constexpr float kSmallestFontSize = 5;
 constexpr const char* kLogoName = "quorbLogo";
 constexpr const char* kFieldName = "textField";
 constexpr const char* kHolderName = "holder";
@@ -198,7 +204,17 @@ void SearchBox::setInputText(const std::string& text) {
 
 void SearchBox::adjustFontSize() {
     if (!textField) return;
-    textField->setFontSize(fieldFontSize(textField->getString().size()));
+    float size = fieldFontSize(textField->getString().size());
+    textField->setFontSize(size);
+    // The size by length is the largest; a name of wide letters (with the cursor after it) gets
+    // smaller still until it fits inside the logo's pill, clear of its round ends.
+    const engine::Size logo = _logo->getContentSize();
+    const float room = logo.width * kPillWidth - logo.height * kPillHeight * 0.5f;
+    engine::Label* text = textField->getVirtualRenderer();
+    while (text && size > kSmallestFontSize && text->getContentSize().width > room) {
+        size -= 0.5f;
+        textField->setFontSize(size);
+    }
 }
 
 void SearchBox::attachKeyboard() {
@@ -244,7 +260,7 @@ void SearchBox::showPreview(Bubble* bubble) {
     _previewedLabelVisible = bubble->label->isVisible();
     _previewedIconVisible = bubble->icon->isVisible();
     savedLabelText = _previewedLabelVisible ? bubble->label->getString() : std::string();
-    bubble->label->setString("OPEN");
+    bubble->label->setString(LocalizedText::text("search_open"));
     bubble->label->setVisible(true);
 
     const engine::Color3B color = bubble->getColor();
@@ -306,7 +322,7 @@ void SearchBox::showPreview(Bubble* bubble) {
     if (title.empty())
         title =
             StringHelper::asciiUpper(FirebaseData::getInstance()->getTypeNetwork(bubble->linkType));
-    if (title.empty()) title = "OPEN";
+    if (title.empty()) title = LocalizedText::text("search_open");
     engine::Label* titleLabel = engine::Label::createWithTTF(
         title, FONT_BOLD, titleFontSize(title.size()), engine::Size(bar->getContentSize().width, 0),
         engine::TextHAlignment::Center);

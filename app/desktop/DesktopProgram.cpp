@@ -243,6 +243,10 @@ quorb-server with --backend. An option's value follows it as "--name VALUE" or
                         exits with 1 when a screen is not reached
   --help, --version
 
+The pictures, fonts and texts come from $QUORB_ASSET_DIR when it is set, else from the first of
+"assets" next to the program, its prefix's share/quorb and quorb under $XDG_DATA_DIRS that holds
+them; without them (or with one missing) quorb says so and exits with 2.
+
 SIGINT, SIGTERM and closing the window end the app cleanly.
 )";
 }

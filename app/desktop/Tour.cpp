@@ -26,6 +26,7 @@
 #include "host/desktop/DesktopHost.h"
 #include "host/desktop/DesktopOverlay.h"
 #include "model/DataManager.h"
+#include "platform/LocalizedText.h"
 #include "scenes/EditLinksScene.h"
 #include "scenes/HomeScene.h"
 #include "scenes/IntroScene.h"
@@ -424,10 +425,12 @@ bool firstOwnLink(Link& link) {
 // The edit links scene's holder of its main tag, and a node in it.
 engine::Node* inHolder(const std::string& name) { return findIn(find("mainTagHolder"), name); }
 
-// The button of that title on an option panel of the edit links scene's holder.
-engine::ui::Button* panelButton(const std::string& panel, const std::string& title) {
+// The button whose title is the text of `titleKey` on an option panel of the edit links scene's
+// holder.
+engine::ui::Button* panelButton(const std::string& panel, const std::string& titleKey) {
     engine::Node* p = inHolder(panel);
     if (!p) return nullptr;
+    const std::string title = LocalizedText::text(titleKey);
     for (engine::Node* child : p->getChildren())
         if (auto* b = dynamic_cast<engine::ui::Button*>(child))
             if (b->getName() == "updateButton" && b->getTitleText() == title) return b;
@@ -466,7 +469,8 @@ Tour::Step editLinksPanels() {
                     case 1:
                         if (!inHolder("tagEditContainer") || c.phaseTime < kSettle) return false;
                         c.save("edit-links-tag-options");
-                        if (engine::ui::Button* b = panelButton("tagEditContainer", "TAG COLORS"))
+                        if (engine::ui::Button* b =
+                                panelButton("tagEditContainer", "edit_options_colors"))
                             tapAt(centreOf(b));
                         else
                             c.fail("no colours button");
@@ -511,10 +515,10 @@ Tour::Step editLinksPanels() {
             30};
 }
 
-// A dialog D opened from the edit links scene's tag options by the button of that title, saved,
+// A dialog D opened from the edit links scene's tag options by the button titled by that key, saved,
 // and closed with the back key; the options panel closed after it.
 template <typename D>
-Tour::Step optionsDialog(const std::string& label, const std::string& title) {
+Tour::Step optionsDialog(const std::string& label, const std::string& titleKey) {
     return {label, [=](Tour::Context& c) {
                 EditLinksScene* scene = runningLayer<EditLinksScene>();
                 if (!scene) return false;
@@ -530,10 +534,10 @@ Tour::Step optionsDialog(const std::string& label, const std::string& title) {
                         return false;
                     case 1:
                         if (c.phaseTime < 0.3) return false;
-                        if (engine::ui::Button* b = panelButton("tagEditContainer", title))
+                        if (engine::ui::Button* b = panelButton("tagEditContainer", titleKey))
                             tapAt(centreOf(b));
                         else
-                            c.fail("no button " + title);
+                            c.fail("no button " + titleKey);
                         c.next();
                         return false;
                     case 2:
@@ -588,8 +592,8 @@ Tour::Tour(DesktopHost& host, Save save) : _host(host), _save(std::move(save)) {
         createTag(),
         screen<EditLinksScene>("edit-links"),
         editLinksPanels(),
-        optionsDialog<StatsDialog>("edit-links-stats", "TAG STATS"),
-        optionsDialog<TagDescriptionDialog>("edit-links-description", "ADD TAG BIO"),
+        optionsDialog<StatsDialog>("edit-links-stats", "edit_options_stats"),
+        optionsDialog<TagDescriptionDialog>("edit-links-description", "edit_options_bio"),
         dialog<EditLinkDialog>("edit-link", -1,
                                [](EditLinkDialog* d) {
                                    Link link;

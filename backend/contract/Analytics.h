@@ -20,6 +20,11 @@ public:
     static void logEvent(const std::string& name, const std::string& parameterName,
                          const std::string& parameterValue);
 
+    // Whether `logEvent` records at all. Off, events are dropped before they reach any
+    // implementation: nothing is written or sent. On until switched off.
+    static void setCollectionEnabled(bool enabled);
+    static bool isCollectionEnabled();
+
     virtual void log(const std::string& name, const std::string& parameterName,
                      const std::string& parameterValue) = 0;
 };

@@ -7,6 +7,7 @@
 #include "backend/contract/Storage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -102,8 +103,17 @@ Analytics* Analytics::initialize(App* app) {
     return app->analytics();
 }
 
+namespace {
+std::atomic<bool> analyticsCollection{true};
+}
+
+void Analytics::setCollectionEnabled(bool enabled) { analyticsCollection = enabled; }
+
+bool Analytics::isCollectionEnabled() { return analyticsCollection; }
+
 void Analytics::logEvent(const std::string& name, const std::string& parameterName,
                          const std::string& parameterValue) {
+    if (!analyticsCollection) return;
     std::shared_ptr<Analytics> analytics;
     {
         std::lock_guard lock(registry().mutex);

@@ -172,7 +172,8 @@ std::string localeCountry(const std::string& locale) {
 DesktopHost::DesktopHost(DesktopHostSettings settings) : settings_(std::move(settings)) {
     loadTexts();
     country_ = !settings_.country.empty() ? settings_.country : localeCountry(territoryLocale());
-    overlay_ = std::make_unique<DesktopOverlay>(language_, settings_.look);
+    overlay_ = std::make_unique<DesktopOverlay>(
+        [this](const std::string& key) { return text(key); }, settings_.look);
     registerMethods();
     keyboardListener_ =
         engine::Director::getInstance()->addSoftKeyboardListener([this](bool visible) {
@@ -194,10 +195,13 @@ void DesktopHost::waitForPicker() {
     if (picker_.joinable()) picker_.join();
 }
 
-void DesktopHost::loadTexts() {
+void DesktopHost::loadTexts(const std::string& chosen) {
     englishTexts_ = readTexts(settings_.stringsDir / "en.json");
-    std::string wanted = !settings_.language.empty() ? localeLanguage(settings_.language)
-                                                     : localeLanguage(messagesLocale());
+    // The person's choice in the app first, then the device's language (the flag standing in for
+    // it, or the environment's locale).
+    std::string wanted = !chosen.empty()               ? localeLanguage(chosen)
+                         : !settings_.language.empty() ? localeLanguage(settings_.language)
+                                                       : localeLanguage(messagesLocale());
     if (!wanted.empty() && wanted != "en" &&
         std::filesystem::exists(settings_.stringsDir / (wanted + ".json"))) {
         language_ = wanted;
@@ -231,7 +235,7 @@ void DesktopHost::registerMethods() {
         overlay_->showShareSheet(shareAddress(settings_.shareBaseAddress, arg(a, 0)));
     });
     add("showExitToast", kNoArguments,
-        [this](const Args&) { overlay_->showToast(hostText(language_, "exit")); });
+        [this](const Args&) { overlay_->showToast(text("host_exit")); });
     add("getClipboardText", kNoArguments, [](const Args&) {
         std::string text = engine::Clipboard::getText();
         answer([text] { nativeGetClipboardCallback(text); });
@@ -268,6 +272,13 @@ void DesktopHost::registerMethods() {
         const int online = settings_.offline ? 0 : 1;
         answer([online] { nativeInternetConnection(online); });
     });
+    add("setAppLanguage", kOneString, [this](const Args& a) {
+        // Only a language with texts of its own: anything else follows the device again.
+        const std::string wanted = localeLanguage(arg(a, 0));
+        const bool known = !wanted.empty() && wanted.find('/') == std::string::npos &&
+                           std::filesystem::exists(settings_.stringsDir / (wanted + ".json"));
+        loadTexts(known ? wanted : "");
+    });
     add("authWithFacebook", kNoArguments, [this](const Args&) { signIn("facebook.com"); });
     add("authWithTwitter", kNoArguments, [this](const Args&) { signIn("twitter.com"); });
     add("authWithGoogle", kNoArguments, [this](const Args&) { signIn("google.com"); });
@@ -296,7 +307,14 @@ std::optional<std::string> DesktopHost::callString(const std::string& method,
         return std::nullopt;
     }
     if (method == "getUserCountry" && signature == "()Ljava/lang/String;") return country_;
+    if (method == "getAppLanguage" && signature == "()Ljava/lang/String;") return language_;
     return std::nullopt;
+}
+
+std::string DesktopHost::text(const std::string& key) const {
+    if (auto it = texts_.find(key); it != texts_.end()) return it->second;
+    if (auto it = englishTexts_.find(key); it != englishTexts_.end()) return it->second;
+    return "";
 }
 
 void DesktopHost::openAddress(const std::string& address) {
@@ -370,7 +388,7 @@ void DesktopHost::pickPicture() {
     const std::string zenity = settings_.useFilePicker && display ? findProgram("zenity") : "";
     if (zenity.empty()) {
         // No way to ask the person: the pick is cancelled, and the person told why.
-        if (settings_.useFilePicker) overlay_->showToast(hostText(language_, "no_picture_chooser"));
+        if (settings_.useFilePicker) overlay_->showToast(text("host_no_picture_chooser"));
         answerPicture(std::nullopt);
         return;
     }
@@ -437,7 +455,7 @@ void DesktopHost::signIn(const std::string& provider) {
     for (const auto& account : accounts)
         choices.push_back(
             {account.displayName.empty() ? account.id : account.displayName, account.email});
-    overlay_->showChooser(hostText(language_, "sign_in_" + provider), choices,
+    overlay_->showChooser(text("host_sign_in_" + provider.substr(0, provider.find('.'))), choices,
                           [this, identity, accounts, provider, fail](int index) {
                               if (index < 0 || static_cast<size_t>(index) >= accounts.size()) {
                                   fail();
@@ -448,7 +466,7 @@ void DesktopHost::signIn(const std::string& provider) {
                                   token = identity->issueToken(provider, accounts[index]);
                               } catch (const std::exception&) {
                                   // The person chose and nothing came: say so, not just stop.
-                                  overlay_->showToast(hostText(language_, "no_local_accounts"));
+                                  overlay_->showToast(text("host_no_local_accounts"));
                                   token = {};
                               }
                               if (token.token.empty()) {

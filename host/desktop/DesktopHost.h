@@ -48,6 +48,8 @@ public:
     // environment.
     const std::string& language() const { return language_; }
     const std::string& country() const { return country_; }
+    // The host's text of `key` in that language (English when it has none there, else "").
+    std::string text(const std::string& key) const;
 
     // What is drawn over the running scene (toasts, alerts, choosers), for tests and the tour.
     DesktopOverlay& overlay() { return *overlay_; }
@@ -58,7 +60,8 @@ public:
 private:
     using Args = std::vector<std::string>;
     void registerMethods();
-    void loadTexts();
+    // `chosen` is the language the person picked in the app ("" for the device's).
+    void loadTexts(const std::string& chosen = "");
     void openAddress(const std::string& address);
     void pickPicture();
     void signIn(const std::string& provider);

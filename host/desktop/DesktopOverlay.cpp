@@ -157,36 +157,6 @@ struct DesktopOverlay::Toast {
     float elapsed = 0;
 };
 
-std::string hostText(const std::string& language, const std::string& id) {
-    static const std::map<std::string, std::pair<const char*, const char*>> texts = {
-        {"cancel", {"Cancel", "Annuler"}},
-        {"share_copied",
-         {"Address copied: paste it anywhere to share",
-          "Adresse copi\u00e9e : collez-la pour partager"}},
-        {"share_title", {"Share your tag", "Partagez votre tag"}},
-        {"share_scan",
-         {"Scan the code or copy the address", "Scannez le code ou copiez l\u2019adresse"}},
-        {"copy_address", {"Copy address", "Copier l\u2019adresse"}},
-        {"close", {"Close", "Fermer"}},
-        {"exit", {"Press back again to leave", "Appuyez encore sur retour pour quitter"}},
-        {"choose_colour", {"Choose a colour", "Choisissez une couleur"}},
-        {"sign_in_facebook.com", {"Sign in with Facebook", "Connexion avec Facebook"}},
-        {"sign_in_twitter.com", {"Sign in with Twitter", "Connexion avec Twitter"}},
-        {"sign_in_google.com", {"Sign in with Google", "Connexion avec Google"}},
-        {"new_account", {"new local account", "nouveau compte local"}},
-        {"no_local_accounts",
-         {"The accounts cannot be reached: the sign-in did not happen",
-          "Les comptes sont injoignables : la connexion n\u2019a pas eu lieu"}},
-        {"no_picture_chooser",
-         {"No file chooser is installed: install zenity to pick a picture",
-          "Aucun s\u00e9lecteur de fichiers n\u2019est install\u00e9 : installez zenity pour "
-          "choisir une image"}},
-    };
-    auto it = texts.find(id);
-    if (it == texts.end()) return "";
-    return language == "fr" ? it->second.second : it->second.first;
-}
-
 bool isDestructiveAnswer(const std::string& confirm,
                          const std::vector<const std::map<std::string, std::string>*>& texts) {
     const std::string wanted = folded(confirm);
@@ -199,8 +169,12 @@ bool isDestructiveAnswer(const std::string& confirm,
     return false;
 }
 
-DesktopOverlay::DesktopOverlay(std::string language, OverlayLook look)
-    : language_(std::move(language)), look_(std::move(look)) {}
+DesktopOverlay::DesktopOverlay(Texts texts, OverlayLook look)
+    : texts_(std::move(texts)), look_(std::move(look)) {}
+
+std::string DesktopOverlay::text(const std::string& key) const {
+    return texts_ ? texts_(key) : std::string();
+}
 
 DesktopOverlay::~DesktopOverlay() {
     // The screens belong to this host: nothing could answer them once it is gone.
@@ -494,7 +468,7 @@ void DesktopOverlay::showAlert(const std::string& title, const std::string& mess
     engine::Label* titleLabel = label(title, true, 16, look_.text, inner);
 
     // Side by side when both labels fit on one line of half the width, else one above the other.
-    const std::string cancelText = hostText(language_, "cancel");
+    const std::string cancelText = text("host_cancel");
     const float half = (inner - kGap) / 2;
     auto oneLineWidth = [&](const std::string& text) {
         return label(text, true, 14, kWhite)->getContentSize().width;
@@ -587,8 +561,7 @@ void DesktopOverlay::showColourChooser(const std::string& current,
     const int rows = static_cast<int>((colours.size() + columns - 1) / columns);
     const float gridWidth = columns * cell + (columns - 1) * gap;
     const float width = gridWidth + 2 * kPad;
-    engine::Label* title =
-        label(hostText(language_, "choose_colour"), true, 16, look_.text, gridWidth);
+    engine::Label* title = label(text("host_choose_colour"), true, 16, look_.text, gridWidth);
     const float titleHeight = title->getContentSize().height;
     const float gridHeight = rows * cell + (rows - 1) * gap;
     const float height = kPad + titleHeight + 16 + gridHeight + 18 + kButtonHeight + kPad;
@@ -623,7 +596,7 @@ void DesktopOverlay::showColourChooser(const std::string& current,
         }
     }
     Button cancelButton{"cancel", Rect((width - 140) / 2, kPad, 140, kButtonHeight), nullptr};
-    drawButton(content, cancelButton, hostText(language_, "cancel"), Style::Secondary);
+    drawButton(content, cancelButton, text("host_cancel"), Style::Secondary);
     buttons.push_back(cancelButton);
     addModal("hostColourChooser", content, Size(width, height), std::move(buttons), 0, nullptr);
 }
@@ -696,7 +669,7 @@ void DesktopOverlay::showChooser(const std::string& title, const std::vector<Cho
         top -= row.height + 8;
     }
     Button cancelButton{"cancel", Rect(kPad, kPad, inner, kButtonHeight), [chosen] { chosen(-1); }};
-    drawButton(content, cancelButton, hostText(language_, "cancel"), Style::Secondary);
+    drawButton(content, cancelButton, text("host_cancel"), Style::Secondary);
     buttons.push_back(cancelButton);
     if (!addModal("hostChooser", content, Size(width, height), std::move(buttons), 0,
                   [chosen] { chosen(-1); }))
@@ -707,8 +680,8 @@ void DesktopOverlay::showShareSheet(const std::string& address, const std::strin
     // The code on the left, the texts and the answers in a column on its right.
     constexpr float kCodeSide = 150, kColumn = 190, kQuietModules = 4;
     const std::optional<QrCode> code = QrCode::encode(address);
-    engine::Label* title = label(hostText(language_, "share_title"), true, 16, look_.text, kColumn);
-    engine::Label* hint = label(hostText(language_, "share_scan"), false, 11, kDetail, kColumn);
+    engine::Label* title = label(text("host_share_title"), true, 16, look_.text, kColumn);
+    engine::Label* hint = label(text("host_share_scan"), false, 11, kDetail, kColumn);
     engine::Label* shown =
         label(address.empty() ? missing : address, false, 13, look_.focus, kColumn);
     const float texts = title->getContentSize().height + 6 + hint->getContentSize().height + 12 +
@@ -759,14 +732,14 @@ void DesktopOverlay::showShareSheet(const std::string& address, const std::strin
     Button copyButton{"copy", Rect(left, kPad + kButtonHeight + kGap, kColumn, kButtonHeight),
                       [this, address] {
                           engine::Clipboard::setText(address);
-                          showToast(hostText(language_, "share_copied"));
+                          showToast(text("host_share_copied"));
                       }};
-    drawButton(content, closeButton, hostText(language_, "close"), Style::Secondary);
+    drawButton(content, closeButton, text("host_close"), Style::Secondary);
     if (address.empty()) {
         addModal("hostShareSheet", content, Size(width, height), {closeButton}, 0, nullptr);
         return;
     }
-    drawButton(content, copyButton, hostText(language_, "copy_address"), Style::Primary);
+    drawButton(content, copyButton, text("host_copy_address"), Style::Primary);
     addModal("hostShareSheet", content, Size(width, height), {copyButton, closeButton}, 0, nullptr);
 }
 

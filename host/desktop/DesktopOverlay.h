@@ -21,10 +21,6 @@ class Node;
 
 namespace quorb {
 
-// The host's own words (buttons of its dialogs, its toasts, its choosers' titles), in English or
-// French; empty for an id it does not know.
-std::string hostText(const std::string& language, const std::string& id);
-
 // Whether an alert's confirm text names a destructive answer. The app gives the host only the
 // texts of an alert (title, message, confirm label, already localised), so the host recognises a
 // destructive confirm by its text: it is one when it equals, ignoring ASCII case and outer blanks,
@@ -75,7 +71,10 @@ public:
         std::string detail;
     };
 
-    explicit DesktopOverlay(std::string language, OverlayLook look = {});
+    // The host's own words (its dialogs' buttons, its toasts, its choosers' titles) by text key,
+    // in the language the host answers in.
+    using Texts = std::function<std::string(const std::string& key)>;
+    explicit DesktopOverlay(Texts texts, OverlayLook look = {});
     ~DesktopOverlay();
     DesktopOverlay(const DesktopOverlay&) = delete;
     DesktopOverlay& operator=(const DesktopOverlay&) = delete;
@@ -163,7 +162,9 @@ private:
     void startNextToast();
     void placeToast();
 
-    std::string language_;
+    std::string text(const std::string& key) const;
+
+    Texts texts_;
     OverlayLook look_;
     std::vector<std::shared_ptr<Modal>> modals_;  // open ones, the topmost last
     std::unique_ptr<Toast> toast_;

@@ -7,6 +7,8 @@
 #include "backend/contract/App.h"
 #include "backend/contract/RemoteConfig.h"
 #include "engine/core/KeyValueStore.h"
+#include "backend/contract/Analytics.h"
+#include "platform/QuorbHelper.h"
 #include "engine/render/Resources.h"
 #include "model/DataManager.h"
 
@@ -89,6 +91,23 @@ TEST(AppShell, EveryLaunchCountsAndFetchedConfigurationWaitsForTheNextLaunch) {
     app.relaunch();
     EXPECT_EQ(DataManager::getInstance()->sessions, 3);
     EXPECT_TRUE(createEnabled()) << "activated values last";
+}
+
+TEST(AppShell, TheStoredLanguageAndAnalyticsChoicesTakeEffectAtLaunch) {
+    struct Restore {
+        ~Restore() { backend::Analytics::setCollectionEnabled(true); }
+    } restore;
+    AppHarness app(HarnessOptions{.language = "fr"});
+    app.keepDataDir();
+    EXPECT_EQ(QuorbHelper::getAppLanguage(), "fr") << "the device's language until one is chosen";
+    EXPECT_TRUE(backend::Analytics::isCollectionEnabled());
+    DataManager::getInstance()->setChosenLanguage("de");
+    DataManager::getInstance()->setBool("analytics", false);
+
+    app.relaunch();
+    EXPECT_EQ(QuorbHelper::getAppLanguage(), "de");
+    EXPECT_EQ(QuorbHelper::getLocalizedString("dialog_settings_title"), "Einstellungen");
+    EXPECT_FALSE(backend::Analytics::isCollectionEnabled());
 }
 
 TEST(AppShell, BackgroundStopsTheLoopAndRemovesPresenceForegroundRestoresBoth) {

@@ -1,10 +1,13 @@
-// Texts that sit in a fixed space fit it in both languages, measured with the app's regular face
+// Texts that sit in a fixed space fit it in every language, measured with the app's regular face
 // at the size the screen draws them (sizes and widths in design points).
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <SDL_ttf.h>
+
+#include "engine/render/Image.h"
+#include "platform/LocaleRules.h"
 
 #include <filesystem>
 #include <fstream>
@@ -56,6 +59,21 @@ const Place kPlaces[] = {
     {"dialog_signup_facebook", 10, 200, "sign-up button"},
     {"dialog_signup_twitter", 10, 200, "sign-up button"},
     {"dialog_signup_google", 10, 200, "sign-up button"},
+    // The edit links scene's option buttons: 7-point titles on 65-point buttons.
+    {"edit_options_bio", 7, 61, "tag options button"},
+    {"edit_options_colors", 7, 61, "tag options button"},
+    {"edit_options_stats", 7, 61, "tag options button"},
+    {"edit_options_rename", 7, 61, "tag options button"},
+    {"edit_image_upload", 7, 61, "tag picture button"},
+    {"edit_image_delete", 7, 61, "tag picture button"},
+    // Settings rows: the text between the icon and the switch of a row about 300 points wide.
+    {"dialog_settings_feedback", 10, 230, "settings row"},
+    {"dialog_settings_sound", 10, 230, "settings row"},
+    {"dialog_settings_vibrate", 10, 230, "settings row"},
+    {"dialog_settings_notifications", 10, 230, "settings row"},
+    {"dialog_settings_analytics", 10, 230, "settings row"},
+    {"dialog_settings_rate_android", 10, 230, "settings row"},
+    {"dialog_settings_sign_out", 10, 230, "settings row"},
 };
 
 nlohmann::json loadTexts(const char* lang) {
@@ -63,10 +81,11 @@ nlohmann::json loadTexts(const char* lang) {
     return nlohmann::json::parse(in, nullptr, false);
 }
 
-TEST(StringsFitTest, FixedPlaceTextsFitInBothLanguages) {
+TEST(StringsFitTest, FixedPlaceTextsFitInEveryLanguage) {
     ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
     std::string face = (fs::path(QUORB_ASSET_DIR) / "fonts/AvenirNext-Regular.ttf").string();
-    for (const char* lang : {"en", "fr"}) {
+    for (const std::string& language : quorb::locale::shippedLanguages()) {
+        const char* lang = language.c_str();
         nlohmann::json texts = loadTexts(lang);
         ASSERT_TRUE(texts.is_object()) << lang;
         for (const Place& place : kPlaces) {
@@ -84,6 +103,41 @@ TEST(StringsFitTest, FixedPlaceTextsFitInBothLanguages) {
         }
     }
     TTF_Quit();
+}
+
+// Whether any pixel of the column (x) or row (y) at the picture's edge shows.
+bool edgeShows(const engine::Image& image, bool column, int at) {
+    const int count = column ? image.height() : image.width();
+    for (int i = 0; i < count; ++i) {
+        const int x = column ? at : i, y = column ? i : at;
+        if (image.pixels()[(static_cast<size_t>(y) * image.width() + x) * 4 + 3] > 24) return true;
+    }
+    return false;
+}
+
+TEST(StringsFitTest, WordsDrawnIntoPicturesStayInsideThemInEveryLanguage) {
+    // A longer text than the English one would run off the picture's edges and be cut there.
+    const fs::path small = fs::path(QUORB_ASSET_DIR) / "small" / "res";
+    size_t checked = 0;
+    for (const std::string& language : quorb::locale::shippedLanguages()) {
+        if (language == "en") continue;
+        ASSERT_TRUE(fs::is_directory(small / language)) << language;
+        for (const auto& entry : fs::recursive_directory_iterator(small / language)) {
+            if (entry.path().extension() != ".png") continue;
+            const fs::path english = small / fs::relative(entry.path(), small / language);
+            const engine::Image drawn = engine::Image::load(entry.path().string());
+            const engine::Image original = engine::Image::load(english.string());
+            ASSERT_FALSE(drawn.empty() || original.empty()) << entry.path();
+            for (bool column : {true, false}) {
+                const int last = (column ? drawn.width() : drawn.height()) - 1;
+                for (int at : {0, last})
+                    EXPECT_FALSE(edgeShows(drawn, column, at) && !edgeShows(original, column, at))
+                        << entry.path() << ": the words reach the picture's edge";
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0u);
 }
 
 }  // namespace

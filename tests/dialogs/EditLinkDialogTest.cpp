@@ -18,6 +18,7 @@
 #include "engine/ui/TextField.h"
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -72,7 +73,9 @@ protected:
 
     // Replaces the box's text the way a person does: the old text deleted, the new one typed.
     void retype(const std::string& text) {
-        while (!input()->getText().empty()) driver->backspace();
+        // Bounded: a box that has lost the keyboard would never empty.
+        for (int i = 0; i < 1000 && !input()->getText().empty(); ++i) driver->backspace();
+        ASSERT_TRUE(input()->getText().empty()) << "the edit box takes no keys";
         driver->typeText(text);
     }
 
@@ -108,16 +111,20 @@ protected:
     // Taps the picker's bubble of a type, on its page.
     void choose(SelectTypeDialog* picker, int typeId) {
         engine::ui::PageView* pages = picker->pageView;
+        const std::function<Bubble*(engine::Node*)> find = [&](engine::Node* node) -> Bubble* {
+            for (engine::Node* child : node->getChildren()) {
+                auto* bubble = dynamic_cast<Bubble*>(child);
+                if (bubble && bubble->getTag() == typeId) return bubble;
+                if (Bubble* deeper = find(child)) return deeper;
+            }
+            return nullptr;
+        };
         for (size_t p = 0; p < pages->getPageCount(); ++p) {
-            for (engine::Node* row : pages->getItems()[p]->getChildren()) {
-                for (engine::Node* child : row->getChildren()) {
-                    if (dynamic_cast<Bubble*>(child) && child->getTag() == typeId) {
-                        pages->setCurrentPageIndex(int(p));
-                        driver->advance(2);
-                        tapOn(child);
-                        return;
-                    }
-                }
+            if (Bubble* bubble = find(pages->getItems()[p])) {
+                pages->setCurrentPageIndex(int(p));
+                driver->advance(2);
+                tapOn(bubble);
+                return;
             }
         }
         ADD_FAILURE() << "no bubble for type " << typeId;
@@ -217,7 +224,7 @@ TEST_F(EditLinkDialogTest, TypingGuessesTheNetworkOfANewLinkAfterThreeCharacters
 TEST_F(EditLinkDialogTest, AnExistingLinkKeepsItsTypeAndSavesWhatTheBoxHolds) {
     EditLinkDialog* dialog = openEditor(linkOf(kInstagram, "ann"));
     EXPECT_EQ(title(),
-              "INSTAGRAM " + QuorbHelper::getLocalizedString("dialog_edit_link_title_custom"));
+              std::string("INSTAGRAM LINK"));
     EXPECT_FALSE(selectText()->isVisible());
     EXPECT_EQ(bubble()->linkType, kInstagram);
     EXPECT_EQ(input()->getText(), "ann");
@@ -276,7 +283,7 @@ TEST_F(EditLinkDialogTest, ThePickerOffersTheTypesOfTheTypedKindAndItsChoiceIsSa
     EXPECT_EQ(bubble()->linkType, kSms);
     EXPECT_EQ(dialog->link.type, kSms);
     EXPECT_FALSE(selectText()->isVisible());
-    EXPECT_EQ(title(), "SMS " + QuorbHelper::getLocalizedString("dialog_edit_link_title_custom"));
+    EXPECT_EQ(title(), std::string("SMS LINK"));
     EXPECT_EQ(input()->getPlaceHolder(), FirebaseData::getInstance()->getTypePlaceholder(kSms));
 
     // A chosen type stays while a web address is typed.

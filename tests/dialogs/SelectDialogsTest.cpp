@@ -270,16 +270,15 @@ TEST_F(SelectDialogsTest, CustomTextOfSixCharactersCountsDownAndIsReportedOnConf
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->getLocalZOrder(), 1001);
     EXPECT_EQ(dialog->textField->getString(), "") << "\"empty\" is not put into the field";
-    const std::string remaining = QuorbHelper::getLocalizedString("dialog_type_text_remaining");
 
     driver->typeText("ab");
     EXPECT_EQ(dialog->textField->getString(), "AB");
-    EXPECT_EQ(dialog->remainingLabel->getString(), "4" + remaining);
+    EXPECT_EQ(dialog->remainingLabel->getString(), "4 characters left");
     driver->typeText("\xC3\xA9t\xC3\xA9xyz");  // two 2-byte letters: characters count, not bytes
     EXPECT_EQ(dialog->textField->getString(), "AB\xC3\xA9T\xC3\xA9X");
-    EXPECT_EQ(dialog->remainingLabel->getString(), "0" + remaining);
+    EXPECT_EQ(dialog->remainingLabel->getString(), "0 characters left");
     driver->backspace();
-    EXPECT_EQ(dialog->remainingLabel->getString(), "1" + remaining);
+    EXPECT_EQ(dialog->remainingLabel->getString(), "1 character left");
 
     // Return confirms: the text reaches the picker, which leaves 0.1 s later.
     driver->key(engine::KeyCode::Enter);
@@ -300,8 +299,7 @@ TEST_F(SelectDialogsTest, EmptyOrClosedCustomTextKeepsThePickerWithItsKeyboard) 
     auto* dialog = dynamic_cast<SelectTypeTextDialog*>(scene->getChildren().back());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->textField->getString(), "BLOG");
-    EXPECT_EQ(dialog->remainingLabel->getString(),
-              "2" + QuorbHelper::getLocalizedString("dialog_type_text_remaining"));
+    EXPECT_EQ(dialog->remainingLabel->getString(), "2 characters left");
 
     // The frame's close button reports nothing; the keyboard goes back to the picker's field.
     driver->tap(centreOf(driver->find("//closeButton")));

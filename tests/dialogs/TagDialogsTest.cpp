@@ -6,6 +6,9 @@
 
 #include "dialogs/helpers/DialogFixture.h"
 #include "backend/FirebaseAuth.h"
+#include "backend/contract/Analytics.h"
+#include "platform/Constants.h"
+#include "platform/QuorbHelper.h"
 #include "model/Tag.h"
 #include "services/LocalIdentityProvider.h"
 #include "widgets/QuorbTag.h"
@@ -18,6 +21,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/RelativeBox.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/TextField.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -83,20 +88,23 @@ TEST_F(TagDialogsTest, SettingsRowsSignedOutAndSignedIn) {
         float panelHeight;
         std::vector<std::string> rows;
     };
-    const std::vector<std::string> five = {"feedback", "sound", "vibrate", "notifications", "rate"};
-    std::vector<std::string> six = five;
-    six.push_back("signout");
-    for (const Case& c : {Case{false, 160, five}, Case{true, 185, six}}) {
+    const std::vector<std::string> seven = {"feedback",  "sound",    "vibrate", "notifications",
+                                            "analytics", "language", "rate"};
+    std::vector<std::string> eight = seven;
+    eight.push_back("signout");
+    for (const Case& c : {Case{false, 35 + 7 * 25, seven}, Case{true, 35 + 8 * 25, eight}}) {
         SCOPED_TRACE(c.signedIn);
         if (c.signedIn) signIn();
         SettingsDialog* dialog = open(SettingsDialog::create(), E_DIALOG_SETTINGS);
         auto* panel = driver->find<engine::ui::RelativeBox>("//panel");
         ASSERT_NE(panel, nullptr);
         EXPECT_FLOAT_EQ(panel->getContentSize().height, c.panelHeight);
-        auto* content = driver->find("//content");
+        auto* list = driver->find<engine::ui::ScrollView>("//rowList");
+        ASSERT_NE(list, nullptr);
+        engine::Node* rowsNode = list->getInnerContainer();
         std::vector<std::string> rows;
         float previousY = 1e9f;
-        for (engine::Node* child : content->getChildren()) {
+        for (engine::Node* child : rowsNode->getChildren()) {
             if (!dynamic_cast<engine::ui::Button*>(child)) continue;
             rows.push_back(child->getName());
             EXPECT_LT(child->getPositionY(), previousY) << "rows go down in table order";
@@ -105,12 +113,88 @@ TEST_F(TagDialogsTest, SettingsRowsSignedOutAndSignedIn) {
         EXPECT_EQ(rows, c.rows);
         // The first row's top meets the header's bottom; the last row ends at the panel's bottom.
         const float top = c.panelHeight - BaseDialog::kHeaderHeight;
-        EXPECT_FLOAT_EQ(content->getChildByName(rows.front())->getPositionY(), top - 12.5f);
-        EXPECT_EQ(content->getChildByName("divider-rate") != nullptr, c.signedIn);
-        EXPECT_EQ(content->getChildByName("divider-" + rows.back()), nullptr);
+        EXPECT_FLOAT_EQ(rowsNode->getChildByName(rows.front())->getPositionY(), top - 12.5f);
+        EXPECT_FLOAT_EQ(rowsNode->getChildByName(rows.back())->getPositionY(), 12.5f);
+        EXPECT_EQ(rowsNode->getChildByName("divider-rate") != nullptr, c.signedIn);
+        EXPECT_EQ(rowsNode->getChildByName("divider-" + rows.back()), nullptr);
         dialog->removeFromParent();
         driver->advance(1);
     }
+}
+
+TEST_F(TagDialogsTest, ThePickedLanguageIsStoredAndTheOpenScreenRewrittenAtOnce) {
+    // Under the dialog: a text of the app, and a field holding what the person typed, which
+    // happens to be the same word.
+    auto* history = engine::Label::createWithTTF(QuorbHelper::getLocalizedString("drawer_history"),
+                                                 FONT_REGULAR, 10);
+    scene->addChild(history);
+    auto* typed = engine::ui::TextField::create();
+    typed->setString(QuorbHelper::getLocalizedString("drawer_history"));
+    typed->setPlaceHolder(QuorbHelper::getLocalizedString("dialog_type_placeholder"));
+    scene->addChild(typed);
+    const std::string englishHistory = history->getString();
+
+    SettingsDialog* dialog = open(SettingsDialog::create(), E_DIALOG_SETTINGS);
+    std::vector<C_SETTINGS> told;
+    dialog->settingsCallback = [&](C_SETTINGS result) { told.push_back(result); };
+    auto rowText = [&](const char* row) {
+        return textOf(driver->find(std::string("//") + row)->getChildByName("text"));
+    };
+    EXPECT_EQ(rowText("sound"), "Sound");
+    auto* german = driver->find<engine::ui::Button>("//language-de");
+    ASSERT_NE(german, nullptr);
+    EXPECT_EQ(german->getTitleText(), "Deutsch");
+    const float textLeft = driver->find("//sound")->getChildByName("text")->getPositionX();
+
+    driver->tap(centreOf(german));
+    driver->advance(1);
+    EXPECT_EQ(DataManager::getInstance()->chosenLanguage(), "de");
+    EXPECT_EQ(QuorbHelper::getAppLanguage(), "de");
+    EXPECT_EQ(told, std::vector<C_SETTINGS>{C_SETTINGS_LANGUAGE_CHANGED});
+    EXPECT_EQ(textOf(driver->find("//titleLabel")), "Einstellungen");
+    EXPECT_EQ(rowText("sound"), "Ton");
+    EXPECT_FLOAT_EQ(driver->find("//sound")->getChildByName("text")->getPositionX(), textLeft);
+    EXPECT_EQ(history->getString(), "Verlauf");
+    EXPECT_EQ(typed->getString(), englishHistory) << "what the person typed stays";
+    EXPECT_EQ(typed->getPlaceHolder(), "Netzwerke suchen");
+    EXPECT_TRUE(
+        driver->find<engine::ui::Button>("//language-de")->getTitleRenderer()->isUnderlined());
+    EXPECT_FALSE(
+        driver->find<engine::ui::Button>("//language-en")->getTitleRenderer()->isUnderlined());
+
+    // And back, from the German texts this time.
+    driver->tap(centreOf(driver->find("//language-en")));
+    driver->advance(1);
+    EXPECT_EQ(DataManager::getInstance()->chosenLanguage(), "en");
+    EXPECT_EQ(rowText("sound"), "Sound");
+    EXPECT_EQ(history->getString(), englishHistory);
+}
+
+TEST_F(TagDialogsTest, AnalyticsSwitchedOffRecordsNothingUntilSwitchedOn) {
+    recordAnalytics();
+    struct Restore {
+        ~Restore() { backend::Analytics::setCollectionEnabled(true); }
+    } restore;
+    open(SettingsDialog::create(), E_DIALOG_SETTINGS);
+    auto* row = driver->find("//analytics");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(DataManager::getInstance()->analytics) << "on unless switched off";
+
+    driver->tap(centreOf(row));
+    driver->advance(1);
+    EXPECT_FALSE(DataManager::getInstance()->analytics);
+    EXPECT_FALSE(engine::KeyValueStore::getInstance()->getBool("analytics", true));
+    backend::Analytics::logEvent("TAG", "SEARCH", "lunabakery");
+    backend::Analytics::logEvent("USER", "FAVE", "lunabakery");
+    EXPECT_TRUE(events().empty());
+    EXPECT_FALSE(std::filesystem::exists(dataDir / "analytics.jsonl") &&
+                 std::filesystem::file_size(dataDir / "analytics.jsonl") > 0);
+
+    driver->tap(centreOf(row));
+    driver->advance(1);
+    backend::Analytics::logEvent("TAG", "SEARCH", "lunabakery");
+    EXPECT_EQ(events(),
+              (std::vector<std::pair<std::string, std::string>>{{"TAG SEARCH", "lunabakery"}}));
 }
 
 TEST_F(TagDialogsTest, SwitchesAreStoredAtOnceAndTwoClicksRestoreThem) {
@@ -194,18 +278,17 @@ TEST_F(TagDialogsTest, StatsShowTheCountersAndTheLocalEndingDate) {
         ASSERT_TRUE(dialog->showDataFor(&tag));
         open(dialog, E_DIALOG_STATS);
         auto row = [&](int n) { return textOf(driver->find("//row" + std::to_string(n))); };
-        const std::string times = " " + QuorbHelper::getLocalizedString("dialog_stats_label_times");
-        EXPECT_EQ(row(1),
-                  QuorbHelper::getLocalizedString("dialog_stats_label1") + " 1234567" + times);
-        EXPECT_EQ(row(2), QuorbHelper::getLocalizedString("dialog_stats_label2") + " 999" + times);
-        EXPECT_EQ(row(3), QuorbHelper::getLocalizedString("dialog_stats_label3") + " 0" + times);
-        EXPECT_EQ(row(4), QuorbHelper::getLocalizedString("dialog_stats_label4") + " 1969-12-31");
+        // One sentence each, the number inside it, counters without grouping.
+        EXPECT_EQ(row(1), "Viewed 1234567 times");
+        EXPECT_EQ(row(2), "Saved 999 times");
+        EXPECT_EQ(row(3), "Shared 0 times");
+        EXPECT_EQ(row(4), "Expires on Dec 31, 1969");
         dialog->removeFromParent();
     }
     {
         TimeZone east("Europe/Paris");
-        EXPECT_EQ(StatsDialog::localDate(0), "1970-01-01");
-        EXPECT_EQ(StatsDialog::localDate(1798761599), "2027-01-01");  // 2026-12-31 23:59:59 UTC
+        EXPECT_EQ(StatsDialog::localDate(0), "Jan 1, 1970");
+        EXPECT_EQ(StatsDialog::localDate(1798761599), "Jan 1, 2027");  // 2026-12-31 23:59:59 UTC
     }
     // A time the C library cannot convert gives an empty date, not a crash.
     EXPECT_EQ(StatsDialog::localDate(std::numeric_limits<std::time_t>::max()), "");

@@ -101,10 +101,32 @@ TEST_F(DesktopHostTest, TextsInTheLanguageWithEnglishBehind) {
     EXPECT_EQ(QuorbHelper::getLocalizedString("no_such_key"), "");
 
     // A language without texts answers in English.
-    settings.language = "de_DE.UTF-8";
+    settings.language = "pt_PT.UTF-8";
     start();
     EXPECT_EQ(host->language(), "en");
     EXPECT_EQ(QuorbHelper::getLocalizedString(key), english[key].get<std::string>());
+}
+
+TEST_F(DesktopHostTest, TheAppsLanguageChoiceAnswersAtOnceHostTextsIncluded) {
+    const auto german = nlohmann::json::parse(readText(settings.stringsDir / "de.json"));
+    settings.language = "fr";
+    start();
+    EXPECT_EQ(QuorbHelper::getAppLanguage(), "fr");
+    EXPECT_EQ(host->text("host_cancel"), "Annuler");
+
+    QuorbHelper::setAppLanguage("de");
+    EXPECT_EQ(QuorbHelper::getAppLanguage(), "de");
+    EXPECT_EQ(QuorbHelper::getLocalizedString("dialog_share_title"),
+              german["dialog_share_title"].get<std::string>());
+    EXPECT_EQ(host->text("host_cancel"), german["host_cancel"].get<std::string>());
+
+    // A language without texts, or a name that is not a language, follows the device again; so
+    // does the empty choice.
+    for (const char* other : {"pt", "../en", "de/../../x", ""}) {
+        QuorbHelper::setAppLanguage("de");
+        QuorbHelper::setAppLanguage(other);
+        EXPECT_EQ(QuorbHelper::getAppLanguage(), "fr") << other;
+    }
 }
 
 TEST_F(DesktopHostTest, LanguageAndCountryFromTheEnvironment) {
@@ -167,7 +189,7 @@ TEST_F(DesktopHostTest, ClipboardAndShare) {
     tap("copy");
     EXPECT_EQ(engine::Clipboard::getText(), "https://share.example/my%20tag%231");
     EXPECT_EQ(host->overlay().find("hostShareSheet"), nullptr);
-    EXPECT_EQ(host->overlay().toastText(), quorb::hostText("en", "share_copied"));
+    EXPECT_EQ(host->overlay().toastText(), host->text("host_share_copied"));
     // The toast goes by itself.
     driver->advanceSeconds(quorb::DesktopOverlay::kToastTotalSeconds + 0.1);
     EXPECT_EQ(host->overlay().find("hostToast"), nullptr);
@@ -285,7 +307,7 @@ TEST_F(DesktopHostTest, PicturePickCancelledOrCroppedToASquare) {
     ::setenv("PATH", oldPath.c_str(), 1);
     ASSERT_EQ(picks.size(), 2u);
     EXPECT_TRUE(picks[1].cancelled);
-    EXPECT_EQ(host->overlay().toastText(), quorb::hostText("en", "no_picture_chooser"));
+    EXPECT_EQ(host->overlay().toastText(), host->text("host_no_picture_chooser"));
     picks.resize(1);  // the cases below count on from the first
     settings.useFilePicker = false;
     start();

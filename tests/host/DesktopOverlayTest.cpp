@@ -41,6 +41,13 @@ std::map<std::string, std::string> textsOf(const std::string& language) {
     return texts;
 }
 
+// The overlay's own words as the desktop host gives them in English.
+std::string englishText(const std::string& key) {
+    static const std::map<std::string, std::string> english = textsOf("en");
+    auto it = english.find(key);
+    return it == english.end() ? "" : it->second;
+}
+
 bool inside(const Rect& outer, const Rect& inner) {
     return inner.getMinX() >= outer.getMinX() - 0.01f &&
            inner.getMaxX() <= outer.getMaxX() + 0.01f &&
@@ -72,7 +79,8 @@ protected:
         auto* keys = engine::KeyListener::create();
         keys->onKeyReleased = [this](KeyCode key, engine::Event*) { sceneKeys.push_back(key); };
         engine::Director::getInstance()->getEventDispatcher()->addListener(keys, scene);
-        overlay = std::make_unique<DesktopOverlay>("en");
+        overlay = std::make_unique<DesktopOverlay>(
+            [](const std::string& key) { return englishText(key); });
         sceneKeys.clear();
     }
     void TearDown() override {
@@ -254,7 +262,7 @@ TEST_F(DesktopOverlayTest, TheLookIsTheAppsFontsAndPalette) {
     // A font file that cannot be found gives way to the system font rather than no text.
     quorb::OverlayLook missing;
     missing.regularFont = "fonts/no-such-font.ttf";
-    DesktopOverlay other("en", missing);
+    DesktopOverlay other(englishText, missing);
     keys({KeyCode::Back});
     other.showAlert("Title", "Message", "OK", [](int) {});
     labels.clear();
@@ -520,7 +528,7 @@ TEST_P(DesktopOverlayPicture, ScreensDrawn) {
     engine::Scene* scene = engine::Scene::create();
     scene->addChild(engine::LayerColor::create(engine::Color4B(255, 255, 255, 255)));
     driver.runScene(scene);
-    DesktopOverlay overlay("en");
+    DesktopOverlay overlay(englishText);
     const std::string size =
         std::to_string(int(frame.width)) + "x" + std::to_string(int(frame.height));
     const Rect visible = visibleArea();

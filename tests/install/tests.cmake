@@ -9,3 +9,8 @@ set_tests_properties(install PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77
   LABELS "install;no-asan;no-tsan")
 add_test(NAME package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/install/package-test.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(package PROPERTIES TIMEOUT 600 LABELS "package;no-asan;no-tsan")
+# The window's icon, under Xvfb (a second or two, mostly waiting).
+add_test(NAME install.WindowIcon
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/install/window-icon-under-xvfb.sh $<TARGET_FILE:quorb>)
+set_tests_properties(install.WindowIcon PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60
+  LABELS "window;no-tsan")

@@ -562,6 +562,37 @@ TEST_F(HomeScenePanels, SigningOutInTheSettingsLeavesForAFreshHomeScene) {
     EXPECT_FALSE(FirebaseAuth::getInstance()->isUserLoggedIn());
 }
 
+TEST_F(HomeScenePanels, ALanguagePickedInTheSettingsRewritesTheScreenKeepingTheFoundTag) {
+    HarnessOptions options;
+    Tag tag = makeTag("statson", "statson");
+    tag.counter = 12345;
+    options.tags = {tag};
+    HomeScene* scene = goHome(3, options);
+    searchAndWait("statson");
+    ASSERT_TRUE(scene->tagShown);
+    auto pageTitle = [&](const std::string& page) {
+        engine::Node* node = panel()->getItems().at(pageIndex(page));
+        auto* label = dynamic_cast<engine::Label*>(node->getChildByName("title"));
+        return label ? label->getString() : "?";
+    };
+    EXPECT_EQ(pageTitle("statsPage"), "Stats of STATSON");
+    EXPECT_EQ(number("statsPage", 0), "12.3K");
+
+    engine::WeakRef<HomeScene> same(scene);
+    scene->drawerButtonsCallback(E_DRAWER_BUTTON_SETTINGS);
+    app->advanceSeconds(0.4);
+    ASSERT_TRUE(app->tap("//language-fr"));
+    app->advance(2);
+    ASSERT_EQ(home(), same.get()) << "the same screen, not a new one";
+    EXPECT_TRUE(scene->tagShown);
+    EXPECT_EQ(pageTitle("statsPage"), "Stats de STATSON");
+    EXPECT_EQ(number("statsPage", 0), "12,3K");
+    EXPECT_EQ(pageTitle("historyPage"),
+              QuorbHelper::getLocalizedString("home_bottom_history_title"));
+    EXPECT_EQ(QuorbHelper::getAppLanguage(), "fr");
+    EXPECT_EQ(DataManager::getInstance()->chosenLanguage(), "fr");
+}
+
 TEST_F(HomeScenePanels, AFailedLoadAfterASignInOnlyHidesTheLoadingIndicator) {
     HomeScene* scene = goHome(3, {}, true);
     DataManager* data = DataManager::getInstance();

@@ -88,6 +88,18 @@ TEST_F(AssetSourceTest, PicturesAndFontsLoadFromAssetsThatAreNoFiles) {
     EXPECT_EQ(packed->getContentSize(), file->getContentSize());
 }
 
+// Without fontconfig (a phone) the system font is the app's own face, read from the packed assets.
+TEST_F(AssetSourceTest, TheFallbackSystemFontComesFromAssetsThatAreNoFiles) {
+    FontCache::setFallbackSystemFont("fonts/face.ttf");
+#if !QUORB_HAVE_FONTCONFIG
+    EXPECT_EQ(FontCache::systemFontPath(), "fonts/face.ttf");
+#endif
+    Label* system = Label::createWithSystemFont("Settings", "Arial", 10);
+    EXPECT_TRUE(system->hasFont());
+    EXPECT_GT(system->getContentSize().width, 20.0f);
+    FontCache::setFallbackSystemFont("");
+}
+
 TEST_F(AssetSourceTest, TheManifestIsCheckedThroughTheSource) {
     std::string missing;
     EXPECT_FALSE(verifyAssets(*packed_, &missing));
