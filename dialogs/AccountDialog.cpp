@@ -42,6 +42,7 @@ struct AccountLayout {
     float textDrop = 6;
     float underlineDrop = 2;
     float fieldWidth = 120;
+    float fieldHeight = 24;
     float rowsAboveButton = 6;
     float buttonBottom = 5;
     size_t fieldRows = 3;
@@ -91,13 +92,18 @@ void AccountDialog::onDialogStart() {
         field->setTextColor(engine::Color4B(kCyan, 255));
         field->setPlaceHolderColor(engine::Color4B(kDialogGreyText, 255));
         if (value && *value != "empty") field->setString(*value);
-        field->setAnchorPoint(engine::Vec2(0, 0));
+        // A box a finger can hit, the text in its middle: anchored at its left middle, level
+        // with its icon.
+        field->setTextAreaSize(engine::Size(kLayout.fieldWidth, kLayout.fieldHeight));
+        field->setTextHorizontalAlignment(engine::TextHAlignment::Left);
+        field->setTextVerticalAlignment(engine::TextVAlignment::Center);
+        field->setAnchorPoint(engine::Vec2(0, 0.5f));
         engine::LayerColor* underline =
             engine::LayerColor::create(engine::Color4B(kCyan, 50), kLayout.fieldWidth, 1);
         underline->setVisible(false);
         content->addChild(field);
         content->addChild(underline);
-        _rows.push_back({icon, field, kLayout.fieldWidth});
+        _rows.push_back({icon, field, kLayout.fieldWidth, 0.0f});
         switch (row) {
             case 0:
                 field->setName("nameField");
@@ -163,7 +169,8 @@ void AccountDialog::relayout() {
     engine::LayerColor* underlines[] = {nameUnderline, emailUnderline, phoneUnderline};
     for (size_t i = 0; i < kLayout.fieldRows; ++i) {
         const engine::Vec2 at = _rows[i].text->getPosition();
-        underlines[i]->setPosition(at.x, at.y - kLayout.underlineDrop);
+        // Under the text line in the middle of the field.
+        underlines[i]->setPosition(at.x, at.y - kLayout.textDrop - kLayout.underlineDrop);
     }
     _myTagsButton->setPosition(
         engine::Vec2(area.width * 0.5f, buttonHeight * 0.5f + kLayout.buttonBottom));

@@ -45,7 +45,7 @@ void IconRows::placeColumn(const std::vector<Row>& rows, size_t from, size_t to,
         const float iconY = y - h * 0.5f;
         const float iconX = left + iconWidth(row) * 0.5f;
         row.icon->setPosition(iconX, iconY);
-        row.text->setPosition(iconX + iconWidth(row), iconY - textDrop);
+        row.text->setPosition(iconX + iconWidth(row), iconY - row.textDrop.value_or(textDrop));
         y -= h + gap;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 namespace engine {
@@ -20,6 +21,9 @@ public:
         engine::Node* text = nullptr;
         // The least width the text is counted with (a field that grows as it is typed in).
         float minTextWidth = 0;
+        // The text's own drop under its icon's middle, instead of the rows' (a field anchored at
+        // its middle has none).
+        std::optional<float> textDrop = std::nullopt;
     };
 
     float gap = 10;

@@ -112,14 +112,15 @@ void SelectCategoryDialog::onDialogStart() {
                 icon->setPosition(size.width * 0.5f, size.height * 0.5f);
                 button->addChild(icon);
             }
+            // Under the button, beside it in the page: a long name is wider than the button.
             engine::Label* caption = engine::Label::createWithTTF(
                 LocalizedText::textOr("category_" + category.name,
                                       StringHelper::asciiUpper(category.name)),
                 FONT_REGULAR, 6);
-            caption->setName("caption");
-            caption->setPosition(size.width * 0.5f, layout.captionY);
-            button->addChild(caption);
+            caption->setName("caption" + std::to_string(index));
+            caption->setScale(layout.buttonScale);
             page->addChild(button);
+            page->addChild(caption);
         }
         pageView->addPage(page);
     }
@@ -179,14 +180,24 @@ void SelectCategoryDialog::relayout() {
     for (engine::ui::Widget* page : pageView->getItems()) {
         page->setContentSize(gridSize);
         int i = 0;
-        for (engine::Node* child : page->getChildren()) {
-            auto* button = dynamic_cast<engine::ui::Button*>(child);
-            if (!button) continue;
+        std::vector<engine::ui::Button*> buttons;
+        for (engine::Node* child : page->getChildren())
+            if (auto* button = dynamic_cast<engine::ui::Button*>(child)) buttons.push_back(button);
+        const int count = static_cast<int>(buttons.size());
+        for (engine::ui::Button* button : buttons) {
             const int col = i % columns;
             const int row = i / columns;
+            // A row not full (the last page's last) is centred too.
+            const int inRow = std::min(columns, count - row * columns);
+            const float rowLeft = (columns - inRow) * cellWidth * 0.5f;
             const float buttonHalf = button->getContentSize().height * layout.buttonScale * 0.5f;
-            button->setPosition(engine::Vec2((col + 0.5f) * cellWidth,
-                                             top - row * cellHeight - buttonHalf - layout.gridGap));
+            const engine::Vec2 at(rowLeft + (col + 0.5f) * cellWidth,
+                                  top - row * cellHeight - buttonHalf - layout.gridGap);
+            button->setPosition(at);
+            if (engine::Node* caption =
+                    page->getChildByName("caption" + std::to_string(button->getTag())))
+                caption->setPosition(at.x,
+                                     at.y - buttonHalf + layout.captionY * layout.buttonScale);
             ++i;
         }
     }

@@ -42,10 +42,10 @@ constexpr int kCaptionedTypes = 4;
 // each caption `captionBelow` under its bubble.
 struct TypeLayout {
     float titleBelowTop = 15;
-    float stripHeight = 20;
+    float stripHeight = 24;
     float fieldDrop = 1;
-    float pagesBottom = 20;
-    float pagesHeightInset = 50;
+    float pagesBottom = 24;
+    float pagesHeightInset = 54;
     float cellWidth = 72;
     float cellHeight = 56;
     float marksHeight = 10;

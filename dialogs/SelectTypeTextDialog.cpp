@@ -26,11 +26,13 @@ namespace {
 // (`fieldHeight` high, `fieldInset` narrower than the content), the field over it and the
 // remaining count, each the given gap under the one above.
 struct TypeTextLayout {
-    float panelHeight = 100;
+    // 100, and the 9 points the taller field takes.
+    float panelHeight = 109;
     float panelLift = 40;
     float descriptionBelowTop = 35;
     float fieldInset = 10;
-    float fieldHeight = 15;
+    // As high as a finger needs (the original 15 is under it).
+    float fieldHeight = 24;
     float fieldBelowDescription = 6;
     float textRaise = 6.5f;
     float remainingBelowField = 8;
@@ -48,6 +50,9 @@ void SelectTypeTextDialog::onDialogStart() {
     titleLabel->setString(QuorbHelper::getLocalizedString("dialog_type_text_title"));
     titleLabel->setFontSize(10);
     titleIcon->setVisible(false);
+    // Its opener gives it the settings header; a dialog shown without one keeps it too, so that
+    // the white title never stands on the white panel.
+    setDialogType(E_DIALOG_SETTINGS);
     confirmed = false;
 
     placePanel(

@@ -45,6 +45,10 @@ struct SignupLayout {
     float providerIconLeft = 2;
     float providerTextGap = 15;
     float policyGap = 20;
+    // The least room under the policy line, and the gaps used when the content is too short for
+    // the others.
+    float policyAbovePanel = 6;
+    float compactGap = 10;
     float coverBelowLast = 12;
     float coverHeight = 90;
     float spinnerY = 45;
@@ -177,11 +181,20 @@ void SignupDialog::layoutContent() {
     }
 
     engine::Node* message = at("message3");
-    if (!message) return;
-    message->setPosition(cx,
-                         size.height - height(message) * 0.5f - kLayout.providersMessageBelowTop);
+    engine::Node* policy = at("policy");
+    if (!message || !policy) return;
+    // On a short frame the gaps around the buttons close up so that the policy line stays in.
     const engine::Size buttonSize(size.width - kLayout.providerInset, kLayout.providerHeight);
-    float y = message->getPositionY() - buttonSize.height - kLayout.firstProviderGap;
+    const float column =
+        height(message) + 3 * buttonSize.height + 2 * kLayout.providerGap + height(policy) * 1.5f;
+    const bool roomy = kLayout.providersMessageBelowTop + kLayout.firstProviderGap +
+                           kLayout.policyGap + column + kLayout.policyAbovePanel <=
+                       size.height;
+    const float messageGap = roomy ? kLayout.providersMessageBelowTop : kLayout.compactGap;
+    const float firstGap = roomy ? kLayout.firstProviderGap : kLayout.compactGap;
+    const float policyGap = roomy ? kLayout.policyGap : kLayout.compactGap;
+    message->setPosition(cx, size.height - height(message) * 0.5f - messageGap);
+    float y = message->getPositionY() - buttonSize.height - firstGap;
     for (const char* name : {"facebookButton", "twitterButton", "googleButton"}) {
         engine::Node* button = at(name);
         placeProvider(button, buttonSize);
@@ -195,8 +208,7 @@ void SignupDialog::layoutContent() {
         if (engine::Node* spinner = cover->getChildByName("spinner"))
             spinner->setPosition(size.width * 0.5f, kLayout.spinnerY);
     }
-    if (engine::Node* policy = at("policy"))
-        policy->setPosition(cx, googleY - height(policy) - kLayout.policyGap);
+    policy->setPosition(cx, googleY - height(policy) - policyGap);
 }
 
 void SignupDialog::signupButtonPressed(engine::Ref*) {

@@ -18,6 +18,8 @@
 #include "engine/ui/LayoutParameter.h"
 #include "engine/ui/RelativeBox.h"
 
+#include <algorithm>
+
 namespace quorb {
 
 namespace {
@@ -129,9 +131,14 @@ void TagDescriptionDialog::relayout() {
     _textInput->setPosition(engine::Vec2(area.width * 0.5f, layout.boxY));
     _placeholder->setPosition(layout.placeholderLeft + _textInput->getContentSize().width * 0.5f,
                               layout.placeholderY);
-    _remaining->setPosition(area.width * 0.5f, layout.remainingY);
-    _saveButton->setPosition(engine::Vec2(
-        area.width * 0.5f, _saveButton->getContentSize().height * 0.5f + layout.buttonBottom));
+    const float saveHeight = _saveButton->getContentSize().height;
+    _saveButton->setPosition(
+        engine::Vec2(area.width * 0.5f, saveHeight * 0.5f + layout.buttonBottom));
+    // Clear of the save button, which a finger's height makes taller than the original.
+    const float saveTop = layout.buttonBottom + saveHeight;
+    _remaining->setPosition(
+        area.width * 0.5f,
+        std::max(layout.remainingY, saveTop + 1 + _remaining->getContentSize().height * 0.5f));
 }
 
 void TagDescriptionDialog::showDataFor(const Tag& tag) {

@@ -29,6 +29,8 @@ namespace {
 // the first badge's middle `cellTopInset` under the list's top; the list `listBottomPad` taller
 // than its rows. On a badge, the delete mark `markInset` in from its top right corner.
 constexpr float kCell = 50;
+// The least size a caption is drawn at, in points on the screen.
+constexpr float kMinCaptionPoints = 6;
 
 struct TagListLayout {
     float deleteAllBottom = 5;
@@ -45,6 +47,10 @@ struct TagListLayout {
 const TagListLayout kLayout;
 
 }  // namespace
+
+float TagListDialog::captionRaise() {
+    return std::max(1.0f, kMinCaptionPoints / (8.0f * kLayout.badgeScale));
+}
 
 std::string TagListDialog::caption(const std::string& tagName) {
     return StringHelper::shortName(StringHelper::asciiUpper(tagName));
@@ -149,9 +155,12 @@ void TagListDialog::placeItems() {
         const int i = badge->getTag();
         const int col = i % perRow;
         const int row = i / perRow;
+        // A row not full (the last) is centred too.
+        const int inRow = std::min(perRow, n - row * perRow);
+        const float rowLeft = left + (perRow - inRow) * kCell * 0.5f;
         const float y =
             static_cast<float>(static_cast<int>(innerHeight - kLayout.cellTopInset - row * kCell));
-        badge->setPosition(engine::Vec2(left + col * kCell, y));
+        badge->setPosition(engine::Vec2(rowLeft + col * kCell, y));
     }
 }
 
@@ -164,7 +173,10 @@ void TagListDialog::addItem(const engine::Vec2& position, const Entry& entry, in
     const engine::Size size = badge->getContentSize();
 
     const std::string shown = caption(entry.tagName);
-    const float fontSize = base::utf8Length(shown) < 7 ? _kind.shortCaptionSize : 8.0f;
+    // The sizes keep their order, all raised alike so that on the badge's scale even the
+    // smallest (8) draws at the least readable size.
+    const float fontSize = (base::utf8Length(shown) < 7 ? _kind.shortCaptionSize : 8.0f) *
+                           TagListDialog::captionRaise();
     engine::ui::Text* text = engine::ui::Text::create(shown, "", fontSize);
     text->setName("caption");
     text->setTextColor(engine::Color4B(0, 0, 0, 255));

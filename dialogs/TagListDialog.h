@@ -61,6 +61,9 @@ public:
     // The caption a badge shows for a tag name: ASCII upper case, and more than 8 characters
     // shortened to the first 7 and "..", never splitting a character.
     static std::string caption(const std::string& tagName);
+    // How much larger than the given sizes (8, 8.8, 9) captions are drawn: 6 points on the
+    // screen at the least, on the badge's small scale.
+    static float captionRaise();
 
     engine::ui::ScrollView* listView = nullptr;
     engine::Label* emptyLabel = nullptr;

@@ -7,6 +7,8 @@
 #include "engine/render/Label.h"
 #include "engine/ui/Button.h"
 
+#include <algorithm>
+
 namespace quorb {
 
 ColorPickerView* ColorPickerView::create() { return initAndAutorelease(new ColorPickerView()); }
@@ -22,8 +24,9 @@ bool ColorPickerView::init() {
     _colorButton->setTitleFontSize(7);
     _colorButton->setTitleColor(engine::Color3B(255, 255, 255));
     _colorButton->setAnchorPoint(engine::Vec2(0, 0));
-    _colorButton->setContentSize(
-        engine::Size(kButtonWidth, _colorButton->getNormalTextureSize().height));
+    // The picture's height, but never less than a finger needs.
+    _colorButton->setContentSize(engine::Size(
+        kButtonWidth, std::max(kMinHeight, _colorButton->getNormalTextureSize().height)));
     _colorButton->setPosition(engine::Vec2(0, 0));
     _colorButton->addClickEventListener(
         [this](engine::Ref* sender) { colorButtonPressed(sender); });

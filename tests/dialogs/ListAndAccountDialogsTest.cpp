@@ -80,7 +80,8 @@ protected:
 }  // namespace
 
 // The grid takes as many 50-point columns as the list's width holds less 10 each side (at least
-// the phone's 3 or the tablet's 4) and is centred in it, newest first, rows 50 points apart.
+// the phone's 3 or the tablet's 4) and is centred in it, a row not full too; newest first, rows
+// 50 points apart.
 TEST_F(ListDialogsTest, GridPositionsOnPhoneAndTablet) {
     struct Case {
         bool tablet;
@@ -103,7 +104,9 @@ TEST_F(ListDialogsTest, GridPositionsOnPhoneAndTablet) {
         EXPECT_FLOAT_EQ(inner, std::max(asked, dialog->listView->getContentSize().height));
         const float left = (width - perRow * 50) * 0.5f + 25;
         for (int i = 0; i < c.entries; ++i) {
-            const float x = (i % perRow) * 50 + left;
+            // A row not full is centred as well.
+            const int inRow = std::min(perRow, c.entries - i / perRow * perRow);
+            const float x = (i % perRow) * 50 + left + (perRow - inRow) * 25;
             const float y = float(int(inner - 30 - (i / perRow) * 50));
             EXPECT_EQ(grid[i]->getPosition(), engine::Vec2(x, y)) << i;
             // Newest first: the badge at index i shows entry n - 1 - i.
@@ -159,8 +162,9 @@ TEST_F(ListDialogsTest, CaptionsAreCutOnCharacterBoundaries) {
                 dynamic_cast<engine::ui::Text*>(badges(dialog)[0]->getChildByName("caption"));
             ASSERT_NE(text, nullptr);
             EXPECT_EQ(text->getString(), c.caption);
+            // The sizes raised alike, so that 8 points on the 0.55 badge draw at 6.
             EXPECT_FLOAT_EQ(text->getFontSize(),
-                            dialog == dialogs[0] ? c.savedSize : c.historySize);
+                            (dialog == dialogs[0] ? c.savedSize : c.historySize) * 6 / (8 * 0.55f));
             dialog->removeFromParent();
         }
         driver->advance(1);

@@ -29,10 +29,9 @@ const std::set<std::string> kNotYetFixed = {
     "historyPage", "linksPage", "description-card", "drawer", "free-name", "edit-links",
     "edit-links-tag-options", "edit-links-colours", "edit-links-picture",
     "edit-links-picture-panel",
-    // dialogs
-    "account", "faved", "history", "settings", "stats", "share", "description", "category",
-    "edit-links-stats", "edit-links-description", "edit-link", "select-type", "select-type-text",
-    "select-category"};
+    // dialogs: the small badge's name under 6 points (stats, description), the custom type's
+    // "TYPE" on its bubble's colour (select-type)
+    "stats", "description", "edit-links-stats", "edit-links-description", "select-type"};
 
 const engine::Size kShapes[] = {{960, 640},   {1920, 1080}, {2340, 1080},
                                 {2400, 1080}, {2048, 1536}, {2560, 1600}};

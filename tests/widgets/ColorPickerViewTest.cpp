@@ -14,6 +14,8 @@
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Button.h"
 
+#include <algorithm>
+
 namespace quorb {
 namespace {
 
@@ -57,7 +59,9 @@ TEST_F(ColorPickerViewTest, ButtonCaptionAndColour) {
     ASSERT_EQ(button, p->getColorButton());
     const float pictureHeight =
         engine::TextureCache::instance().addImage("res/inputBg.png")->getContentSize().height;
-    EXPECT_EQ(button->getContentSize(), engine::Size(65, pictureHeight));
+    // The picture's height, at least the 24 points of a touch target.
+    const float height = std::max(pictureHeight, 24.0f);
+    EXPECT_EQ(button->getContentSize(), engine::Size(65, height));
     EXPECT_EQ(button->getAnchorPoint(), engine::Vec2(0, 0));
     EXPECT_EQ(button->getPosition(), engine::Vec2(0, 0));
     EXPECT_TRUE(button->isScale9Enabled());
@@ -68,7 +72,7 @@ TEST_F(ColorPickerViewTest, ButtonCaptionAndColour) {
     engine::Label* label = button->getChildByName<engine::Label>("label");
     ASSERT_EQ(label, p->getLabel());
     EXPECT_FALSE(label->isVisible());
-    EXPECT_EQ(label->getPosition(), engine::Vec2(32.5f, pictureHeight + 4));
+    EXPECT_EQ(label->getPosition(), engine::Vec2(32.5f, height + 4));
     p->setLabelText("LEFT");
     EXPECT_TRUE(label->isVisible());
     EXPECT_EQ(label->getString(), "LEFT");
