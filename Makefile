@@ -4,7 +4,8 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?= --output-on-failure -j$(JOBS) --timeout 600
 
-.PHONY: all deps configure build test bench sanitize asan tsan fuzz run server cluster cluster-test mobile cross-test clean
+.PHONY: all deps configure build test bench sanitize asan tsan fuzz run server cluster cluster-test \
+  mobile cross-test install package package-test clean
 
 all: build
 
@@ -17,8 +18,24 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
+# Everything but the packages' test (label "package", `make package-test`).
 test: build
-	@cd $(BUILD) && ctest $(CTEST_FLAGS)
+	@cd $(BUILD) && ctest $(CTEST_FLAGS) -LE package
+
+# Installs quorb, quorb-db, quorb-server, the assets, the desktop entry, the icons and the unit
+# under PREFIX (default /usr/local; DESTDIR is honoured).
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian packages quorb and quorb-server, in $(BUILD)/ (CPack; dependencies by
+# dpkg-shlibdeps).
+package: build
+	@cd $(BUILD) && cpack -G DEB
+
+# The packages made in a temporary folder, their contents checked and lintian run on them.
+package-test: build
+	@cd $(BUILD) && ctest --output-on-failure -V -L package
 
 bench: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
@@ -86,7 +103,7 @@ fuzz: deps
 # With a display: the app in a window (ARGS are passed on). Without one: the tour of every screen
 # and dialog (quorb --tour), one fresh data folder per size, the sizes side by side; a PNG of each
 # screen and a contact sheet per size land in $(BUILD)/screens/WxH/. A step that fails fails the run.
-TOUR_SIZES ?= 960x640 1920x1080 2048x1536
+TOUR_SIZES ?= 960x640 1920x1080 2340x1080 2400x1080 2048x1536 2560x1600
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec $(BUILD)/quorb $(ARGS); fi; \
 	rm -rf $(BUILD)/screens $(BUILD)/run-data; mkdir -p $(BUILD)/run-data; \

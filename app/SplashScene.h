@@ -22,6 +22,8 @@ public:
     void loadData();
     void getFirebaseData();
     void moveToNextScene();
+    // The logo, the spinner, the status text and the retry button on the visible area now.
+    void relayout() override;
 
 protected:
     SplashScene() = default;

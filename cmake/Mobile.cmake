@@ -27,13 +27,17 @@ endif()
 set(JNI_FOUND TRUE)
 set(JNI_INCLUDE_DIRS ${QUORB_JNI_INCLUDE_DIRS})
 
-# quorb_mobile_library(target): what the shared library a host loads is linked with. Only its own
-# symbols are exported (the JNI load hook and the host activity's native methods), not those of
-# the static libraries inside it; sections nothing uses are dropped; nothing may stay undefined.
+# quorb_mobile_library(target): what the shared library a host loads is linked with. It exports
+# the JNI load hook and the host activity's native methods only (cmake/jni-exports.map), so the
+# linker can drop what nothing of those reaches; nothing may stay undefined.
 function(quorb_mobile_library target)
   if(NOT TARGET ${target})
     message(FATAL_ERROR "${target} is not built: the JNI sources are missing")
   endif()
   target_link_options(${target} PRIVATE -Wl,--gc-sections -Wl,--exclude-libs,ALL
-    -Wl,--no-undefined)
+    -Wl,--no-undefined -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/jni-exports.map)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+    ${CMAKE_SOURCE_DIR}/cmake/jni-exports.map)
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
 endfunction()

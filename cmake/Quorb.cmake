@@ -112,6 +112,69 @@ function(quorb_link_check)
   endforeach()
 endfunction()
 
+# quorb_assets(file...)
+# Declares files laid out under ${QUORB_ASSET_DIR} as assets the app needs at run time: they are
+# listed in the asset folder's manifest (which the program checks at start) and installed under
+# share/quorb.
+function(quorb_assets)
+  foreach(file ${ARGN})
+    file(RELATIVE_PATH rel ${QUORB_ASSET_DIR} ${file})
+    set_property(GLOBAL APPEND PROPERTY QUORB_ASSET_FILES ${rel})
+  endforeach()
+endfunction()
+
+# quorb_linked_asset(file target)
+# An asset laid out as a copy of target (a file another Debian package provides) in the build, and
+# installed as a symbolic link to it.
+function(quorb_linked_asset file target)
+  file(RELATIVE_PATH rel ${QUORB_ASSET_DIR} ${file})
+  set_property(GLOBAL APPEND PROPERTY QUORB_ASSET_FILES ${rel})
+  set_property(GLOBAL APPEND PROPERTY QUORB_ASSET_LINKS "${rel}|${target}")
+endfunction()
+
+# quorb_asset_manifest()
+# Writes ${QUORB_ASSET_DIR}/manifest.txt from every quorb_assets() call, and installs the assets
+# with it. Called once, after every folder that lays out assets.
+function(quorb_asset_manifest)
+  get_property(files GLOBAL PROPERTY QUORB_ASSET_FILES)
+  list(REMOVE_DUPLICATES files)
+  list(SORT files)
+  list(JOIN files "\n" text)
+  file(GENERATE OUTPUT ${QUORB_ASSET_DIR}/manifest.txt CONTENT "${text}\n")
+  get_property(links GLOBAL PROPERTY QUORB_ASSET_LINKS)
+  set(linked)
+  foreach(link ${links})
+    string(REPLACE "|" ";" pair ${link})
+    list(GET pair 0 rel)
+    list(GET pair 1 target)
+    list(APPEND linked ${rel})
+    # Relative when the file is under the same prefix (a package for /usr), so that the link
+    # holds wherever the tree is mounted; absolute otherwise.
+    install(CODE "
+      set(final \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/quorb/${rel}\")
+      get_filename_component(dir \"\${final}\" DIRECTORY)
+      set(to \"${target}\")
+      string(FIND \"${target}\" \"\${CMAKE_INSTALL_PREFIX}/\" at)
+      if(at EQUAL 0)
+        file(RELATIVE_PATH to \"\${dir}\" \"${target}\")
+      endif()
+      file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${dir}\")
+      message(STATUS \"Linking: \$ENV{DESTDIR}\${final} -> \${to}\")
+      file(CREATE_LINK \"\${to}\" \"\$ENV{DESTDIR}\${final}\" SYMBOLIC)"
+      COMPONENT app)
+  endforeach()
+  foreach(rel ${files})
+    if(rel IN_LIST linked)
+      continue()
+    endif()
+    get_filename_component(dir ${rel} DIRECTORY)
+    install(FILES ${QUORB_ASSET_DIR}/${rel} DESTINATION ${CMAKE_INSTALL_DATADIR}/quorb/${dir}
+      COMPONENT app)
+  endforeach()
+  install(FILES ${QUORB_ASSET_DIR}/manifest.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/quorb
+    COMPONENT app)
+endfunction()
+
 # quorb_program_path(VAR target)
 # The path a test starts `target` by: the program itself, or in a cross build a script beside it
 # that runs it through the emulator (CMAKE_CROSSCOMPILING_EMULATOR), since the build machine

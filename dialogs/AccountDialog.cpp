@@ -1,6 +1,7 @@
 #include "dialogs/AccountDialog.h"
 
 #include "dialogs/DialogButton.h"
+#include "dialogs/DialogColors.h"
 
 #include "backend/FirebaseUsers.h"
 #include "backend/contract/Analytics.h"
@@ -22,24 +23,29 @@
 namespace quorb {
 
 namespace {
-const engine::Color3B kCyan(55, 205, 231);
+const engine::Color3B kCyan = kDialogCyanText;
 
 engine::Sprite* picture(const char* path) {
     engine::Sprite* sprite = engine::Sprite::create(path);
     return sprite ? sprite : engine::Sprite::create();
 }
 
-// The dialog's geometry, in the content area: a column of seven rows, the first icon's top
-// `firstRowBelowTop` under the content's top and each further one `rowGap` under the one above;
-// the icons `rowLeft` in from the left, the texts after the icon and `textDrop` lower; a field's
-// underline `underlineDrop` under it, the content's width less `underlineInset` long.
+// The dialog's geometry, in the content area: the rows (IconRows), the first icon's top
+// `firstRowBelowTop` under the content's top and each further one `rowGap` under the one above,
+// the texts `textDrop` lower than their icons; a field counts `fieldWidth` wide and its underline,
+// `underlineDrop` under it, is as long. Under the rows, `rowsAboveButton` of room, then the my-tags
+// button `buttonBottom` above the content's bottom. Where the rows do not fit the visible height
+// in one column, the three fields go in a column beside the four totals.
 struct AccountLayout {
     float firstRowBelowTop = 4;
     float rowGap = 10;
-    float rowLeft = 15;
     float textDrop = 6;
     float underlineDrop = 2;
-    float underlineInset = 35;
+    float fieldWidth = 120;
+    float fieldHeight = 24;
+    float rowsAboveButton = 6;
+    float buttonBottom = 5;
+    size_t fieldRows = 3;
 };
 
 const AccountLayout kLayout;
@@ -51,7 +57,6 @@ AccountDialog* AccountDialog::create() { return initAndAutorelease(new AccountDi
 void AccountDialog::onDialogStart() {
     titleLabel->setString(QuorbHelper::getLocalizedString("dialog_account_title"));
     titleIcon->setTexture("res/account.png");
-    const engine::Size area = content->getContentSize();
     DataManager* data = DataManager::getInstance();
     const User* user = data->user.get();
 
@@ -66,23 +71,17 @@ void AccountDialog::onDialogStart() {
         LocalizedText::count("dialog_account_label4", user ? user->points : 0),
     };
 
-    float y = 0;
     for (int row = 0; row < 7; ++row) {
         engine::Sprite* icon = picture(icons[row]);
-        const engine::Size iconSize = icon->getContentSize();
-        y = row == 0 ? area.height - iconSize.height - kLayout.firstRowBelowTop
-                     : y - iconSize.height - kLayout.rowGap;
-        icon->setPosition(kLayout.rowLeft, y);
         content->addChild(icon);
-        const engine::Vec2 textAt(iconSize.width + kLayout.rowLeft, y - kLayout.textDrop);
 
         if (row >= 3) {
             engine::Label* label = engine::Label::createWithTTF(labels[row - 3], FONT_REGULAR, 9);
             label->setName("label" + std::to_string(row + 1));
             label->setTextColor(engine::Color4B(kCyan, 255));
             label->setAnchorPoint(engine::Vec2(0, 0));
-            label->setPosition(textAt);
             content->addChild(label);
+            _rows.push_back({icon, label});
             continue;
         }
 
@@ -91,15 +90,20 @@ void AccountDialog::onDialogStart() {
         engine::ui::TextField* field = engine::ui::TextField::create(
             QuorbHelper::getLocalizedString("dialog_account_add"), FONT_REGULAR, 9);
         field->setTextColor(engine::Color4B(kCyan, 255));
+        field->setPlaceHolderColor(engine::Color4B(kDialogGreyText, 255));
         if (value && *value != "empty") field->setString(*value);
-        field->setAnchorPoint(engine::Vec2(0, 0));
-        field->setPosition(textAt);
-        engine::LayerColor* underline = engine::LayerColor::create(
-            engine::Color4B(kCyan, 50), area.width - kLayout.underlineInset, 1);
-        underline->setPosition(textAt.x, textAt.y - kLayout.underlineDrop);
+        // A box a finger can hit, the text in its middle: anchored at its left middle, level
+        // with its icon.
+        field->setTextAreaSize(engine::Size(kLayout.fieldWidth, kLayout.fieldHeight));
+        field->setTextHorizontalAlignment(engine::TextHAlignment::Left);
+        field->setTextVerticalAlignment(engine::TextVAlignment::Center);
+        field->setAnchorPoint(engine::Vec2(0, 0.5f));
+        engine::LayerColor* underline =
+            engine::LayerColor::create(engine::Color4B(kCyan, 50), kLayout.fieldWidth, 1);
         underline->setVisible(false);
         content->addChild(field);
         content->addChild(underline);
+        _rows.push_back({icon, field, kLayout.fieldWidth, 0.0f});
         switch (row) {
             case 0:
                 field->setName("nameField");
@@ -128,11 +132,11 @@ void AccountDialog::onDialogStart() {
         }
     }
 
-    engine::ui::Button* button = createDialogButton(
-        "res/saveBg.png", QuorbHelper::getLocalizedString("dialog_account_button"),
-        panel->getContentSize().width);
-    button->setName("myTagsButton");
-    button->addClickEventListener([this](engine::Ref*) {
+    _myTagsButton = createDialogButton("res/saveBg.png",
+                                       QuorbHelper::getLocalizedString("dialog_account_button"),
+                                       panel->getContentSize().width);
+    _myTagsButton->setName("myTagsButton");
+    _myTagsButton->addClickEventListener([this](engine::Ref*) {
         backend::Analytics::logEvent("USER", "ACCOUNT", "MY TAGS PRESSED");
         engine::RefPtr<AccountDialog> keep(this);
         if (myTagsCallback) {
@@ -141,7 +145,35 @@ void AccountDialog::onDialogStart() {
         }
         closeNow();
     });
-    content->addChild(button);
+    content->addChild(_myTagsButton);
+}
+
+void AccountDialog::relayout() {
+    BaseDialog::relayout();
+    IconRows rows;
+    rows.gap = kLayout.rowGap;
+    rows.textDrop = kLayout.textDrop;
+    const float buttonHeight = _myTagsButton->getContentSize().height;
+    const auto panelFor = [&](int columns) {
+        return kHeaderHeight + kLayout.firstRowBelowTop +
+               rows.height(_rows, columns, kLayout.fieldRows) + kLayout.rowsAboveButton +
+               buttonHeight + kLayout.buttonBottom;
+    };
+    const float room = visibleSize.height - 2 * kScreenGap;
+    const int columns = panelFor(1) <= room ? 1 : 2;
+    placePanel({.height = columns == 1 ? std::max(kPanelHeight, panelFor(1)) : panelFor(2)});
+
+    const engine::Size area = content->getContentSize();
+    rows.place(_rows, columns, kLayout.fieldRows, area.width,
+               area.height - kLayout.firstRowBelowTop);
+    engine::LayerColor* underlines[] = {nameUnderline, emailUnderline, phoneUnderline};
+    for (size_t i = 0; i < kLayout.fieldRows; ++i) {
+        const engine::Vec2 at = _rows[i].text->getPosition();
+        // Under the text line in the middle of the field.
+        underlines[i]->setPosition(at.x, at.y - kLayout.textDrop - kLayout.underlineDrop);
+    }
+    _myTagsButton->setPosition(
+        engine::Vec2(area.width * 0.5f, buttonHeight * 0.5f + kLayout.buttonBottom));
 }
 
 bool AccountDialog::editingEnded(engine::LayerColor* underline, int event) {

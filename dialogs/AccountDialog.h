@@ -1,8 +1,10 @@
 #pragma once
 
 #include "dialogs/BaseDialog.h"
+#include "dialogs/IconRows.h"
 
 #include <functional>
+#include <vector>
 
 namespace engine {
 class LayerColor;
@@ -22,6 +24,9 @@ public:
 
     void onDialogStart() override;
     void onDialogExit() override {}
+    // One column of rows where the visible height allows it, else the fields beside the totals;
+    // the panel as high as they need. What is being typed stays.
+    void relayout() override;
 
     void nameFieldChanged(engine::Ref* sender, int event);
     void emailFieldChanged(engine::Ref* sender, int event);
@@ -43,6 +48,8 @@ private:
     engine::ui::TextField* _nameField = nullptr;
     engine::ui::TextField* _emailField = nullptr;
     engine::ui::TextField* _phoneField = nullptr;
+    engine::ui::Button* _myTagsButton = nullptr;
+    std::vector<IconRows::Row> _rows;
 };
 
 }  // namespace quorb

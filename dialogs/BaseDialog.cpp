@@ -1,5 +1,7 @@
 #include "dialogs/BaseDialog.h"
 
+#include "dialogs/DialogButton.h"
+
 #include "platform/Constants.h"
 #include "platform/QuorbHelper.h"
 #include "widgets/VisibleArea.h"
@@ -102,6 +104,10 @@ bool BaseDialog::init() {
 
     closeButton = engine::ui::Button::create("res/dialogs/close.png");
     closeButton->setName("closeButton");
+    // Drawn as large as a finger needs (the picture is 20 points).
+    const float closeSide = closeButton->getContentSize().height;
+    if (closeSide > 0 && closeSide < kMinTouchSize)
+        closeButton->setScale(kMinTouchSize / closeSide);
     closeButton->setLayoutParameter(RelativeLayoutParameter::create(
         Align::ParentTopRight, Margin(0, kCloseInset, kCloseInset, 0)));
     closeButton->addClickEventListener([this](engine::Ref*) { runExitAnimations(); });

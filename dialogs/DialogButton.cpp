@@ -5,6 +5,8 @@
 #include "engine/render/Label.h"
 #include "engine/ui/Button.h"
 
+#include <algorithm>
+
 namespace quorb {
 
 engine::ui::Button* createDialogButton(const std::string& picture, const std::string& title,
@@ -18,7 +20,8 @@ engine::ui::Button* createDialogButton(const std::string& picture, const std::st
     button->setTitleFontName(FONT_REGULAR);
     button->setTitleFontSize(10);
     const engine::Size titleSize = button->getTitleRenderer()->getContentSize();
-    button->setContentSize(engine::Size(titleSize.width + 25, titleSize.height + 8));
+    button->setContentSize(
+        engine::Size(titleSize.width + 25, std::max(kMinTouchSize, titleSize.height + 8)));
     button->setPosition(
         engine::Vec2(panelWidth * 0.5f, button->getContentSize().height * 0.5f + bottomMargin));
     return button;

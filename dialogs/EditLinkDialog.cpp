@@ -1,6 +1,7 @@
 #include "dialogs/EditLinkDialog.h"
 
 #include "dialogs/DialogButton.h"
+#include "dialogs/DialogColors.h"
 #include "dialogs/SelectTypeDialog.h"
 
 #include "backend/FirebaseData.h"
@@ -56,7 +57,8 @@ struct EditLinkLayout {
     float bubbleScale = 1.1f;
     float bubbleBelowTop = 15;
     float selectBelowBubble = 25;
-    engine::Size inputSize{150, 20};
+    // As high as a finger needs (the original 20 is under it).
+    engine::Size inputSize{150, 24};
     float inputBelowBubble = 35;
     float buttonsBelowInput = 20;
     float buttonInset = 10;
@@ -111,6 +113,7 @@ void EditLinkDialog::onDialogStart() {
     _input->setReturnType(engine::ui::EditBox::KeyboardReturnType::Send);
     _input->setPlaceHolder(QuorbHelper::getLocalizedString("dialog_edit_link_placeholder"));
     _input->setPlaceholderFontSize(8);
+    _input->setPlaceholderFontColor(kDialogGreyText);
     _input->setFont(FONT_REGULAR, 8);
     _input->setFontColor(engine::Color3B(0, 0, 0));
     _input->setDelegate(this);

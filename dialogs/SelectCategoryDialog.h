@@ -5,8 +5,9 @@
 #include <functional>
 
 namespace engine::ui {
+class Button;
 class PageView;
-}
+}  // namespace engine::ui
 
 namespace quorb {
 
@@ -25,6 +26,9 @@ public:
 
     void onDialogStart() override;
     void onDialogExit() override {}
+    // The grid takes the columns the visible height leaves room for and spreads over the
+    // panel's width; the page shown stays.
+    void relayout() override;
 
     CategoryCallback categoryCallback;
     engine::ui::PageView* pageView = nullptr;
@@ -36,9 +40,11 @@ protected:
     void skipPressed();
 
 private:
+    float gridWidthFor(int columns) const;
     // Calls the callback with `category`, then removes the dialog (once).
     void choose(int category);
     bool _chosen = false;
+    engine::ui::Button* _skip = nullptr;
 };
 
 }  // namespace quorb

@@ -1,6 +1,7 @@
 #include "dialogs/SelectTypeDialog.h"
 
 #include "backend/FirebaseData.h"
+#include "dialogs/DialogColors.h"
 #include "dialogs/SelectTypeTextDialog.h"
 #include "model/DataManager.h"
 #include "platform/ColorsHelper.h"
@@ -9,6 +10,7 @@
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
 #include "widgets/Bubble.h"
+#include "widgets/VisibleArea.h"
 
 #include "engine/actions/Actions.h"
 #include "engine/core/Director.h"
@@ -19,7 +21,7 @@
 #include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/PageView.h"
 #include "engine/ui/TextField.h"
-#include "engine/ui/VBox.h"
+#include "engine/ui/Layout.h"
 
 #include <algorithm>
 
@@ -28,25 +30,30 @@ namespace quorb {
 namespace {
 constexpr int kCustomType = 33;
 constexpr int kTypesPerPage = 12;
-constexpr int kTypesPerRow = 4;
+// With at most this many types each bubble has a caption.
+constexpr int kCaptionedTypes = 4;
 
 // The picker's geometry: the gradient panel the visible area above the soft keyboard; in it the
 // title `titleBelowTop` under its top, the search strip along its bottom (`stripHeight` high, the
 // field `fieldDrop` under its middle), and the pages over the strip: `pagesBottom` above the
-// panel's bottom, the panel's height less `pagesHeightInset` high, each page `pageRaise` higher
-// and three rows high. A row's bubbles at these x and at `entryY`, each caption `captionBelow`
-// under its bubble.
+// panel's bottom and the panel's height less `pagesHeightInset` high, the page marks along their
+// bottom. A page holds 12 types in 4, 6 or 12 columns: the fewest whose rows fit its height in
+// cells `cellHeight` high, the columns at most `cellWidth` apart and centred across the width;
+// each caption `captionBelow` under its bubble.
 struct TypeLayout {
     float titleBelowTop = 15;
-    float stripHeight = 20;
+    float stripHeight = 24;
     float fieldDrop = 1;
-    float pagesBottom = 20;
-    float pagesHeightInset = 50;
-    float pageRaise = 20;
-    float entryX[kTypesPerRow] = {30, 70, 110, 150};
-    float entryY = 30;
+    float pagesBottom = 24;
+    float pagesHeightInset = 54;
+    float cellWidth = 72;
+    float cellHeight = 56;
+    float marksHeight = 10;
+    float marksGap = 4;
+    float marksScale = 0.3f;
     float captionBelow = 25;
 };
+constexpr int kColumnChoices[] = {4, 6, 12};
 
 const TypeLayout kLayout;
 
@@ -104,86 +111,125 @@ bool SelectTypeDialog::init() {
     // A screen of its own for the keyboard's focus, the arrows and the wheel.
     engine::ui::KeyboardFocus::setScope(this, true);
 
-    setPosition(_visibleOrigin);
     backgroundLayer = engine::LayerColor::create(engine::Color4B(0, 0, 0, 0));
     addChild(backgroundLayer);
 
-    // The panel fills the screen above the soft keyboard, whose height the host reports in
-    // frame pixels.
-    const float scale = director->getResolutionScale();
-    const float keyboard = scale > 0 ? DataManager::getInstance()->keyboardHeight / scale : 0.0f;
-    const float panelHeight = std::max(0.0f, _visibleSize.height - keyboard);
     gradientPanel = engine::LayerGradient::create(engine::Color4B(255, 66, 126, 255),
                                                   engine::Color4B(254, 211, 24, 255),
                                                   engine::Vec2(0.5f, -0.5f));
-    gradientPanel->setContentSize(engine::Size(_visibleSize.width, panelHeight));
-    gradientPanel->setPosition(0, _visibleSize.height - panelHeight);
     addChild(gradientPanel);
 
+    // Dark on the gradient: white on its orange middle is hard to read.
     titleLabel = engine::Label::createWithTTF(QuorbHelper::getLocalizedString("dialog_type_title"),
                                               FONT_REGULAR, 10);
-    titleLabel->setPosition(_visibleSize.width * 0.5f, panelHeight - kLayout.titleBelowTop);
+    titleLabel->setTextColor(engine::Color4B(ColorsHelper::fromHex(COLOR_TEXT_DARK), 255));
     gradientPanel->addChild(titleLabel);
 
     typeList = catalogueTypes(true);
 
-    engine::LayerColor* strip = engine::LayerColor::create(engine::Color4B(255, 255, 255, 255),
-                                                           _visibleSize.width, kLayout.stripHeight);
-    strip->setPosition(0, 0);
-    gradientPanel->addChild(strip);
+    _strip =
+        engine::LayerColor::create(engine::Color4B(255, 255, 255, 255), 0, kLayout.stripHeight);
+    _strip->setPosition(0, 0);
+    gradientPanel->addChild(_strip);
     director->setSoftKeyboardVisible(true);
 
     searchField = engine::ui::TextField::create(
         QuorbHelper::getLocalizedString("dialog_type_placeholder"), FONT_REGULAR, 10);
-    searchField->setPlaceHolderColor(engine::Color3B(166, 166, 166));
+    searchField->setPlaceHolderColor(kDialogGreyText);
     searchField->setTextColor(engine::Color4B(0, 0, 0, 255));
-    searchField->setTextAreaSize(strip->getContentSize());
     searchField->setTextHorizontalAlignment(engine::TextHAlignment::Center);
     searchField->setTextVerticalAlignment(engine::TextVAlignment::Center);
-    searchField->setPosition(strip->getContentSize().width * 0.5f,
-                             strip->getContentSize().height * 0.5f - kLayout.fieldDrop);
     searchField->addEventListener([this](engine::Ref* sender, engine::ui::TextField::EventType t) {
         textFieldEvent(sender, static_cast<int>(t));
     });
-    strip->addChild(searchField);
+    _strip->addChild(searchField);
     searchField->attachWithIME();
 
+    relayout();
     addPageView();
     return true;
 }
 
-void SelectTypeDialog::addPageView() {
+void SelectTypeDialog::relayout() {
+    const VisibleArea area = VisibleArea::current();
+    _visibleSize = area.size;
+    _visibleOrigin = area.origin;
+    setPosition(_visibleOrigin);
+    backgroundLayer->setContentSize(_visibleSize);
+
+    // The panel fills the screen above the soft keyboard, whose height the host reports in
+    // frame pixels.
+    const float scale = engine::Director::getInstance()->getResolutionScale();
+    const float keyboard = scale > 0 ? DataManager::getInstance()->keyboardHeight / scale : 0.0f;
+    const float panelHeight = std::max(0.0f, _visibleSize.height - keyboard);
+    gradientPanel->setContentSize(engine::Size(_visibleSize.width, panelHeight));
+    gradientPanel->setPosition(0, _visibleSize.height - panelHeight);
+    titleLabel->setPosition(_visibleSize.width * 0.5f, panelHeight - kLayout.titleBelowTop);
+
+    _strip->setContentSize(engine::Size(_visibleSize.width, kLayout.stripHeight));
+    searchField->setTextAreaSize(_strip->getContentSize());
+    searchField->setPosition(_strip->getContentSize().width * 0.5f,
+                             _strip->getContentSize().height * 0.5f - kLayout.fieldDrop);
+    if (pageView) layoutPages();
+}
+
+void SelectTypeDialog::layoutPages() {
     const float panelHeight = gradientPanel->getContentSize().height;
+    const engine::Size pageSize(_visibleSize.width,
+                                std::max(0.0f, panelHeight - kLayout.pagesHeightInset));
+    // The marks under the bubbles, not over them.
+    const float gridHeight = std::max(0.0f, pageSize.height - kLayout.marksHeight);
+    int columns = kColumnChoices[std::size(kColumnChoices) - 1];
+    for (int choice : kColumnChoices) {
+        if ((kTypesPerPage / choice) * kLayout.cellHeight <= gridHeight) {
+            columns = choice;
+            break;
+        }
+    }
+    const int rows = kTypesPerPage / columns;
+    const float cellWidth = std::min(kLayout.cellWidth, pageSize.width / columns);
+    const float cellHeight = std::min(kLayout.cellHeight, gridHeight / rows);
+    const float left = (pageSize.width - columns * cellWidth) * 0.5f;
+    const float top = kLayout.marksHeight + (gridHeight + rows * cellHeight) * 0.5f;
+    for (engine::ui::Widget* page : pageView->getItems()) {
+        page->setContentSize(pageSize);
+        int slot = 0;
+        for (engine::Node* child : page->getChildren()) {
+            auto* bubble = dynamic_cast<Bubble*>(child);
+            if (!bubble) continue;
+            const float x = left + (slot % columns + 0.5f) * cellWidth;
+            const float y = top - (slot / columns + 0.5f) * cellHeight;
+            bubble->setPosition(x, y);
+            if (engine::Node* caption = page->getChildByName("caption" + std::to_string(slot)))
+                caption->setPosition(x, y - kLayout.captionBelow);
+            ++slot;
+        }
+    }
+    pageView->setContentSize(pageSize);
+    pageView->setPosition(engine::Vec2(0, kLayout.pagesBottom));
+    pageView->setIndicatorPositionAsAnchorPoint(
+        engine::Vec2(0.5f, pageSize.height > 0 ? kLayout.marksHeight * 0.5f / pageSize.height : 0));
+}
+
+void SelectTypeDialog::addPageView() {
     pageView = engine::ui::PageView::create();
     pageView->setDirection(engine::ui::ScrollView::Direction::Horizontal);
     pageView->setIndicatorEnabled(true);
-    pageView->setIndicatorSpaceBetweenIndexNodes(-3);
-    pageView->setIndicatorIndexNodesScale(0.3f);
-    pageView->setIndicatorPositionAsAnchorPoint(engine::Vec2(0.5f, 0.01f));
+    // The marks side by side: scaled down, they keep a gap between them.
+    pageView->setIndicatorSpaceBetweenIndexNodes(kLayout.marksGap);
+    pageView->setIndicatorIndexNodesScale(kLayout.marksScale);
     pageView->setIndicatorSelectedIndexColor(ColorsHelper::fromHex(COLOR_RED));
-    pageView->setContentSize(
-        engine::Size(_visibleSize.width, std::max(0.0f, panelHeight - kLayout.pagesHeightInset)));
-    pageView->setPosition(engine::Vec2(0, kLayout.pagesBottom));
     pageView->setSwallowTouches(true);
     gradientPanel->addChild(pageView);
 
-    const engine::Size pageSize = pageView->getContentSize();
     const int count = static_cast<int>(typeList.size());
     const int pages = std::max(1, (count + kTypesPerPage - 1) / kTypesPerPage);
-    const bool captions = count <= kTypesPerRow;
-    const engine::Size rowSize(pageSize.width, pageSize.height / 3);
+    const bool captions = count <= kCaptionedTypes;
     for (int p = 0; p < pages; ++p) {
-        engine::ui::VBox* page = engine::ui::VBox::create(pageSize);
-        page->setPosition(engine::Vec2(0, kLayout.pageRaise));
-        engine::ui::Layout* row = nullptr;
+        engine::ui::Layout* page = engine::ui::Layout::create();
         for (int slot = 0; slot < kTypesPerPage; ++slot) {
             const int index = p * kTypesPerPage + slot;
             if (index >= count) break;
-            if (slot % kTypesPerRow == 0) {
-                row = engine::ui::Layout::create();
-                row->setContentSize(rowSize);
-                page->addChild(row);
-            }
             const Type& type = typeList[index];
             Bubble* bubble = Bubble::create();
             bubble->customColors = false;
@@ -191,19 +237,19 @@ void SelectTypeDialog::addPageView() {
                 bubble->typeText = LocalizedText::text("dialog_type_custom");
             bubble->setLinkType(type.id);
             bubble->setTag(type.id);
-            bubble->setPosition(kLayout.entryX[slot % kTypesPerRow], kLayout.entryY);
             bubble->addClickEventListener([this](engine::Ref* sender) { iconClicked(sender); });
-            row->addChild(bubble);
+            page->addChild(bubble);
             if (captions) {
                 engine::Label* caption = engine::Label::createWithTTF(
                     StringHelper::asciiUpper(type.network), FONT_REGULAR, 7);
-                caption->setPosition(bubble->getPositionX(),
-                                     bubble->getPositionY() - kLayout.captionBelow);
-                row->addChild(caption);
+                caption->setName("caption" + std::to_string(slot));
+                caption->setTextColor(engine::Color4B(ColorsHelper::fromHex(COLOR_TEXT_DARK), 255));
+                page->addChild(caption);
             }
         }
         pageView->addPage(page);
     }
+    layoutPages();
 }
 
 void SelectTypeDialog::setCustomIconText(const std::string& text) { customIconText = text; }

@@ -58,6 +58,10 @@ public:
     // its opener swallowing every touch.
     void setOpener(engine::Node* opener);
 
+    // Places the panel, the search strip and the pages for the visible area as it is now; the
+    // page shown and the typed filter stay.
+    void relayout();
+
     void update(float dt) override;
     void onExitTransitionDidStart() override;
 
@@ -81,6 +85,8 @@ protected:
     bool init() override;
 
     void addPageView();
+    // The bubbles of every page in the columns the panel's height leaves room for.
+    void layoutPages();
     void iconClicked(engine::Ref* sender);
     void textFieldEvent(engine::Ref* sender, int type);
     void typeTextCallback(const std::string& text);
@@ -95,6 +101,7 @@ private:
     engine::Size _visibleSize;
     engine::Vec2 _visibleOrigin;
     engine::TouchListener* _touchListener = nullptr;
+    engine::LayerColor* _strip = nullptr;
     engine::WeakRef<engine::Node> _opener;
     bool _hasOpener = false;
     bool _closedReported = false;

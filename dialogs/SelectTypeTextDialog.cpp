@@ -1,5 +1,7 @@
 #include "dialogs/SelectTypeTextDialog.h"
 
+#include "dialogs/DialogColors.h"
+
 #include "platform/ColorsHelper.h"
 #include "platform/Constants.h"
 #include "platform/LocalizedText.h"
@@ -24,11 +26,13 @@ namespace {
 // (`fieldHeight` high, `fieldInset` narrower than the content), the field over it and the
 // remaining count, each the given gap under the one above.
 struct TypeTextLayout {
-    float panelHeight = 100;
+    // 100, and the 9 points the taller field takes.
+    float panelHeight = 109;
     float panelLift = 40;
     float descriptionBelowTop = 35;
     float fieldInset = 10;
-    float fieldHeight = 15;
+    // As high as a finger needs (the original 15 is under it).
+    float fieldHeight = 24;
     float fieldBelowDescription = 6;
     float textRaise = 6.5f;
     float remainingBelowField = 8;
@@ -46,41 +50,34 @@ void SelectTypeTextDialog::onDialogStart() {
     titleLabel->setString(QuorbHelper::getLocalizedString("dialog_type_text_title"));
     titleLabel->setFontSize(10);
     titleIcon->setVisible(false);
+    // Its opener gives it the settings header; a dialog shown without one keeps it too, so that
+    // the white title never stands on the white panel.
+    setDialogType(E_DIALOG_SETTINGS);
     confirmed = false;
 
     placePanel(
         {.height = kLayout.panelHeight, .lift = kLayout.panelLift, .contentFillsPanel = true});
-    const engine::Size area = content->getContentSize();
-    const engine::Color3B blue = ColorsHelper::fromHex(COLOR_BLUE);
+    const engine::Color3B blue = kDialogBlueText;
 
-    engine::Label* description = engine::Label::createWithTTF(
+    _description = engine::Label::createWithTTF(
         QuorbHelper::getLocalizedString("dialog_type_text_desc"), FONT_REGULAR, 10);
-    description->setName("description");
-    description->setTextColor(engine::Color4B(blue, 255));
-    description->setPosition(area.width * 0.5f, area.height - description->getContentSize().height -
-                                                    kLayout.descriptionBelowTop);
-    content->addChild(description);
+    _description->setName("description");
+    _description->setTextColor(engine::Color4B(blue, 255));
+    content->addChild(_description);
 
-    engine::NineSliceSprite* background = engine::NineSliceSprite::create("res/saveTagTextBg.png");
-    background->setContentSize(engine::Size(area.width - kLayout.fieldInset, kLayout.fieldHeight));
-    background->setPosition(area.width * 0.5f, description->getPositionY() -
-                                                   background->getContentSize().height -
-                                                   kLayout.fieldBelowDescription);
-    content->addChild(background);
+    _background = engine::NineSliceSprite::create("res/saveTagTextBg.png");
+    content->addChild(_background);
 
     textField = engine::ui::TextField::create(
         QuorbHelper::getLocalizedString("dialog_type_text_placeholder"), FONT_REGULAR, 10);
     textField->setName("textField");
     textField->setTextColor(engine::Color4B(0, 0, 0, 255));
-    textField->setTouchSize(background->getContentSize());
+    textField->setPlaceHolderColor(kDialogGreyText);
     textField->setTouchAreaEnabled(true);
     textField->setTextHorizontalAlignment(engine::TextHAlignment::Center);
     textField->setMaxLengthEnabled(true);
     textField->setMaxLength(kMaxLength);
     textField->setDetachWithIMEOnTouchOutside(false);
-    textField->setPosition(
-        area.width * 0.5f,
-        background->getPositionY() - textField->getContentSize().height * 0.5f + kLayout.textRaise);
     textField->addEventListener([this](engine::Ref* sender, engine::ui::TextField::EventType t) {
         textFieldChanged(sender, static_cast<int>(t));
     });
@@ -91,10 +88,26 @@ void SelectTypeTextDialog::onDialogStart() {
         LocalizedText::count("dialog_type_text_remaining", kMaxLength), FONT_REGULAR, 9);
     remainingLabel->setName("remainingLabel");
     remainingLabel->setTextColor(engine::Color4B(blue, 255));
+    content->addChild(remainingLabel);
+}
+
+void SelectTypeTextDialog::relayout() {
+    BaseDialog::relayout();
+    const engine::Size area = content->getContentSize();
+    _description->setPosition(
+        area.width * 0.5f,
+        area.height - _description->getContentSize().height - kLayout.descriptionBelowTop);
+    _background->setContentSize(engine::Size(area.width - kLayout.fieldInset, kLayout.fieldHeight));
+    _background->setPosition(area.width * 0.5f, _description->getPositionY() -
+                                                    _background->getContentSize().height -
+                                                    kLayout.fieldBelowDescription);
+    textField->setTouchSize(_background->getContentSize());
+    textField->setPosition(area.width * 0.5f, _background->getPositionY() -
+                                                  textField->getContentSize().height * 0.5f +
+                                                  kLayout.textRaise);
     remainingLabel->setPosition(area.width * 0.5f, textField->getPositionY() -
                                                        remainingLabel->getContentSize().height -
                                                        kLayout.remainingBelowField);
-    content->addChild(remainingLabel);
 }
 
 void SelectTypeTextDialog::setFieldText(const std::string& text) {

@@ -9,6 +9,10 @@ namespace engine::ui {
 class TextField;
 }
 
+namespace engine {
+class NineSliceSprite;
+}
+
 namespace quorb {
 
 // The small dialog in which the custom link type's text is typed: at most 6 characters, shown in
@@ -28,6 +32,8 @@ public:
 
     void onDialogStart() override;
     void onDialogExit() override;
+    // The column of description, field and count centred across the panel; the text stays.
+    void relayout() override;
 
     bool confirmed = false;
     engine::ui::TextField* textField = nullptr;
@@ -41,6 +47,9 @@ protected:
 
 private:
     void refreshRemaining();
+
+    engine::Label* _description = nullptr;
+    engine::NineSliceSprite* _background = nullptr;
 };
 
 }  // namespace quorb

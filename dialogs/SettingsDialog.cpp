@@ -1,5 +1,7 @@
 #include "dialogs/SettingsDialog.h"
 
+#include "dialogs/DialogColors.h"
+
 #include "backend/FirebaseAuth.h"
 #include "backend/contract/Analytics.h"
 #include "model/DataManager.h"
@@ -20,6 +22,7 @@
 #include "engine/ui/ScrollView.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorb {
 
@@ -47,7 +50,8 @@ struct SettingsLayout {
         return layout;
     }
 };
-const engine::Color3B kRowColor(81, 162, 232);
+// The rows' blue, dark enough to read on the white panel.
+const engine::Color3B kRowColor = kDialogBlueText;
 // The language in use, among the others of its row.
 const engine::Color3B kCurrentLanguageColor(0, 92, 170);
 
@@ -109,9 +113,8 @@ void SettingsDialog::onDialogStart() {
 
     for (size_t i = 0; i < _rowCount; ++i) {
         const Row& row = kRows[i];
-        engine::ui::Button* button = engine::ui::Button::create("res/empty.png");
-        button->setScale9Enabled(true);
-        button->setCapInsets(engine::Rect(0, 0, 1, 1));
+        // No picture: the row's size is its touch area, its icon and text what it shows.
+        engine::ui::Button* button = engine::ui::Button::create();
         button->setName(row.name);
         button->addClickEventListener([this](engine::Ref* sender) { buttonPressed(sender); });
         _rowList->addChild(button);
@@ -170,6 +173,12 @@ void SettingsDialog::relayout() {
     BaseDialog::relayout();
     if (!_rowList) return;
     const SettingsLayout layout = SettingsLayout::on(_rowCount);
+    // Where not every row fits, as many whole rows as do: none shows cut at the list's bottom.
+    const float room = visibleSize.height - 2 * kScreenGap;
+    if (layout.panelHeight > room) {
+        const float rows = std::max(1.0f, std::floor((room - kHeaderHeight) / kRowHeight));
+        placePanel({.height = kHeaderHeight + rows * kRowHeight});
+    }
     const engine::Size area = content->getContentSize();
     const float rowsHeight = kRowHeight * static_cast<float>(_rowCount);
     _rowList->setContentSize(area);
@@ -177,6 +186,13 @@ void SettingsDialog::relayout() {
     _rowList->setInnerContainerSize(engine::Size(area.width, std::max(area.height, rowsHeight)));
     const float top = _rowList->getInnerContainerSize().height;
     engine::ui::Layout* rows = _rowList->getInnerContainer();
+
+    // The texts start after the widest icon, so that they line up.
+    float iconColumn = 0;
+    for (size_t i = 0; i < _rowCount; ++i)
+        if (engine::Node* button = rows->getChildByName(kRows[i].name))
+            if (engine::Node* icon = button->getChildByName("icon"))
+                iconColumn = std::max(iconColumn, icon->getContentSize().width);
 
     float y = top - kRowHeight * 0.5f;
     for (size_t i = 0; i < _rowCount; ++i, y -= kRowHeight) {
@@ -191,7 +207,7 @@ void SettingsDialog::relayout() {
             icon->setPosition(layout.rowInset + iconWidth * 0.5f, kRowHeight * 0.5f);
         }
         if (engine::Node* text = button->getChildByName("text"))
-            text->setPosition(iconWidth + layout.rowInset, kRowHeight * 0.5f);
+            text->setPosition(iconColumn + layout.rowInset, kRowHeight * 0.5f);
         if (engine::Node* checked = button->getChildByName("checked"))
             checked->setPosition(
                 area.width - checked->getContentSize().width * 0.5f - layout.rowInset,

@@ -1,6 +1,7 @@
 #include "dialogs/ShareTagDialog.h"
 
 #include "dialogs/DialogButton.h"
+#include "dialogs/DialogColors.h"
 
 #include "model/Tag.h"
 #include "platform/Constants.h"
@@ -35,8 +36,9 @@ constexpr float kTopMargin = 5;
 // The dialog's geometry: the panel the visible width less `panelMargin` wide and `panelLift`
 // above the middle; in the content area (the whole panel, `contentDrop` lower) a column from the
 // top: the badge's middle `badgeBelowTop` under the top, then the message, the address box and
-// the tip, each the given gap under the one above; the share button's middle `shareY` above the
-// bottom, its title's width plus `shareWidthPad`.
+// the tip, each the given gap under the one above; the share button `shareAbovePanel` over the
+// panel's bottom edge (its middle at 15 over the content's bottom left it hanging under the
+// panel), its title's width plus `shareWidthPad`.
 struct ShareLayout {
     float panelMargin = 20;
     float panelLift = 40;
@@ -47,7 +49,7 @@ struct ShareLayout {
     float boxGap = 15;
     float boxScale = 1.1f;
     float tipGap = 10;
-    float shareY = 15;
+    float shareAbovePanel = 4;
     float shareWidthPad = 20;
 };
 
@@ -75,53 +77,60 @@ void ShareTagDialog::onDialogStart() {
                 .contentFillsPanel = true});
     content->setLayoutParameter(RelativeLayoutParameter::create(
         Align::ParentBottomCenterHorizontal, Margin(0, 0, 0, -kLayout.contentDrop)));
-    const engine::Size area = content->getContentSize();
 
-    QuorbTag* badge = QuorbTag::create();
-    badge->setName("quorb");
-    badge->setTagStyle(E_TAG_STYLE_SMALL);
-    badge->setTagName("");
-    badge->setScale(kLayout.badgeScale);
-    badge->setPosition(engine::Vec2(area.width * 0.5f, area.height - kLayout.badgeBelowTop));
-    content->addChild(badge);
+    _badge = QuorbTag::create();
+    _badge->setName("quorb");
+    _badge->setTagStyle(E_TAG_STYLE_SMALL);
+    _badge->setTagName("");
+    _badge->setScale(kLayout.badgeScale);
+    content->addChild(_badge);
 
-    engine::Label* message = label(QuorbHelper::getLocalizedString("dialog_share_message"), 8.5f);
-    message->setName("message");
-    message->setPosition(area.width * 0.5f,
-                         badge->getPositionY() - badge->getContentSize().height * 0.5f -
-                             message->getContentSize().height * 0.5f - kLayout.messageGap);
-    content->addChild(message);
+    _message = label(QuorbHelper::getLocalizedString("dialog_share_message"), 8.5f);
+    _message->setName("message");
+    content->addChild(_message);
 
-    engine::Sprite* box = engine::Sprite::create("res/dialogs/shareTagInput.png");
-    if (!box) box = engine::Sprite::create();
-    box->setName("inputBg");
-    box->setScale(kLayout.boxScale);
-    const engine::Size boxSize = box->getContentSize();
-    box->setPosition(area.width * 0.5f,
-                     message->getPositionY() - boxSize.height * 0.5f - kLayout.boxGap);
-    content->addChild(box);
+    _box = engine::Sprite::create("res/dialogs/shareTagInput.png");
+    if (!_box) _box = engine::Sprite::create();
+    _box->setName("inputBg");
+    _box->setScale(kLayout.boxScale);
+    const engine::Size boxSize = _box->getContentSize();
+    content->addChild(_box);
 
     engine::Label* url = engine::Label::createWithTTF("", FONT_REGULAR, 8);
     url->setName("url");
-    url->setTextColor(engine::Color4B(81, 162, 232, 255));
+    url->setTextColor(engine::Color4B(kDialogBlueText, 255));
     url->setPosition(boxSize.width * 0.5f, boxSize.height * 0.5f);
-    box->addChild(url);
+    _box->addChild(url);
 
-    engine::Label* tip = label(QuorbHelper::getLocalizedString("dialog_share_tip"), 7.5f);
-    tip->setName("tip");
-    tip->enableItalics(true);
-    tip->setHorizontalAlignment(engine::TextHAlignment::Center);
-    tip->setPosition(area.width * 0.5f, box->getPositionY() - boxSize.height * 0.5f -
-                                            tip->getContentSize().height * 0.5f - kLayout.tipGap);
-    content->addChild(tip);
+    _tip = label(QuorbHelper::getLocalizedString("dialog_share_tip"), 7.5f);
+    _tip->setName("tip");
+    _tip->enableItalics(true);
+    _tip->setHorizontalAlignment(engine::TextHAlignment::Center);
+    content->addChild(_tip);
 
-    engine::ui::Button* share = createDialogButton(
-        "res/saveBg.png", QuorbHelper::getLocalizedString("dialog_share_button"), area.width);
-    share->setName("shareButton");
-    share->setPosition(engine::Vec2(area.width * 0.5f, kLayout.shareY));
-    share->setContentSize(engine::Size(share->getContentSize().width + kLayout.shareWidthPad,
-                                       share->getContentSize().height));
-    content->addChild(share);
+    _share = createDialogButton("res/saveBg.png",
+                                QuorbHelper::getLocalizedString("dialog_share_button"), 0);
+    _share->setName("shareButton");
+    _share->setContentSize(engine::Size(_share->getContentSize().width + kLayout.shareWidthPad,
+                                        _share->getContentSize().height));
+    content->addChild(_share);
+}
+
+void ShareTagDialog::relayout() {
+    BaseDialog::relayout();
+    const engine::Size area = content->getContentSize();
+    _badge->setPosition(engine::Vec2(area.width * 0.5f, area.height - kLayout.badgeBelowTop));
+    _message->setPosition(area.width * 0.5f,
+                          _badge->getPositionY() - _badge->getContentSize().height * 0.5f -
+                              _message->getContentSize().height * 0.5f - kLayout.messageGap);
+    const engine::Size boxSize = _box->getContentSize();
+    _box->setPosition(area.width * 0.5f,
+                      _message->getPositionY() - boxSize.height * 0.5f - kLayout.boxGap);
+    _tip->setPosition(area.width * 0.5f, _box->getPositionY() - boxSize.height * 0.5f -
+                                             _tip->getContentSize().height * 0.5f - kLayout.tipGap);
+    _share->setPosition(engine::Vec2(
+        area.width * 0.5f,
+        kLayout.contentDrop + kLayout.shareAbovePanel + _share->getContentSize().height * 0.5f));
 }
 
 bool ShareTagDialog::setTag(const Tag* tag) {

@@ -6,6 +6,7 @@
 
 namespace quorb {
 
+class QuorbTag;
 class Tag;
 
 // One of the person's tags ready to be shared: its badge, a message, the tag's public address in
@@ -36,6 +37,9 @@ public:
     const std::string& address() const { return _address; }
 
     void onEnter() override;
+    // The column of badge, message, address and tip from the top, the share button at the
+    // bottom of the panel.
+    void relayout() override;
 
 protected:
     ShareTagDialog() = default;
@@ -46,6 +50,11 @@ private:
     bool _filled = false;
     std::string _name;
     std::string _address;
+    QuorbTag* _badge = nullptr;
+    engine::Label* _message = nullptr;
+    engine::Sprite* _box = nullptr;
+    engine::Label* _tip = nullptr;
+    engine::ui::Button* _share = nullptr;
 };
 
 }  // namespace quorb

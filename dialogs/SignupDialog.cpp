@@ -1,5 +1,8 @@
 #include "dialogs/SignupDialog.h"
 
+#include "dialogs/DialogButton.h"
+#include "dialogs/DialogColors.h"
+
 #include "backend/FirebaseAuth.h"
 #include "backend/FirebaseAuthHelper.h"
 #include "backend/UserDataLoader.h"
@@ -20,13 +23,15 @@ namespace quorb {
 
 namespace {
 
-const engine::Color4B kTextBlue(97, 179, 237, 255);
+const engine::Color4B kTextBlue(kDialogSkyText, 255);
 
 // The dialog's geometry, in the content area, columns from the top down, each entry the given gap
 // under the one above. The explanation: the points, two messages, the sign-up picture (it
 // overlaps the second message) and the skip link. The providers: a message, three buttons the
 // content's width less `providerInset` wide and `providerHeight` high (each one's picture
-// `providerIconLeft` in from its left), the policy text, and the loading cover over the buttons.
+// `providerIconLeft` in from its left and its label `providerTextGap` right of the picture's
+// middle, the same on the three so that they line up), the policy text, and the loading cover
+// over the buttons. The provider buttons and the skip link are at least kMinTouchSize high.
 struct SignupLayout {
     float pointsBelowTop = 10;
     float messageGap = 15;
@@ -34,13 +39,16 @@ struct SignupLayout {
     float skipGap = 30;
     float providersMessageBelowTop = 20;
     float providerInset = 20;
-    float providerHeight = 21;
+    float providerHeight = kMinTouchSize;
     float firstProviderGap = 20;
     float providerGap = 10;
     float providerIconLeft = 2;
-    float facebookTextGap = 10;
     float providerTextGap = 15;
     float policyGap = 20;
+    // The least room under the policy line, and the gaps used when the content is too short for
+    // the others.
+    float policyAbovePanel = 6;
+    float compactGap = 10;
     float coverBelowLast = 12;
     float coverHeight = 90;
     float spinnerY = 45;
@@ -58,26 +66,34 @@ engine::Label* textLabel(const std::string& key, float size, const engine::Color
 }
 
 // A full-width provider button: its nine-slice background, the provider's picture at its left and
-// the label `gap` points right of the picture.
+// the label beside it (placed by placeProvider).
 engine::ui::Button* providerButton(const std::string& background, const engine::Rect& capInsets,
-                                   const engine::Size& size, const std::string& picture,
-                                   const std::string& textKey, float gap) {
+                                   const std::string& picture, const std::string& textKey) {
     engine::ui::Button* button = engine::ui::Button::create(background);
     button->setScale9Enabled(true);
     button->setCapInsets(capInsets);
-    button->setContentSize(size);
     engine::Sprite* icon = engine::Sprite::create(picture);
     if (!icon) icon = engine::Sprite::create();
-    icon->setPosition(kLayout.providerIconLeft + icon->getContentSize().width * 0.5f,
-                      size.height * 0.5f);
+    icon->setName("icon");
     button->addChild(icon);
     engine::Label* label =
         engine::Label::createWithTTF(QuorbHelper::getLocalizedString(textKey), FONT_REGULAR, 10);
+    label->setName("label");
     label->setTextColor(engine::Color4B(255, 255, 255, 255));
-    label->setPosition(icon->getPositionX() + gap + label->getContentSize().width * 0.5f,
-                       icon->getPositionY());
     button->addChild(label);
     return button;
+}
+
+void placeProvider(engine::Node* button, const engine::Size& size) {
+    static_cast<engine::ui::Button*>(button)->setContentSize(size);
+    engine::Node* icon = button->getChildByName("icon");
+    engine::Node* label = button->getChildByName("label");
+    if (!icon || !label) return;
+    icon->setPosition(kLayout.providerIconLeft + icon->getContentSize().width * 0.5f,
+                      size.height * 0.5f);
+    label->setPosition(
+        icon->getPositionX() + kLayout.providerTextGap + label->getContentSize().width * 0.5f,
+        icon->getPositionY());
 }
 
 }  // namespace
@@ -92,9 +108,6 @@ void SignupDialog::onDialogStart() {
 }
 
 void SignupDialog::showSignupText() {
-    const engine::Size size = content->getContentSize();
-    const float cx = size.width * 0.5f;
-
     const User* user = DataManager::getInstance()->user.get();
     const std::string points =
         LocalizedText::count("dialog_signup_points", user ? user->points : 0);
@@ -102,19 +115,11 @@ void SignupDialog::showSignupText() {
     pointsLabel->setName("pointsLabel");
     pointsLabel->setTextColor(kTextBlue);
     pointsLabel->setHorizontalAlignment(engine::TextHAlignment::Center);
-    pointsLabel->setPosition(
-        cx, size.height - pointsLabel->getContentSize().height * 0.5f - kLayout.pointsBelowTop);
 
     engine::Label* message1 = textLabel("dialog_signup_message1", 8.5f, kTextBlue);
     message1->setName("message1");
-    message1->setPosition(
-        cx, pointsLabel->getPositionY() - message1->getContentSize().height - kLayout.messageGap);
-
     engine::Label* message2 = textLabel("dialog_signup_message2", 9, kTextBlue);
     message2->setName("message2");
-    message2->setPosition(
-        cx, message1->getPositionY() - message2->getContentSize().height - kLayout.messageGap);
-
     for (engine::Label* label : {pointsLabel, message1, message2}) {
         label->setOpacity(200);
         content->addChild(label);
@@ -123,8 +128,6 @@ void SignupDialog::showSignupText() {
     engine::ui::Button* signupButton =
         engine::ui::Button::create(LocalizedText::picture("res/signup.png"));
     signupButton->setName("signupButton");
-    signupButton->setPosition(cx, message2->getPositionY() - signupButton->getContentSize().height +
-                                      kLayout.signupOverlap);
     signupButton->addClickEventListener([this](engine::Ref* sender) {
         signupButtonPressed(sender);
         // NOTE: the button is gone now with the rest of the explanatory view.
@@ -136,14 +139,76 @@ void SignupDialog::showSignupText() {
     skipButton->setTitleFontName(FONT_REGULAR);
     skipButton->setTitleFontSize(7);
     skipButton->setTitleText(QuorbHelper::getLocalizedString("dialog_signup_skip"));
-    skipButton->setTitleColor(engine::Color3B(97, 179, 237));
-    skipButton->setPosition(
-        cx, signupButton->getPositionY() - skipButton->getContentSize().height - kLayout.skipGap);
+    skipButton->setTitleColor(kDialogSkyText);
+    // The title's width, as high as a finger needs.
+    const engine::Size title = skipButton->getContentSize();
+    skipButton->setContentSize(
+        engine::Size(std::max(title.width, kMinTouchSize), std::max(title.height, kMinTouchSize)));
     skipButton->addClickEventListener([this](engine::Ref*) { closeNow(); });
     content->addChild(skipButton);
+    layoutContent();
 
     scheduleOnce([](float) { engine::Director::getInstance()->setSoftKeyboardVisible(false); },
                  0.2f, "hideKeyboard");
+}
+
+void SignupDialog::relayout() {
+    BaseDialog::relayout();
+    layoutContent();
+}
+
+void SignupDialog::layoutContent() {
+    const engine::Size size = content->getContentSize();
+    const float cx = size.width * 0.5f;
+    const auto at = [&](const char* name) { return content->getChildByName(name); };
+    const auto height = [](engine::Node* node) { return node->getContentSize().height; };
+
+    if (engine::Node* pointsLabel = at("pointsLabel")) {
+        engine::Node* message1 = at("message1");
+        engine::Node* message2 = at("message2");
+        engine::Node* signupButton = at("signupButton");
+        engine::Node* skipButton = at("skipButton");
+        pointsLabel->setPosition(cx,
+                                 size.height - height(pointsLabel) * 0.5f - kLayout.pointsBelowTop);
+        message1->setPosition(cx,
+                              pointsLabel->getPositionY() - height(message1) - kLayout.messageGap);
+        message2->setPosition(cx, message1->getPositionY() - height(message2) - kLayout.messageGap);
+        signupButton->setPosition(
+            cx, message2->getPositionY() - height(signupButton) + kLayout.signupOverlap);
+        skipButton->setPosition(
+            cx, signupButton->getPositionY() - height(skipButton) - kLayout.skipGap);
+        return;
+    }
+
+    engine::Node* message = at("message3");
+    engine::Node* policy = at("policy");
+    if (!message || !policy) return;
+    // On a short frame the gaps around the buttons close up so that the policy line stays in.
+    const engine::Size buttonSize(size.width - kLayout.providerInset, kLayout.providerHeight);
+    const float column =
+        height(message) + 3 * buttonSize.height + 2 * kLayout.providerGap + height(policy) * 1.5f;
+    const bool roomy = kLayout.providersMessageBelowTop + kLayout.firstProviderGap +
+                           kLayout.policyGap + column + kLayout.policyAbovePanel <=
+                       size.height;
+    const float messageGap = roomy ? kLayout.providersMessageBelowTop : kLayout.compactGap;
+    const float firstGap = roomy ? kLayout.firstProviderGap : kLayout.compactGap;
+    const float policyGap = roomy ? kLayout.policyGap : kLayout.compactGap;
+    message->setPosition(cx, size.height - height(message) * 0.5f - messageGap);
+    float y = message->getPositionY() - buttonSize.height - firstGap;
+    for (const char* name : {"facebookButton", "twitterButton", "googleButton"}) {
+        engine::Node* button = at(name);
+        placeProvider(button, buttonSize);
+        button->setPosition(cx, y);
+        y -= buttonSize.height + kLayout.providerGap;
+    }
+    const float googleY = at("googleButton")->getPositionY();
+    if (engine::Node* cover = at("loadingBg")) {
+        cover->setContentSize(engine::Size(size.width, kLayout.coverHeight));
+        cover->setPosition(0, googleY - kLayout.coverBelowLast);
+        if (engine::Node* spinner = cover->getChildByName("spinner"))
+            spinner->setPosition(size.width * 0.5f, kLayout.spinnerY);
+    }
+    policy->setPosition(cx, googleY - height(policy) - policyGap);
 }
 
 void SignupDialog::signupButtonPressed(engine::Ref*) {
@@ -152,59 +217,43 @@ void SignupDialog::signupButtonPressed(engine::Ref*) {
 }
 
 void SignupDialog::showSignupLinks() {
-    const engine::Size size = content->getContentSize();
-    const float cx = size.width * 0.5f;
-
     engine::Label* message = textLabel("dialog_signup_message3", 8, engine::Color4B(0, 4, 7, 255));
     message->setName("message3");
-    message->setPosition(cx, size.height - message->getContentSize().height * 0.5f -
-                                 kLayout.providersMessageBelowTop);
     content->addChild(message);
 
-    const engine::Size buttonSize(size.width - kLayout.providerInset, kLayout.providerHeight);
-    engine::ui::Button* facebook =
-        providerButton("res/fbBg.png", engine::Rect(15, 15, 50, 50), buttonSize, "res/facebook.png",
-                       "dialog_signup_facebook", kLayout.facebookTextGap);
+    engine::ui::Button* facebook = providerButton("res/fbBg.png", engine::Rect(15, 15, 50, 50),
+                                                  "res/facebook.png", "dialog_signup_facebook");
     facebook->setName("facebookButton");
-    facebook->setPosition(cx,
-                          message->getPositionY() - buttonSize.height - kLayout.firstProviderGap);
     facebook->addClickEventListener([this](engine::Ref*) { signupWithFacebook(); });
     content->addChild(facebook);
 
-    engine::ui::Button* twitter =
-        providerButton("res/twitterBg.png", engine::Rect(15, 10, 50, 50), buttonSize,
-                       "res/twitter.png", "dialog_signup_twitter", kLayout.providerTextGap);
+    engine::ui::Button* twitter = providerButton("res/twitterBg.png", engine::Rect(15, 10, 50, 50),
+                                                 "res/twitter.png", "dialog_signup_twitter");
     twitter->setName("twitterButton");
-    twitter->setPosition(cx, facebook->getPositionY() - buttonSize.height - kLayout.providerGap);
     twitter->addClickEventListener([this](engine::Ref*) { signupWithTwitter(); });
     content->addChild(twitter);
 
-    engine::ui::Button* google =
-        providerButton("res/googleBg.png", engine::Rect(15, 10, 50, 50), buttonSize,
-                       "res/google.png", "dialog_signup_google", kLayout.providerTextGap);
+    engine::ui::Button* google = providerButton("res/googleBg.png", engine::Rect(15, 10, 50, 50),
+                                                "res/google.png", "dialog_signup_google");
     google->setName("googleButton");
-    google->setPosition(cx, twitter->getPositionY() - buttonSize.height - kLayout.providerGap);
     google->addClickEventListener([this](engine::Ref*) { signupWithGoogle(); });
     content->addChild(google);
 
-    engine::LayerColor* cover = engine::LayerColor::create(engine::Color4B(255, 255, 255, 255),
-                                                           size.width, kLayout.coverHeight);
-    cover->setPosition(0, google->getPositionY() - kLayout.coverBelowLast);
+    engine::LayerColor* cover =
+        engine::LayerColor::create(engine::Color4B(255, 255, 255, 255), 0, kLayout.coverHeight);
     cover->setVisible(false);
     content->addChild(cover, 1000, "loadingBg");
     engine::Sprite* spinner = engine::Sprite::create("res/icons/spinner-black.png");
     if (!spinner) spinner = engine::Sprite::create();
     spinner->setName("spinner");
-    spinner->setPosition(size.width * 0.5f, kLayout.spinnerY);
     spinner->setScale(kLayout.spinnerScale);
     cover->addChild(spinner);
 
     engine::Label* policy =
-        textLabel("dialog_signup_policy", 7, engine::Color4B(140, 139, 139, 255));
+        textLabel("dialog_signup_policy", 7, engine::Color4B(kDialogGreyText, 255));
     policy->setName("policy");
-    policy->setPosition(
-        cx, google->getPositionY() - policy->getContentSize().height - kLayout.policyGap);
     content->addChild(policy);
+    layoutContent();
 }
 
 void SignupDialog::signupWithFacebook() { signupWith(Provider::Facebook); }

@@ -46,6 +46,8 @@ public:
     void signupWithTwitter();
     void signupWithGoogle();
     void onDialogExit() override;
+    // The view shown (the explanation or the providers) laid out again across the panel.
+    void relayout() override;
 
     // Installed by the opener (before setClosedCallback).
     SignupCallback signupCallback;
@@ -74,6 +76,8 @@ private:
     bool isWaiting() const;
     void showLoading();
     void hideLoading();
+    // Places the nodes of whichever view is shown.
+    void layoutContent();
 };
 
 }  // namespace quorb

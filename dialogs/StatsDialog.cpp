@@ -1,6 +1,7 @@
 #include "dialogs/StatsDialog.h"
 
 #include "dialogs/DialogButton.h"
+#include "dialogs/DialogColors.h"
 
 #include "model/Tag.h"
 #include "platform/Constants.h"
@@ -19,31 +20,7 @@
 namespace quorb {
 
 namespace {
-const engine::Color4B kTextColor(255, 185, 51, 255);
-
-// The dialog's geometry, in the content area: the header band `headerHeight` high; the badge
-// `badgeAbove` over the content's top; the title in the band, `titleDrop` under its middle, its
-// icon `iconGap` left of it; then the rows, each `rowGap` under the one above (`firstRowGap`
-// under the title), their icons `rowLeft` in from the left, their texts after the icon and
-// `textDrop` lower; the message `messageBelowRows` under the last row.
-struct StatsLayout {
-    float headerHeight = 45;
-    float badgeAbove = 13;
-    float badgeScale = 0.8f;
-    float titleDrop = 5;
-    float iconGap = 10;
-    float firstRowGap = 15;
-    float rowGap = 10;
-    float rowLeft = 15;
-    float textDrop = 6;
-    float messageBelowRows = 30;
-    // The links' chart: in the right part of the rows' band, from `chartLeft` of the content's
-    // width to `rowLeft` from its right edge, under its caption.
-    float chartLeft = 0.5f;
-    float chartCaptionGap = 4;
-};
-
-const StatsLayout kLayout;
+const engine::Color4B kTextColor(kDialogAmberText, 255);
 
 engine::Sprite* picture(const char* path) {
     engine::Sprite* sprite = engine::Sprite::create(path);
@@ -56,6 +33,45 @@ engine::Label* label(const std::string& text, float size) {
     return l;
 }
 }  // namespace
+
+// The dialog's geometry, in the content area: the header band `headerHeight` high; the badge
+// `badgeAbove` over the content's top; the title in the band, `titleDrop` under its middle, its
+// icon `iconGap` left of it; then the rows (IconRows), each `rowGap` under the one above, the
+// first `firstRowGap` under the title, their texts `textDrop` lower than their icons; the
+// message `messageBelowRows` under the last row's middle, and the button `buttonBottom` above the
+// content's bottom with at least `messageAboveButton` of room over it. The links' chart sits in
+// the right part of the rows' band, from `chartLeft` of the content's width to `chartRight` from
+// its right edge, under its caption; the rows are centred in the part left of it (in the whole
+// width without a chart). The panel is as high as that column needs; where the visible height is
+// too short for it, the gaps close up to the `compact` ones.
+struct StatsDialog::Layout {
+    float headerHeight = 45;
+    float badgeAbove = 13;
+    float badgeScale = 0.8f;
+    float titleDrop = 5;
+    float iconGap = 10;
+    float firstRowGap = 15;
+    float rowGap = 10;
+    float textDrop = 6;
+    float messageBelowRows = 30;
+    float messageAboveButton = 4;
+    float buttonBottom = 5;
+    float chartLeft = 0.5f;
+    float chartRight = 15;
+    float chartCaptionGap = 4;
+
+    // The same with the gaps closed up, for short frames.
+    static Layout compact() {
+        Layout layout;
+        layout.firstRowGap = 8;
+        layout.rowGap = 4;
+        layout.messageBelowRows = 20;
+        return layout;
+    }
+};
+
+const StatsDialog::Layout kLayout;
+const StatsDialog::Layout kCompactLayout = StatsDialog::Layout::compact();
 
 StatsDialog* StatsDialog::create() { return initAndAutorelease(new StatsDialog()); }
 
@@ -71,30 +87,22 @@ std::string StatsDialog::localDate(std::time_t seconds) {
 bool StatsDialog::showDataFor(const Tag* tag) {
     if (!tag || _filled) return false;
     _filled = true;
-    const engine::Size area = content->getContentSize();
-
     header->setContentSize(engine::Size(panel->getContentSize().width, kLayout.headerHeight));
-    const float headerHeight = header->getContentSize().height;
 
-    QuorbTag* badge = QuorbTag::create();
-    badge->setName("tag");
-    badge->setTagStyle(E_TAG_STYLE_SMALL);
-    badge->setTagName(tag->tag);
-    badge->setScale(kLayout.badgeScale);
-    badge->paintColorsOf(*tag);
-    badge->setPosition(engine::Vec2(area.width * 0.5f, area.height + kLayout.badgeAbove));
-    content->addChild(badge);
+    _badge = QuorbTag::create();
+    _badge->setName("tag");
+    _badge->setTagStyle(E_TAG_STYLE_SMALL);
+    _badge->setTagName(tag->tag);
+    _badge->setScale(kLayout.badgeScale);
+    _badge->paintColorsOf(*tag);
+    content->addChild(_badge);
 
-    engine::Label* title = label(QuorbHelper::getLocalizedString("dialog_stats_title"), 10);
-    title->setName("title");
-    title->setPosition(area.width * 0.5f, area.height - headerHeight * 0.5f - kLayout.titleDrop);
-    content->addChild(title);
+    _title = label(QuorbHelper::getLocalizedString("dialog_stats_title"), 10);
+    _title->setName("title");
+    content->addChild(_title);
 
-    engine::Sprite* icon = picture("res/dialogs/icons/analytics.png");
-    icon->setPosition(
-        title->getPositionX() - title->getContentSize().width * 0.5f - kLayout.iconGap,
-        title->getPositionY());
-    content->addChild(icon);
+    _titleIcon = picture("res/dialogs/icons/analytics.png");
+    content->addChild(_titleIcon);
 
     struct Row {
         const char* icon;
@@ -107,37 +115,33 @@ bool StatsDialog::showDataFor(const Tag* tag) {
         {"res/dialogs/icons/expiring.png",
          LocalizedText::format("dialog_stats_label4", {{"date", localDate(tag->endingDate)}})},
     };
-    float y = icon->getPositionY();
     int index = 1;
-    float rowsTop = 0;
-    float rowsBottom = 0;
     for (const Row& row : rows) {
         engine::Sprite* rowIcon = picture(row.icon);
-        y -= rowIcon->getContentSize().height + (index == 1 ? kLayout.firstRowGap : kLayout.rowGap);
-        rowIcon->setPosition(kLayout.rowLeft, y);
-        if (index == 1) rowsTop = y + rowIcon->getContentSize().height * 0.5f;
-        rowsBottom = y - rowIcon->getContentSize().height * 0.5f;
         content->addChild(rowIcon);
         engine::Label* text = label(row.text, 9);
         text->setName("row" + std::to_string(index));
         text->setAnchorPoint(engine::Vec2(0, 0));
-        text->setPosition(rowIcon->getContentSize().width + kLayout.rowLeft, y - kLayout.textDrop);
         content->addChild(text);
+        _rows.push_back({rowIcon, text});
         ++index;
     }
 
-    addLinksChart(*tag, rowsTop, rowsBottom);
+    _tag = *tag;
+    _chartCaption = label(QuorbHelper::getLocalizedString("dialog_stats_links_title"), 9);
+    _chartCaption->setName("chartCaption");
+    _chartCaption->setAnchorPoint(engine::Vec2(0, 1));
+    content->addChild(_chartCaption);
 
-    engine::Label* message = label(QuorbHelper::getLocalizedString("dialog_stats_message"), 8);
-    message->setName("message");
-    message->setPosition(area.width * 0.5f, y - kLayout.messageBelowRows);
-    content->addChild(message);
+    _message = label(QuorbHelper::getLocalizedString("dialog_stats_message"), 8);
+    _message->setName("message");
+    content->addChild(_message);
 
-    engine::ui::Button* button = createDialogButton(
-        "res/deleteBg.png", QuorbHelper::getLocalizedString("dialog_stats_button"),
-        panel->getContentSize().width);
-    button->setName("actionButton");
-    button->addClickEventListener([this](engine::Ref*) {
+    _button = createDialogButton("res/deleteBg.png",
+                                 QuorbHelper::getLocalizedString("dialog_stats_button"),
+                                 panel->getContentSize().width);
+    _button->setName("actionButton");
+    _button->addClickEventListener([this](engine::Ref*) {
         engine::RefPtr<StatsDialog> keep(this);
         if (actionCallback) {
             std::function<void()> callback = actionCallback;
@@ -145,25 +149,74 @@ bool StatsDialog::showDataFor(const Tag* tag) {
         }
         closeNow();
     });
-    content->addChild(button);
+    content->addChild(_button);
+    relayout();
     return true;
 }
 
-void StatsDialog::addLinksChart(const Tag& tag, float top, float bottom) {
+void StatsDialog::relayout() {
+    BaseDialog::relayout();
+    if (!_filled) return;
+    // Measured down from the content's top: the title's middle, the rows' top, the message's
+    // bottom, then the button.
+    const float titleBelowTop = kLayout.headerHeight * 0.5f + kLayout.titleDrop;
+    const float firstIcon = _rows.front().icon->getContentSize().height;
+    const float lastIcon = _rows.back().icon->getContentSize().height;
+    const float buttonHeight = _button->getContentSize().height;
+    const auto rowsFor = [](const Layout& layout) {
+        IconRows rows;
+        rows.gap = layout.rowGap;
+        rows.textDrop = layout.textDrop;
+        return rows;
+    };
+    const auto rowsBelowTop = [&](const Layout& layout) {
+        return titleBelowTop + layout.firstRowGap + firstIcon * 0.5f;
+    };
+    const auto panelFor = [&](const Layout& layout) {
+        const float lowestMiddle =
+            rowsBelowTop(layout) + rowsFor(layout).height(_rows, 1, 0) - lastIcon * 0.5f;
+        const float messageBottom =
+            lowestMiddle + layout.messageBelowRows + _message->getContentSize().height * 0.5f;
+        return kHeaderHeight + messageBottom + layout.messageAboveButton + buttonHeight +
+               layout.buttonBottom;
+    };
+    const float room = visibleSize.height - 2 * kScreenGap;
+    const Layout& layout = panelFor(kLayout) <= room ? kLayout : kCompactLayout;
+    placePanel({.height = std::max(kPanelHeight, panelFor(layout))});
+
     const engine::Size area = content->getContentSize();
-    engine::Label* caption = label(QuorbHelper::getLocalizedString("dialog_stats_links_title"), 9);
-    caption->setName("chartCaption");
-    caption->setAnchorPoint(engine::Vec2(0, 1));
-    const float left = area.width * kLayout.chartLeft;
-    caption->setPosition(left, top);
-    const float chartTop = top - caption->getContentSize().height - kLayout.chartCaptionGap;
-    const engine::Size size(area.width - kLayout.rowLeft - left, chartTop - bottom);
-    LinkClicksChart* chart = LinkClicksChart::create(tag, size, kTextColor);
-    if (!chart) return;
-    chart->setName("linksChart");
-    chart->setPosition(left, bottom);
-    content->addChild(caption);
-    content->addChild(chart);
+    _badge->setPosition(engine::Vec2(area.width * 0.5f, area.height + layout.badgeAbove));
+    _title->setPosition(area.width * 0.5f, area.height - titleBelowTop);
+    _titleIcon->setPosition(
+        _title->getPositionX() - _title->getContentSize().width * 0.5f - layout.iconGap,
+        _title->getPositionY());
+    const IconRows rows = rowsFor(layout);
+    const float rowsTop = area.height - rowsBelowTop(layout);
+    const float rowsBottom = rowsTop - rows.height(_rows, 1, 0);
+    const bool chart = placeLinksChart(layout, rowsTop, rowsBottom);
+    rows.place(_rows, 1, 0, chart ? area.width * layout.chartLeft : area.width, rowsTop);
+    _message->setPosition(area.width * 0.5f,
+                          rowsBottom + lastIcon * 0.5f - layout.messageBelowRows);
+    _button->setPosition(
+        engine::Vec2(area.width * 0.5f, buttonHeight * 0.5f + layout.buttonBottom));
+}
+
+bool StatsDialog::placeLinksChart(const Layout& layout, float top, float bottom) {
+    // Built again for its size: it keeps nothing but what the tag says.
+    if (_chart) _chart->removeFromParent();
+    _chart = nullptr;
+    const engine::Size area = content->getContentSize();
+    const float left = area.width * layout.chartLeft;
+    _chartCaption->setPosition(left, top);
+    const float chartTop = top - _chartCaption->getContentSize().height - layout.chartCaptionGap;
+    const engine::Size size(area.width - layout.chartRight - left, chartTop - bottom);
+    _chart = LinkClicksChart::create(_tag, size, kTextColor);
+    _chartCaption->setVisible(_chart != nullptr);
+    if (!_chart) return false;
+    _chart->setName("linksChart");
+    _chart->setPosition(left, bottom);
+    content->addChild(_chart);
+    return true;
 }
 
 void StatsDialog::onEnter() {

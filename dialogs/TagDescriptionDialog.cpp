@@ -1,6 +1,7 @@
 #include "dialogs/TagDescriptionDialog.h"
 
 #include "dialogs/DialogButton.h"
+#include "dialogs/DialogColors.h"
 
 #include "model/Tag.h"
 #include "platform/Constants.h"
@@ -16,6 +17,8 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/LayoutParameter.h"
 #include "engine/ui/RelativeBox.h"
+
+#include <algorithm>
 
 namespace quorb {
 
@@ -44,6 +47,7 @@ struct DescriptionLayout {
     float placeholderLeft = 5;
     float placeholderY = 65;
     float remainingY = 33;
+    float buttonBottom = 5;
 
     static DescriptionLayout on(bool tablet) {
         DescriptionLayout layout;
@@ -67,27 +71,22 @@ void TagDescriptionDialog::onDialogStart() {
                 .lift = layout.panelLift,
                 .editPicture = true,
                 .contentFillsPanel = true});
-    const engine::Size area = content->getContentSize();
 
     _badge = QuorbTag::create();
     _badge->setName("tag");
     _badge->setTagStyle(E_TAG_STYLE_SMALL);
     _badge->setTagName("HAKLAKA");
     _badge->setScale(layout.badgeScale);
-    _badge->setPosition(engine::Vec2(area.width * 0.5f, layout.badgeY));
     content->addChild(_badge);
 
-    engine::NineSliceSprite* background = engine::NineSliceSprite::create("res/desc-input.png");
-    background->setContentSize(
-        engine::Size(area.width - layout.boxBackgroundInset, layout.boxBackgroundHeight));
-    background->setPosition(area.width * 0.5f, layout.boxBackgroundY);
-    content->addChild(background);
+    _boxBackground = engine::NineSliceSprite::create("res/desc-input.png");
+    content->addChild(_boxBackground);
 
     _textInput = engine::ui::EditBox::create(
-        engine::Size(area.width - layout.boxInset, layout.boxHeight), "res/desc-input.png");
+        engine::Size(content->getContentSize().width - layout.boxInset, layout.boxHeight),
+        "res/desc-input.png");
     _textInput->setName("textInput");
     _textInput->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-    _textInput->setPosition(engine::Vec2(area.width * 0.5f, layout.boxY));
     _textInput->setInputFlag(engine::ui::EditBox::InputFlag::Sensitive);
     _textInput->setReturnType(engine::ui::EditBox::KeyboardReturnType::Done);
     _textInput->setFontColor(engine::Color3B(0, 0, 0));
@@ -105,22 +104,41 @@ void TagDescriptionDialog::onDialogStart() {
     _placeholder = engine::Label::createWithTTF(LocalizedText::text("dialog_description_hint"),
                                                 FONT_REGULAR, 9);
     _placeholder->setName("placeholder");
-    _placeholder->setTextColor(engine::Color4B(166, 166, 166, 255));
-    _placeholder->setPosition(layout.placeholderLeft + _textInput->getContentSize().width * 0.5f,
-                              layout.placeholderY);
+    _placeholder->setTextColor(engine::Color4B(kDialogGreyText, 255));
     content->addChild(_placeholder);
 
     _remaining = engine::Label::createWithTTF("0/100", FONT_REGULAR, 10);
     _remaining->setName("remaining");
-    _remaining->setPosition(area.width * 0.5f, layout.remainingY);
     content->addChild(_remaining);
 
-    engine::ui::Button* button =
+    _saveButton =
         createDialogButton("res/deleteBg.png", LocalizedText::text("dialog_description_save"),
                            panel->getContentSize().width);
-    button->setName("saveButton");
-    button->addClickEventListener([this](engine::Ref*) { save(Closing::Later); });
-    content->addChild(button);
+    _saveButton->setName("saveButton");
+    _saveButton->addClickEventListener([this](engine::Ref*) { save(Closing::Later); });
+    content->addChild(_saveButton);
+}
+
+void TagDescriptionDialog::relayout() {
+    BaseDialog::relayout();
+    const DescriptionLayout layout = DescriptionLayout::on(QuorbHelper::isTablet());
+    const engine::Size area = content->getContentSize();
+    _badge->setPosition(engine::Vec2(area.width * 0.5f, layout.badgeY));
+    _boxBackground->setContentSize(
+        engine::Size(area.width - layout.boxBackgroundInset, layout.boxBackgroundHeight));
+    _boxBackground->setPosition(area.width * 0.5f, layout.boxBackgroundY);
+    _textInput->setContentSize(engine::Size(area.width - layout.boxInset, layout.boxHeight));
+    _textInput->setPosition(engine::Vec2(area.width * 0.5f, layout.boxY));
+    _placeholder->setPosition(layout.placeholderLeft + _textInput->getContentSize().width * 0.5f,
+                              layout.placeholderY);
+    const float saveHeight = _saveButton->getContentSize().height;
+    _saveButton->setPosition(
+        engine::Vec2(area.width * 0.5f, saveHeight * 0.5f + layout.buttonBottom));
+    // Clear of the save button, which a finger's height makes taller than the original.
+    const float saveTop = layout.buttonBottom + saveHeight;
+    _remaining->setPosition(
+        area.width * 0.5f,
+        std::max(layout.remainingY, saveTop + 1 + _remaining->getContentSize().height * 0.5f));
 }
 
 void TagDescriptionDialog::showDataFor(const Tag& tag) {

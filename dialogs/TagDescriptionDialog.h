@@ -7,6 +7,10 @@
 #include <functional>
 #include <string>
 
+namespace engine {
+class NineSliceSprite;
+}
+
 namespace quorb {
 
 class QuorbTag;
@@ -26,6 +30,8 @@ public:
 
     void onDialogStart() override;
     void onDialogExit() override {}
+    // The box and the row under it across the panel's width; what is typed stays.
+    void relayout() override;
     void showDataFor(const Tag& tag);
 
     void editBoxEditingDidBegin(engine::ui::EditBox*) override {}
@@ -48,6 +54,8 @@ private:
     engine::ui::EditBox* _textInput = nullptr;
     engine::Label* _placeholder = nullptr;
     engine::Label* _remaining = nullptr;
+    engine::NineSliceSprite* _boxBackground = nullptr;
+    engine::ui::Button* _saveButton = nullptr;
     bool _saved = false;
 };
 

@@ -23,20 +23,21 @@ namespace quorb {
 namespace {
 
 // The dialog's geometry, in the content area: the delete-all button's bottom `deleteAllBottom`
-// above the content's bottom; the list over it, `listBottomGap` above the button's middle and the
-// content's height less `listHeightInset` high. In the list, a grid of `kCell` cells, 3 a row on
-// phones and 4 on tablets, the first badge's middle at (cellLeft, cellTopInset under the list's
-// top) and a phone's grid `phoneShift` further right; the list `listBottomPad` taller than its
-// rows. On a badge, the delete mark `markInset` in from its top right corner.
+// above the content's bottom; the list over it, from `listBottomGap` above the button's middle to
+// `listTopGap` under the content's top. In the list, a grid of `kCell` cells, as many a row as the
+// panel's width holds less `gridInset` each side (at least 3 on phones and 4 on tablets), centred,
+// the first badge's middle `cellTopInset` under the list's top; the list `listBottomPad` taller
+// than its rows. On a badge, the delete mark `markInset` in from its top right corner.
 constexpr float kCell = 50;
+// The least size a caption is drawn at, in points on the screen.
+constexpr float kMinCaptionPoints = 6;
 
 struct TagListLayout {
     float deleteAllBottom = 5;
     float listBottomGap = 25;
-    float listHeightInset = 40;
-    float cellLeft = 25;
+    float listTopGap = 4;
+    float gridInset = 10;
     float cellTopInset = 30;
-    float phoneShift = 5;
     float listBottomPad = 60;
     float badgeScale = 0.55f;
     float markInset = 5;
@@ -47,6 +48,10 @@ const TagListLayout kLayout;
 
 }  // namespace
 
+float TagListDialog::captionRaise() {
+    return std::max(1.0f, kMinCaptionPoints / (8.0f * kLayout.badgeScale));
+}
+
 std::string TagListDialog::caption(const std::string& tagName) {
     return StringHelper::shortName(StringHelper::asciiUpper(tagName));
 }
@@ -54,13 +59,11 @@ std::string TagListDialog::caption(const std::string& tagName) {
 void TagListDialog::onDialogStart() {
     titleLabel->setString(QuorbHelper::getLocalizedString(_kind.titleKey));
     titleIcon->setTexture(_kind.titleIcon);
-    const engine::Size area = content->getContentSize();
 
     emptyLabel = engine::Label::createWithTTF(QuorbHelper::getLocalizedString(_kind.emptyKey),
                                               FONT_REGULAR, 12);
     emptyLabel->setName("emptyLabel");
     emptyLabel->setTextColor(engine::Color4B(0, 0, 0, 255));
-    emptyLabel->setPosition(panel->getContentSize().width * 0.5f, area.height * 0.5f);
     emptyLabel->setVisible(false);
     content->addChild(emptyLabel);
 
@@ -73,8 +76,6 @@ void TagListDialog::onDialogStart() {
     deleteAllButton->setPressedActionEnabled(false);
     deleteAllButton->setZoomScale(0);
     const engine::Size buttonSize = deleteAllButton->getContentSize();
-    deleteAllButton->setPosition(
-        engine::Vec2(area.width * 0.5f, buttonSize.height * 0.5f + kLayout.deleteAllBottom));
     deleteAllButton->setVisible(false);
     engine::Sprite* trash = engine::Sprite::create("res/dialogs/icons/trash.png");
     if (trash) {
@@ -88,8 +89,6 @@ void TagListDialog::onDialogStart() {
     listView = engine::ui::ScrollView::create();
     listView->setName("listView");
     listView->setDirection(engine::ui::ScrollView::Direction::Vertical);
-    listView->setContentSize(engine::Size(area.width, area.height - kLayout.listHeightInset));
-    listView->setPosition(engine::Vec2(0, buttonSize.height * 0.5f + kLayout.listBottomGap));
     listView->setTouchEnabled(true);
     listView->setBounceEnabled(true);
     listView->setScrollBarEnabled(false);
@@ -98,31 +97,70 @@ void TagListDialog::onDialogStart() {
     initItems();
 }
 
+void TagListDialog::relayout() {
+    BaseDialog::relayout();
+    const engine::Size area = content->getContentSize();
+    emptyLabel->setPosition(area.width * 0.5f, area.height * 0.5f);
+    const float buttonHeight = deleteAllButton->getContentSize().height;
+    deleteAllButton->setPosition(
+        engine::Vec2(area.width * 0.5f, buttonHeight * 0.5f + kLayout.deleteAllBottom));
+    const float listBottom = buttonHeight * 0.5f + kLayout.listBottomGap;
+    listView->setContentSize(
+        engine::Size(area.width, std::max(0.0f, area.height - kLayout.listTopGap - listBottom)));
+    listView->setPosition(engine::Vec2(0, listBottom));
+    placeItems();
+}
+
+int TagListDialog::columns() const {
+    const int least = QuorbHelper::isTablet() ? 4 : 3;
+    const float width = listView->getContentSize().width - 2 * kLayout.gridInset;
+    return std::max(least, static_cast<int>(width / kCell));
+}
+
 void TagListDialog::initItems() {
-    const int perRow = QuorbHelper::isTablet() ? 4 : 3;
     std::vector<Entry> entries = storedEntries();
     std::reverse(entries.begin(), entries.end());
     listView->removeAllChildren();
-
     const int n = static_cast<int>(entries.size());
-    const engine::Size inner = listView->getInnerContainerSize();
-    listView->setInnerContainerSize(
-        engine::Size(inner.width, (n / perRow) * kCell + kLayout.listBottomPad));
-    const float innerHeight = listView->getInnerContainerSize().height;
-
     if (n > 0) {
         deleteAllButton->setVisible(true);
     } else {
         emptyLabel->setVisible(true);
     }
-    const float phoneShift = perRow == 3 ? kLayout.phoneShift : 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i) addItem(engine::Vec2(), entries[i], i);
+    placeItems();
+}
+
+void TagListDialog::placeItems() {
+    const int perRow = columns();
+    std::vector<engine::Node*> badges;
+    for (engine::Node* child : listView->getInnerContainer()->getChildren())
+        if (dynamic_cast<engine::ui::Button*>(child) && child->getTag() >= 0)
+            badges.push_back(child);
+    const int n = static_cast<int>(badges.size());
+
+    // How far the list was scrolled from its top stays.
+    const float viewHeight = listView->getContentSize().height;
+    const engine::Size inner = listView->getInnerContainerSize();
+    const float scrolled = listView->getInnerContainerPosition().y - (viewHeight - inner.height);
+    listView->setInnerContainerSize(engine::Size(listView->getContentSize().width,
+                                                 (n / perRow) * kCell + kLayout.listBottomPad));
+    const float innerHeight = listView->getInnerContainerSize().height;
+    const float lowest = viewHeight - innerHeight;
+    listView->setInnerContainerPosition(engine::Vec2(
+        0, std::clamp(lowest + std::max(0.0f, scrolled), std::min(lowest, 0.0f), 0.0f)));
+
+    const float left = (listView->getContentSize().width - perRow * kCell) * 0.5f + kCell * 0.5f;
+    for (engine::Node* badge : badges) {
+        const int i = badge->getTag();
         const int col = i % perRow;
         const int row = i / perRow;
-        const float x = col * kCell + kLayout.cellLeft + phoneShift;
+        // A row not full (the last) is centred too.
+        const int inRow = std::min(perRow, n - row * perRow);
+        const float rowLeft = left + (perRow - inRow) * kCell * 0.5f;
         const float y =
             static_cast<float>(static_cast<int>(innerHeight - kLayout.cellTopInset - row * kCell));
-        addItem(engine::Vec2(x, y), entries[i], i);
+        badge->setPosition(engine::Vec2(rowLeft + col * kCell, y));
     }
 }
 
@@ -135,7 +173,10 @@ void TagListDialog::addItem(const engine::Vec2& position, const Entry& entry, in
     const engine::Size size = badge->getContentSize();
 
     const std::string shown = caption(entry.tagName);
-    const float fontSize = base::utf8Length(shown) < 7 ? _kind.shortCaptionSize : 8.0f;
+    // The sizes keep their order, all raised alike so that on the badge's scale even the
+    // smallest (8) draws at the least readable size.
+    const float fontSize = (base::utf8Length(shown) < 7 ? _kind.shortCaptionSize : 8.0f) *
+                           TagListDialog::captionRaise();
     engine::ui::Text* text = engine::ui::Text::create(shown, "", fontSize);
     text->setName("caption");
     text->setTextColor(engine::Color4B(0, 0, 0, 255));

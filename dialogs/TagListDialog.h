@@ -46,6 +46,9 @@ public:
 
     void onDialogStart() override;
     void onDialogExit() override {}
+    // The list between the header and the delete-all button, its grid as wide as the panel;
+    // the scroll position and any shown delete buttons stay.
+    void relayout() override;
 
     // Rebuilds the grid from the local store.
     void initItems();
@@ -58,6 +61,9 @@ public:
     // The caption a badge shows for a tag name: ASCII upper case, and more than 8 characters
     // shortened to the first 7 and "..", never splitting a character.
     static std::string caption(const std::string& tagName);
+    // How much larger than the given sizes (8, 8.8, 9) captions are drawn: 6 points on the
+    // screen at the least, on the badge's small scale.
+    static float captionRaise();
 
     engine::ui::ScrollView* listView = nullptr;
     engine::Label* emptyLabel = nullptr;
@@ -76,6 +82,11 @@ protected:
     virtual void deleteAllStoredEntries() = 0;
 
 private:
+    // Badges a row: as many as the list's width holds, at least the phone's 3 or the tablet's 4.
+    int columns() const;
+    // Puts the badges in their cells by their index and sizes the list's inner area.
+    void placeItems();
+
     const Kind& _kind;
 };
 

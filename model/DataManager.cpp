@@ -166,6 +166,20 @@ void DataManager::saveLocalUser() {
     store().flush();
 }
 
+void DataManager::increaseLocalUserValue(const std::string& field, int by) {
+    store().updateString("user", [&](const std::string& text) {
+        // The totals as stored now: another process may have raised them since this one loaded.
+        const nlohmann::json stored = nlohmann::json::parse(text, nullptr, false);
+        if (stored.is_object()) {
+            LocalJson::readInt(stored, "points", user->points);
+            LocalJson::readInt(stored, "shared", user->shared);
+        }
+        if (field == "points") user->points += by;
+        if (field == "shared") user->shared += by;
+        return user->toJson();
+    });
+}
+
 void DataManager::getLocalUserHistory() {
     loadLocalList("history", history, &DataManager::saveLocalUserHistory, *this);
 }
@@ -283,14 +297,7 @@ bool DataManager::isInFaved(const Faved& item) const {
 
 void DataManager::addUserReward(const Reward& reward) {
     if (!signedIn()) {
-        // The stored total plus these points, read and written under the store's file lock:
-        // another process on the same data folder may have added to it since this one loaded.
-        store().updateString("user", [&](const std::string& text) {
-            const nlohmann::json stored = nlohmann::json::parse(text, nullptr, false);
-            if (stored.is_object()) LocalJson::readInt(stored, "points", user->points);
-            user->points += reward.points;
-            return user->toJson();
-        });
+        increaseLocalUserValue("points", reward.points);
         rewarded.push_back(reward);
         saveLocalUserRewarded();
         return;

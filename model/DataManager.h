@@ -57,6 +57,10 @@ public:
     void loadUserData(const std::function<void()>& callback);
     void getLocalUser();
     void saveLocalUser();
+    // Raises the local profile's "points" or "shared" by `by`: the stored profile is read, raised
+    // and written under the store's file lock, so that another process on the same data folder
+    // loses nothing of its own raises; `user` then holds the stored totals.
+    void increaseLocalUserValue(const std::string& field, int by);
     void getLocalUserHistory();
     void getLocalUserFaved();
     void getLocalUserRewarded();

@@ -11,8 +11,9 @@ namespace quorb {
 struct HomeLayout {
     // The create button under a free name: centred, 60 below the middle.
     engine::Vec2 createButton;
-    // A pill button of the scene (create, save, share): its title's size plus this.
-    engine::Size createButtonPadding{25, 8};
+    // A pill button of the scene (create, save, share): its title's size plus this, at least a
+    // finger's 24 points high.
+    engine::Size createButtonPadding{25, 10};
 
     // A first-run tutorial's picture, in the full-screen container laid on the visible area: its
     // centre's x, the gap between its top and the top of the container, and its scale.
@@ -41,26 +42,23 @@ struct HomeLayout {
     float arrowInset = 10;
     float titleBelowTop = 5;
 
-    // A counters column of the bottom panel: a quarter of the page less `columnGap` wide, the
-    // page's height less `columnHeightInset` high, `columnBottom` above the page's bottom, column
-    // i at i x pitch + offset from the page's left edge (wider apart on tablets). Inside it the
-    // bubble's top is `bubbleBelowTop` under the column's top, the number `numberBelowBubble`
-    // under the bubble.
+    // A counters column of the bottom panel: a quarter of the page less `columnGap` wide, side by
+    // side across the page, the page's height less `columnHeightInset` high, `columnBottom` above
+    // the page's bottom. Inside it the bubble's top is `bubbleBelowTop` under the column's top,
+    // the number `numberBelowBubble` under the bubble, the caption under the number.
     float columnGap = 5;
-    float columnHeightInset = 30;
-    float columnBottom = 5;
-    float columnPitch;
-    float columnOffset;
-    float bubbleBelowTop = 3;
+    float columnHeightInset = 20;
+    float columnBottom = 2;
+    float bubbleBelowTop = 0;
     float bubbleScale = 1.2f;
     float iconScale = 0.7f;
-    float numberBelowBubble = 3;
+    float numberBelowBubble = 1;
+    float numberSize = 9;
+    float captionSize = 7;
 
-    // The last visited tags' page: the first badge at `historyFirstX`, the next ones
-    // `historyPitch` apart, their centres (and the empty page's text) `historyBelowMiddle` under
-    // the page's middle; as many badges as `historyCount`.
-    float historyFirstX;
-    float historyPitch = 42;
+    // The last visited tags' page: as many badges as `historyCount`, each in the middle of its
+    // share of the page's width, their centres (and the empty page's text) `historyBelowMiddle`
+    // under the page's middle.
     float historyBelowMiddle = 5;
     int historyCount;
 
@@ -78,17 +76,39 @@ struct HomeLayout {
     float textInset = 12;
     float textBelowTop = 50;
 
+    // The ring with its bubbles reaches `ringReach` below the top of the visible area; the tag
+    // holder and the bottom panel need `belowRing` under it. Where the visible area is shorter
+    // than both (every frame wider than 3:2 and the 16:10 tablet), the ring moves left, into the
+    // column of `ringColumn` points at the left, and the holder and the panel go to the right of
+    // it, the holder above the panel as on 3:2: they share the height without covering a bubble.
+    static constexpr float ringReach = 215;
+    static constexpr float belowRing = 105;
+    static constexpr float ringColumn = 200;
+    // The ring's (and the logo's and the picture's) middle x, and how far it moved from the
+    // middle of the visible area.
+    float ringX;
+    float ringShift = 0;
+    bool beside = false;
+
     static HomeLayout on(const VisibleArea& area) {
         HomeLayout layout;
         const float w = area.size.width;
-        layout.createButton = engine::Vec2(area.centerX(), area.centerY() - 60);
+        layout.beside = area.size.height < ringReach + belowRing - 5;
+        layout.ringX = layout.beside ? area.left() + ringColumn / 2 : area.centerX();
+        layout.ringShift = layout.ringX - area.centerX();
+        layout.createButton = engine::Vec2(layout.ringX, area.centerY() - 60);
         layout.discoverTutorial = {w / 2 - 8, 20, 0.65f};
         layout.createTutorial = {w - 73, 17, 0.55f};
-        layout.tagHolder = engine::Rect(area.left() + 5, area.centerY() - 83, w - 10, 30);
-        layout.bottomPanel = engine::Rect(area.left() + 5, area.bottom() + 5, w - 10, 65);
-        layout.columnPitch = area.isTablet() ? 50.0f : 44.0f;
-        layout.columnOffset = area.isTablet() ? 15.0f : 0.0f;
-        layout.historyFirstX = area.isTablet() ? 30.0f : 22.0f;
+        if (layout.beside) {
+            const float x = area.left() + ringColumn + 5;
+            layout.bottomPanel = engine::Rect(x, area.bottom() + 5, area.right() - 5 - x, 65);
+        } else {
+            layout.bottomPanel = engine::Rect(area.left() + 5, area.bottom() + 5, w - 10, 65);
+        }
+        // Right above the panel, under the ring's lowest bubble when it is stacked under the ring.
+        const float holderY = layout.bottomPanel.getMaxY() + 3;
+        layout.tagHolder =
+            engine::Rect(layout.bottomPanel.getMinX(), holderY, layout.bottomPanel.size.width, 30);
         layout.historyCount = area.isTablet() ? 5 : 4;
         layout.cardX = area.centerX();
         layout.cardTop = area.top();

@@ -20,6 +20,7 @@
 #include "engine/ui/Layout.h"
 #include "model/DataManager.h"
 #include "model/History.h"
+#include "platform/ColorsHelper.h"
 #include "platform/LocalizedText.h"
 #include "platform/QuorbHelper.h"
 #include "platform/StringHelper.h"
@@ -29,6 +30,7 @@
 #include "widgets/NavigationBar.h"
 #include "widgets/SearchBox.h"
 #include "widgets/TagImageView.h"
+#include "widgets/ButtonShade.h"
 
 #include <cctype>
 #include <vector>
@@ -38,7 +40,8 @@ namespace quorb {
 namespace {
 
 const engine::Color3B kTextDark(38, 50, 56);
-const engine::Color3B kTextRed(247, 85, 86);
+// The red of a name not found, in the shade of it that reads on the white pill.
+const engine::Color3B kTextRed = ColorsHelper::shadeAgainstWhite(engine::Color3B(247, 85, 86));
 
 // The bubble the ring keeps for discover: a click on it draws a random tag.
 constexpr int kDiscoverBubbleTag = 1000;
@@ -175,6 +178,7 @@ void HomeScene::addCreateButton() {
     _createButton->setCapInsets(engine::Rect(15, 10, 50, 50));
     _createButton->setTitleText(QuorbHelper::getLocalizedString("home_button_create"));
     _createButton->setTitleColor(engine::Color3B(255, 255, 255));
+    shadeForWhiteTitle(_createButton);
     const engine::Size title = _createButton->getTitleRenderer()->getContentSize();
     _createButton->setContentSize(engine::Size(title.width + _layout.createButtonPadding.width,
                                                title.height + _layout.createButtonPadding.height));
@@ -187,9 +191,14 @@ void HomeScene::addCreateButton() {
 void HomeScene::relayout() {
     DrawerScreen::relayout();
     _layout = HomeLayout::on(_visible);
+    // The logo, the picture and the ring hang from the top in the ring's column.
     _searchBox->relayout(_visible);
     tagImage->relayout(_visible);
     _bubblesBox->relayout(_visible);
+    for (engine::Node* widget :
+         {static_cast<engine::Node*>(_searchBox), static_cast<engine::Node*>(tagImage),
+          static_cast<engine::Node*>(_bubblesBox)})
+        widget->setPositionX(_layout.ringShift);
     _createButton->setPosition(_layout.createButton);
     placeTagButtons();
     placeBottomPanel();
@@ -399,6 +408,8 @@ void HomeScene::searchForTag() {
     backend::Analytics::logEvent("TAG", "SEARCH", searchedName);
     typingTimer = 0;
     typingPending = false;
+    // Until this search answers, no tag is shown (the last one's buttons and panel go with it).
+    tagShown = false;
 
     const std::string asked = searchedName;
     FirebaseTags::search(

@@ -42,6 +42,7 @@
 #include "widgets/NavigationBar.h"
 #include "widgets/QuorbTag.h"
 #include "widgets/SearchBox.h"
+#include "widgets/ButtonShade.h"
 
 #include <vector>
 
@@ -77,6 +78,7 @@ engine::ui::Button* tagHolderButton(const std::string& picture, const std::strin
     button->setCapInsets(engine::Rect(15, 10, 50, 50));
     button->setTitleText(QuorbHelper::getLocalizedString(titleKey));
     button->setTitleColor(kWhite);
+    shadeForWhiteTitle(button);
     const engine::Size title = button->getTitleRenderer()->getContentSize();
     button->setContentSize(engine::Size(title.width + widthPad, title.height + heightPad));
     return button;
@@ -171,14 +173,15 @@ void HomeScene::shareTagButtonPressed(engine::Ref*) {
     if (!currentTag) return;
     QuorbHelper::shareTag(currentTag->tag);
     DataManager* data = DataManager::getInstance();
-    if (data->user) data->user->shared += 1;
     backend::Analytics::logEvent("USER", "SHARE", currentTag->tag);
-    // Signed in, the stored total gets one more: the profile here may be older than what another
-    // device of the person wrote.
-    if (signedIn())
+    // The stored total gets one more: the profile here may be older than what another device of
+    // the person wrote (signed in), or another process on this data folder (not signed in).
+    if (signedIn()) {
+        if (data->user) data->user->shared += 1;
         FirebaseUsers::increaseUserValue("shared", 1);
-    else
-        data->saveLocalUser();
+    } else if (data->user) {
+        data->increaseLocalUserValue("shared", 1);
+    }
     FirebaseTags::increateTagValue(currentTag->key, "shared");
 }
 
@@ -263,13 +266,13 @@ void HomeScene::placeBottomPage(engine::ui::Layout* page) const {
         if (!column) continue;
         column->setContentSize(engine::Size(size.width * 0.25f - _layout.columnGap,
                                             size.height - _layout.columnHeightInset));
-        column->setPosition(i * _layout.columnPitch + _layout.columnOffset, _layout.columnBottom);
+        column->setPosition(i * size.width * 0.25f + _layout.columnGap / 2, _layout.columnBottom);
         const engine::Size inside = column->getContentSize();
         auto* bubble = column->getChildByName<engine::Sprite>("bubble");
         auto* value = column->getChildByName<engine::Label>("number");
         auto* caption = column->getChildByName<engine::Label>("caption");
         if (!bubble || !value || !caption) continue;
-        const engine::Size bubbleSize = bubble->getContentSize();
+        const engine::Size bubbleSize = bubble->getContentSize() * _layout.bubbleScale;
         bubble->setPosition(inside.width / 2,
                             inside.height - bubbleSize.height / 2 - _layout.bubbleBelowTop);
         const float valueHeight = value->getContentSize().height;
@@ -281,9 +284,13 @@ void HomeScene::placeBottomPage(engine::ui::Layout* page) const {
     if (page->getName() == "linksPage" && currentTag) placeLinksChart(page);
     if (engine::Node* empty = page->getChildByName("emptyText"))
         empty->setPosition(size.width / 2, size.height / 2 - _layout.historyBelowMiddle);
+    int shown = 0;
+    for (int k = 0; k < _layout.historyCount; ++k)
+        shown += page->getChildByName("historyItem" + std::to_string(k)) != nullptr;
+    const float share = size.width / static_cast<float>(std::max(1, shown));
     for (int k = 0; k < _layout.historyCount; ++k)
         if (engine::Node* badge = page->getChildByName("historyItem" + std::to_string(k)))
-            badge->setPosition(_layout.historyFirstX + _layout.historyPitch * static_cast<float>(k),
+            badge->setPosition(share * (static_cast<float>(k) + 0.5f),
                                size.height / 2 - _layout.historyBelowMiddle);
 }
 
@@ -343,12 +350,12 @@ void HomeScene::addCounterColumn(engine::ui::Layout* page, int i, const engine::
     iconSprite->setScale(_layout.iconScale);
     bubble->addChild(iconSprite);
 
-    engine::Label* value = engine::Label::createWithTTF(number, FONT_REGULAR, 8);
+    engine::Label* value = engine::Label::createWithTTF(number, FONT_REGULAR, _layout.numberSize);
     value->setName("number");
     value->setTextColor(kWhiteText);
 
-    engine::Label* caption =
-        engine::Label::createWithSystemFont(QuorbHelper::getLocalizedString(captionKey), "", 4);
+    engine::Label* caption = engine::Label::createWithSystemFont(
+        QuorbHelper::getLocalizedString(captionKey), "", _layout.captionSize);
     caption->setName("caption");
     caption->setTextColor(kWhiteText);
 

@@ -19,6 +19,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/PageView.h"
+#include "platform/ColorsHelper.h"
 
 #include <algorithm>
 #include <string>
@@ -28,7 +29,8 @@ namespace quorb {
 namespace {
 
 // The tour's button titles.
-const engine::Color3B kButtonTitle(254, 187, 41);
+// The buttons' amber, in the shade of it that reads on their white picture.
+const engine::Color3B kButtonTitle = ColorsHelper::shadeAgainstWhite(engine::Color3B(254, 187, 41));
 // The action tag of a reveal, so that turning back to a page restarts its fades.
 constexpr int kRevealTag = 0x1e7ea1;
 constexpr float kRevealFade = 0.2f;

@@ -32,6 +32,7 @@
 #include "widgets/GradientBackground.h"
 #include "widgets/NavigationBar.h"
 #include "widgets/SearchBox.h"
+#include "widgets/ButtonShade.h"
 
 #include <cctype>
 #include <type_traits>
@@ -137,6 +138,7 @@ bool TagCreateScene::init() {
     button->setContentSize(engine::Size(titleSize.width + layout.createButtonPadding.width,
                                         titleSize.height + layout.createButtonPadding.height));
     button->setTitleColor(engine::Color3B(255, 255, 255));
+    shadeForWhiteTitle(button);
     button->setPosition(layout.createButton);
     if (_renameMode)
         button->addClickEventListener([this](engine::Ref* s) { renameButtonPressed(s); });

@@ -3,16 +3,17 @@
 namespace quorb::server {
 
 CounterMerger::Answer CounterMerger::increment(pg::Connection& db, const Location& where,
-                                               const std::optional<std::string>& key) {
+                                               IncrementItem item, int windowSeconds) {
     std::unique_lock lock(mutex_);
     Counter& counter = counters_[where.path];
     if (!counter.open) {
         counter.open = std::make_shared<Batch>();
         counter.open->where = where;
+        counter.open->windowSeconds = windowSeconds;
     }
     std::shared_ptr<Batch> batch = counter.open;
     size_t index = batch->items.size();
-    batch->items.push_back(key);
+    batch->items.push_back(std::move(item));
     bool leader = index == 0;
     if (leader) {
         // The first of a batch runs it, once the statement before it is done.
@@ -24,7 +25,7 @@ CounterMerger::Answer CounterMerger::increment(pg::Connection& db, const Locatio
         IncrementResult result;
         std::string failure;
         try {
-            result = Store::incrementMany(db, batch->where, batch->items);
+            result = Store::incrementMany(db, batch->where, batch->items, batch->windowSeconds);
         } catch (const std::exception& e) {
             // Whatever went wrong, the counter is freed for the next batch.
             failure = e.what();

@@ -27,8 +27,10 @@ public:
 
     // Counts one increment of the counter at `where` (checked by Store::checkIncrement), on `db`
     // when this caller's batch runs first, else on the connection of the caller that runs it.
-    Answer increment(pg::Connection& db, const Location& where,
-                     const std::optional<std::string>& key);
+    // With a visitor, it counts only when that visitor was not counted on the counter within the
+    // last `windowSeconds` (the statement takes the visitor's turn).
+    Answer increment(pg::Connection& db, const Location& where, IncrementItem item,
+                     int windowSeconds = 0);
 
     // How many statements ran and how many increments they carried (for the health answer).
     std::pair<uint64_t, uint64_t> totals();
@@ -36,7 +38,8 @@ public:
 private:
     struct Batch {
         Location where;
-        std::vector<std::optional<std::string>> items;
+        std::vector<IncrementItem> items;
+        int windowSeconds = 0;
         bool done = false;
         IncrementResult result;
         std::string failure;  // the database's error, when the statement failed

@@ -12,6 +12,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -118,6 +119,7 @@ bool ListenerHub::add(std::shared_ptr<EventStream> stream, Caller caller, backen
             return false;
         }
         ++mine[l->key];
+        ++_paths[l->query.path];
         added_.push_back(std::move(l));
     }
     wake();
@@ -125,6 +127,9 @@ bool ListenerHub::add(std::shared_ptr<EventStream> stream, Caller caller, backen
 }
 
 void ListenerHub::forget(const Listener& l) {
+    if (auto path = _paths.find(l.query.path); path != _paths.end() && --path->second == 0) {
+        _paths.erase(path);
+    }
     auto owner = _watchesByOwner.find(l.owner);
     if (owner == _watchesByOwner.end()) return;
     auto key = owner->second.find(l.key);
@@ -141,9 +146,29 @@ void ListenerHub::changed(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     {
         std::lock_guard lock(mutex_);
+        // A change nobody listens to goes no further: most writes (every view counted, say) are
+        // of tags that no stream watches, and waking the listener thread for each costs the
+        // writer a system call and a thread switch. A stream added after this reads the value
+        // afresh when it joins, so it misses nothing.
+        if (std::none_of(paths.begin(), paths.end(),
+                         [&](const std::string& p) { return isWatched(p); })) {
+            return;
+        }
         changed_.insert(changed_.end(), paths.begin(), paths.end());
     }
     wake();
+}
+
+bool ListenerHub::isWatched(const std::string& path) const {
+    // A query on the path, on a node above it, or on one below it.
+    if (path == "/") return !_paths.empty();
+    if (_paths.count("/")) return true;
+    for (size_t end = path.size(); end != std::string::npos && end > 0;
+         end = path.rfind('/', end - 1)) {
+        if (_paths.count(path.substr(0, end))) return true;
+    }
+    auto below = _paths.lower_bound(path + "/");
+    return below != _paths.end() && below->first.compare(0, path.size() + 1, path + "/") == 0;
 }
 
 size_t ListenerHub::size() {

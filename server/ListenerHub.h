@@ -66,7 +66,11 @@ private:
     size_t _watchesPerCaller;
     // Per owner, its watched queries and the streams on each.
     std::map<std::string, std::map<std::string, size_t>> _watchesByOwner;
+    // The paths of the queries of every stream added and not yet gone, with their streams.
+    std::map<std::string, size_t> _paths;
     void forget(const Listener& listener);
+    // Whether a stream's query overlaps `path` (under mutex_).
+    bool isWatched(const std::string& path) const;
     size_t reconnections_ = 0;
 
     std::thread thread_;

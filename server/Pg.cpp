@@ -120,6 +120,9 @@ bool Connection::isBroken() const { return PQstatus(conn_.get()) != CONNECTION_O
 
 bool Connection::checkAlive() {
     if (isBroken()) return false;
+    // Nothing to read is the usual answer, and costs one call that does not wait.
+    pollfd p{PQsocket(conn_.get()), POLLIN, 0};
+    if (::poll(&p, 1, 0) == 0) return true;
     // A server that stops sends its last words (a FATAL message) before it closes the socket:
     // the first read takes the message (parsed, as a notice, by PQisBusy), the second the end.
     for (int read = 0; read < 2; ++read) {
@@ -222,18 +225,26 @@ PGresult* Connection::finish(int sent) {
     return kept;
 }
 
-std::string textArray(const std::vector<std::string>& values) {
+std::string textArray(const std::vector<std::optional<std::string>>& values) {
     std::string out = "{";
     for (size_t i = 0; i < values.size(); ++i) {
         if (i) out += ',';
+        if (!values[i]) {
+            out += "NULL";
+            continue;
+        }
         out += '"';
-        for (char c : values[i]) {
+        for (char c : *values[i]) {
             if (c == '"' || c == '\\') out += '\\';
             out += c;
         }
         out += '"';
     }
     return out + "}";
+}
+
+std::string textArray(const std::vector<std::string>& values) {
+    return textArray(std::vector<std::optional<std::string>>(values.begin(), values.end()));
 }
 
 }  // namespace quorb::server::pg

@@ -96,5 +96,7 @@ void setSearchPath(const std::string& schemas);
 
 // `value` as a PostgreSQL text[] literal: {"a","b"} with quotes and backslashes escaped.
 std::string textArray(const std::vector<std::string>& values);
+// The same with SQL NULL for the values that are missing.
+std::string textArray(const std::vector<std::optional<std::string>>& values);
 
 }  // namespace quorb::server::pg

@@ -92,6 +92,13 @@ CREATE TABLE IF NOT EXISTS quorb_seen(
   PRIMARY KEY (counter, visitor));
 CREATE INDEX IF NOT EXISTS quorb_seen_at ON quorb_seen (at);
 )sql"},
+    {6, "the visitors' times indexed by block range", R"sql(
+-- Every counted view writes a row here, and a B-tree on the time costs each of them a second
+-- index entry; the sweep that reads by time needs no more than block ranges (rows come in time
+-- order), as for quorb_increment.
+CREATE INDEX IF NOT EXISTS quorb_seen_at_range ON quorb_seen USING brin (at);
+DROP INDEX IF EXISTS quorb_seen_at;
+)sql"},
 };
 
 const size_t kMigrationCount = sizeof(kMigrations) / sizeof(kMigrations[0]);
@@ -256,52 +263,93 @@ END $$;
 -- Adds one to the whole number (or numeric text) at keys for each of p_items, in one statement:
 -- the increments of one counter that a server merged. An item is an idempotency key or NULL; an
 -- item whose key was already counted gives its first result again instead of counting twice.
--- The counter's row lock orders the increments of one counter, and so the retries of one key.
--- Gives each item's result, in order.
+-- p_visitors (NULL, or one per item) names each item's visitor (a hash) for a counter that counts
+-- a visitor once within p_window seconds: the visitor's turn is taken here (quorb_seen), in the
+-- same transaction as the count, and an item whose visitor was counted within the window counts
+-- nothing and gives the counter as it stands. Turns are taken first, in the order of the
+-- visitors, and the counter's row after them, so that two statements never hold what the other
+-- waits for. The counter's row lock orders the increments of one counter, and so the retries of
+-- one key. Gives each item's result, in order; the message is 'counted before' when the
+-- statement counted nothing. For a node that holds no whole number nothing it did stays.
 CREATE FUNCTION quorb_increment_many(p_record text, p_keys text[], p_items text[],
-  p_notify boolean)
+  p_visitors text[], p_window int, p_notify boolean)
 RETURNS TABLE(status int, message text, results jsonb) LANGUAGE plpgsql AS $$
-DECLARE base numeric; counted bigint; k text; prev jsonb; added int := 0;
-  answers jsonb := '[]'::jsonb;
+DECLARE base numeric; counted bigint; k text; prev jsonb; added int := 0; j int; run int := 0;
+  items int := cardinality(p_items); fresh boolean[] := array_fill(true, ARRAY[items]);
+  keyless boolean := cardinality(array_remove(p_items, NULL)) = 0;
+  turns int[]; taken text[] := '{}'; answers jsonb := '[]'::jsonb;
+  seen text := p_record || '/' || array_to_string(p_keys, '/');
 BEGIN
-  -- Increments without idempotency keys of a counter that has its row: one UPDATE, whose row lock
-  -- orders them as the general way's does.
-  IF cardinality(p_items) > 0 AND cardinality(array_remove(p_items, NULL)) = 0 THEN
-    SELECT quorb_whole(r.value #> p_keys) INTO base FROM quorb_record r WHERE r.path = p_record;
-    IF base IS NOT NULL THEN
-      added := cardinality(p_items);
-      UPDATE quorb_counter q SET n = q.n + added WHERE q.record = p_record AND q.keys = p_keys
-        RETURNING q.n INTO counted;
-      IF FOUND THEN
-        SELECT jsonb_agg(to_jsonb(base + counted - added + i) ORDER BY i) INTO answers
-          FROM generate_series(1, added) AS i;
-        IF p_notify THEN PERFORM pg_notify('quorb_change', p_record); END IF;
-        RETURN QUERY SELECT 200, ''::text, answers; RETURN;
-      END IF;
-      added := 0;
+  IF cardinality(array_remove(p_visitors, NULL)) > 0 THEN
+    IF items = 1 THEN turns := ARRAY[1];
+    ELSE
+      turns := ARRAY(SELECT s FROM generate_subscripts(p_visitors, 1) AS s
+                     WHERE p_visitors[s] IS NOT NULL ORDER BY p_visitors[s], s);
     END IF;
+    FOREACH j IN ARRAY turns LOOP
+      INSERT INTO quorb_seen AS w (counter, visitor, at) VALUES (seen, p_visitors[j], now())
+        ON CONFLICT (counter, visitor) DO UPDATE SET at = now()
+        WHERE w.at <= now() - make_interval(secs => p_window);
+      fresh[j] := FOUND;
+      IF FOUND THEN taken := taken || p_visitors[j]; END IF;
+    END LOOP;
   END IF;
-  INSERT INTO quorb_counter(record, keys) VALUES (p_record, p_keys) ON CONFLICT DO NOTHING;
-  SELECT q.n INTO counted FROM quorb_counter q WHERE q.record = p_record AND q.keys = p_keys
-    FOR UPDATE;
+  IF keyless THEN
+    -- No idempotency keys: one statement on the counter's row (made by the first count).
+    FOR j IN 1 .. items LOOP
+      IF fresh[j] THEN added := added + 1; END IF;
+    END LOOP;
+    IF added > 0 THEN
+      INSERT INTO quorb_counter AS q (record, keys, n) VALUES (p_record, p_keys, added)
+        ON CONFLICT (record, keys) DO UPDATE SET n = q.n + EXCLUDED.n RETURNING q.n INTO counted;
+    ELSE
+      SELECT q.n INTO counted FROM quorb_counter q WHERE q.record = p_record AND q.keys = p_keys;
+      counted := coalesce(counted, 0);
+    END IF;
+  ELSE
+    INSERT INTO quorb_counter(record, keys) VALUES (p_record, p_keys) ON CONFLICT DO NOTHING;
+    SELECT q.n INTO counted FROM quorb_counter q WHERE q.record = p_record AND q.keys = p_keys
+      FOR UPDATE;
+  END IF;
+  -- The number is read once the counter's row is held: a write that removes the node (and the
+  -- counter's row with it) either waits for this statement or is seen here.
   SELECT quorb_whole(r.value #> p_keys) INTO base FROM quorb_record r WHERE r.path = p_record;
   IF base IS NULL THEN
+    -- Nothing of this statement stays: what it added, the counter's row it made, its turns
+    -- (rows no other statement can have touched since: this one holds them).
+    IF added > 0 THEN
+      UPDATE quorb_counter q SET n = q.n - added WHERE q.record = p_record AND q.keys = p_keys;
+    END IF;
     DELETE FROM quorb_counter q WHERE q.record = p_record AND q.keys = p_keys AND q.n = 0;
+    IF cardinality(taken) > 0 THEN
+      DELETE FROM quorb_seen w WHERE w.counter = seen AND w.visitor = ANY(taken) AND w.at = now();
+    END IF;
     RETURN QUERY SELECT 409, 'the node holds no whole number'::text, NULL::jsonb; RETURN;
   END IF;
-  FOREACH k IN ARRAY p_items LOOP
-    prev := NULL;
-    IF k IS NOT NULL THEN SELECT i.result INTO prev FROM quorb_increment i WHERE i.key = k; END IF;
-    IF prev IS NULL THEN
-      added := added + 1;
-      prev := to_jsonb(base + counted + added);
-      IF k IS NOT NULL THEN INSERT INTO quorb_increment(key, result) VALUES (k, prev); END IF;
+  IF keyless THEN
+    FOR j IN 1 .. items LOOP
+      IF fresh[j] THEN run := run + 1; END IF;
+      answers := answers || to_jsonb(base + counted - added + run);
+    END LOOP;
+    IF added > 0 AND p_notify THEN PERFORM pg_notify('quorb_change', p_record); END IF;
+  ELSE
+    FOR j IN 1 .. items LOOP
+      k := p_items[j];
+      prev := NULL;
+      IF k IS NOT NULL THEN SELECT i.result INTO prev FROM quorb_increment i WHERE i.key = k; END IF;
+      IF prev IS NULL AND NOT fresh[j] THEN
+        prev := to_jsonb(base + counted + added);
+      ELSIF prev IS NULL THEN
+        added := added + 1;
+        prev := to_jsonb(base + counted + added);
+        IF k IS NOT NULL THEN INSERT INTO quorb_increment(key, result) VALUES (k, prev); END IF;
+      END IF;
+      answers := answers || jsonb_build_array(prev);
+    END LOOP;
+    IF added > 0 THEN
+      UPDATE quorb_counter q SET n = q.n + added WHERE q.record = p_record AND q.keys = p_keys;
+      IF p_notify THEN PERFORM pg_notify('quorb_change', p_record); END IF;
     END IF;
-    answers := answers || jsonb_build_array(prev);
-  END LOOP;
-  IF added > 0 THEN
-    UPDATE quorb_counter q SET n = q.n + added WHERE q.record = p_record AND q.keys = p_keys;
-    IF p_notify THEN PERFORM pg_notify('quorb_change', p_record); END IF;
   END IF;
   RETURN QUERY SELECT 200, CASE WHEN added > 0 THEN '' ELSE 'counted before' END, answers;
 END $$;

@@ -116,7 +116,7 @@ Service::Service(ServiceOptions options)
     pages.read = [this]() -> pg::Connection& { return readDb(); };
     pages.count = [this](const Location& where, const std::string& visitor) {
         try {
-            count(where, std::nullopt, visitor);
+            count(where, std::nullopt, visitor, Value::NotWanted);
         } catch (const std::exception&) {
             // The page is shown all the same; this view is not counted.
         }
@@ -377,17 +377,20 @@ Response Service::increment(const Request& request, const std::string& path) {
                                       request.header("idempotency-key"), where, key);
     if (!o.ok()) return error(o);
     wrote(*who);
-    CounterMerger::Answer answer = count(where, key, CountWindow::visitorOf(*who, request.remoteAddress));
+    CounterMerger::Answer answer =
+        count(where, key, CountWindow::visitorOf(*who, request.remoteAddress));
     if (!answer.outcome.ok()) return error(answer.outcome);
     return jsonResponse(200, {{"value", services::toJson(answer.value)}});
 }
 
 CounterMerger::Answer Service::count(const Location& where, const std::optional<std::string>& key,
-                                     const std::string& visitor) {
-    const bool windowed = CountWindow::applies(where);
-    if (windowed && !_window.claim(db(), where.path, visitor)) {
+                                     const std::string& visitor, Value value) {
+    const bool windowed = CountWindow::applies(where) && _window.window().count() > 0;
+    const std::string who = windowed ? _window.hashOf(visitor) : std::string();
+    if (windowed && _window.takenHere(where.path, who)) {
         // Counted for this visitor within the window already: the counter as it stands.
         CounterMerger::Answer answer;
+        if (value == Value::NotWanted) return answer;
         backend::QuerySpec q;
         q.path = where.path;
         ReadResult r = Store::read(db(), Caller(), q);
@@ -395,14 +398,11 @@ CounterMerger::Answer Service::count(const Location& where, const std::optional<
         answer.value = r.value;
         return answer;
     }
-    CounterMerger::Answer answer;
-    try {
-        answer = counters_.increment(db(), where, key);
-    } catch (...) {
-        if (windowed) _window.release(db(), where.path, visitor);
-        throw;
-    }
-    if (!answer.outcome.ok() && windowed) _window.release(db(), where.path, visitor);
+    IncrementItem item{key, std::nullopt};
+    if (windowed) item.visitor = who;
+    CounterMerger::Answer answer = counters_.increment(db(), where, std::move(item),
+                                                       static_cast<int>(_window.window().count()));
+    if (windowed && answer.outcome.ok()) _window.remember(where.path, who);
     if (answer.counted) hub_->changed({where.record});
     return answer;
 }

@@ -110,8 +110,11 @@ private:
     Response session(const Caller& caller, const std::string& profileJson);
     // Counts one increment of the counter at `where` for `visitor`; views and clicks once per
     // window (an answer with `counted` false and the counter's value when it was counted before).
+    // Without `value`, a view this server knows was counted is answered with nothing at all (the
+    // pages do not show the count).
+    enum class Value { Wanted, NotWanted };
     CounterMerger::Answer count(const Location& where, const std::optional<std::string>& key,
-                                const std::string& visitor);
+                                const std::string& visitor, Value value = Value::Wanted);
 
     ServiceOptions options_;
     std::unique_ptr<Tokens> tokens_;

@@ -321,14 +321,20 @@ Outcome Store::checkIncrement(const Caller& caller, const std::string& path,
 }
 
 IncrementResult Store::incrementMany(pg::Connection& db, const Location& where,
-                                     const std::vector<std::optional<std::string>>& items) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& item : items) list.push_back(item ? nlohmann::json(*item) : nullptr);
+                                     const std::vector<IncrementItem>& items, int windowSeconds) {
+    std::vector<std::optional<std::string>> keys, visitors;
+    bool anyVisitor = false;
+    for (const auto& item : items) {
+        keys.push_back(item.key);
+        visitors.push_back(item.visitor);
+        anyVisitor = anyVisitor || item.visitor.has_value();
+    }
     auto rows = db.exec(
-        "SELECT status, message, results FROM quorb_increment_many($1, $2::text[], "
-        "ARRAY(SELECT jsonb_array_elements_text($3::jsonb)), $4::boolean)",
-        {where.record, pg::textArray(where.keys), list.dump(),
-         notifiesOtherServers(where) ? "true" : "false"});
+        "SELECT status, message, results FROM quorb_increment_many($1, $2::text[], $3::text[], "
+        "$4::text[], $5::int, $6::boolean)",
+        {where.record, pg::textArray(where.keys), pg::textArray(keys),
+         anyVisitor ? std::optional<std::string>(pg::textArray(visitors)) : std::nullopt,
+         std::to_string(windowSeconds), notifiesOtherServers(where) ? "true" : "false"});
     IncrementResult r;
     int status = static_cast<int>(rows.int64(0, 0));
     if (status == 409) {

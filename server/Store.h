@@ -30,6 +30,13 @@ struct StoreLimits {
     size_t maxPathBytes = 1024;         // a path in the tree
 };
 
+// One increment of a counter: the key that makes a retry count once (none without a client key),
+// and for a counter that counts a visitor once within a window, the visitor's hash.
+struct IncrementItem {
+    std::optional<std::string> key;
+    std::optional<std::string> visitor;
+};
+
 // The answers of one statement that counted several increments of one counter.
 struct IncrementResult {
     Outcome outcome;
@@ -68,10 +75,12 @@ public:
     static Outcome checkIncrement(const Caller& caller, const std::string& path,
                                   const std::string& idempotencyKey, Location& where,
                                   std::optional<std::string>& key);
-    // Adds one for each item (an idempotency key or none) to the counter at `where`, checked by
-    // checkIncrement, in one statement.
+    // Adds one for each item to the counter at `where`, checked by checkIncrement, in one
+    // statement; an item with a visitor counts only when that visitor was not counted on this
+    // counter within the last `windowSeconds`.
     static IncrementResult incrementMany(pg::Connection& db, const Location& where,
-                                         const std::vector<std::optional<std::string>>& items);
+                                         const std::vector<IncrementItem>& items,
+                                         int windowSeconds);
 
     // Removes every record and writes the tree (administration: seeding a new database).
     static void writeSeed(pg::Connection& db,

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <mutex>
+#include <unordered_map>
 
 namespace quorb::server {
 
@@ -281,14 +283,30 @@ std::string document(const Texts& texts, const std::string& title, const std::st
     return out;
 }
 
-Response htmlResponse(int status, const std::string& body, const std::string& style) {
+// The hash of a page's style for its Content-Security-Policy: the style differs between tags by
+// their colours only, so the hashes of the last styles are kept.
+std::string styleHash(const std::string& style) {
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::string> known;
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = known.find(style); it != known.end()) return it->second;
+    }
+    std::string hash = sha256Base64(style);
+    std::lock_guard lock(mutex);
+    if (known.size() >= 256) known.clear();
+    known.emplace(style, hash);
+    return hash;
+}
+
+Response htmlResponse(int status, std::string body, const std::string& style) {
     Response r;
     r.status = status;
     r.contentType = "text/html; charset=utf-8";
-    r.body = body;
+    r.body = std::move(body);
     r.headers.emplace_back("Content-Security-Policy",
                            "default-src 'none'; img-src 'self'; style-src 'sha256-" +
-                               sha256Base64(style) +
+                               styleHash(style) +
                                "'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
     r.headers.emplace_back("X-Content-Type-Options", "nosniff");
     r.headers.emplace_back("Vary", "Accept-Language");
@@ -331,11 +349,12 @@ LinkTypeFields fieldsOf(const json& type) {
     return f;
 }
 
+// Points into the tag and the catalogue it was made from, which outlive it.
 struct PageLink {
     std::string key;
     std::string address;  // where it leads (already in its wire form)
-    json link;
-    json type;
+    const json* link;
+    const json* type;
 };
 
 // The tag's switched-on links that lead somewhere a page may send a person, in the tag's order
@@ -349,13 +368,15 @@ std::vector<PageLink> linksOf(const json& tag, const json& types) {
         const std::string url = field(link, "url");
         if (url.empty()) continue;
         const std::string typeId = std::to_string(number(link, "type", 0));
-        json type = types.contains(typeId) ? types[typeId] : json::object();
+        static const json kNoType = json::object();
+        auto known = types.find(typeId);
+        const json& type = known != types.end() ? *known : kNoType;
         auto address = wireForm(LinkAddress::getPageLink(url, fieldsOf(type)));
         if (!address || !allowedOnPage(*address)) continue;
-        out.push_back({key, *address, link, type});
+        out.push_back({key, *address, &link, &type});
     }
     std::stable_sort(out.begin(), out.end(), [](const PageLink& a, const PageLink& b) {
-        return number(a.link, "position", 0) < number(b.link, "position", 0);
+        return number(*a.link, "position", 0) < number(*b.link, "position", 0);
     });
     return out;
 }
@@ -461,9 +482,9 @@ std::optional<TagPage::Found> TagPage::find(const std::string& typed) {
         if (!r.outcome.ok()) continue;
         json found = services::toJson(r.value);
         if (!found.is_object()) continue;
-        for (const auto& [key, tag] : found.items()) {
+        for (auto& [key, tag] : found.items()) {
             if (!tag.is_object() || !flag(tag, "enabled", true)) continue;
-            return Found{key, tag};
+            return Found{key, std::move(tag)};
         }
     }
     return std::nullopt;
@@ -513,25 +534,26 @@ Response TagPage::page(const Request& request, const std::string& typed) {
     }
     if (!description.empty()) b += "<p class=\"d\">" + escape(description) + "</p>";
 
-    const std::vector<PageLink> links = linksOf(tag, catalogue()->types);
+    const auto kept = catalogue();
+    const std::vector<PageLink> links = linksOf(tag, kept->types);
     const IconIndex& icons = IconIndex::get();
     std::map<std::string, bool> coloured;
     b += "<nav aria-label=\"";
     b += texts.links;
     b += "\"><ul>";
     for (const PageLink& l : links) {
-        const int64_t typeId = number(l.link, "type", 0);
-        const std::string typeName = field(l.type, "name");
+        const int64_t typeId = number(*l.link, "type", 0);
+        const std::string typeName = field(*l.type, "name");
         std::string colourClass = "c" + std::to_string(typeId);
         if (!coloured[colourClass]) {
             coloured[colourClass] = true;
             html.style += "." + colourClass +
-                          "{background:" + cssColour(field(l.type, "color"), "#1B2430") + "}";
+                          "{background:" + cssColour(field(*l.type, "color"), "#1B2430") + "}";
         }
         std::string title;
         std::string mark;
         if (typeId == kCustomType) {
-            const std::string text = base::asciiUpper(field(l.link, "typeText").substr(0, 6));
+            const std::string text = base::asciiUpper(field(*l.link, "typeText").substr(0, 6));
             mark = escape(text);
             title = text.empty() ? "Link" : text;
         } else {
@@ -540,12 +562,12 @@ Response TagPage::page(const Request& request, const std::string& typed) {
             if (icon != icons.addressOf.end()) {
                 mark = "<img src=\"" + icon->second + "\" alt=\"\" width=\"28\" height=\"28\">";
             }
-            title = LinkAddress::networkTitle(field(l.type, "network"));
+            title = LinkAddress::networkTitle(field(*l.type, "network"));
             if (title.empty()) title = "Link";
         }
-        std::string detail = field(l.link, "description");
+        std::string detail = field(*l.link, "description");
         if (detail.empty()) {
-            detail = LinkAddress::getPreviewUrl(field(l.link, "url"), fieldsOf(l.type));
+            detail = LinkAddress::getPreviewUrl(field(*l.link, "url"), fieldsOf(*l.type));
         }
         b += "<li><a class=\"l\" href=\"" + escape(base + "/go/" + encodePathSegment(l.key)) +
              "\"><span class=\"i " + colourClass + "\">" + mark + "</span><span class=\"t\"><b>" +
@@ -573,9 +595,9 @@ Response TagPage::page(const Request& request, const std::string& typed) {
         head += "<meta name=\"twitter:image\" content=\"" + escape(absolute) + "\">";
     }
 
-    const std::string body = document(texts, shown, head, html, _options.appAddress);
+    std::string body = document(texts, shown, head, html, _options.appAddress);
     const std::string etag = quotedTag(body);
-    Response r = htmlResponse(200, body, html.style);
+    Response r = htmlResponse(200, std::move(body), html.style);
     r.headers.emplace_back("ETag", etag);
     r.headers.emplace_back("Cache-Control", "no-cache");
     if (unchanged(request, etag)) {
@@ -640,7 +662,8 @@ Response TagPage::qr(const std::string& typed) {
 Response TagPage::go(const Request& request, const std::string& typed, const std::string& linkKey) {
     auto found = find(typed);
     if (!found) return notFound(request, typed);
-    for (const PageLink& l : linksOf(found->tag, catalogue()->types)) {
+    const auto kept = catalogue();
+    for (const PageLink& l : linksOf(found->tag, kept->types)) {
         if (l.key != linkKey) continue;
         if (request.method == "GET") {
             const std::string visitor = CountWindow::visitorOf(Caller(), request.remoteAddress);

@@ -4,7 +4,11 @@
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
-#include <openssl/hmac.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/params.h>
+
+#include <stdexcept>
 
 namespace quorb::server {
 
@@ -15,11 +19,44 @@ int64_t nowSeconds() {
         .count();
 }
 
+// HMAC-SHA256 of `data` under `key`. The one-call form fetches the algorithm and sets the key up
+// at every call, a sizeable part of a request's time; each thread keeps a context with the key set
+// and starts it afresh for each message.
 std::string hmac(const std::string& key, const std::string& data) {
+    struct Context {
+        EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+        EVP_MAC_CTX* ctx = mac ? EVP_MAC_CTX_new(mac) : nullptr;
+        std::string key;
+        bool keyed = false;
+        ~Context() {
+            EVP_MAC_CTX_free(ctx);
+            EVP_MAC_free(mac);
+        }
+    };
+    thread_local Context c;
     unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-         reinterpret_cast<const unsigned char*>(data.data()), data.size(), out, &length);
+    size_t length = 0;
+    bool ok = c.ctx != nullptr;
+    if (ok && (!c.keyed || c.key != key)) {
+        char digest[] = "SHA256";
+        OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("digest", digest, 0),
+                               OSSL_PARAM_construct_end()};
+        c.keyed = EVP_MAC_init(c.ctx, reinterpret_cast<const unsigned char*>(key.data()),
+                               key.size(), params) == 1;
+        c.key = c.keyed ? key : std::string();
+        ok = c.keyed;
+    } else if (ok) {
+        ok = EVP_MAC_init(c.ctx, nullptr, 0, nullptr) == 1;
+    }
+    ok = ok &&
+         EVP_MAC_update(c.ctx, reinterpret_cast<const unsigned char*>(data.data()), data.size()) ==
+             1 &&
+         EVP_MAC_final(c.ctx, out, &length, sizeof out) == 1;
+    if (!ok) {
+        // Never an answer that a forged token could match.
+        c.keyed = false;
+        throw std::runtime_error("HMAC-SHA256 is not available");
+    }
     return std::string(reinterpret_cast<char*>(out), length);
 }
 }  // namespace

@@ -43,7 +43,9 @@ std::string randomUid() {
 std::string sha256Hex(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
+    // Fetched once: naming the digest by EVP_sha256() looks it up again at every call.
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    if (!sha256 || EVP_Digest(text.data(), text.size(), digest, &size, sha256, nullptr) != 1) {
         throw std::runtime_error("SHA-256 failed");
     }
     return base::toHex(digest, size);

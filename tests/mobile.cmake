@@ -12,3 +12,8 @@ target_link_libraries(test_records PRIVATE quorb_model GTest::gtest GTest::gtest
   Threads::Threads)
 gtest_discover_tests(test_records DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
   PROPERTIES TIMEOUT 300)
+
+# The library a host loads, as built.
+add_test(NAME MobileLibrary.AlignedNeedsNoDesktopLibraryExportsOnlyTheBridge
+  COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:quorb_jni> -DREADELF=${CMAKE_READELF}
+    -DNM=${CMAKE_NM} -P ${CMAKE_CURRENT_SOURCE_DIR}/mobile/CheckLibrary.cmake)

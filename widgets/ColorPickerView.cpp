@@ -7,14 +7,9 @@
 #include "engine/render/Label.h"
 #include "engine/ui/Button.h"
 
+#include <algorithm>
+
 namespace quorb {
-
-namespace {
-
-// Above this brightness (0 to 255) a tint is too light for a white title.
-constexpr int kLightLuma = 215;
-
-}  // namespace
 
 ColorPickerView* ColorPickerView::create() { return initAndAutorelease(new ColorPickerView()); }
 
@@ -29,8 +24,9 @@ bool ColorPickerView::init() {
     _colorButton->setTitleFontSize(7);
     _colorButton->setTitleColor(engine::Color3B(255, 255, 255));
     _colorButton->setAnchorPoint(engine::Vec2(0, 0));
-    _colorButton->setContentSize(
-        engine::Size(kButtonWidth, _colorButton->getNormalTextureSize().height));
+    // The picture's height, but never less than a finger needs.
+    _colorButton->setContentSize(engine::Size(
+        kButtonWidth, std::max(kMinHeight, _colorButton->getNormalTextureSize().height)));
     _colorButton->setPosition(engine::Vec2(0, 0));
     _colorButton->addClickEventListener(
         [this](engine::Ref* sender) { colorButtonPressed(sender); });
@@ -51,10 +47,9 @@ void ColorPickerView::setInitialColor(const std::string& color) {
     // or unreadable text as black: never a substring past the end.
     const engine::Color3B tint = ColorsHelper::fromHex(color);
     _colorButton->setColor(tint);
-    // White text stays readable on every colour but the lightest, which take the dark text.
-    const int luma = (tint.r * 299 + tint.g * 587 + tint.b * 114) / 1000;
-    _colorButton->setTitleColor(luma > kLightLuma ? ColorsHelper::fromHex(COLOR_TEXT_DARK)
-                                                  : engine::Color3B(255, 255, 255));
+    // White on the darker colours, the dark text on the lighter ones: whichever reads better.
+    _colorButton->setTitleColor(
+        ColorsHelper::readableOn(tint, ColorsHelper::fromHex(COLOR_TEXT_DARK)));
     _currentColor = color;
 }
 

@@ -29,6 +29,8 @@ public:
     using ColorCallback = std::function<void(const std::string& color)>;
 
     static constexpr float kButtonWidth = 65;
+    // The least height of the button: a touch target of 24 points.
+    static constexpr float kMinHeight = 24;
 
     static ColorPickerView* create();
 

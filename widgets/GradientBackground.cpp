@@ -2,6 +2,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/render/LayerColor.h"
+#include "platform/ColorsHelper.h"
 
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,8 @@
 namespace quorb {
 
 namespace {
+
+constexpr double kWhiteContrast = 3.2;
 
 engine::Color3B mix(const engine::Color3B& from, const engine::Color3B& to, float t) {
     auto channel = [t](uint8_t a, uint8_t b) {
@@ -39,6 +42,11 @@ bool GradientBackground::init() {
                    {12, 111, 153}, {0, 179, 255},  {0, 146, 147}};
     warmPalette = {{254, 143, 71}, {254, 206, 27}, {255, 70, 123},
                    {254, 143, 71}, {254, 206, 27}, {254, 70, 123}};
+    // The bar's bold title and its white icons stand on every colour of the drift: each colour
+    // is the shade of its hue that white reaches 3 : 1 on (with a little to spare).
+    for (auto* palette : {&coolPalette, &warmPalette})
+        for (engine::Color3B& color : *palette)
+            color = ColorsHelper::shadeAgainstWhite(color, kWhiteContrast);
     blend = 0;
     colorIndices = {0, 1, 2, 3};
 

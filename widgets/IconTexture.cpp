@@ -25,7 +25,10 @@ bool IconTexture::decodeDataAddress(const std::string& text, std::string& bytes)
 engine::Texture* IconTexture::fromDataAddress(const std::string& text) {
     std::string bytes;
     if (!decodeDataAddress(text, bytes)) return nullptr;
-    return engine::Texture::create(engine::Image::decode(bytes.data(), bytes.size()));
+    engine::Texture* texture =
+        engine::Texture::create(engine::Image::decode(bytes.data(), bytes.size()));
+    if (texture) texture->setPixelsPerPoint(kPixelsPerPoint);
+    return texture;
 }
 
 }  // namespace quorb

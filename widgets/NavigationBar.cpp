@@ -9,7 +9,14 @@
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
 
+#include <algorithm>
+
 namespace quorb {
+
+namespace {
+// The smallest touch target, in points.
+constexpr float kTarget = 24;
+}  // namespace
 
 NavigationBar* NavigationBar::create() { return initAndAutorelease(new NavigationBar()); }
 
@@ -17,21 +24,26 @@ bool NavigationBar::init() {
     if (!Layer::init()) return false;
     setAnchorPoint(engine::Vec2(1, 1));
 
+    // Bold: large text, readable on every colour of the gradient.
     titleText =
-        engine::Label::createWithTTF(LocalizedText::text("navigation_title"), FONT_REGULAR, 14);
+        engine::Label::createWithTTF(LocalizedText::text("navigation_title"), FONT_BOLD, 14);
     titleText->setTextColor(engine::Color4B(255, 255, 255, 255));
     addChild(titleText);
 
     drawerButton = engine::ui::Button::create("res/icons/drawer.png");
+    drawerButton->setName("drawerButton");
     addChild(drawerButton);
 
     plusButton = engine::ui::Button::create("res/icons/plus-button.png");
+    plusButton->setName("plusButton");
     addChild(plusButton);
 
     shuffleButton = engine::ui::Button::create("res/icons/shuffle.png");
+    shuffleButton->setName("shuffleButton");
     addChild(shuffleButton);
 
     infoButton = engine::ui::Button::create("res/icons/info.png");
+    infoButton->setName("infoButton");
     infoButton->setVisible(false);
     addChild(infoButton);
 
@@ -52,11 +64,20 @@ void NavigationBar::relayout(const VisibleArea& area) {
 
     const float titleY = bar.height * 0.5f - titleText->getContentSize().height + 1;
     titleText->setPosition(bar.width * 0.5f, titleY);
-    drawerButton->setPosition(drawerButton->getContentSize().width + 2, titleY);
-    plusButton->setPosition(bar.width - plusButton->getContentSize().width, titleY);
-    shuffleButton->setPosition(plusButton->getPositionX() - 22, titleY);
-    infoButton->setPosition(drawerButton->getPositionX() + 20, drawerButton->getPositionY());
-    spinner->setPosition(drawerButton->getPositionX() + 20, plusButton->getPositionY());
+    // Each icon at least a finger's 24 points across, and the neighbours one pitch apart.
+    for (engine::ui::Button* button : {drawerButton, plusButton, shuffleButton, infoButton}) {
+        const float side = button->getContentSize().width;
+        if (side > 0) button->setScale(std::max(1.0f, kTarget / side));
+    }
+    const float pitch = kTarget + 2;
+    // The buttons hang from the top edge (the bar's y 0): at the title's middle, or lower for a
+    // short title.
+    const float buttonY = std::min(titleY, -kTarget / 2 - 1);
+    drawerButton->setPosition(drawerButton->getContentSize().width + 2, buttonY);
+    plusButton->setPosition(bar.width - plusButton->getContentSize().width, buttonY);
+    shuffleButton->setPosition(plusButton->getPositionX() - pitch, buttonY);
+    infoButton->setPosition(drawerButton->getPositionX() + pitch, drawerButton->getPositionY());
+    spinner->setPosition(drawerButton->getPositionX() + pitch, plusButton->getPositionY());
 }
 
 void NavigationBar::showLoading() {

@@ -26,6 +26,7 @@
 #include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/LayoutParameter.h"
 #include "engine/ui/VBox.h"
+#include "widgets/ButtonShade.h"
 
 #include <algorithm>
 #include <iterator>
@@ -645,6 +646,7 @@ void NavigationDrawer::showEmptyTags() {
     create->setCapInsets(engine::Rect(15, 10, 50, 50));
     create->setTitleFontName(FONT_REGULAR);
     create->setTitleColor(engine::Color3B(255, 255, 255));
+    shadeForWhiteTitle(create);
     create->setTitleText(QuorbHelper::getLocalizedString("create_button"));
     create->setTag(kCreateButtonTag);
     const engine::Size title = create->getTitleRenderer()->getContentSize();

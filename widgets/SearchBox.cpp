@@ -27,6 +27,11 @@ namespace quorb {
 namespace {
 
 constexpr const char* kLogoPicture = "res/icons/quorb.png";
+// The white pill of the logo picture that the field lies in, as parts of the logo's width and
+// height.
+constexpr float kPillWidth = 0.76f;
+constexpr float kPillHeight = 0.30f;
+constexpr float kSmallestFontSize = 5;
 constexpr const char* kLogoName = "quorbLogo";
 constexpr const char* kFieldName = "textField";
 constexpr const char* kHolderName = "holder";
@@ -199,7 +204,17 @@ void SearchBox::setInputText(const std::string& text) {
 
 void SearchBox::adjustFontSize() {
     if (!textField) return;
-    textField->setFontSize(fieldFontSize(textField->getString().size()));
+    float size = fieldFontSize(textField->getString().size());
+    textField->setFontSize(size);
+    // The size by length is the largest; a name of wide letters (with the cursor after it) gets
+    // smaller still until it fits inside the logo's pill, clear of its round ends.
+    const engine::Size logo = _logo->getContentSize();
+    const float room = logo.width * kPillWidth - logo.height * kPillHeight * 0.5f;
+    engine::Label* text = textField->getVirtualRenderer();
+    while (text && size > kSmallestFontSize && text->getContentSize().width > room) {
+        size -= 0.5f;
+        textField->setFontSize(size);
+    }
 }
 
 void SearchBox::attachKeyboard() {

@@ -8,7 +8,10 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
+#include "engine/platform/AssetFinder.h"
 #include "engine/platform/SdlView.h"
+#include "engine/render/Image.h"
+#include "engine/render/Resources.h"
 #include "host/desktop/DesktopHost.h"
 #include "services/EmbeddedServices.h"
 
@@ -36,6 +39,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxFrameSide = 16384;
+// Rendered from the logo at build time, like the icon installed for the desktop's menus.
+constexpr const char* kWindowIcon = "icon/quorb-256.png";
 
 bool parseInteger(const std::string& text, long& value) {
     if (text.empty()) return false;
@@ -146,6 +151,61 @@ private:
     int _count = 0;
 };
 
+// The program's assets: found once at start, and a picture or font found missing later ends the
+// run with the same kind of message.
+class ProgramAssets {
+public:
+    // False, with the message printed, when no complete asset folder is found.
+    bool find() {
+        const engine::FoundAssets found = engine::findAssets(
+            engine::AssetSearch::fromEnvironment("quorb", "QUORB_ASSET_DIR", QUORB_INSTALL_PREFIX));
+        if (found.folder.empty()) {
+            std::fprintf(stderr, "quorb: %s\n", found.error.c_str());
+            return false;
+        }
+        _folder = found.folder;
+        engine::Resources::instance().setSearchPaths({_folder.string()});
+        engine::Resources::instance().setMissingAssetHandler(
+            [this](const std::string& path, const std::string& why) { missing(path, why); });
+        return true;
+    }
+
+    ~ProgramAssets() { engine::Resources::instance().setMissingAssetHandler(nullptr); }
+
+    const fs::path& folder() const { return _folder; }
+    bool failed() const { return _failed; }
+
+private:
+    void missing(const std::string& path, const std::string& why) {
+        if (_failed) return;
+        _failed = true;
+        std::fprintf(stderr,
+                     "quorb: %s: %s %s; reinstall quorb or set QUORB_ASSET_DIR to a complete "
+                     "asset folder\n",
+                     _folder.c_str(), path.c_str(), why.c_str());
+        engine::Director::getInstance()->end();
+    }
+
+    fs::path _folder;
+    bool _failed = false;
+};
+
+// The window's icon: the app's icon from the assets, when there is a window.
+void setWindowIcon(engine::Director& director) {
+    auto* view = dynamic_cast<engine::WindowView*>(director.getView());
+    std::vector<std::uint8_t> bytes;
+    if (!view || !view->getWindow() || !engine::Resources::instance().readFile(kWindowIcon, bytes))
+        return;
+    engine::Image icon = engine::Image::decode(bytes.data(), bytes.size());
+    if (icon.empty()) return;
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels().data(), icon.width(), icon.height(), 32,
+                                           icon.width() * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(view->getWindow(), surface);
+    SDL_FreeSurface(surface);
+}
+
 }  // namespace
 
 std::string programUsage() {
@@ -182,6 +242,10 @@ quorb-server with --backend. An option's value follows it as "--name VALUE" or
                         --data-dir); with --screenshots, a PNG of each and contact-sheet.png;
                         exits with 1 when a screen is not reached
   --help, --version
+
+The pictures, fonts and texts come from $QUORB_ASSET_DIR when it is set, else from the first of
+"assets" next to the program, its prefix's share/quorb and quorb under $XDG_DATA_DIRS that holds
+them; without them (or with one missing) quorb says so and exits with 2.
 
 SIGINT, SIGTERM and closing the window end the app cleanly.
 )";
@@ -327,7 +391,16 @@ ParseResult parseProgramArguments(const std::vector<std::string>& arguments,
     return ParseResult::Run;
 }
 
-int runProgram(const ProgramOptions& options) {
+int runProgram(const ProgramOptions& programOptions) {
+    // Without its pictures and fonts the app cannot draw: say so and stop (status 2, as for a bad
+    // command line), before a window opens.
+    ProgramAssets assets;
+    if (!assets.find()) return 2;
+    ProgramOptions options = programOptions;
+    options.wiring.host.stringsDir = assets.folder() / "strings";
+    options.wiring.host.logoSource = assets.folder() / "logo" / "quorb.svg";
+    if (!options.wiring.seedDir.empty()) options.wiring.seedDir = assets.folder() / "seed";
+
     // A window needs a display; say so before anything is written.
     std::string why;
     if (!engine::initSdlVideo(options.headless, &why)) {
@@ -381,6 +454,7 @@ int runProgram(const ProgramOptions& options) {
         return 1;
     } else if (auto* window = dynamic_cast<engine::WindowView*>(director->getView())) {
         window->setCaptureFrames(!options.screenshotDir.empty());
+        setWindowIcon(*director);
     }
 
     // The frame loop, at the app's frame interval, until the window closes, a signal comes or the
@@ -436,7 +510,9 @@ int runProgram(const ProgramOptions& options) {
         if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
     int status = 0;
-    if (tour) {
+    if (assets.failed()) {
+        status = 2;
+    } else if (tour) {
         if (!tour->failure().empty()) {
             std::fprintf(stderr, "quorb: the tour stopped at %s\n", tour->failure().c_str());
             status = 1;
@@ -453,7 +529,7 @@ int runProgram(const ProgramOptions& options) {
     removeDesktopWiring();
     if (virtualClock) engine::Clock::setCurrent(nullptr);
 
-    if (tour && !options.screenshotDir.empty()) {
+    if (tour && !assets.failed() && !options.screenshotDir.empty()) {
         std::vector<fs::path> pictures;
         for (const auto& entry : fs::directory_iterator(options.screenshotDir))
             if (entry.path().extension() == ".png" && entry.path().stem() != "contact-sheet")

@@ -46,7 +46,8 @@ std::string programUsage();
 
 // Runs the app until the window closes, SIGINT or SIGTERM arrives, the frames are done or the tour
 // is over, then ends it cleanly (the services' files and the local store closed). The exit status:
-// 0, or 1 when the app cannot start or a step of the tour fails.
+// 0; 1 when the app cannot start or a step of the tour fails; 2 when its assets are not found
+// or one is missing or broken (one line on standard error says which).
 int runProgram(const ProgramOptions& options);
 
 }  // namespace quorb

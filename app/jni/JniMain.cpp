@@ -2,6 +2,8 @@
 // of the app runs. The host activity's native methods are the adapter's (host/jni/JniExports.cpp).
 
 #include "app/AppShell.h"
+#include "engine/render/Resources.h"
+#include "host/jni/JniAssetSource.h"
 #include "host/jni/JniChannel.h"
 #include "platform/QuorbHelper.h"
 
@@ -20,6 +22,8 @@ void startApp(JavaVM* vm) {
     // The app's log lines go to the host (on a phone, the system log), the first being the
     // native entry's.
     quorb::jni::forwardLogTo(channel);
+    // The pictures, fonts and texts are the ones packed into the host's app.
+    engine::Resources::instance().setSource(std::make_shared<quorb::jni::JniAssetSource>(channel));
     // The app's native entry point: the application object, which the engine launches later.
     quorb::nativeEntry();
 }

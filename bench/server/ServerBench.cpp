@@ -255,7 +255,7 @@ void BM_IncrementsAt8ConnectionsAgainstPgbench(benchmark::State& state) {
     // The server's own statement, straight from pgbench: what of the gap is the statement's.
     const std::string statement =
         "SELECT status, message, results FROM quorb_increment_many('/tags/t' || (:client_id + "
-        "200), '{shared}', ARRAY[NULL]::text[], false);\n";
+        "200), '{shared}', '{NULL}'::text[], NULL::text[], 0, false);\n";
     std::vector<double> server, reference, function;
     for (auto _ : state) {
         for (int round = 0; round < 3; ++round) {

@@ -1,9 +1,8 @@
 // A tag's web page against the JSON read of the same tag, on one server with 8 HTTP threads and
-// 64 client connections (one per client thread), each request for a random tag of a million,
-// so that nearly every page is a first view from its visitor:
-// the view is counted (the window's statement and the increment) on top of the lookup. Also the
-// size of one page, HTML with its style. And the page for visitors who come back within the
-// window, whose views this server knows already.
+// 64 client connections (one per client thread), in turns: pages that are each a first view (the
+// view counted: the window's turn and the increment, one statement besides the lookup), pages for
+// visitors who come back within the window (whose views this server knows already), and JSON
+// reads of random tags of a million. Also the size of one page, HTML with its style.
 #include "server/helpers/TestBackend.h"
 #include "services/remote/Http.h"
 
@@ -12,10 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
-#include <mutex>
 #include <random>
+#include <thread>
+#include <vector>
 
 using namespace quorb;
 using services::remote::HttpRequest;
@@ -64,67 +66,102 @@ std::string startPageServer() {
     return test::TestBackend::instance().startServer({"--count-window", "1800", "--threads", "8"});
 }
 
-// Started by a benchmark's thread 0, which is the program's main thread: a server is told to stop
-// when the thread that started it ends, and the other threads end with each benchmark.
-const std::string& pageServer(const benchmark::State& state) {
-    static std::mutex mutex;
-    static std::condition_variable started;
-    static std::string url;
-    std::unique_lock lock(mutex);
-    if (state.thread_index() == 0 && url.empty()) {
-        url = startPageServer();
-        started.notify_all();
+// Requests per second from kClients threads (each with its own connection) for about `seconds`,
+// each asking for path(thread, random); -1 when a request failed. `bytes`: the last answer's size.
+template <class Path>
+double rate(const std::string& url, double seconds, Path path, size_t* bytes = nullptr) {
+    std::atomic<bool> failed{false};
+    std::atomic<long> calls{0};
+    std::vector<std::thread> clients;
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::duration<double>(seconds);
+    for (int t = 0; t < kClients; ++t) {
+        clients.emplace_back([&, t] {
+            std::mt19937 random(t + 1);
+            long mine = 0;
+            while (std::chrono::steady_clock::now() < end && !failed) {
+                HttpRequest r;
+                r.url = url + path(t, random);
+                auto answer = perform(r);
+                if (answer.status != 200) {
+                    std::fprintf(stderr, "%s answered %d\n", r.url.c_str(), answer.status);
+                    failed = true;
+                }
+                if (bytes && t == 0) *bytes = answer.body.size();
+                ++mine;
+            }
+            calls += mine;
+        });
     }
-    started.wait(lock, [] { return !url.empty(); });
-    return url;
+    for (auto& c : clients) c.join();
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return failed ? -1 : double(calls) / took;
 }
 
-void run(benchmark::State& state, const std::string& (*path)(int)) {
-    const std::string& url = pageServer(state);
-    std::mt19937 random(state.thread_index() + 1);
-    size_t bytes = 0;
-    for (auto _ : state) {
-        HttpRequest r;
-        r.url = url + path(int(random() % kTags) + 1);
-        auto answer = perform(r);
-        if (answer.status != 200) {
-            state.SkipWithError(("the request answered " + std::to_string(answer.status)).c_str());
-            break;
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// JSON reads, pages seen first and pages seen again, in turns (a round of each to warm the
+// connections and caches, then seven), so that the machine's load falls on all three alike. Each
+// first view is of a tag nobody has viewed; each JSON read is
+// of a random tag; a returning visitor asks for the same ten tags over and over (after the first
+// ten, this server knows their views).
+void BM_TagPageAgainstJsonRead(benchmark::State& state) {
+    const std::string url = startPageServer();
+    // The k-th first view is of tag (k * a prime) mod a million: every tag once, scattered over
+    // the tags as people's first views are (neighbouring names would all write into the same
+    // index pages at once).
+    std::atomic<long> fresh{0};
+    auto nextFresh = [&] {
+        while (true) {
+            long n = (fresh++ * 611953L) % kTags + 1;
+            if (n <= kTags - 10 * kClients) return n;
         }
-        bytes = answer.body.size();
+    };
+    auto json = [](int, std::mt19937& random) {
+        return "/v1/db/tags?orderByChild=tag&equalTo=%22tag" +
+               std::to_string(int(random() % kTags) + 1) + "%22";
+    };
+    auto firstView = [&](int, std::mt19937&) { return "/tag" + std::to_string(nextFresh()); };
+    std::vector<int> turn(kClients, 0);
+    auto returning = [&](int t, std::mt19937&) {
+        return "/tag" + std::to_string(kTags - 10 * kClients + 10 * t + turn[t]++ % 10 + 1);
+    };
+    std::vector<double> reads, pages, again;
+    size_t pageBytes = 0;
+    for (auto _ : state) {
+        rate(url, 1.0, json);
+        rate(url, 1.0, firstView);
+        rate(url, 1.0, returning);
+        for (int round = 0; round < 7; ++round) {
+            reads.push_back(rate(url, 1.5, json));
+            pages.push_back(rate(url, 1.5, firstView, &pageBytes));
+            again.push_back(rate(url, 1.5, returning));
+        }
     }
-    state.SetItemsProcessed(state.iterations());
-    if (state.thread_index() == 0) state.counters["answer_bytes"] = double(bytes);
+    if (*std::min_element(reads.begin(), reads.end()) < 0 ||
+        *std::min_element(pages.begin(), pages.end()) < 0 ||
+        *std::min_element(again.begin(), again.end()) < 0 || fresh.load() >= kTags) {
+        state.SkipWithError("a request failed, or the tags ran out");
+        return;
+    }
+    state.counters["json_read_per_s"] = median(reads);
+    state.counters["page_first_view_per_s"] = median(pages);
+    state.counters["page_returning_per_s"] = median(again);
+    // Each round's page rate against the JSON reads just before it, the median of those: the
+    // load of the machine changes less between two neighbours than across the run.
+    std::vector<double> firstRatios, againRatios;
+    for (size_t i = 0; i < reads.size(); ++i) {
+        firstRatios.push_back(pages[i] / reads[i]);
+        againRatios.push_back(again[i] / reads[i]);
+    }
+    state.counters["first_view_ratio"] = median(firstRatios);
+    state.counters["returning_ratio"] = median(againRatios);
+    state.counters["page_bytes"] = double(pageBytes);
 }
-
-const std::string& pagePath(int n) {
-    thread_local std::string p;
-    p = "/tag" + std::to_string(n);
-    return p;
-}
-
-const std::string& jsonPath(int n) {
-    thread_local std::string p;
-    p = "/v1/db/tags?orderByChild=tag&equalTo=%22tag" + std::to_string(n) + "%22";
-    return p;
-}
-
-// A visitor coming back within the window: each thread's own ten tags, over and over, so that
-// after the first ten the views are known to this server and cost no statement.
-const std::string& returningPath(int n) {
-    thread_local std::string p;
-    thread_local int i = 0;
-    thread_local const int first = std::min(n, kTags - 10);
-    p = "/tag" + std::to_string(first + i++ % 10);
-    return p;
-}
-
-void BM_TagPage(benchmark::State& state) { run(state, &pagePath); }
-void BM_TagPageReturningVisitor(benchmark::State& state) { run(state, &returningPath); }
-void BM_TagJsonRead(benchmark::State& state) { run(state, &jsonPath); }
-
-BENCHMARK(BM_TagJsonRead)->Threads(kClients)->Iterations(200)->UseRealTime();
-BENCHMARK(BM_TagPage)->Threads(kClients)->Iterations(200)->UseRealTime();
-BENCHMARK(BM_TagPageReturningVisitor)->Threads(kClients)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_TagPageAgainstJsonRead)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -69,7 +69,10 @@ protected:
 
 // The frame drawn with no window on screen: SDL's offscreen video driver with EGL on Mesa (or the
 // GPU's driver), the same renderer as the window. No person gives it input, but what SDL's event
-// queue holds (a test's SDL_PushEvent) is taken as the window takes it.
+// queue holds (a test's SDL_PushEvent) is taken as the window takes it. Its window's size events
+// (SDL_SetWindowSize) reach the Director as a real window's do, but the offscreen surface keeps
+// the size it was made with: after a resize the frame size, the layout and the input follow,
+// while frames read back show only the first size's pixels.
 class HeadlessView : public SdlView {
 public:
     // Null when the offscreen context cannot be made.

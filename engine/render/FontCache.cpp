@@ -60,15 +60,36 @@ std::string FontCache::systemFontPath() {
     if (!path.empty()) return path;
 #endif
     const std::string& fallback = fallbackSystemFont();
-    return fallback.empty() ? std::string() : Resources::instance().fullPath(fallback);
+    return fallback.empty() ? std::string() : Resources::instance().resolve(fallback);
 }
 
 std::string FontCache::resolve(const std::string& fontName) {
     if (fontName.empty()) return systemFontPath();
-    if (auto it = resolved_.find(fontName); it != resolved_.end()) return it->second;
-    std::string file = Resources::instance().fullPath(fontName);
-    if (!file.empty()) resolved_.emplace(fontName, file);
-    return file;
+    if (auto it = _resolved.find(fontName); it != _resolved.end()) return it->second;
+    std::string found = Resources::instance().resolve(fontName);
+    if (found.empty()) {
+        Resources::instance().reportMissing(fontName, "is missing");
+        return found;
+    }
+    _resolved.emplace(fontName, found);
+    return found;
+}
+
+TTF_Font* FontCache::open(const std::string& file, int quarters) {
+    // An asset that is an ordinary file is opened as one; packed assets are read into memory
+    // that stays with the font for as long as the cache keeps it.
+    std::string path = file;
+    if (!file.empty() && file.front() != '/') path = Resources::instance().fullPath(file);
+    if (!path.empty()) return TTF_OpenFontDPI(path.c_str(), quarters, kQuarterDpi, kQuarterDpi);
+    auto it = _bytes.find(file);
+    if (it == _bytes.end()) {
+        std::vector<std::uint8_t> bytes;
+        if (!Resources::instance().readFile(file, bytes) || bytes.empty()) return nullptr;
+        it = _bytes.emplace(file, std::move(bytes)).first;
+    }
+    SDL_RWops* stream = SDL_RWFromConstMem(it->second.data(), int(it->second.size()));
+    if (!stream) return nullptr;
+    return TTF_OpenFontDPIRW(stream, 1, quarters, kQuarterDpi, kQuarterDpi);
 }
 
 TTF_Font* FontCache::font(const std::string& file, float pixelSize) {
@@ -76,19 +97,20 @@ TTF_Font* FontCache::font(const std::string& file, float pixelSize) {
     if (!TTF_WasInit() && TTF_Init() != 0) return nullptr;
     const int quarters = std::max(1, int(std::lround(pixelSize * 4.0f)));
     const auto key = std::make_pair(file, quarters);
-    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    TTF_Font* font = TTF_OpenFontDPI(file.c_str(), quarters, kQuarterDpi, kQuarterDpi);
+    if (auto it = _fonts.find(key); it != _fonts.end()) return it->second;
+    TTF_Font* font = open(file, quarters);
     // A failed open is remembered too, so that a bad file is not reopened every frame.
-    fonts_.emplace(key, font);
+    _fonts.emplace(key, font);
     return font;
 }
 
 void FontCache::clear() {
-    for (auto& [key, font] : fonts_) {
+    for (auto& [key, font] : _fonts) {
         if (font) TTF_CloseFont(font);
     }
-    fonts_.clear();
-    resolved_.clear();
+    _fonts.clear();
+    _resolved.clear();
+    _bytes.clear();
 }
 
 }  // namespace engine

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 typedef struct _TTF_Font TTF_Font;
 
@@ -15,11 +17,12 @@ public:
     static FontCache& instance();
 
     // The font file that a label's font name means: "" is the system font (fontconfig's default
-    // sans), a relative path is looked up through Resources. "" when there is no such file.
+    // sans), a relative path is looked up through Resources (and its asset path is the answer).
+    // "" when there is no such file.
     std::string resolve(const std::string& fontName);
 
-    // The font of the given file at the given em size in pixels, or null when the file cannot be
-    // opened as a font.
+    // The font of a file that resolve() gave at the given em size in pixels, or null when the
+    // file cannot be opened as a font.
     TTF_Font* font(const std::string& file, float pixelSize);
 
     // The file of fontconfig's default sans-serif face. Where there is no fontconfig (a phone),
@@ -37,10 +40,13 @@ public:
 
 private:
     FontCache() = default;
+    TTF_Font* open(const std::string& file, int quarters);
     static std::string& fallbackSystemFont();
 
-    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
-    std::map<std::string, std::string> resolved_;
+    std::map<std::pair<std::string, int>, TTF_Font*> _fonts;
+    std::map<std::string, std::string> _resolved;
+    // The bytes of fonts read from packed assets, which their open fonts read from.
+    std::map<std::string, std::vector<std::uint8_t>> _bytes;
 };
 
 }  // namespace engine

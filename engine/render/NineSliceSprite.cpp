@@ -10,9 +10,8 @@ namespace engine {
 NineSliceSprite* NineSliceSprite::create() { return initAndAutorelease(new NineSliceSprite()); }
 
 NineSliceSprite* NineSliceSprite::create(const std::string& path, const Rect& capInsets) {
-    Texture* texture = TextureCache::instance().addImage(path);
-    if (!texture) return nullptr;
-    return createWithTexture(texture, capInsets);
+    // As with Sprite::create: a missing picture gives one that draws nothing, never null.
+    return createWithTexture(TextureCache::instance().addImage(path), capInsets);
 }
 
 NineSliceSprite* NineSliceSprite::createWithTexture(Texture* texture, const Rect& capInsets) {

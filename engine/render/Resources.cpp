@@ -1,8 +1,9 @@
 #include "engine/render/Resources.h"
 
+#include "engine/render/FolderAssetSource.h"
+
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -11,7 +12,7 @@ namespace engine {
 
 namespace {
 
-bool isFile(const fs::path& p) {
+bool isFile(const std::string& p) {
     std::error_code ec;
     return fs::is_regular_file(p, ec);
 }
@@ -30,77 +31,111 @@ Resources& Resources::instance() {
 
 Resources::Resources() {
 #ifdef QUORB_ASSET_DIR
-    searchPaths_.push_back(withSlash(QUORB_ASSET_DIR));
+    _source = std::make_shared<FolderAssetSource>(std::vector<std::string>{QUORB_ASSET_DIR});
 #endif
 }
 
+void Resources::setSource(std::shared_ptr<const AssetSource> source) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _source = std::move(source);
+    _found.clear();
+}
+
+std::shared_ptr<const AssetSource> Resources::source() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _source;
+}
+
 void Resources::setSearchPaths(std::vector<std::string> paths) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    searchPaths_.clear();
-    for (auto& p : paths) searchPaths_.push_back(withSlash(std::move(p)));
-    found_.clear();
+    setSource(std::make_shared<FolderAssetSource>(std::move(paths)));
 }
 
 void Resources::addSearchPath(const std::string& path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    searchPaths_.push_back(withSlash(path));
-    found_.clear();
+    std::vector<std::string> paths = searchPaths();
+    paths.push_back(path);
+    setSearchPaths(std::move(paths));
 }
 
 std::vector<std::string> Resources::searchPaths() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return searchPaths_;
+    auto folders = std::dynamic_pointer_cast<const FolderAssetSource>(source());
+    return folders ? folders->folders() : std::vector<std::string>{};
 }
 
 void Resources::setResourceFolder(const std::string& folder) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    resourceFolder_ = folder;
-    found_.clear();
+    std::lock_guard<std::mutex> lock(_mutex);
+    _resourceFolder = folder;
+    _found.clear();
 }
 
 std::string Resources::resourceFolder() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return resourceFolder_;
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _resourceFolder;
+}
+
+std::string Resources::resolve(const std::string& path) const {
+    if (path.empty()) return {};
+    if (path.front() == '/') return isFile(path) ? path : std::string();
+    std::shared_ptr<const AssetSource> source;
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (auto it = _found.find(path); it != _found.end()) return it->second;
+        source = _source;
+        folder = _resourceFolder;
+    }
+    if (!source) return {};
+    std::string result;
+    if (!folder.empty() && source->contains(folder + "/" + path)) {
+        result = folder + "/" + path;
+    } else if (source->contains(path)) {
+        result = path;
+    }
+    // Misses are not remembered: a file may appear later.
+    if (!result.empty()) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_source == source && _resourceFolder == folder) _found.emplace(path, result);
+    }
+    return result;
 }
 
 std::string Resources::fullPath(const std::string& path) const {
-    if (path.empty()) return {};
-    if (path.front() == '/') return isFile(path) ? path : std::string();
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (auto it = found_.find(path); it != found_.end()) return it->second;
-    std::string result;
-    for (const auto& root : searchPaths_) {
-        if (!resourceFolder_.empty() && isFile(root + resourceFolder_ + "/" + path)) {
-            result = root + resourceFolder_ + "/" + path;
-            break;
-        }
-        if (isFile(root + path)) {
-            result = root + path;
-            break;
-        }
-    }
-    // Misses are not remembered: a file may be written later (a downloaded picture).
-    if (!result.empty()) found_.emplace(path, result);
-    return result;
+    const std::string found = resolve(path);
+    if (found.empty() || found.front() == '/') return found;
+    auto src = source();
+    return src ? src->filePath(found) : std::string();
 }
 
 bool Resources::readFile(const std::string& path, std::vector<std::uint8_t>& out,
                          std::size_t limit) const {
-    const std::string full = fullPath(path);
-    if (full.empty()) return false;
-    std::error_code ec;
-    const auto size = fs::file_size(full, ec);
-    if (ec || size > limit) return false;
-    std::ifstream in(full, std::ios::binary);
-    out.resize(size);
-    return bool(in) && in.read(reinterpret_cast<char*>(out.data()), std::streamsize(size));
+    const std::string found = resolve(path);
+    if (found.empty()) return false;
+    if (found.front() == '/') return readWholeFile(found, out, limit);
+    auto src = source();
+    return src && src->read(found, out, limit);
+}
+
+void Resources::setMissingAssetHandler(MissingAssetHandler handler) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _missingHandler = std::move(handler);
+}
+
+bool Resources::reportMissing(const std::string& path, const std::string& why) const {
+    if (path.empty() || path.front() == '/') return false;
+    MissingAssetHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        handler = _missingHandler;
+    }
+    if (!handler) return false;
+    handler(path, why);
+    return true;
 }
 
 std::string Resources::writablePath() const {
     std::string path;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        path = writablePath_;
+        std::lock_guard<std::mutex> lock(_mutex);
+        path = _writablePath;
     }
     if (path.empty()) {
         if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
@@ -117,13 +152,13 @@ std::string Resources::writablePath() const {
 }
 
 void Resources::setWritablePath(const std::string& path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    writablePath_ = withSlash(path);
+    std::lock_guard<std::mutex> lock(_mutex);
+    _writablePath = withSlash(path);
 }
 
 void Resources::purgeCache() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    found_.clear();
+    std::lock_guard<std::mutex> lock(_mutex);
+    _found.clear();
 }
 
 }  // namespace engine

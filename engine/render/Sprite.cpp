@@ -10,9 +10,9 @@ Sprite::Sprite() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
 Sprite* Sprite::create() { return initAndAutorelease(new Sprite()); }
 
 Sprite* Sprite::create(const std::string& path) {
-    Texture* texture = TextureCache::instance().addImage(path);
-    if (!texture) return nullptr;
-    return createWithTexture(texture);
+    // A missing picture gives a sprite that draws nothing rather than none: every caller can go
+    // on placing it, and the miss has been reported to Resources' handler.
+    return createWithTexture(TextureCache::instance().addImage(path));
 }
 
 Sprite* Sprite::createWithTexture(Texture* texture) {

@@ -15,8 +15,9 @@ class Sprite : public Node {
 public:
     // A sprite with no picture (draws nothing until given a texture).
     static Sprite* create();
-    // The picture file at path (through Resources and the texture cache); null when it is
-    // missing or does not decode.
+    // The picture file at path (through Resources and the texture cache). When it is missing or
+    // does not decode, a sprite with no picture (never null); the texture cache has logged why
+    // and Resources' missing-asset handler has been told.
     static Sprite* create(const std::string& path);
     static Sprite* createWithTexture(Texture* texture);
     // Part of the texture, in points from its top-left corner.

@@ -13,23 +13,40 @@ TextureCache& TextureCache::instance() {
 }
 
 std::string TextureCache::keyFor(const std::string& path) const {
-    const std::string full = Resources::instance().fullPath(path);
-    return full.empty() ? path : full;
+    const std::string found = Resources::instance().resolve(path);
+    return found.empty() ? path : found;
 }
 
 Texture* TextureCache::addImage(const std::string& path) {
     const std::string key = keyFor(path);
     if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
-    const std::string full = Resources::instance().fullPath(path);
-    if (full.empty()) {
+    Resources& resources = Resources::instance();
+    const std::string found = resources.resolve(path);
+    if (found.empty()) {
         lastError_ = "no picture file for " + path;
-        base::log(base::LogLevel::Warning, "engine", lastError_);
+        if (!resources.reportMissing(path, "is missing"))
+            base::log(base::LogLevel::Warning, "engine", lastError_);
         return nullptr;
     }
-    Image image = Image::load(full);
+    Image image;
+    std::string error;
+    if (found.front() == '/') {
+        image = Image::load(found, Image::kDefaultByteLimit);
+        error = image.error();
+    } else {
+        // Assets are read through the source, which may not be a folder (a phone's packed files).
+        std::vector<std::uint8_t> bytes;
+        if (resources.readFile(found, bytes, Image::kDefaultByteLimit)) {
+            image = Image::decode(bytes.data(), bytes.size());
+            error = found + ": " + image.error();
+        } else {
+            error = found + ": cannot be read";
+        }
+    }
     if (image.empty()) {
-        lastError_ = image.error();
-        base::log(base::LogLevel::Warning, "engine", lastError_);
+        lastError_ = error;
+        if (!resources.reportMissing(path, "cannot be read as a picture"))
+            base::log(base::LogLevel::Warning, "engine", lastError_);
         return nullptr;
     }
     Texture* texture = Texture::create(std::move(image));

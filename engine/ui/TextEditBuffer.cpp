@@ -1,5 +1,6 @@
 #include "engine/ui/TextEditBuffer.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "base/Utf8.h"
@@ -22,9 +23,15 @@ CharClass classOf(const std::string& text, size_t at, size_t bytes) {
 
 }  // namespace
 
-void TextEditBuffer::setText(const std::string& text) {
+void TextEditBuffer::setText(const std::string& text, size_t charactersAfterCaret) {
     _text = text;
-    _caret = _anchor = _text.size();
+    const size_t length = base::utf8Length(_text);
+    const size_t before = length - std::min(length, charactersAfterCaret);
+    _caret = _anchor = base::utf8PrefixBytes(_text, before);
+}
+
+size_t TextEditBuffer::charactersAfterCaret() const {
+    return base::utf8Length(std::string_view(_text).substr(_caret));
 }
 
 std::string TextEditBuffer::selectedText() const {

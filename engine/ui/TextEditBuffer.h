@@ -15,8 +15,11 @@ public:
     enum class Motion { Home, End, Left, Right };
 
     const std::string& text() const { return _text; }
-    // Replaces the text; the caret goes to its end, with nothing selected.
-    void setText(const std::string& text);
+    // Replaces the text, with nothing selected; the caret goes to its end, or before its last
+    // `charactersAfterCaret` characters.
+    void setText(const std::string& text, size_t charactersAfterCaret = 0);
+    // Characters between the caret and the end.
+    size_t charactersAfterCaret() const;
 
     size_t caret() const { return _caret; }
     bool hasSelection() const { return _caret != _anchor; }

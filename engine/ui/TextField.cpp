@@ -43,7 +43,9 @@ void TextField::setString(const std::string& text) {
     std::string kept = text;
     if (_maxLengthEnabled && _maxLength >= 0 && base::utf8Length(kept) > size_t(_maxLength))
         kept.erase(base::utf8PrefixBytes(kept, size_t(_maxLength)));
-    _buffer.setText(kept);
+    // While the field is edited, an owner that rewrites what was typed (upper case, no blanks)
+    // keeps the caret before the same characters at the end, so typing carries on where it was.
+    _buffer.setText(kept, isAttachedWithIME() ? _buffer.charactersAfterCaret() : 0);
     updateRenderer();
 }
 

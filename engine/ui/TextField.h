@@ -28,7 +28,8 @@ namespace engine::ui {
 // characters (when enabled); what does not fit is dropped, and an insert that adds nothing sends
 // no event. Backspace removes the selection or the character before the caret
 // (EventType::DeleteBackward), nothing when empty. A disabled field takes no touches and no
-// typing. setString sends no event and puts the caret at the end.
+// typing. setString sends no event and puts the caret at the end (while the field is attached,
+// before as many characters from the end as it had after it).
 //
 // Editing (performEditCommand): select-all, Home/End and the arrows (Shift extends the
 // selection), Delete, Ctrl+Backspace (the word before the caret), copy and cut of the selection

@@ -83,7 +83,8 @@ JniChannel::~JniChannel() {
 }
 
 JniChannel::Result JniChannel::call(const std::string& method, const std::string& signature,
-                                    const std::vector<std::string>& args, Kind kind) {
+                                    const std::vector<std::string>& args, Kind kind,
+                                    std::size_t limit) {
     Result result;
     JNIEnv* env = environment();
     if (!env) return result;
@@ -133,6 +134,20 @@ JniChannel::Result JniChannel::call(const std::string& method, const std::string
                 if (s) env->DeleteLocalRef(s);
                 break;
             }
+            case Kind::Bytes: {
+                auto a = static_cast<jbyteArray>(env->CallStaticObjectMethodA(cls, id, argv));
+                if (!clearException(env) && a) {
+                    const jsize length = env->GetArrayLength(a);
+                    if (length >= 0 && static_cast<std::size_t>(length) <= limit) {
+                        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+                        env->GetByteArrayRegion(a, 0, length,
+                                                reinterpret_cast<jbyte*>(bytes.data()));
+                        if (!clearException(env)) result.bytes = std::move(bytes);
+                    }
+                }
+                if (a) env->DeleteLocalRef(a);
+                break;
+            }
         }
     }
 
@@ -160,6 +175,13 @@ std::optional<std::string> JniChannel::callString(const std::string& method,
     Result r = call(method, signature, args, Kind::String);
     if (!r.found) return std::nullopt;
     return r.text;
+}
+
+std::optional<std::vector<std::uint8_t>> JniChannel::callBytes(const std::string& method,
+                                                               const std::string& signature,
+                                                               const std::vector<std::string>& args,
+                                                               std::size_t limit) {
+    return call(method, signature, args, Kind::Bytes, limit).bytes;
 }
 
 void* JniChannel::jniEnvironment() const { return environment(); }

@@ -4,8 +4,11 @@
 
 #include <jni.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quorb::jni {
 
@@ -36,19 +39,26 @@ public:
                                     const std::vector<std::string>& args) override;
     std::optional<std::string> callString(const std::string& method, const std::string& signature,
                                           const std::vector<std::string>& args) override;
+    // A method that returns a byte array: its bytes, or no value when the method is missing,
+    // throws, returns null or returns more than `limit` bytes.
+    std::optional<std::vector<std::uint8_t>> callBytes(const std::string& method,
+                                                       const std::string& signature,
+                                                       const std::vector<std::string>& args,
+                                                       std::size_t limit);
     // The calling thread's environment; the host activity is a class of static methods, so
     // there is no activity object to hand over.
     void* jniEnvironment() const override;
 
 private:
-    enum class Kind { Void, Boolean, String };
+    enum class Kind { Void, Boolean, String, Bytes };
     struct Result {
         bool found = false;
         bool boolean = false;
         std::optional<std::string> text;
+        std::optional<std::vector<std::uint8_t>> bytes;
     };
     Result call(const std::string& method, const std::string& signature,
-                const std::vector<std::string>& args, Kind kind);
+                const std::vector<std::string>& args, Kind kind, std::size_t limit = 0);
 
     std::string className_;
     // A global reference to the class, when it was found at construction.

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #ifdef QUORB_PROGRAM
@@ -137,6 +138,60 @@ TEST_F(ProgramTest, BadInputExitsWithTwoAndWritesNothing) {
     EXPECT_EQ(child->wait(), 2);
     EXPECT_NE(child->errors().find("config.json"), std::string::npos) << child->errors();
     EXPECT_FALSE(fs::exists(home / "data"));
+}
+
+// Without its assets the program says where it looked or what is missing, in one line, and
+// stops with 2 before a window opens; a picture gone while it runs ends it the same way.
+TEST_F(ProgramTest, MissingAssetsExitWithTwoAndOneLine) {
+    const fs::path assets = home / "assets";
+    fs::copy(fs::path(QUORB_PROGRAM).parent_path() / "assets", assets, fs::copy_options::recursive);
+    auto dropFromManifest = [&](const std::string& line) {
+        std::ifstream in(assets / "manifest.txt");
+        std::string kept, each;
+        while (std::getline(in, each))
+            if (each != line) kept += each + "\n";
+        in.close();
+        std::ofstream(assets / "manifest.txt") << kept;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        std::string message;
+    } cases[] = {
+        {"no assets", [&] { fs::remove(assets / "manifest.txt"); },
+         "quorb: QUORB_ASSET_DIR=" + assets.string() + ": no quorb assets there (no manifest.txt)"},
+        {"a listed picture gone",
+         [&] {
+             fs::copy_file(fs::path(QUORB_PROGRAM).parent_path() / "assets/manifest.txt",
+                           assets / "manifest.txt", fs::copy_options::overwrite_existing);
+             fs::remove(assets / "medium/res/saveBg.png");
+         },
+         "quorb: " + assets.string() +
+             ": medium/res/saveBg.png is missing; reinstall quorb or set QUORB_ASSET_DIR to a "
+             "complete asset folder"},
+        {"a picture the splash needs gone while running",
+         [&] {
+             fs::copy_file(fs::path(QUORB_PROGRAM).parent_path() / "assets/medium/res/saveBg.png",
+                           assets / "medium/res/saveBg.png");
+             for (const char* size : {"small", "medium", "large"}) {
+                 fs::remove(assets / size / "res/icons/spinner.png");
+                 dropFromManifest(std::string(size) + "/res/icons/spinner.png");
+             }
+         },
+         "quorb: " + assets.string() +
+             ": res/icons/spinner.png is missing; reinstall quorb or set QUORB_ASSET_DIR to a "
+             "complete asset folder"},
+    };
+    for (const auto& c : cases) {
+        c.damage();
+        std::map<std::string, std::string> env = environment();
+        env["QUORB_ASSET_DIR"] = assets.string();
+        ChildProcess child({QUORB_PROGRAM, "--headless", "--frames", "200", "--data-dir",
+                            (home / "data").string()},
+                           env);
+        EXPECT_EQ(child.wait(), 2) << c.what;
+        EXPECT_EQ(child.errors(), c.message + "\n") << c.what;
+    }
 }
 
 TEST_F(ProgramTest, AHeadlessRunOfFramesWritesTheScreensItReaches) {

@@ -13,7 +13,7 @@ cleanup() {
   [[ -n "$app" ]] && kill "$app" 2>/dev/null || true
   [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null || true
   wait 2>/dev/null || true
-  rm -rf "$work"
+  [[ -n "${KEEP_WORK:-}" ]] || rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- quorb's errors:"; cat "$work/errors" 2>/dev/null || true; exit 1; }

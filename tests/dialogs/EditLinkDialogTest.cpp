@@ -18,6 +18,7 @@
 #include "engine/ui/TextField.h"
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -72,7 +73,9 @@ protected:
 
     // Replaces the box's text the way a person does: the old text deleted, the new one typed.
     void retype(const std::string& text) {
-        while (!input()->getText().empty()) driver->backspace();
+        // Bounded: a box that has lost the keyboard would never empty.
+        for (int i = 0; i < 1000 && !input()->getText().empty(); ++i) driver->backspace();
+        ASSERT_TRUE(input()->getText().empty()) << "the edit box takes no keys";
         driver->typeText(text);
     }
 
@@ -108,16 +111,20 @@ protected:
     // Taps the picker's bubble of a type, on its page.
     void choose(SelectTypeDialog* picker, int typeId) {
         engine::ui::PageView* pages = picker->pageView;
+        const std::function<Bubble*(engine::Node*)> find = [&](engine::Node* node) -> Bubble* {
+            for (engine::Node* child : node->getChildren()) {
+                auto* bubble = dynamic_cast<Bubble*>(child);
+                if (bubble && bubble->getTag() == typeId) return bubble;
+                if (Bubble* deeper = find(child)) return deeper;
+            }
+            return nullptr;
+        };
         for (size_t p = 0; p < pages->getPageCount(); ++p) {
-            for (engine::Node* row : pages->getItems()[p]->getChildren()) {
-                for (engine::Node* child : row->getChildren()) {
-                    if (dynamic_cast<Bubble*>(child) && child->getTag() == typeId) {
-                        pages->setCurrentPageIndex(int(p));
-                        driver->advance(2);
-                        tapOn(child);
-                        return;
-                    }
-                }
+            if (Bubble* bubble = find(pages->getItems()[p])) {
+                pages->setCurrentPageIndex(int(p));
+                driver->advance(2);
+                tapOn(bubble);
+                return;
             }
         }
         ADD_FAILURE() << "no bubble for type " << typeId;

@@ -79,19 +79,15 @@ protected:
 
 }  // namespace
 
+// The grid takes as many 50-point columns as the list's width holds less 10 each side (at least
+// the phone's 3 or the tablet's 4) and is centred in it, a row not full too; newest first, rows
+// 50 points apart.
 TEST_F(ListDialogsTest, GridPositionsOnPhoneAndTablet) {
     struct Case {
         bool tablet;
         int entries;
-        std::vector<float> xs;  // of the first row, newest first
     };
-    const Case cases[] = {
-        {false, 0, {}},
-        {false, 1, {30}},
-        {false, 5, {30, 80, 130}},
-        {true, 5, {25, 75, 125, 175}},
-        {false, 13, {30, 80, 130}},
-    };
+    const Case cases[] = {{false, 0}, {false, 1}, {false, 5}, {true, 5}, {false, 13}, {true, 20}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.entries << (c.tablet ? " tablet" : " phone"));
         useTablet(c.tablet);
@@ -100,22 +96,28 @@ TEST_F(ListDialogsTest, GridPositionsOnPhoneAndTablet) {
         HistoryDialog* dialog = open(HistoryDialog::create(), E_DIALOG_HISTORY);
         const auto grid = badges(dialog);
         ASSERT_EQ(grid.size(), size_t(c.entries));
-        const int perRow = c.tablet ? 4 : 3;
+        const float width = dialog->listView->getContentSize().width;
+        const int perRow = std::max(c.tablet ? 4 : 3, int((width - 20) / 50));
         // The container is never lower than the view; rows hang from its top.
         const float asked = (c.entries / perRow) * 50 + 60;
         const float inner = dialog->listView->getInnerContainerSize().height;
         EXPECT_FLOAT_EQ(inner, std::max(asked, dialog->listView->getContentSize().height));
+        const float left = (width - perRow * 50) * 0.5f + 25;
         for (int i = 0; i < c.entries; ++i) {
-            const float x = (i % perRow) * 50 + 25 + (c.tablet ? 0 : 5);
+            // A row not full is centred as well.
+            const int inRow = std::min(perRow, c.entries - i / perRow * perRow);
+            const float x = (i % perRow) * 50 + left + (perRow - inRow) * 25;
             const float y = float(int(inner - 30 - (i / perRow) * 50));
             EXPECT_EQ(grid[i]->getPosition(), engine::Vec2(x, y)) << i;
-            if (i < int(c.xs.size())) EXPECT_FLOAT_EQ(grid[i]->getPositionX(), c.xs[i]);
             // Newest first: the badge at index i shows entry n - 1 - i.
             EXPECT_EQ(grid[i]->getName(), "t" + std::to_string(c.entries - 1 - i));
         }
         if (c.entries > perRow) {
             EXPECT_FLOAT_EQ(grid[perRow]->getPositionY(), grid[0]->getPositionY() - 50)
                 << "the next entry starts a row 50 points lower";
+            // Centred: as much room left of the first column as right of the last.
+            const float lastRight = grid[perRow - 1]->getPositionX() + 25;
+            EXPECT_FLOAT_EQ(grid[0]->getPositionX() - 25, width - lastRight);
         }
         EXPECT_EQ(dialog->emptyLabel->isVisible(), c.entries == 0);
         EXPECT_EQ(dialog->deleteAllButton->isVisible(), c.entries > 0);
@@ -160,8 +162,9 @@ TEST_F(ListDialogsTest, CaptionsAreCutOnCharacterBoundaries) {
                 dynamic_cast<engine::ui::Text*>(badges(dialog)[0]->getChildByName("caption"));
             ASSERT_NE(text, nullptr);
             EXPECT_EQ(text->getString(), c.caption);
+            // The sizes raised alike, so that 8 points on the 0.55 badge draw at 6.
             EXPECT_FLOAT_EQ(text->getFontSize(),
-                            dialog == dialogs[0] ? c.savedSize : c.historySize);
+                            (dialog == dialogs[0] ? c.savedSize : c.historySize) * 6 / (8 * 0.55f));
             dialog->removeFromParent();
         }
         driver->advance(1);

@@ -7,6 +7,8 @@
 
 #include "backend/UserDataLoader.h"
 #include "dialogs/SignupDialog.h"
+#include "dialogs/DialogButton.h"
+#include "dialogs/DialogColors.h"
 #include "host/desktop/DesktopOverlay.h"
 #include "platform/host/HostCallbacks.h"
 #include "services/FaultInjector.h"
@@ -122,7 +124,8 @@ TEST_F(SignupDialogTest, ExplanatoryViewWithThePoints) {
     for (auto [label, size] : {std::pair{points, 16.0f}, {message1, 8.5f}, {message2, 9.0f}}) {
         EXPECT_FLOAT_EQ(label->getFontSize(), size);
         EXPECT_EQ(label->getFontFile(), "fonts/AvenirNext-Regular.ttf");
-        EXPECT_EQ(label->getTextColor(), engine::Color4B(97, 179, 237, 255));
+        // The sky blue's hue, dark enough to read at opacity 200 on the white panel.
+        EXPECT_EQ(label->getTextColor(), engine::Color4B(kDialogSkyText, 255));
         EXPECT_EQ(label->getOpacity(), 200);
     }
     engine::ui::Button* signup = button("signupButton");
@@ -133,7 +136,8 @@ TEST_F(SignupDialogTest, ExplanatoryViewWithThePoints) {
     EXPECT_FLOAT_EQ(skip->getPositionY(), signupY - skip->getContentSize().height - 30);
     EXPECT_EQ(skip->getTitleText(), "Not now");
     EXPECT_FLOAT_EQ(skip->getTitleFontSize(), 7);
-    EXPECT_EQ(skip->getTitleColor(), engine::Color3B(97, 179, 237));
+    EXPECT_EQ(skip->getTitleColor(), kDialogSkyText);
+    EXPECT_GE(skip->getContentSize().height, kMinTouchSize) << "a finger's height to tap";
     // The keyboard went down 0.2 s after the view was built (the opening took 0.35 s).
     EXPECT_FALSE(engine::Director::getInstance()->isSoftKeyboardVisible());
 
@@ -166,15 +170,17 @@ TEST_F(SignupDialogTest, SignupButtonShowsTheProviders) {
         engine::Rect insets;
         float gap;
     };
-    const Row rows[] = {{"facebookButton", "res/fbBg.png", {15, 15, 50, 50}, 10},
+    // The buttons a finger's height; their labels line up, all 15 right of the picture.
+    const float h = kMinTouchSize;
+    const Row rows[] = {{"facebookButton", "res/fbBg.png", {15, 15, 50, 50}, 15},
                         {"twitterButton", "res/twitterBg.png", {15, 10, 50, 50}, 15},
                         {"googleButton", "res/googleBg.png", {15, 10, 50, 50}, 15}};
-    float y = messageY - 21 - 20;
+    float y = messageY - h - 20;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         engine::ui::Button* b = button(row.name);
         ASSERT_NE(b, nullptr);
-        EXPECT_EQ(b->getContentSize(), engine::Size(content.width - 20, 21));
+        EXPECT_EQ(b->getContentSize(), engine::Size(content.width - 20, h));
         EXPECT_EQ(b->getPosition(), engine::Vec2(content.width * 0.5f, y));
         EXPECT_TRUE(b->isScale9Enabled());
         EXPECT_EQ(b->getCapInsets(), row.insets);
@@ -189,12 +195,12 @@ TEST_F(SignupDialogTest, SignupButtonShowsTheProviders) {
         ASSERT_NE(label, nullptr);
         EXPECT_GT(icon->getContentSize().width, 0);
         EXPECT_EQ(icon->getPosition(),
-                  engine::Vec2(2 + icon->getContentSize().width * 0.5f, 10.5f));
+                  engine::Vec2(2 + icon->getContentSize().width * 0.5f, h * 0.5f));
         EXPECT_EQ(label->getPosition(), engine::Vec2(icon->getPositionX() + row.gap +
                                                          label->getContentSize().width * 0.5f,
-                                                     10.5f));
+                                                     h * 0.5f));
         EXPECT_FLOAT_EQ(label->getFontSize(), 10);
-        y -= 21 + 10;
+        y -= h + 10;
     }
     const float googleY = button("googleButton")->getPositionY();
     auto* cover = driver->find<engine::LayerColor>("//loadingBg");
@@ -211,7 +217,7 @@ TEST_F(SignupDialogTest, SignupButtonShowsTheProviders) {
     EXPECT_FLOAT_EQ(spinner->getScale(), 1.3f);
     auto* policy = driver->find<engine::Label>("//policy");
     EXPECT_FLOAT_EQ(policy->getPositionY(), googleY - policy->getContentSize().height - 20);
-    EXPECT_EQ(policy->getTextColor(), engine::Color4B(140, 139, 139, 255));
+    EXPECT_EQ(policy->getTextColor(), engine::Color4B(kDialogGreyText, 255));
     EXPECT_TRUE(results.empty());
     dialog->removeFromParent();
 }
@@ -413,13 +419,17 @@ TEST_F(SignupDialogTest, BothViewsDrawn) {
         SignupDialog* dialog = openSignup(false);
         engine::Image text = screen(std::string("signup-explanation-") + frame.name);
         ASSERT_FALSE(text.empty());
-        // The blue points line near the top of the content area.
+        // The blue points line near the top of the content area: its colour at opacity 200 on
+        // the white panel.
+        const auto blend = [](uint8_t c) { return uint8_t((c * 200 + 255 * 55) / 255); };
+        const engine::Color3B drawn(blend(kDialogSkyText.r), blend(kDialogSkyText.g),
+                                    blend(kDialogSkyText.b));
         auto* points = driver->find<engine::Label>("//pointsLabel");
         const engine::Rect box = points->getWorldBoundingBox();
         bool blue = false;
         for (float x = box.getMinX(); x < box.getMaxX() && !blue; x += 0.5f)
             for (float y = box.getMinY(); y < box.getMaxY() && !blue; y += 0.5f)
-                blue = near(pixel(text, x, y), {97, 179, 237}, 40);
+                blue = near(pixel(text, x, y), drawn, 40);
         EXPECT_TRUE(blue);
 
         dialog->signupButtonPressed(nullptr);

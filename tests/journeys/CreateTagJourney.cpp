@@ -82,8 +82,10 @@ struct Editor {
                   [](auto* a, auto* b) { return a->getTag() < b->getTag(); });
         return out;
     }
+    // A tap on the node, the list it is in first dragged until it shows.
     void tapOn(engine::Node* node) {
         ASSERT_NE(node, nullptr);
+        dragIntoView(app, node);
         app.tap(app.centreOf(node));
         app.advance(2);
     }

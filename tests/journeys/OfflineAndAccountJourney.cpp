@@ -89,7 +89,7 @@ TEST_P(OfflineAndAccount, OfflineRetrySignInAccountSettingsSignOut) {
     ASSERT_NO_FATAL_FAILURE(pressMenu(*app, 4));
     ASSERT_NE(openDialog<SettingsDialog>(*app), nullptr);
     app->frame(shot("settings"));
-    ASSERT_TRUE(app->tap("//signout"));
+    ASSERT_TRUE(tapInView(*app, "//signout"));
     ASSERT_NE(app->waitForLayer<HomeScene>(), nullptr) << "signing out leads home";
     EXPECT_FALSE(FirebaseAuth::getInstance()->isUserLoggedIn());
     EXPECT_EQ(historyNames(), std::vector<std::string>{"MARCORUNS"})

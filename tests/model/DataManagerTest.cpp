@@ -152,15 +152,17 @@ TEST_F(DataManagerTest, LocalListsAndRewardsWhileNobodyIsSignedIn) {
     {
         engine::KeyValueStore other(kv().getFilePath());
         other.raiseInteger("sessions", 3);
-        other.setString("user", R"({"points": 50, "shared": 0})");
+        other.setString("user", R"({"points": 50, "shared": 4})");
         ASSERT_TRUE(other.flush());
     }
     data->increaseSessionCount();
     EXPECT_EQ(data->sessions, 4);
     data->addUserReward(reward);
     EXPECT_EQ(data->user->points, 70);
+    data->increaseLocalUserValue("shared", 1);
+    EXPECT_EQ(data->user->shared, 5);
     EXPECT_EQ(engine::KeyValueStore(kv().getFilePath()).getString("user"),
-              R"({"points": 70, "shared": 0})");
+              R"({"points": 70, "shared": 5})");
 }
 
 TEST_F(DataManagerTest, LastHistoryItems) {

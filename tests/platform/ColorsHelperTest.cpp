@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <random>
 
@@ -43,6 +44,22 @@ TEST(ColorsHelper, FromHex) {
     }
 }
 
+// The readability ratio, on pairs with known figures, and the text colour chosen by it.
+TEST(ColorsHelper, ContrastRatio) {
+    const struct {
+        engine::Color3B a, b;
+        float ratio;
+    } cases[] = {
+        {{255, 255, 255}, {0, 0, 0}, 21.0f},       {{0, 0, 0}, {255, 255, 255}, 21.0f},
+        {{255, 185, 51}, {255, 255, 255}, 1.72f},  {{81, 162, 232}, {255, 255, 255}, 2.73f},
+        {{118, 118, 118}, {255, 255, 255}, 4.54f}, {{10, 20, 30}, {10, 20, 30}, 1.0f},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(ColorsHelper::contrastRatio(c.a, c.b), c.ratio, 0.01f);
+    const engine::Color3B dark(38, 50, 56);
+    EXPECT_EQ(ColorsHelper::readableOn({255, 185, 51}, dark), dark);
+    EXPECT_EQ(ColorsHelper::readableOn({4, 61, 127}, dark), engine::Color3B(255, 255, 255));
+}
+
 TEST(ColorsHelper, AgreesWithTheCLibraryOnRandomTexts) {
     // strtoll is the reference for reading the number (this test runs in the "C" locale).
     std::mt19937 random(11);
@@ -56,3 +73,42 @@ TEST(ColorsHelper, AgreesWithTheCLibraryOnRandomTexts) {
         EXPECT_EQ(ColorsHelper::fromHex(text), expected) << '"' << text << '"';
     }
 }
+
+namespace quorb {
+namespace {
+
+double contrastWithWhite(const engine::Color3B& c) {
+    auto lin = [](double v) {
+        v /= 255;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double l = 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+    return 1.05 / (l + 0.05);
+}
+
+TEST(ColorsHelper, ShadeAgainstWhiteDarkensOnlyAsFarAsTheRatioNeedsKeepingTheHue) {
+    struct Case {
+        const char* hex;
+        double ratio;
+    };
+    for (const Case& c :
+         {Case{"#1FBB7E", 4.5}, Case{"#FFB933", 4.5}, Case{"#FEBB29", 3.0}, Case{"#37CDE7", 4.5}}) {
+        const engine::Color3B from = ColorsHelper::fromHex(c.hex);
+        const engine::Color3B shade = ColorsHelper::shadeAgainstWhite(from, c.ratio);
+        EXPECT_GE(contrastWithWhite(shade), c.ratio) << c.hex;
+        EXPECT_LT(contrastWithWhite(shade), c.ratio + 0.3) << c.hex << ": darker than needed";
+        // The same hue: each channel scaled by the same factor, to within a step of rounding.
+        const double k = double(shade.g) / from.g;
+        EXPECT_NEAR(shade.r, from.r * k, 1.5) << c.hex;
+        EXPECT_NEAR(shade.b, from.b * k, 1.5) << c.hex;
+        const engine::Color3B tint = ColorsHelper::tintAgainstWhite(from, c.ratio);
+        EXPECT_NEAR(tint.r / 255.0, k, 0.01) << c.hex;
+    }
+    // Dark enough already: unchanged, and a white tint.
+    const engine::Color3B navy = ColorsHelper::fromHex("#043D7F");
+    EXPECT_EQ(ColorsHelper::shadeAgainstWhite(navy), navy);
+    EXPECT_EQ(ColorsHelper::tintAgainstWhite(navy), engine::Color3B(255, 255, 255));
+}
+
+}  // namespace
+}  // namespace quorb

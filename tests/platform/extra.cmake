@@ -24,7 +24,7 @@ if(TARGET quorb_jni AND Java_JAVAC_EXECUTABLE AND Java_JAVA_EXECUTABLE)
 
   add_test(NAME JvmBridge.JavaHostAndApp
     COMMAND ${CMAKE_COMMAND} -DJAVAC=${Java_JAVAC_EXECUTABLE} -DJAVA=${Java_JAVA_EXECUTABLE} "-DJVM_ENV=${jvm_env}"
-      -DSRC=${CMAKE_CURRENT_SOURCE_DIR}/platform/helpers/jvm -DSAMPLE=${CMAKE_SOURCE_DIR}/host/jni/sample -DOUT=${CMAKE_CURRENT_BINARY_DIR}/jvm-classes
+      -DSRC=${CMAKE_CURRENT_SOURCE_DIR}/platform/helpers/jvm -DSAMPLE=${CMAKE_SOURCE_DIR}/host/jni/sample -DASSETS=${QUORB_ASSET_DIR} -DOUT=${CMAKE_CURRENT_BINARY_DIR}/jvm-classes
       -DLIBDIR=${CMAKE_BINARY_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/helpers/jvm/run.cmake)
   set_tests_properties(JvmBridge.JavaHostAndApp PROPERTIES TIMEOUT 300)
 endif()

@@ -15,6 +15,7 @@
 #include "engine/ui/PageView.h"
 #include "host/desktop/DesktopHost.h"
 #include "model/DataManager.h"
+#include "platform/ColorsHelper.h"
 #include "platform/QuorbHelper.h"
 #include "platform/host/HostCallbacks.h"
 #include "platform/host/HostChannel.h"
@@ -159,7 +160,10 @@ TEST_F(HomeSceneTest, TheCreateButtonOnlyUnderAllItsConditions) {
         searchAndWait(c.name);
         EXPECT_EQ(defaultBubbleType(), E_BUBBLE_TYPE_NOT_FOUND);
         const engine::Color4B text = scene->getSearchBox()->textField->getTextColor();
-        EXPECT_EQ(std::vector<int>({text.r, text.g, text.b}), std::vector<int>({247, 85, 86}));
+        // The red, in the shade of its hue that reads on the white pill.
+        const engine::Color3B red = ColorsHelper::shadeAgainstWhite(engine::Color3B(247, 85, 86));
+        EXPECT_EQ(std::vector<int>({text.r, text.g, text.b}),
+                  std::vector<int>({red.r, red.g, red.b}));
         EXPECT_EQ(scene->getCreateButton()->isVisible(), c.offered);
         EXPECT_EQ(scene->disabledTagFound, std::string(c.name) == "sleepytag");
     }

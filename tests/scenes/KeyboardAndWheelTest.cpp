@@ -72,6 +72,11 @@ TEST_F(KeyboardAndWheelTest, SearchBoxTakesAPasteAsTypingAndCopiesItsName) {
     events->key(SDLK_a, KMOD_LCTRL);
     events->key(SDLK_c, KMOD_LCTRL);
     EXPECT_EQ(hostClipboard(), "ABC");
+    // Typing at the start goes on at the start, though the scene rewrites every keystroke.
+    events->key(SDLK_HOME);
+    events->text("x");
+    events->text(" y");
+    EXPECT_EQ(fieldText(), "XYABC");
 
     // A line break ends the edit as the return key does (the search box takes the keyboard back).
     events->key(SDLK_a, KMOD_LCTRL);

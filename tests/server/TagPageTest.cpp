@@ -1,4 +1,5 @@
 // The tags' web pages and the counting window, against a real server over PostgreSQL.
+#include "server/helpers/Sql.h"
 #include "server/helpers/TestBackend.h"
 #include "services/remote/Http.h"
 
@@ -332,4 +333,56 @@ TEST_F(TagPageTest, ViewsAndClicksCountOncePerVisitorWithinTheWindow) {
     ASSERT_EQ(PQresultStatus(kept.get()), PGRES_TUPLES_OK);
     EXPECT_EQ(std::atoi(PQgetvalue(kept.get(), 0, 0)), 6);
     EXPECT_STREQ(PQgetvalue(kept.get(), 0, 1), "0");
+}
+
+// The visitor's turn is taken by the statement that counts: a second server, which has seen
+// nothing of the first's views, still counts them once; several turns of one visitor in one
+// statement (the increments a server merged) count once; a count that fails takes no turn.
+TEST_F(TagPageTest, TheWindowHoldsAcrossServersAndWithinOneStatement) {
+    put("/tags/P5", {{"tag", "twice"},
+                     {"ownerKey", carol.uid},
+                     {"counter", 0},
+                     {"clicksCounter", 0},
+                     {"description", "not a number"}});
+    const std::string other = backend().startServer({"--count-window", "3600"});
+    ASSERT_EQ(get("/twice").status, 200);
+    HttpRequest again;
+    again.url = other + "/twice";
+    ASSERT_EQ(services::remote::perform(again).status, 200);
+    EXPECT_EQ(counter("/tags/P5/counter"), 1);
+
+    test::Sql sql(backend().conninfo());
+    // The functions of this build, as the server calls them.
+    sql.run("SET search_path TO " +
+            sql.one("SELECT schema FROM quorb_functions ORDER BY created_at DESC LIMIT 1") +
+            ", public");
+    auto count = [&](const std::string& keys, const std::string& items,
+                     const std::string& visitors) {
+        return sql.one(
+            "SELECT status || ' ' || coalesce(results::text, '') || ' ' || message "
+            "FROM quorb_increment_many('/tags/P5', '" +
+            keys + "', '" + items + "', '" + visitors + "', 3600, false)");
+    };
+    struct Case {
+        const char* items;
+        const char* visitors;
+        const char* answer;
+    } cases[] = {
+        // x twice and y once: two counted, x's second answered with the count as it stands.
+        {"{NULL,NULL,NULL}", "{x,x,y}", "200 [1, 1, 2] "},
+        {"{NULL}", "{x}", "200 [2] counted before"},
+        // Idempotency keys with visitors: a new visitor counts, a retry of its key gives its
+        // first answer, another key of the same visitor counts nothing.
+        {"{k1,NULL}", "{z,NULL}", "200 [3, 4] "},
+        {"{k1}", "{z}", "200 [3] counted before"},
+        {"{k2}", "{z}", "200 [4] counted before"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(count("{clicksCounter}", c.items, c.visitors), c.answer)
+            << c.items << " " << c.visitors;
+    }
+    EXPECT_EQ(count("{description}", "{NULL}", "{w}"), "409  the node holds no whole number");
+    EXPECT_EQ(sql.one("SELECT count(*) FROM quorb_seen WHERE counter = '/tags/P5/description'"),
+              "0");
+    EXPECT_EQ(counter("/tags/P5/clicksCounter"), 4);
 }

@@ -14,6 +14,8 @@
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Button.h"
 
+#include <algorithm>
+
 namespace quorb {
 namespace {
 
@@ -57,7 +59,9 @@ TEST_F(ColorPickerViewTest, ButtonCaptionAndColour) {
     ASSERT_EQ(button, p->getColorButton());
     const float pictureHeight =
         engine::TextureCache::instance().addImage("res/inputBg.png")->getContentSize().height;
-    EXPECT_EQ(button->getContentSize(), engine::Size(65, pictureHeight));
+    // The picture's height, at least the 24 points of a touch target.
+    const float height = std::max(pictureHeight, 24.0f);
+    EXPECT_EQ(button->getContentSize(), engine::Size(65, height));
     EXPECT_EQ(button->getAnchorPoint(), engine::Vec2(0, 0));
     EXPECT_EQ(button->getPosition(), engine::Vec2(0, 0));
     EXPECT_TRUE(button->isScale9Enabled());
@@ -68,33 +72,37 @@ TEST_F(ColorPickerViewTest, ButtonCaptionAndColour) {
     engine::Label* label = button->getChildByName<engine::Label>("label");
     ASSERT_EQ(label, p->getLabel());
     EXPECT_FALSE(label->isVisible());
-    EXPECT_EQ(label->getPosition(), engine::Vec2(32.5f, pictureHeight + 4));
+    EXPECT_EQ(label->getPosition(), engine::Vec2(32.5f, height + 4));
     p->setLabelText("LEFT");
     EXPECT_TRUE(label->isVisible());
     EXPECT_EQ(label->getString(), "LEFT");
 
     // The title is the text as given; the tint is ColorsHelper's reading of it, black for a text
-    // that is empty or too short to hold a colour.
+    // that is empty or too short to hold a colour. The title is white or dark, whichever reads
+    // on the tint (at least 4.5 : 1 on all of these; white on amber or green was under 2.5).
+    const engine::Color3B white(255, 255, 255);
+    const engine::Color3B dark = ColorsHelper::fromHex(COLOR_TEXT_DARK);
     const struct {
         const char* text;
         engine::Color3B tint;
-    } cases[] = {{"#FFB933", {255, 185, 51}},
-                 {"#1fbb7e", {31, 187, 126}},
-                 {"#FF", {0, 0, 255}},
-                 {"", {0, 0, 0}},
-                 {"#", {0, 0, 0}},
-                 {"#zz0000", {0, 0, 0}}};
+        engine::Color3B title;
+    } cases[] = {{"#FFB933", {255, 185, 51}, dark},
+                 {"#1fbb7e", {31, 187, 126}, dark},
+                 {"#FF", {0, 0, 255}, white},
+                 {"", {0, 0, 0}, white},
+                 {"#", {0, 0, 0}, white},
+                 {"#zz0000", {0, 0, 0}, white},
+                 {"#FFFFFF", {255, 255, 255}, dark},
+                 {"#043D7F", {4, 61, 127}, white}};
     for (const auto& c : cases) {
         p->setInitialColor(c.text);
         EXPECT_EQ(button->getTitleText(), c.text);
         EXPECT_EQ(button->getColor(), c.tint) << '"' << c.text << '"';
         EXPECT_EQ(button->getColor(), ColorsHelper::fromHex(c.text));
         EXPECT_EQ(p->getCurrentColor(), c.text);
-        EXPECT_EQ(button->getTitleColor(), engine::Color3B(255, 255, 255));
+        EXPECT_EQ(button->getTitleColor(), c.title) << '"' << c.text << '"';
+        EXPECT_GE(ColorsHelper::contrastRatio(button->getTitleColor(), c.tint), 4.5f) << c.text;
     }
-    // A white button gets the dark title, which it can show.
-    p->setInitialColor("#FFFFFF");
-    EXPECT_EQ(button->getTitleColor(), ColorsHelper::fromHex(COLOR_TEXT_DARK));
 }
 
 TEST_F(ColorPickerViewTest, ChosenColourGoesToTheOwnerOnly) {

@@ -5,12 +5,14 @@
 
 #include "widgets/GradientBackground.h"
 #include "widgets/NavigationBar.h"
+#include "platform/ColorsHelper.h"
 
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace quorb {
@@ -19,6 +21,8 @@ namespace {
 using testing::WidgetFixture;
 
 class NavigationBarTest : public WidgetFixture {};
+
+engine::Color3B shade(engine::Color3B c) { return ColorsHelper::shadeAgainstWhite(c, 3.2); }
 
 engine::Color3B blendOf(engine::Color3B a, engine::Color3B b, double t) {
     auto c = [t](int x, int y) { return static_cast<uint8_t>(std::round(t * y + (1 - t) * x)); };
@@ -41,8 +45,10 @@ TEST_F(NavigationBarTest, GradientReachesItsTargetsAfterEightSeconds) {
     const auto& cool = background->coolPalette;
     ASSERT_EQ(cool.size(), 6u);
     ASSERT_EQ(background->warmPalette.size(), 6u);
-    EXPECT_EQ(background->warmPalette[2], engine::Color3B(255, 70, 123));
-    EXPECT_EQ(background->warmPalette[5], engine::Color3B(254, 70, 123));
+    // The palettes' colours, each in the shade of its hue that white reaches 3.2 : 1 on.
+    EXPECT_EQ(background->warmPalette[2], shade({255, 70, 123}));
+    EXPECT_EQ(background->warmPalette[5], shade({254, 70, 123}));
+    EXPECT_EQ(cool[0], engine::Color3B(0, 128, 255)) << "dark enough already";
 
     // Frames of 0.5 s: frame k shows the blend (k - 1) / 16.
     for (int k = 1; k <= 16; ++k) {
@@ -74,16 +80,17 @@ TEST_F(NavigationBarTest, WarmPaletteFromTheFirstFrameAndLeftoverBlendKept) {
     scene->addChild(background);
     auto* layer = background->getChildByName<engine::LayerGradient>("background");
     driver->advance(1, 3.0);
-    EXPECT_EQ(layer->getStartColor(), engine::Color3B(254, 143, 71));
-    EXPECT_EQ(layer->getEndColor(), engine::Color3B(255, 70, 123));
+    EXPECT_EQ(layer->getStartColor(), shade({254, 143, 71}));
+    EXPECT_EQ(layer->getEndColor(), shade({255, 70, 123}));
     driver->advance(1, 3.0);
-    EXPECT_EQ(layer->getStartColor(), blendOf({254, 143, 71}, {254, 206, 27}, 0.375));
+    EXPECT_EQ(layer->getStartColor(), blendOf(shade({254, 143, 71}), shade({254, 206, 27}), 0.375));
     // 0.75 + 0.375 passes the targets by 0.125: the rest is kept.
     driver->advance(1, 3.0);
     EXPECT_FLOAT_EQ(background->blend, 0.125f);
     driver->advance(1, 0.0);
     EXPECT_EQ(layer->getStartColor(),
-              blendOf({254, 206, 27}, background->warmPalette[background->colorIndices[1]], 0.125));
+              blendOf(shade({254, 206, 27}), background->warmPalette[background->colorIndices[1]],
+                      0.125));
 }
 
 TEST_F(NavigationBarTest, BarHangsBelowTheTopEdge) {
@@ -98,7 +105,7 @@ TEST_F(NavigationBarTest, BarHangsBelowTheTopEdge) {
 
     ASSERT_NE(bar->titleText, nullptr);
     EXPECT_EQ(bar->titleText->getString(), "Browse");
-    EXPECT_EQ(bar->titleText->getFontFile(), "fonts/AvenirNext-Regular.ttf");
+    EXPECT_EQ(bar->titleText->getFontFile(), "fonts/avenir-bold.ttf");
     EXPECT_FLOAT_EQ(bar->titleText->getFontSize(), 14);
     const float titleY = 5 - bar->titleText->getContentSize().height + 1;
     EXPECT_EQ(bar->titleText->getPosition(), engine::Vec2(visible.width / 2, titleY));
@@ -109,15 +116,21 @@ TEST_F(NavigationBarTest, BarHangsBelowTheTopEdge) {
     ASSERT_GT(plusW, 0);
     ASSERT_GT(bar->shuffleButton->getContentSize().width, 0);
     ASSERT_GT(bar->infoButton->getContentSize().width, 0);
-    EXPECT_EQ(bar->drawerButton->getPosition(), engine::Vec2(drawerW + 2, titleY));
-    EXPECT_EQ(bar->plusButton->getPosition(), engine::Vec2(visible.width - plusW, titleY));
-    EXPECT_EQ(bar->shuffleButton->getPosition(), engine::Vec2(visible.width - plusW - 22, titleY));
-    EXPECT_EQ(bar->infoButton->getPosition(), engine::Vec2(drawerW + 22, titleY));
+    // Each button at least 24 points across, one pitch from the next, and wholly below the top
+    // edge: at the title's middle, or lower.
+    for (engine::ui::Button* b :
+         {bar->drawerButton, bar->plusButton, bar->shuffleButton, bar->infoButton})
+        EXPECT_GE(b->getContentSize().width * b->getScale(), 24);
+    const float buttonY = std::min(titleY, -13.0f);
+    EXPECT_EQ(bar->drawerButton->getPosition(), engine::Vec2(drawerW + 2, buttonY));
+    EXPECT_EQ(bar->plusButton->getPosition(), engine::Vec2(visible.width - plusW, buttonY));
+    EXPECT_EQ(bar->shuffleButton->getPosition(), engine::Vec2(visible.width - plusW - 26, buttonY));
+    EXPECT_EQ(bar->infoButton->getPosition(), engine::Vec2(drawerW + 28, buttonY));
     EXPECT_FALSE(bar->infoButton->isVisible());
     for (engine::ui::Button* b :
          {bar->drawerButton, bar->plusButton, bar->shuffleButton, bar->infoButton})
         EXPECT_FALSE(b->hasPressedTexture());
-    EXPECT_EQ(bar->spinner->getPosition(), engine::Vec2(drawerW + 22, titleY));
+    EXPECT_EQ(bar->spinner->getPosition(), engine::Vec2(drawerW + 28, buttonY));
     EXPECT_FLOAT_EQ(bar->spinner->getScale(), 0.7f);
     EXPECT_FALSE(bar->spinner->isVisible());
     // The title sits in the top strip of the screen.

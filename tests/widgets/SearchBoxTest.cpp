@@ -92,12 +92,26 @@ TEST_F(SearchBoxTest, FontSizeFollowsTheLengthInBytes) {
     };
     ASSERT_TRUE(b->textField->isAttachedWithIME());
 
-    // Letter by letter: the size for each length.
+    // Letter by letter: the size for each length, or smaller where the name with its cursor would
+    // reach past the logo's pill (x 12..88 of the logo's 100, less its round ends).
     const float sizes[] = {14, 14, 14, 14, 14, 14, 12, 11, 10, 9, 8, 7, 7, 6, 6};
+    const engine::Size logo = b->getQuorbLogo()->getContentSize();
+    const float room = logo.width * 0.76f - logo.height * 0.15f;
+    auto expectSize = [&](float part, const std::string& what) {
+        const float size = b->textField->getFontSize();
+        EXPECT_LE(size, part) << what;
+        EXPECT_LE(b->textField->getVirtualRenderer()->getContentSize().width, room) << what;
+        if (size < part) {
+            // No smaller than needed: half a point more would not fit.
+            b->textField->setFontSize(size + 0.5f);
+            EXPECT_GT(b->textField->getVirtualRenderer()->getContentSize().width, room) << what;
+            b->textField->setFontSize(size);
+        }
+    };
     for (int n = 1; n <= 15; ++n) {
         driver->typeText("a");
         ASSERT_EQ(b->getInputText().size(), size_t(n));
-        EXPECT_FLOAT_EQ(b->textField->getFontSize(), sizes[n - 1]) << n << " letters";
+        expectSize(sizes[n - 1], std::to_string(n) + " letters");
     }
     EXPECT_EQ(events.size(), 15u);
     EXPECT_EQ(events.back(), TextField::EventType::InsertText);
@@ -106,17 +120,19 @@ TEST_F(SearchBoxTest, FontSizeFollowsTheLengthInBytes) {
     EXPECT_EQ(b->getInputText(), std::string(15, 'a'));
     EXPECT_EQ(events.size(), 15u);
 
-    // A delete keeps the size until the next letter: 10 letters (9), back to 8 (still 9), then 9.
+    // A delete keeps the size until the next letter: 10 letters (9 at most), back to 8 (the same),
+    // then 9 (10 at most).
     b->setInputText("abcdefghij");
     EXPECT_EQ(b->getInputText(), "ABCDEFGHIJ");
-    EXPECT_FLOAT_EQ(b->textField->getFontSize(), 9);
+    expectSize(9, "ABCDEFGHIJ");
+    const float ten = b->textField->getFontSize();
     driver->backspace();
     driver->backspace();
     EXPECT_EQ(b->getInputText(), "ABCDEFGH");
-    EXPECT_FLOAT_EQ(b->textField->getFontSize(), 9);
+    EXPECT_FLOAT_EQ(b->textField->getFontSize(), ten);
     EXPECT_EQ(events.back(), TextField::EventType::DeleteBackward);
     driver->typeText("x");
-    EXPECT_FLOAT_EQ(b->textField->getFontSize(), 10);
+    expectSize(10, "ABCDEFGHX");
 
     // Bytes, not characters: 7 two-byte letters are 14 bytes; 9 are 18, longer than any ASCII
     // name, and take the smallest size too. Only ASCII letters are upper-cased; the field keeps
@@ -140,7 +156,7 @@ TEST_F(SearchBoxTest, FontSizeFollowsTheLengthInBytes) {
     for (const Case& c : cases) {
         b->setInputText(c.text);
         EXPECT_EQ(b->getInputText(), c.shown);
-        EXPECT_FLOAT_EQ(b->textField->getFontSize(), c.size) << c.text;
+        expectSize(c.size, c.text);
     }
 }
 

@@ -66,8 +66,10 @@ TEST_P(WideScreenTest, BarAndRingHangFromTheTopOfTheVisibleArea) {
     EXPECT_GT(titleY, top - 20);
     for (engine::ui::Button* button : {bar->drawerButton, bar->plusButton, bar->shuffleButton}) {
         const engine::Vec2 at = world(button);
-        const float half = button->getContentSize().width / 2;
-        EXPECT_NEAR(at.y, titleY, 1e-3);
+        const float half = button->getContentSize().width * button->getScale() / 2;
+        // Level with the title, or a little lower to stay wholly under the top edge.
+        EXPECT_LE(at.y + half, top);
+        EXPECT_NEAR(at.y, titleY, 3);
         EXPECT_GE(at.x - half, visible.getMinX());
         EXPECT_LE(at.x + half, visible.getMaxX());
     }

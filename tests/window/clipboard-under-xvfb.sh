@@ -14,9 +14,18 @@ python3 -c 'import tkinter' 2>/dev/null || exit 77
 
 work=$(mktemp -d)
 pids=()
+# The last started first: the app and the other client end while their X server still runs (a
+# program whose server is gone first may never notice and never exit); each is waited for, and
+# killed outright after 5 s.
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    local i pid
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        pid=${pids[i]}
+        kill "$pid" 2>/dev/null
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -76,14 +76,30 @@ TEST_F(TextureCacheTest, OneTexturePerFileSizedInPoints) {
     EXPECT_EQ(a->getContentSize(), Size(32, 16));
 }
 
-TEST_F(TextureCacheTest, MissingAndBrokenPicturesGiveNull) {
+TEST_F(TextureCacheTest, MissingAndBrokenPicturesAreReportedAndGiveEmptySprites) {
+    std::vector<std::string> reported;
+    Resources::instance().setMissingAssetHandler(
+        [&](const std::string& path, const std::string&) { reported.push_back(path); });
     EXPECT_EQ(TextureCache::instance().addImage("res/none.png"), nullptr);
     EXPECT_NE(TextureCache::instance().lastError().find("res/none.png"), std::string::npos);
     EXPECT_EQ(TextureCache::instance().addImage("res/broken.png"), nullptr);
     EXPECT_NE(TextureCache::instance().lastError().find("neither PNG nor JPEG"), std::string::npos);
-    EXPECT_EQ(Sprite::create("res/none.png"), nullptr);
-    EXPECT_EQ(NineSliceSprite::create("res/broken.png"), nullptr);
+
+    // Callers place what they asked for without a check: a sprite that draws nothing.
+    Sprite* missing = Sprite::create("res/none.png");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->getTexture(), nullptr);
+    EXPECT_EQ(missing->getContentSize(), Size(0, 0));
+    NineSliceSprite* broken = NineSliceSprite::create("res/broken.png", Rect(1, 1, 2, 2));
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(broken->getTexture(), nullptr);
     EXPECT_EQ(Texture::create(Image()), nullptr);
+
+    // A picture the app wrote into its data folder is data, not an asset: not reported.
+    EXPECT_EQ(TextureCache::instance().addImage("/nonexistent/quorb/tag.png"), nullptr);
+    Resources::instance().setMissingAssetHandler(nullptr);
+    EXPECT_EQ(reported, (std::vector<std::string>{"res/none.png", "res/broken.png", "res/none.png",
+                                                  "res/broken.png"}));
 }
 
 TEST_F(TextureCacheTest, TextureSwapFollowsTheNewPicture) {

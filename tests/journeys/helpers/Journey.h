@@ -9,6 +9,7 @@
 #include "backend/contract/App.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/ScrollView.h"
 #include "model/DataManager.h"
 #include "platform/QuorbHelper.h"
 #include "platform/host/HostChannel.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -28,7 +30,8 @@
 
 namespace quorb::testing {
 
-// A phone and a tablet, each journey runs on both.
+// The devices every journey runs on: a 3:2 phone and a 4:3 tablet, and today's shapes, a 19.5:9
+// phone and a 16:10 tablet.
 struct Device {
     const char* name;
     engine::Size frame;
@@ -37,6 +40,8 @@ struct Device {
 inline constexpr Device kDevices[] = {
     {"Phone", engine::Size(960, 640), false},
     {"Tablet", engine::Size(2048, 1536), true},
+    {"WidePhone", engine::Size(2340, 1080), false},
+    {"WideTablet", engine::Size(2560, 1600), true},
 };
 
 inline const HarnessUser kAlice = HarnessUser::make("google.com", "alice", "Alice");
@@ -96,6 +101,37 @@ inline void pressMenu(AppHarness& app, int row) {
     ASSERT_GT(menu->getChildren().size(), size_t(row));
     app.tap(app.centreOf(menu->getChildren()[row]));
     app.advanceSeconds(0.8);
+}
+
+// Drags the scroll view a node is in until the node's middle shows in it, as a person would on a
+// frame too short for every row; nothing for a node in no scroll view.
+inline void dragIntoView(AppHarness& app, engine::Node* node) {
+    for (engine::Node* n = node ? node->getParent() : nullptr; n; n = n->getParent()) {
+        auto* list = dynamic_cast<engine::ui::ScrollView*>(n);
+        if (!list) continue;
+        const engine::Size size = list->getContentSize();
+        const float bottom = list->convertToWorldSpace(engine::Vec2(0, 0)).y;
+        const float top = list->convertToWorldSpace(engine::Vec2(0, size.height)).y;
+        const engine::Vec2 middle = app.centreOf(list);
+        for (int tries = 0; tries < 10; ++tries) {
+            const float y = app.centreOf(node).y;
+            if (y > bottom + 10 && y < top - 10) break;
+            const float by = std::clamp(y < bottom + 10 ? bottom + 10 - y : top - 10 - y,
+                                        -size.height / 2, size.height / 2);
+            app.drag(middle, middle + engine::Vec2(0, by));
+            app.advanceSeconds(0.5);
+        }
+        return;
+    }
+}
+
+// A tap on the node of that name path, dragged into view first; false when there is none.
+inline bool tapInView(AppHarness& app, const std::string& path) {
+    engine::Node* node = app.find(path);
+    if (!node) return false;
+    dragIntoView(app, node);
+    app.tap(app.centreOf(node));
+    return true;
 }
 
 class Journey : public ::testing::TestWithParam<Device> {

@@ -232,8 +232,8 @@ private:
     void stopOrphanedPostgres(int node) {
         pid_t pg = postmaster(node);
         if (pg <= 0) return;
-        std::ifstream in("/proc/" + std::to_string(pg) + "/cmdline");
-        std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string cmdline =
+            Processes::readProcFile("/proc/" + std::to_string(pg) + "/cmdline");
         if (cmdline.find(nodeFile(node, "pg")) == std::string::npos) return;
         Processes::signalTree(pg, SIGCONT);
         ::kill(pg, SIGQUIT);

@@ -152,6 +152,20 @@ public:
         }
     }
 
+    // A file under /proc, whole; what was read before an error (a process that ends while it is
+    // read makes read() fail with ESRCH, which a stream buffer's iterator would throw).
+    static std::string readProcFile(const std::string& path) {
+        std::string text;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return text;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<size_t>(n));
+        ::close(fd);
+        return text;
+    }
+
     // The process id in the first line of a PostgreSQL data folder's postmaster.pid (-1: none).
     static pid_t postmasterOf(const std::filesystem::path& dataDir) {
         std::ifstream in(dataDir / "postmaster.pid");
@@ -162,8 +176,7 @@ public:
 private:
     static pid_t parentOf(pid_t pid) {
         // /proc/PID/stat: "PID (NAME) STATE PPID ..."; NAME may hold spaces and parentheses.
-        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string stat = readProcFile("/proc/" + std::to_string(pid) + "/stat");
         auto close = stat.rfind(')');
         if (close == std::string::npos || close + 4 >= stat.size()) return -1;
         return std::atoi(stat.c_str() + close + 4);

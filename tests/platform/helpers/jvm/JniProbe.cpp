@@ -3,6 +3,8 @@
 // libquorb_jni.so and uses the app's code there (not a copy of its own).
 
 #include "base/Log.h"
+#include "engine/render/FontCache.h"
+#include "engine/render/Resources.h"
 #include "model/DataManager.h"
 #include "platform/QuorbHelper.h"
 #include "host/jni/JniChannel.h"
@@ -146,6 +148,26 @@ JNIEXPORT void JNICALL Java_org_quorb_test_BridgeDriver_logLine(JNIEnv* env, jcl
     const std::string name = arg(env, level);
     base::log(name == "warning" ? base::LogLevel::Warning : base::LogLevel::Error, "probe",
               arg(env, message));
+}
+
+// The size of an asset as the app reads it (through the host's packed assets), or -1.
+JNIEXPORT jint JNICALL Java_org_quorb_test_BridgeDriver_assetSize(JNIEnv* env, jclass,
+                                                                  jstring path) {
+    std::vector<std::uint8_t> bytes;
+    if (!engine::Resources::instance().readFile(arg(env, path), bytes)) return -1;
+    return jint(bytes.size());
+}
+
+// Whether an asset has a file of its own (packed assets have none), and whether the app's regular
+// face opens from the assets.
+JNIEXPORT jboolean JNICALL Java_org_quorb_test_BridgeDriver_assetHasFile(JNIEnv* env, jclass,
+                                                                         jstring path) {
+    return engine::Resources::instance().fullPath(arg(env, path)).empty() ? JNI_FALSE : JNI_TRUE;
+}
+
+JNIEXPORT jboolean JNICALL Java_org_quorb_test_BridgeDriver_appFontOpens(JNIEnv*, jclass) {
+    engine::FontCache& fonts = engine::FontCache::instance();
+    return fonts.font(fonts.resolve("fonts/AvenirNext-Regular.ttf"), 12.0f) ? JNI_TRUE : JNI_FALSE;
 }
 
 }  // extern "C"

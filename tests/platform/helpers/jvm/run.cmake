@@ -16,7 +16,7 @@ execute_process(COMMAND ${JAVAC} -encoding UTF-8 -d ${OUT}/launcher ${SRC}/launc
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "javac failed: ${rc}")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E env ${JVM_ENV} ${JAVA} -Xcheck:jni -Djava.library.path=${LIBDIR}
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${JVM_ENV} ${JAVA} -Xcheck:jni -Djava.library.path=${LIBDIR} -Dquorb.assets=${ASSETS}
     -cp ${OUT}/launcher Launcher ${OUT}/app
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}")

@@ -7,8 +7,8 @@ package org.quorb.app;
  * both exactly as they are here. What each method does is the app's: it hands the class a
  * {@link Host} (on a phone, its activity) with {@link #start}, which then loads the library.
  *
- * <p>Threads. The library calls {@link #getUserCountry} and {@link #logMessage} from any of its
- * threads and everything else from its main (drawing) thread. Every native method must be called
+ * <p>Threads. The library calls {@link #getUserCountry}, {@link #hasAsset}, {@link #readAsset}
+ * and {@link #logMessage} from any of its threads and everything else from its main (drawing) thread. Every native method must be called
  * on that drawing thread: a host that learns an answer on its own UI thread posts it there first.
  *
  * <p>A method the class lacked would give the library a neutral answer (false, an empty text, or
@@ -102,6 +102,15 @@ public final class QuorbActivity {
         void showExitToast();
 
         /**
+         * Whether the app's packed assets hold a file at this path ("medium/res/bubblebg.png",
+         * "fonts/avenir-bold.ttf"; on Android, what {@code getAssets().open(path)} finds).
+         */
+        boolean hasAsset(String path);
+
+        /** The whole asset at this path, or null when there is none. */
+        byte[] readAsset(String path);
+
+        /**
          * One line of the library's log: level "debug", "info", "warning" or "error" (on Android,
          * {@code android.util.Log.println} with the matching priority and the tag).
          */
@@ -154,6 +163,8 @@ public final class QuorbActivity {
     public static void offersSendEmail() { host.offersSendEmail(); }
     public static void vibratePhone() { host.vibratePhone(); }
     public static void showExitToast() { host.showExitToast(); }
+    public static boolean hasAsset(String path) { return host.hasAsset(path); }
+    public static byte[] readAsset(String path) { return host.readAsset(path); }
     public static void logMessage(String level, String tag, String message) {
         host.logMessage(level, tag, message);
     }
@@ -168,7 +179,7 @@ public final class QuorbActivity {
     public static native void nativeQuorbIconSVGCallback(byte[] picture);
     /** The cropped picture (PNG bytes), or null when the pick was cancelled. */
     public static native void nativeCroppedTagImageCallback(byte[] picture);
-    /** The on-screen keyboard's height in pixels, whenever it changes (0 when hidden). */
+    /** The on-screen keyboard's height, whenever it changes (0 when it is hidden). */
     public static native void nativeKeyboardHeight(int height);
     /** The clipboard's text, or null. */
     public static native void nativeGetClipboardCallback(String text);

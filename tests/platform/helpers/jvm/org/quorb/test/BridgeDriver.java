@@ -32,6 +32,9 @@ public class BridgeDriver {
     static native void useHostClass(String className);
     static native void useStartedHost();
     static native void logLine(String level, String message);
+    static native int assetSize(String path);
+    static native boolean assetHasFile(String path);
+    static native boolean appFontOpens();
 
     static int failures = 0;
 
@@ -58,6 +61,13 @@ public class BridgeDriver {
         check("the load's log line", true, host.logLines.contains("debug|main|native entry: creating the application object"));
         logLine("warning", "disk full ✓");
         check("a warning reaches the host's log", "warning|probe|disk full ✓", host.logLines.get(host.logLines.size() - 1));
+
+        // Assets come from the host's packed files, fonts included: no file path on the way.
+        check("an asset through the host", (int) new java.io.File(System.getProperty("quorb.assets"), "strings/en.json").length(), assetSize("strings/en.json"));
+        check("a missing asset", -1, assetSize("strings/xx.json"));
+        check("packed assets have no file", false, assetHasFile("strings/en.json"));
+        check("the app's font opens from the host's assets", true, appFontOpens());
+        check("the font was read through the host", true, host.assetReads.contains("fonts/AvenirNext-Regular.ttf"));
 
         // Boolean and string results, null string result.
         check("isTablet", true, isTablet());

@@ -1,15 +1,37 @@
 package org.quorb.test;
 
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
 import org.quorb.app.QuorbActivity;
 
-// The test's host: it records what the library asks, answers the texts and the country, and
-// throws from one method ("vibratePhone"). Log lines are kept apart from the calls.
+// The test's host: it records what the library asks, answers the texts and the country, serves
+// the build's asset folder (the system property quorb.assets) as its packed assets, and throws
+// from one method ("vibratePhone"). Log lines and asset reads are kept apart from the calls.
 public class RecordingHost implements QuorbActivity.Host {
     public final List<String> calls = Collections.synchronizedList(new ArrayList<>());
     public final List<String> logLines = Collections.synchronizedList(new ArrayList<>());
+    public final List<String> assetReads = Collections.synchronizedList(new ArrayList<>());
+    private final Path assets = Paths.get(System.getProperty("quorb.assets", "."));
+
+    private Path asset(String path) {
+        Path file = assets.resolve(path).normalize();
+        return file.startsWith(assets) && Files.isRegularFile(file) ? file : null;
+    }
+    public boolean hasAsset(String path) { return asset(path) != null; }
+    public byte[] readAsset(String path) {
+        assetReads.add(path);
+        try {
+            Path file = asset(path);
+            return file == null ? null : Files.readAllBytes(file);
+        } catch (IOException e) {
+            return null;
+        }
+    }
 
     public boolean isTablet() { calls.add("isTablet"); return true; }
     public String getLocalizedString(String key) {

@@ -1,0 +1,43 @@
+# What the mobile profile promises of the library a host loads: every loadable segment aligned to
+# 16 KB, none of the desktop's libraries among the ones it needs, and nothing exported but the JNI
+# load hook and the host activity's native methods.
+#   cmake -DLIBRARY=... -DREADELF=... -DNM=... -P CheckLibrary.cmake
+execute_process(COMMAND ${READELF} -lW ${LIBRARY} OUTPUT_VARIABLE segments RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${READELF} failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "\n *LOAD [^\n]*" loads "${segments}")
+if(NOT loads)
+  message(FATAL_ERROR "no LOAD segments in ${LIBRARY}")
+endif()
+foreach(load ${loads})
+  if(NOT load MATCHES "0x4000$")
+    message(FATAL_ERROR "a segment is not aligned to 16 KB:${load}")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${READELF} -dW ${LIBRARY} OUTPUT_VARIABLE dynamic)
+foreach(desktop fontconfig rsvg qrencode gtest gmock cairo glib)
+  if(dynamic MATCHES "NEEDED[^\n]*lib${desktop}")
+    message(FATAL_ERROR "${LIBRARY} needs lib${desktop}, a desktop library")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols)
+string(REGEX MATCHALL "[^ \n]+\n" names "${symbols}")
+set(exported 0)
+foreach(name ${names})
+  string(STRIP "${name}" name)
+  # The linker's own markers of the sections' ends.
+  if(name MATCHES "^_*(bss_start|bss_end|end|edata)_*$")
+    continue()
+  endif()
+  if(NOT name MATCHES "^(JNI_OnLoad|Java_org_quorb_app_QuorbActivity_[A-Za-z]+)$")
+    message(FATAL_ERROR "${LIBRARY} exports ${name}")
+  endif()
+  math(EXPR exported "${exported} + 1")
+endforeach()
+if(exported LESS 2)
+  message(FATAL_ERROR "${LIBRARY} exports neither the load hook nor the native methods")
+endif()
+message("${LIBRARY}: ${exported} exports, segments aligned to 16 KB")
