@@ -27,7 +27,7 @@ for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 
 HOME="$work" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
-  "$quorb" --size 1920x1080 --offline --data-dir "$work/data" --screenshots "$work/shots" \
+  "$quorb" --size 1920x1080 --offline --timings --data-dir "$work/data" --screenshots "$work/shots" \
   >"$work/output" 2>"$work/errors" &
 app=$!
 
@@ -40,6 +40,8 @@ echo "opened at ${WIDTH}x${HEIGHT}+${X}+${Y} on a ${screenW}x${screenH} screen"
 (( WIDTH * 1080 - HEIGHT * 1920 <= 1920 && HEIGHT * 1920 - WIDTH * 1080 <= 1080 )) ||
   fail "the window lost its shape"
 
+# Resized once it draws (a sanitizer build takes a while to start).
+for _ in $(seq 200); do grep -q "first frame drawn" "$work/output" && break; sleep 0.1; done
 xdotool windowsize "$window" 1170 540
 for _ in $(seq 100); do
   eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -47,8 +49,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 (( WIDTH == 1170 && HEIGHT == 540 )) || fail "the window was not resized (${WIDTH}x${HEIGHT})"
-# Frames at the new size.
-sleep 1
+# Frames at the new size (slow ones under a sanitizer).
+sleep 3
 
 kill -TERM "$app"
 status=0
