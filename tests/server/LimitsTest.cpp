@@ -8,6 +8,7 @@
 #include "services/remote/Http.h"
 #include "services/remote/RemoteServices.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -121,8 +122,22 @@ TEST_F(LimitsTest, OneAddressTakesOnlyItsShareOfConnectionsAndStreams) {
         slow.back()->send("GET /healthz HTTP/1.1\r\nHo");
     }
     EXPECT_EQ(RawClient(port, "127.0.0.6").request(kHealth), 200);
+    // The two are closed before any of the six finishes: a finished one would give its place
+    // to a connection the server had not yet taken from its queue.
+    std::vector<bool> closed(slow.size(), false);
+    const auto closedCount = [&] { return std::count(closed.begin(), closed.end(), true); };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (closedCount() < 2 && std::chrono::steady_clock::now() < deadline) {
+        for (size_t i = 0; i < slow.size(); ++i) {
+            bool ended = false;
+            if (!closed[i]) slow[i]->receive(10, &ended);
+            closed[i] = closed[i] || ended;
+        }
+    }
+    EXPECT_EQ(closedCount(), 2);
     int answered = 0;
-    for (auto& c : slow) answered += c->request("st: x\r\nConnection: close\r\n\r\n") == 200;
+    for (size_t i = 0; i < slow.size(); ++i)
+        if (!closed[i]) answered += slow[i]->request("st: x\r\nConnection: close\r\n\r\n") == 200;
     EXPECT_EQ(answered, 6);
 
     // Listener streams: three per address.
