@@ -349,6 +349,9 @@ bool EditBox::performEditCommand(TextEditCommand command) {
         }
         return true;
     };
+    Motion motion;
+    bool extend = false;
+    if (TextEditBuffer::motionOf(command, motion, extend)) return move(motion, extend);
     switch (command) {
         case TextEditCommand::SelectAll:
             if (_buffer.text().empty()) return false;
@@ -375,22 +378,6 @@ bool EditBox::performEditCommand(TextEditCommand command) {
                                                  });
             return true;
         }
-        case TextEditCommand::MoveHome:
-            return move(Motion::Home, false);
-        case TextEditCommand::MoveEnd:
-            return move(Motion::End, false);
-        case TextEditCommand::MoveLeft:
-            return move(Motion::Left, false);
-        case TextEditCommand::MoveRight:
-            return move(Motion::Right, false);
-        case TextEditCommand::SelectHome:
-            return move(Motion::Home, true);
-        case TextEditCommand::SelectEnd:
-            return move(Motion::End, true);
-        case TextEditCommand::SelectLeft:
-            return move(Motion::Left, true);
-        case TextEditCommand::SelectRight:
-            return move(Motion::Right, true);
         case TextEditCommand::DeleteForward:
             if (_buffer.deleteForward()) textChanged();
             return true;

@@ -23,6 +23,32 @@ CharClass classOf(const std::string& text, size_t at, size_t bytes) {
 
 }  // namespace
 
+bool TextEditBuffer::motionOf(TextEditCommand command, Motion& motion, bool& extend) {
+    switch (command) {
+        case TextEditCommand::MoveHome:
+        case TextEditCommand::SelectHome:
+            motion = Motion::Home;
+            break;
+        case TextEditCommand::MoveEnd:
+        case TextEditCommand::SelectEnd:
+            motion = Motion::End;
+            break;
+        case TextEditCommand::MoveLeft:
+        case TextEditCommand::SelectLeft:
+            motion = Motion::Left;
+            break;
+        case TextEditCommand::MoveRight:
+        case TextEditCommand::SelectRight:
+            motion = Motion::Right;
+            break;
+        default:
+            return false;
+    }
+    extend = command == TextEditCommand::SelectHome || command == TextEditCommand::SelectEnd ||
+             command == TextEditCommand::SelectLeft || command == TextEditCommand::SelectRight;
+    return true;
+}
+
 void TextEditBuffer::setText(const std::string& text, size_t charactersAfterCaret) {
     _text = text;
     const size_t length = base::utf8Length(_text);

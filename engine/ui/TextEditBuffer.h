@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/TextInput.h"
+
 #include <cstddef>
 #include <string>
 
@@ -13,6 +15,9 @@ namespace engine::ui {
 class TextEditBuffer {
 public:
     enum class Motion { Home, End, Left, Right };
+    // The caret motion of an edit command, and whether it extends the selection; false for a
+    // command that moves nothing.
+    static bool motionOf(TextEditCommand command, Motion& motion, bool& extend);
 
     const std::string& text() const { return _text; }
     // Replaces the text, with nothing selected; the caret goes to its end, or before its last
